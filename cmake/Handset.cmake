@@ -1,0 +1,48 @@
+# Helpers that give every deliverable its handset file name and wire tests and fuzzers.
+
+# handset_program(<target> FILE <name.exe> SOURCES ... [LIBS ...])
+# A device program: its entry is ProgramMain, called by the platform's start-up code.
+function(handset_program target)
+  cmake_parse_arguments(P "" "FILE" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${P_SOURCES})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${P_FILE} SUFFIX "")
+  target_link_libraries(${target} PRIVATE handset_main coredll ${P_LIBS})
+endfunction()
+
+# handset_library(<target> FILE <name.dll> SOURCES ... [LIBS ...])
+# A shared object under its handset name; its soname is that name so that a program
+# linked against it finds it beside itself.
+function(handset_library target)
+  cmake_parse_arguments(P "" "FILE" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} SHARED ${P_SOURCES})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${P_FILE} PREFIX "" SUFFIX ""
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${target} PRIVATE coredll ${P_LIBS})
+endfunction()
+
+# handset_test(<target> SOURCES ... [LIBS ...]): a GoogleTest binary registered with CTest.
+function(handset_test target)
+  if(HANDSET_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${P_SOURCES})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${target} PRIVATE coredll GTest::gtest_main GTest::gmock ${P_LIBS})
+  target_compile_definitions(${target} PRIVATE
+    HANDSET_BIN_DIR="${HANDSET_BIN_DIR}" HANDSET_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# handset_fuzzer(<target> SOURCES ... [LIBS ...]): built only with -DHANDSET_FUZZ=ON under clang.
+function(handset_fuzzer target)
+  if(NOT HANDSET_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${P_SOURCES})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${target} PRIVATE coredll ${P_LIBS})
+  set_property(GLOBAL APPEND PROPERTY HANDSET_FUZZERS ${target})
+endfunction()

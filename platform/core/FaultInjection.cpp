@@ -1,0 +1,46 @@
+// Fault plans for host calls: which call of a kind fails, and how many after it.
+#include "handset/FaultInjection.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+namespace handset::faults {
+
+namespace {
+struct Plan {
+  bool armed = false;
+  uint32_t skip = 0;
+  uint32_t failures = 0;
+};
+std::mutex planLock;
+std::array<Plan, static_cast<size_t>(HostCall::kCount)> plans;
+std::atomic<bool> anyArmed{false};
+}  // namespace
+
+void FailAfter(HostCall call, uint32_t skip, uint32_t failures) {
+  std::lock_guard lock(planLock);
+  plans[static_cast<size_t>(call)] = Plan{failures > 0, skip, failures};
+  anyArmed = true;
+}
+
+void Reset() {
+  std::lock_guard lock(planLock);
+  plans.fill(Plan{});
+  anyArmed = false;
+}
+
+bool ShouldFail(HostCall call) {
+  if (!anyArmed.load(std::memory_order_relaxed)) return false;
+  std::lock_guard lock(planLock);
+  Plan& plan = plans[static_cast<size_t>(call)];
+  if (!plan.armed) return false;
+  if (plan.skip > 0) {
+    --plan.skip;
+    return false;
+  }
+  if (--plan.failures == 0) plan.armed = false;
+  return true;
+}
+
+}  // namespace handset::faults

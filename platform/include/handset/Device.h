@@ -1,0 +1,75 @@
+// The device a process belongs to: its folders, its settings, and the queries of its kind.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace handset {
+
+struct ScreenSize {
+  int width;
+  int height;
+};
+
+struct OsVersion {
+  uint32_t platformId;  // 3 on the handset's operating system
+  uint32_t major;
+  uint32_t minor;
+  uint32_t build;
+};
+constexpr uint32_t kPlatformWinCE = 3;
+constexpr uint32_t kPlatformOther = 2;
+
+// Settings of one device, kept in its settings file ("device.conf", key=value lines).
+struct DeviceSettings {
+  std::u16string platformType = u"SmartPhone";
+  std::string osName = "Windows CE";  // anything else reports a platform other than 3
+  uint32_t osMajor = 5, osMinor = 2, osBuild = 1236;
+  ScreenSize screen{240, 320};
+  bool gprsComesUp = true;      // whether a data connection can be established
+  bool desktopLink = false;     // a desktop pass-through link is present
+  std::string proxy;            // proxy reported by the connection manager, empty for none
+  std::string cardFolder;       // host folder mounted as "\Storage Card", empty when none
+};
+
+class Device {
+ public:
+  // The device of this process: the one named by HANDSET_DEVICE when set, otherwise
+  // none (host mode: paths are host paths). Programs started on a device inherit it.
+  static Device* Current();
+  // Makes root the current device of this process (the handset command, tests).
+  // Passing an empty path returns the process to host mode.
+  static void Use(const std::filesystem::path& root);
+
+  // Creates a device folder with its store, registry, settings and the usual folders.
+  // An existing device is kept as it is (settings are not overwritten).
+  static bool Create(const std::filesystem::path& root, const DeviceSettings& settings = {});
+
+  const std::filesystem::path& Root() const { return root_; }
+  std::filesystem::path Store() const { return root_ / "store"; }
+  std::filesystem::path RunFolder() const { return root_ / "run"; }
+  std::filesystem::path RegistryFile() const { return root_ / "registry.sqlite"; }
+  std::filesystem::path SettingsFile() const { return root_ / "device.conf"; }
+
+  // Settings are read from the file at each call, so a change by another process shows.
+  DeviceSettings Settings() const;
+  bool SaveSettings(const DeviceSettings& settings) const;
+
+ private:
+  explicit Device(std::filesystem::path root) : root_(std::move(root)) {}
+  std::filesystem::path root_;
+};
+
+// The default device folder of the handset command: HANDSET_DEVICE, else <checkout>/device.
+std::filesystem::path DefaultDeviceRoot();
+
+// Queries the suite uses. Outside a device they report the default settings.
+// The platform-type query copies the text into buf (cap units, terminated); false when
+// it does not fit.
+bool QueryPlatformType(char16_t* buf, size_t cap);
+std::u16string PlatformTypeText();
+OsVersion GetOsVersion();
+ScreenSize GetScreenSize();
+
+}  // namespace handset

@@ -1,0 +1,37 @@
+// Result codes of the handset's services and the calling thread's last error.
+#pragma once
+#include <cstdint>
+
+namespace handset {
+
+// The handset's numbers, kept because callers compare against them.
+enum ErrorCode : uint32_t {
+  kErrorSuccess = 0,
+  kErrorFileNotFound = 2,
+  kErrorPathNotFound = 3,
+  kErrorAccessDenied = 5,
+  kErrorInvalidHandle = 6,
+  kErrorNotEnoughMemory = 8,
+  kErrorWriteFault = 29,
+  kErrorReadFault = 30,
+  kErrorNoMoreFiles = 18,
+  kErrorFileExists = 80,
+  kErrorInvalidParameter = 87,
+  kErrorInsufficientBuffer = 122,
+  kErrorDirNotEmpty = 145,
+  kErrorAlreadyExists = 183,
+  kErrorFilenameTooLong = 206,
+  kErrorMoreData = 234,
+  kErrorNoMoreItems = 259,
+  kErrorNotSupported = 50,
+  kErrorProcNotFound = 127,
+  kErrorModNotFound = 126,
+  kErrorTimeout = 1460,
+  kErrorGeneric = 31,
+};
+
+// The last error of the calling thread, set by every failing platform call.
+uint32_t GetLastError();
+void SetLastError(uint32_t code);
+
+}  // namespace handset

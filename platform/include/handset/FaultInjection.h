@@ -1,0 +1,27 @@
+// Makes chosen host calls of the platform fail on demand, so tests can prove that a
+// failing open, write, rename or registry write loses nothing.
+#pragma once
+#include <cstdint>
+
+namespace handset::faults {
+
+enum class HostCall : uint32_t {
+  FileOpen,
+  FileRead,
+  FileWrite,
+  FileClose,   // the close of a stream that was written (its final flush)
+  FileRename,  // the rename that completes an atomic write or copy
+  FileDelete,
+  RegistryWrite,
+  ProcessCreate,
+  kCount
+};
+
+// The call after `skip` further successful calls fails, and so do the `failures` - 1
+// calls after it. Process-wide; Reset clears every plan.
+void FailAfter(HostCall call, uint32_t skip = 0, uint32_t failures = 1);
+void Reset();
+// Used by the platform at each host call: true when this call must fail.
+bool ShouldFail(HostCall call);
+
+}  // namespace handset::faults

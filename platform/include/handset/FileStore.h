@@ -1,0 +1,111 @@
+// The handset's file store: device paths, buffered streams and the folder operations.
+//
+// Device paths are UTF-16 with backslashes. On a device, "\A\B" is <device>/store/A/B;
+// names resolve without regard to letter case (exact match first), ".." never climbs
+// above the store, and symbolic links are never followed out of it. "\Storage Card"
+// maps to the inserted card's host folder. Outside a device a path is a host path and
+// both "\" and "/" separate.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace handset {
+
+constexpr size_t kMaxPath = 260;  // characters including the terminator
+
+// File attribute bits as the handset numbers them.
+constexpr uint32_t kAttrReadOnly = 0x01;
+constexpr uint32_t kAttrHidden = 0x02;
+constexpr uint32_t kAttrSystem = 0x04;
+constexpr uint32_t kAttrDirectory = 0x10;
+constexpr uint32_t kAttrArchive = 0x20;
+constexpr uint32_t kAttrNormal = 0x80;
+constexpr uint32_t kAttrTemporary = 0x100;
+constexpr uint32_t kAttrReparsePoint = 0x400;  // a symbolic link, reported as what it is
+constexpr uint32_t kInvalidAttributes = 0xFFFFFFFF;
+
+// Host path of a device path; nullopt (last error set) when the path is too long
+// (kMaxPath or more characters) or empty. Never points outside the store or a card.
+std::optional<std::filesystem::path> ResolvePath(std::u16string_view path);
+// Device path of a host path inside the store (or the card); nullopt when outside.
+std::optional<std::u16string> DevicePathOf(const std::filesystem::path& hostPath);
+
+// A buffered byte stream opened with the stream library's mode strings ("r", "rb",
+// "wb", "r+b", "a+b", "w+b", ...). Byte-exact in every mode. Offsets are 32-bit as on
+// the handset.
+class Stream {
+ public:
+  // nullptr (last error set) when the file cannot be opened or the mode is not valid.
+  static std::unique_ptr<Stream> Open(std::u16string_view path, std::u16string_view mode);
+  ~Stream();
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  size_t Read(void* buffer, size_t size, size_t count);
+  size_t Write(const void* buffer, size_t size, size_t count);
+  // origin: 0 from start, 1 from current position, 2 from end. Before the start fails.
+  bool Seek(int32_t offset, int origin);
+  int32_t Tell();
+  bool Flush();
+  bool IsEof();
+  int GetError();
+  int GetChar();         // -1 at end
+  int PutChar(int c);    // the character written, or -1
+  // Closes the stream; false when the close (its final flush) failed. Idempotent.
+  bool Close();
+
+ private:
+  struct Impl;
+  explicit Stream(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Attributes of a path; kInvalidAttributes when it does not exist.
+uint32_t GetFileAttributes(std::u16string_view path);
+// Only "normal" (kAttrNormal) and the read-only bit are kept by the store.
+bool SetFileAttributes(std::u16string_view path, uint32_t attributes);
+
+bool DeleteFile(std::u16string_view path);         // a link: the link itself
+bool CreateDirectory(std::u16string_view path);    // false if it exists (kErrorAlreadyExists)
+bool RemoveDirectory(std::u16string_view path);    // false unless empty
+bool MoveFile(std::u16string_view from, std::u16string_view to);  // fails if `to` exists
+// Copies through a temporary file in the target's folder renamed over the target, so a
+// reader never sees a torn file. failIfExists refuses an existing target.
+bool CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExists);
+// Writes a whole file atomically (temporary file in the same folder, then rename).
+bool WriteFileAtomic(std::u16string_view path, const void* data, size_t size);
+
+struct FindData {
+  uint32_t attributes = 0;
+  uint32_t sizeLow = 0;
+  std::u16string name;  // entry name only
+};
+
+// Enumeration of a folder with a pattern ("\A\B\*.*", "*.exe"). The entries "." and
+// ".." are never reported. A symbolic link is reported with kAttrReparsePoint and is
+// never entered.
+class FileFinder {
+ public:
+  // nullptr when nothing matches (kErrorFileNotFound / kErrorNoMoreFiles) or the folder
+  // does not exist (kErrorPathNotFound); otherwise the first entry is in `first`.
+  static std::unique_ptr<FileFinder> First(std::u16string_view pattern, FindData& first);
+  // false with last error kErrorNoMoreFiles (18) after the last entry.
+  bool Next(FindData& next);
+  ~FileFinder();
+
+ private:
+  struct Impl;
+  explicit FileFinder(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// The device's card: insertion maps "\Storage Card" to hostFolder.
+bool InsertStorageCard(const std::filesystem::path& hostFolder);
+bool RemoveStorageCard();
+
+}  // namespace handset

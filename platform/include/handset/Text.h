@@ -1,0 +1,39 @@
+// Texts of the handset: UTF-16 for the user interface, code page 936 for multibyte texts.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace handset {
+
+// Host file names and terminal output are UTF-8.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// The handset's ANSI code page (936). A character that cannot be converted becomes
+// the default character '?'; usedDefault, when given, tells whether that happened.
+constexpr char kDefaultChar = '?';
+std::string WideToAnsi(std::u16string_view text, bool* usedDefault = nullptr);
+std::u16string AnsiToWide(std::string_view text);
+
+// Buffer forms: convert into dst of cap units, always terminated (when cap > 0), never
+// split a multibyte character. Return the units written without the terminator.
+size_t WideToAnsi(std::u16string_view text, char* dst, size_t cap);
+size_t AnsiToWide(std::string_view text, char16_t* dst, size_t cap);
+
+// Letter case as the handset classifies it (Latin, Greek, Cyrillic, full-width forms).
+bool IsLower(char16_t c);
+char16_t ToUpper(char16_t c);
+char16_t ToLower(char16_t c);
+std::u16string ToUpper(std::u16string_view text);
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+
+// Length of a terminated UTF-16 text, and a bounded copy that always terminates.
+size_t StrLen(const char16_t* text);
+void StrCopy(char16_t* dst, size_t cap, std::u16string_view src);
+
+// Decimal formatting without a format string.
+std::u16string ToDecimal(long long value);
+
+}  // namespace handset

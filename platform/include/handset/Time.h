@@ -1,0 +1,22 @@
+// Local date and time of the handset, and a millisecond tick counter.
+#pragma once
+#include <cstdint>
+
+namespace handset {
+
+struct LocalTime {
+  uint16_t year;
+  uint16_t month;      // 1..12
+  uint16_t dayOfWeek;  // 0 = Sunday
+  uint16_t day;        // 1..31
+  uint16_t hour;       // 0..23
+  uint16_t minute;
+  uint16_t second;
+  uint16_t milliseconds;
+};
+
+LocalTime GetLocalTime();
+// Milliseconds since an arbitrary start, wrapping at 2^32.
+uint32_t GetTickCount();
+
+}  // namespace handset
