@@ -57,6 +57,7 @@ class Device {
   bool SaveSettings(const DeviceSettings& settings) const;
 
  private:
+  friend struct DeviceFactory;
   explicit Device(std::filesystem::path root) : root_(std::move(root)) {}
   std::filesystem::path root_;
 };

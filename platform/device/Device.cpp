@@ -1,0 +1,176 @@
+// The current device of the process, device creation and the device's settings file.
+#include "handset/Device.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+#include "handset/Errors.h"
+#include "handset/Text.h"
+
+namespace handset {
+
+namespace {
+
+std::mutex currentLock;
+std::unique_ptr<Device> current;
+bool currentChosen = false;
+
+// Folders every new device has, as device paths below the store.
+const char* const kStandardFolders[] = {
+    "Windows", "Program Files", "My Documents", "Temp", "Storage", "Storage/windows",
+};
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  size_t e = s.find_last_not_of(" \t\r");
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+// Access to the constructor for the factory functions below.
+struct DeviceFactory {
+  static std::unique_ptr<Device> Make(std::filesystem::path root) {
+    return std::unique_ptr<Device>(new Device(std::move(root)));
+  }
+};
+
+Device* Device::Current() {
+  std::lock_guard lock(currentLock);
+  if (!currentChosen) {
+    currentChosen = true;
+    const char* env = std::getenv("HANDSET_DEVICE");
+    if (env != nullptr && *env != '\0') current = DeviceFactory::Make(std::filesystem::absolute(env));
+  }
+  return current.get();
+}
+
+void Device::Use(const std::filesystem::path& root) {
+  std::lock_guard lock(currentLock);
+  currentChosen = true;
+  current = root.empty() ? nullptr : DeviceFactory::Make(std::filesystem::absolute(root));
+}
+
+bool Device::Create(const std::filesystem::path& root, const DeviceSettings& settings) {
+  std::error_code ec;
+  Device device(std::filesystem::absolute(root));
+  std::filesystem::create_directories(device.Store(), ec);
+  if (ec) return false;
+  for (const char* folder : kStandardFolders) {
+    std::filesystem::create_directories(device.Store() / folder, ec);
+    if (ec) return false;
+  }
+  std::filesystem::create_directories(device.RunFolder(), ec);
+  if (ec) return false;
+  std::filesystem::permissions(device.RunFolder(), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+  if (!std::filesystem::exists(device.SettingsFile())) {
+    if (!device.SaveSettings(settings)) return false;
+  }
+  return true;
+}
+
+DeviceSettings Device::Settings() const {
+  DeviceSettings s;
+  std::ifstream in(SettingsFile());
+  std::string line;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = Trim(line.substr(0, eq));
+    std::string value = Trim(line.substr(eq + 1));
+    try {
+      if (key == "platform") {
+        s.platformType = Utf8ToUtf16(value);
+      } else if (key == "os") {
+        s.osName = value;
+      } else if (key == "os_version") {
+        unsigned a = 0, b = 0, c = 0;
+        if (std::sscanf(value.c_str(), "%u.%u.%u", &a, &b, &c) >= 2) {
+          s.osMajor = a;
+          s.osMinor = b;
+          s.osBuild = c;
+        }
+      } else if (key == "screen") {
+        int w = 0, h = 0;
+        if (std::sscanf(value.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0) s.screen = {w, h};
+      } else if (key == "gprs") {
+        s.gprsComesUp = value == "up";
+      } else if (key == "desktop_link") {
+        s.desktopLink = value == "yes";
+      } else if (key == "proxy") {
+        s.proxy = value;
+      } else if (key == "card") {
+        s.cardFolder = value;
+      }
+    } catch (...) {
+      // A damaged line keeps the default of its setting.
+    }
+  }
+  return s;
+}
+
+bool Device::SaveSettings(const DeviceSettings& s) const {
+  std::ostringstream out;
+  out << "# Settings of this emulated handset.\n"
+      << "platform=" << Utf16ToUtf8(s.platformType) << "\n"
+      << "os=" << s.osName << "\n"
+      << "os_version=" << s.osMajor << "." << s.osMinor << "." << s.osBuild << "\n"
+      << "screen=" << s.screen.width << "x" << s.screen.height << "\n"
+      << "gprs=" << (s.gprsComesUp ? "up" : "down") << "\n"
+      << "desktop_link=" << (s.desktopLink ? "yes" : "no") << "\n"
+      << "proxy=" << s.proxy << "\n"
+      << "card=" << s.cardFolder << "\n";
+  // Written beside and renamed over, so a reading process never sees half a file.
+  std::filesystem::path tmp = SettingsFile();
+  tmp += ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f << out.str();
+    if (!f.flush()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, SettingsFile(), ec);
+  return !ec;
+}
+
+std::filesystem::path DefaultDeviceRoot() {
+  const char* env = std::getenv("HANDSET_DEVICE");
+  if (env != nullptr && *env != '\0') return env;
+  return std::filesystem::path(HANDSET_SOURCE_DIR) / "device";
+}
+
+namespace {
+DeviceSettings CurrentSettings() {
+  Device* d = Device::Current();
+  return d != nullptr ? d->Settings() : DeviceSettings{};
+}
+}  // namespace
+
+std::u16string PlatformTypeText() { return CurrentSettings().platformType; }
+
+bool QueryPlatformType(char16_t* buf, size_t cap) {
+  std::u16string text = PlatformTypeText();
+  if (buf == nullptr || text.size() + 1 > cap) {
+    SetLastError(kErrorInsufficientBuffer);
+    return false;
+  }
+  StrCopy(buf, cap, text);
+  return true;
+}
+
+OsVersion GetOsVersion() {
+  DeviceSettings s = CurrentSettings();
+  uint32_t id = s.osName == "Windows CE" ? kPlatformWinCE : kPlatformOther;
+  return OsVersion{id, s.osMajor, s.osMinor, s.osBuild};
+}
+
+ScreenSize GetScreenSize() { return CurrentSettings().screen; }
+
+}  // namespace handset

@@ -1,0 +1,275 @@
+// UTF-8, UTF-16 and code page 936 conversions, letter case and small text helpers.
+#include "handset/Text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace handset {
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// One converter per direction, used under a lock (iconv descriptors are not shareable).
+struct Converter {
+  explicit Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+  iconv_t cd;
+  std::mutex lock;
+};
+
+Converter& WideToGbk() {
+  static Converter c("GBK", "UTF-16LE");
+  return c;
+}
+Converter& GbkToWide() {
+  static Converter c("UTF-16LE", "GBK");
+  return c;
+}
+
+// Converts one UTF-16 unit (or surrogate pair) to GBK; empty when it cannot be converted.
+std::string EncodeOne(Converter& c, const char16_t* units, size_t n) {
+  char in[4];
+  std::memcpy(in, units, n * 2);
+  char out[8];
+  char* ip = in;
+  size_t il = n * 2;
+  char* op = out;
+  size_t ol = sizeof out;
+  iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(c.cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return {};
+  return std::string(out, op - out);
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    char32_t cp = 0xFFFD;
+    size_t len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c >> 5) == 0x6 && i + 1 < s.size()) {
+      cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
+      len = 2;
+    } else if ((c >> 4) == 0xE && i + 2 < s.size()) {
+      cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+      len = 3;
+    } else if ((c >> 3) == 0x1E && i + 3 < s.size()) {
+      cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+      len = 4;
+    }
+    i += len;
+    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp > 0x10FFFF ? 0xFFFD : cp);
+    }
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size() * 3);
+  for (size_t i = 0; i < s.size(); ++i) {
+    char32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
+std::string WideToAnsi(std::u16string_view text, bool* usedDefault) {
+  if (usedDefault) *usedDefault = false;
+  std::string out;
+  out.reserve(text.size() * 2);
+  Converter& c = WideToGbk();
+  std::lock_guard lock(c.lock);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t u = text[i];
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+      continue;
+    }
+    size_t n = 1;
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) n = 2;
+    std::string enc = EncodeOne(c, &text[i], n);
+    i += n - 1;
+    if (enc.empty()) {
+      out += kDefaultChar;
+      if (usedDefault) *usedDefault = true;
+    } else {
+      out += enc;
+    }
+  }
+  return out;
+}
+
+std::u16string AnsiToWide(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  Converter& c = GbkToWide();
+  std::lock_guard lock(c.lock);
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out += static_cast<char16_t>(b);
+      ++i;
+      continue;
+    }
+    // A lead byte takes one trail byte; an unconvertible pair (or a lone lead byte at
+    // the end) becomes the default character.
+    size_t n = (b >= 0x81 && b <= 0xFE && i + 1 < text.size()) ? 2 : 1;
+    char in[2] = {text[i], n == 2 ? text[i + 1] : '\0'};
+    char16_t wide[4];
+    char* ip = in;
+    size_t il = n;
+    char* op = reinterpret_cast<char*>(wide);
+    size_t ol = sizeof wide;
+    iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(c.cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) {
+      out += static_cast<char16_t>(kDefaultChar);
+    } else {
+      out.append(wide, (op - reinterpret_cast<char*>(wide)) / 2);
+    }
+    i += n;
+  }
+  return out;
+}
+
+size_t WideToAnsi(std::u16string_view text, char* dst, size_t cap) {
+  if (dst == nullptr || cap == 0) return 0;
+  std::string all = WideToAnsi(text);
+  size_t n = 0;
+  // Copy whole characters only: a lead byte (>= 0x81) always comes with its trail byte.
+  for (size_t i = 0; i < all.size();) {
+    size_t len = static_cast<unsigned char>(all[i]) >= 0x81 && i + 1 < all.size() ? 2 : 1;
+    if (n + len + 1 > cap) break;
+    std::memcpy(dst + n, all.data() + i, len);
+    n += len;
+    i += len;
+  }
+  dst[n] = '\0';
+  return n;
+}
+
+size_t AnsiToWide(std::string_view text, char16_t* dst, size_t cap) {
+  if (dst == nullptr || cap == 0) return 0;
+  std::u16string all = AnsiToWide(text);
+  size_t n = 0;
+  for (size_t i = 0; i < all.size();) {
+    size_t len = (all[i] >= 0xD800 && all[i] <= 0xDBFF && i + 1 < all.size()) ? 2 : 1;
+    if (n + len + 1 > cap) break;
+    for (size_t k = 0; k < len; ++k) dst[n + k] = all[i + k];
+    n += len;
+    i += len;
+  }
+  dst[n] = 0;
+  return n;
+}
+
+bool IsLower(char16_t c) { return ToUpper(c) != c; }
+
+char16_t ToUpper(char16_t c) {
+  if (c >= u'a' && c <= u'z') return c - 32;
+  if (c < 0x80) return c;
+  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;
+  if (c == 0xFF) return 0x178;
+  if (c >= 0x100 && c <= 0x17F) {
+    // Latin Extended-A pairs: even upper, odd lower (with a few shifted ranges).
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 0) ? c - 1 : c;
+    if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+    return (c % 2 == 1) ? c - 1 : c;
+  }
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 32;
+  if (c >= 0x430 && c <= 0x44F) return c - 32;
+  if (c >= 0x450 && c <= 0x45F) return c - 80;
+  if (c >= 0xFF41 && c <= 0xFF5A) return c - 32;  // full-width a-z
+  return c;
+}
+
+char16_t ToLower(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return c + 32;
+  if (c < 0x80) return c;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  if (c == 0x178) return 0xFF;
+  if (c >= 0x100 && c <= 0x17F) {
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 1) ? c + 1 : c;
+    if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+    return (c % 2 == 0) ? c + 1 : c;
+  }
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
+  if (c >= 0x410 && c <= 0x42F) return c + 32;
+  if (c >= 0x400 && c <= 0x40F) return c + 80;
+  if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;
+  return c;
+}
+
+std::u16string ToUpper(std::u16string_view text) {
+  std::u16string out(text);
+  for (auto& c : out) c = ToUpper(c);
+  return out;
+}
+
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ToUpper(a[i]) != ToUpper(b[i])) return false;
+  return true;
+}
+
+size_t StrLen(const char16_t* text) {
+  if (text == nullptr) return 0;
+  size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+void StrCopy(char16_t* dst, size_t cap, std::u16string_view src) {
+  if (dst == nullptr || cap == 0) return;
+  size_t n = src.size() < cap - 1 ? src.size() : cap - 1;
+  for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+  dst[n] = 0;
+}
+
+std::u16string ToDecimal(long long value) {
+  std::string s = std::to_string(value);
+  return std::u16string(s.begin(), s.end());
+}
+
+}  // namespace handset

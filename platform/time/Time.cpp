@@ -1,0 +1,27 @@
+// Local date and time from the host clock, and the millisecond tick counter.
+#include "handset/Time.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace handset {
+
+LocalTime GetLocalTime() {
+  using namespace std::chrono;
+  auto now = system_clock::now();
+  std::time_t t = system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  return LocalTime{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint16_t>(tm.tm_mon + 1),
+                   static_cast<uint16_t>(tm.tm_wday), static_cast<uint16_t>(tm.tm_mday),
+                   static_cast<uint16_t>(tm.tm_hour), static_cast<uint16_t>(tm.tm_min),
+                   static_cast<uint16_t>(tm.tm_sec), static_cast<uint16_t>(ms)};
+}
+
+uint32_t GetTickCount() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace handset
