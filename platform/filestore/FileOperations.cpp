@@ -1,0 +1,276 @@
+// Attributes, deletion, folders, moves, atomic copies and writes, and the card mount.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "PathResolver.h"
+#include "handset/Device.h"
+#include "handset/Errors.h"
+#include "handset/FaultInjection.h"
+#include "handset/FileStore.h"
+#include "handset/Text.h"
+
+namespace handset {
+
+using faults::HostCall;
+using faults::ShouldFail;
+using filestore::LastLink;
+using filestore::Resolve;
+
+namespace {
+
+uint32_t ErrnoToError(int e) {
+  switch (e) {
+    case ENOENT: return kErrorFileNotFound;
+    case ENOTDIR: return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case EBUSY: return kErrorAccessDenied;
+    case EEXIST: return kErrorAlreadyExists;
+    case ENOTEMPTY: return kErrorDirNotEmpty;
+    case ENAMETOOLONG: return kErrorFilenameTooLong;
+    case ENOSPC: return kErrorWriteFault;
+    default: return kErrorGeneric;
+  }
+}
+
+bool Fail(uint32_t code) {
+  SetLastError(code);
+  return false;
+}
+
+bool FailErrno() { return Fail(ErrnoToError(errno)); }
+
+uint32_t AttributesOf(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return kAttrReparsePoint;
+  uint32_t a = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
+  if ((st.st_mode & S_IWUSR) == 0) a |= kAttrReadOnly;
+  return a;
+}
+
+// A temporary name in the folder of `target`, unlikely to collide with anything.
+std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".tmp%016llx", static_cast<unsigned long long>(rng()));
+  return target.parent_path() / ("." + target.filename().string() + suffix);
+}
+
+// Writes `size` bytes to a new temporary file beside `target`, syncs it and renames it
+// over `target`. On any failure the temporary file is removed and `target` is untouched.
+bool ReplaceAtomically(const std::filesystem::path& target, const void* data, size_t size, int sourceFd) {
+  std::filesystem::path tmp = TemporaryBeside(target);
+  if (ShouldFail(HostCall::FileOpen)) return Fail(kErrorAccessDenied);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return FailErrno();
+  bool ok = true;
+  auto writeAll = [&](const char* p, size_t n) {
+    while (n > 0) {
+      if (ShouldFail(HostCall::FileWrite)) return false;
+      ssize_t w = ::write(fd, p, n);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      p += w;
+      n -= static_cast<size_t>(w);
+    }
+    return true;
+  };
+  if (sourceFd >= 0) {
+    char buf[65536];
+    for (;;) {
+      ssize_t r = ::read(sourceFd, buf, sizeof buf);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        ok = false;
+        break;
+      }
+      if (r == 0) break;
+      if (!writeAll(buf, static_cast<size_t>(r))) {
+        ok = false;
+        break;
+      }
+    }
+  } else {
+    ok = writeAll(static_cast<const char*>(data), size);
+  }
+  int savedErrno = errno;
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ShouldFail(HostCall::FileRename)) {
+    ok = false;
+    savedErrno = EIO;
+  } else if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    errno = savedErrno;
+    return FailErrno();
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> ResolvePath(std::u16string_view path) {
+  auto r = Resolve(path, LastLink::Follow);
+  if (!r) return std::nullopt;
+  return r->host;
+}
+
+std::optional<std::u16string> DevicePathOf(const std::filesystem::path& hostPath) {
+  Device* device = Device::Current();
+  if (device == nullptr) return std::nullopt;
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(hostPath), ec);
+  if (ec) p = std::filesystem::absolute(hostPath).lexically_normal();
+  auto below = [&](const std::filesystem::path& root, std::u16string_view prefix) -> std::optional<std::u16string> {
+    std::error_code e2;
+    std::filesystem::path r = std::filesystem::weakly_canonical(root, e2);
+    if (e2) r = root;
+    if (!filestore::IsInside(p, r)) return std::nullopt;
+    std::u16string out(prefix);
+    for (const auto& c : p.lexically_relative(r)) {
+      if (c == ".") continue;
+      out += u'\\';
+      out += Utf8ToUtf16(c.string());
+    }
+    if (out.empty()) out = u"\\";
+    return out;
+  };
+  std::string card = device->Settings().cardFolder;
+  if (!card.empty()) {
+    if (auto d = below(card, u"\\Storage Card")) return d;
+  }
+  return below(device->Store(), u"");
+}
+
+uint32_t GetFileAttributes(std::u16string_view path) {
+  // The empty path is the store's root on a device.
+  if (path.empty() && Device::Current() != nullptr) return kAttrDirectory;
+  auto r = Resolve(path, LastLink::Keep);
+  if (!r) return kInvalidAttributes;
+  struct stat st;
+  if (lstat(r->host.c_str(), &st) != 0) {
+    SetLastError(ErrnoToError(errno));
+    return kInvalidAttributes;
+  }
+  return AttributesOf(st);
+}
+
+bool SetFileAttributes(std::u16string_view path, uint32_t attributes) {
+  auto r = Resolve(path, LastLink::Keep);
+  if (!r) return false;
+  struct stat st;
+  if (lstat(r->host.c_str(), &st) != 0) return FailErrno();
+  if (S_ISLNK(st.st_mode)) return true;  // a link has no attributes of its own
+  mode_t mode = st.st_mode & 07777;
+  if (attributes & kAttrReadOnly) {
+    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  } else {
+    mode |= S_IWUSR;
+  }
+  if (::chmod(r->host.c_str(), mode) != 0) return FailErrno();
+  return true;
+}
+
+bool DeleteFile(std::u16string_view path) {
+  auto r = Resolve(path, LastLink::Keep);
+  if (!r) return false;
+  struct stat st;
+  if (lstat(r->host.c_str(), &st) != 0) return FailErrno();
+  if (S_ISDIR(st.st_mode)) return Fail(kErrorAccessDenied);
+  // A read-only file cannot be deleted on the handset.
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return Fail(kErrorAccessDenied);
+  if (ShouldFail(HostCall::FileDelete)) return Fail(kErrorAccessDenied);
+  if (::unlink(r->host.c_str()) != 0) return FailErrno();
+  return true;
+}
+
+bool CreateDirectory(std::u16string_view path) {
+  auto r = Resolve(path, LastLink::Keep);
+  if (!r) return false;
+  if (::mkdir(r->host.c_str(), 0755) != 0) {
+    if (errno == ENOENT) return Fail(kErrorPathNotFound);
+    return FailErrno();
+  }
+  return true;
+}
+
+bool RemoveDirectory(std::u16string_view path) {
+  auto r = Resolve(path, LastLink::Keep);
+  if (!r) return false;
+  if (!r->root.empty() && r->host.lexically_normal() == r->root.lexically_normal()) return Fail(kErrorAccessDenied);
+  if (::rmdir(r->host.c_str()) != 0) return FailErrno();
+  return true;
+}
+
+bool MoveFile(std::u16string_view from, std::u16string_view to) {
+  auto a = Resolve(from, LastLink::Keep);
+  auto b = Resolve(to, LastLink::Keep);
+  if (!a || !b) return false;
+  struct stat st;
+  if (lstat(a->host.c_str(), &st) != 0) return FailErrno();
+  if (lstat(b->host.c_str(), &st) == 0) return Fail(kErrorAlreadyExists);
+  if (ShouldFail(HostCall::FileRename)) return Fail(kErrorAccessDenied);
+  if (::rename(a->host.c_str(), b->host.c_str()) != 0) return FailErrno();
+  return true;
+}
+
+bool CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExists) {
+  auto a = Resolve(from, LastLink::Follow);
+  auto b = Resolve(to, LastLink::Follow);
+  if (!a || !b) return false;
+  struct stat st;
+  if (stat(a->host.c_str(), &st) != 0) return FailErrno();
+  if (S_ISDIR(st.st_mode)) return Fail(kErrorAccessDenied);
+  struct stat tst;
+  if (lstat(b->host.c_str(), &tst) == 0) {
+    if (failIfExists) return Fail(kErrorFileExists);
+    if (S_ISDIR(tst.st_mode)) return Fail(kErrorAccessDenied);
+    if ((tst.st_mode & S_IWUSR) == 0) return Fail(kErrorAccessDenied);
+  }
+  int src = ::open(a->host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (src < 0) return FailErrno();
+  bool ok = ReplaceAtomically(b->host, nullptr, 0, src);
+  ::close(src);
+  return ok;
+}
+
+bool WriteFileAtomic(std::u16string_view path, const void* data, size_t size) {
+  auto r = Resolve(path, LastLink::Follow);
+  if (!r) return false;
+  if (data == nullptr && size > 0) return Fail(kErrorInvalidParameter);
+  static const char kEmpty = 0;
+  return ReplaceAtomically(r->host, data != nullptr ? data : &kEmpty, size, -1);
+}
+
+bool InsertStorageCard(const std::filesystem::path& hostFolder) {
+  Device* device = Device::Current();
+  if (device == nullptr) return Fail(kErrorNotSupported);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(hostFolder, ec)) return Fail(kErrorPathNotFound);
+  DeviceSettings s = device->Settings();
+  s.cardFolder = std::filesystem::absolute(hostFolder).string();
+  return device->SaveSettings(s) || Fail(kErrorWriteFault);
+}
+
+bool RemoveStorageCard() {
+  Device* device = Device::Current();
+  if (device == nullptr) return Fail(kErrorNotSupported);
+  DeviceSettings s = device->Settings();
+  s.cardFolder.clear();
+  return device->SaveSettings(s) || Fail(kErrorWriteFault);
+}
+
+}  // namespace handset

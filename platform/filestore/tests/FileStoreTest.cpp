@@ -1,0 +1,260 @@
+// The file store on a temporary device: path resolution, streams, enumeration, copies.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "handset/Device.h"
+#include "handset/Errors.h"
+#include "handset/FaultInjection.h"
+#include "handset/FileStore.h"
+#include "handset/Text.h"
+
+namespace fs = std::filesystem;
+using namespace handset;
+
+namespace {
+
+class FileStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("filestore-test-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    ASSERT_TRUE(Device::Create(root_));
+    Device::Use(root_);
+  }
+  void TearDown() override {
+    faults::Reset();
+    Device::Use({});
+    fs::remove_all(root_);
+  }
+  fs::path Store() const { return root_ / "store"; }
+  void Put(const fs::path& rel, const std::string& content) {
+    fs::create_directories((Store() / rel).parent_path());
+    std::ofstream(Store() / rel, std::ios::binary) << content;
+  }
+  static std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path root_;
+};
+
+TEST_F(FileStoreTest, ResolvesPathsInsideTheStoreWithoutRegardToCase) {
+  Put("Program Files/Tarvel/KivCE.exe", "x");
+  struct Case {
+    std::u16string path;
+    fs::path expected;  // relative to the store
+  } cases[] = {
+      {u"\\Program Files\\Tarvel\\KivCE.exe", "Program Files/Tarvel/KivCE.exe"},
+      {u"\\PROGRAM FILES\\tarvel\\kivce.EXE", "Program Files/Tarvel/KivCE.exe"},
+      {u"\\program files\\Tarvel\\New.txt", "Program Files/Tarvel/New.txt"},  // new names as given
+      {u"\\..\\..\\etc\\passwd", "etc/passwd"},                                 // never above the store
+      {u"\\Windows\\..\\..\\..\\Program Files\\.\\Tarvel", "Program Files/Tarvel"},
+      {u"/Program Files/Tarvel", "Program Files/Tarvel"},
+  };
+  for (const auto& c : cases) {
+    auto r = ResolvePath(c.path);
+    ASSERT_TRUE(r) << Utf16ToUtf8(c.path);
+    EXPECT_EQ(*r, Store() / c.expected) << Utf16ToUtf8(c.path);
+  }
+}
+
+TEST_F(FileStoreTest, ExactNameWinsOverACaseVariant) {
+  Put("Temp/a.txt", "lower");
+  Put("Temp/A.txt", "upper");
+  EXPECT_EQ(*ResolvePath(u"\\Temp\\A.txt"), Store() / "Temp/A.txt");
+  EXPECT_EQ(*ResolvePath(u"\\Temp\\a.txt"), Store() / "Temp/a.txt");
+}
+
+TEST_F(FileStoreTest, OverLongPathsAreRefused) {
+  std::u16string longPath = u"\\Temp\\" + std::u16string(300, u'a');
+  EXPECT_FALSE(ResolvePath(longPath));
+  EXPECT_EQ(GetLastError(), kErrorFilenameTooLong);
+  EXPECT_EQ(Stream::Open(longPath, u"wb"), nullptr);
+  EXPECT_EQ(GetFileAttributes(longPath), kInvalidAttributes);
+  std::u16string justFits = u"\\Temp\\" + std::u16string(kMaxPath - 7, u'b');
+  EXPECT_TRUE(ResolvePath(justFits));
+}
+
+TEST_F(FileStoreTest, LinksAreReportedNeverFollowedOutAndDeletedThemselves) {
+  fs::path outside = root_ / "outside.txt";
+  std::ofstream(outside) << "secret";
+  Put("Temp/inside.txt", "inside");
+  fs::create_symlink(outside, Store() / "Temp/out");
+  fs::create_symlink(Store() / "Temp/inside.txt", Store() / "Temp/in");
+  fs::create_symlink("/", Store() / "Temp/rootlink");
+  fs::create_symlink(Store() / "Temp", Store() / "Temp/loop");
+
+  EXPECT_EQ(Stream::Open(u"\\Temp\\out", u"rb"), nullptr);
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_FALSE(ResolvePath(u"\\Temp\\rootlink\\etc\\passwd"));
+  auto in = Stream::Open(u"\\Temp\\in", u"rb");
+  ASSERT_NE(in, nullptr);
+  char buf[6];
+  EXPECT_EQ(in->Read(buf, 6, 1), 1u);
+
+  // A link never reports the folder bit, so a folder walk cannot loop through it.
+  EXPECT_EQ(GetFileAttributes(u"\\Temp\\loop"), kAttrReparsePoint);
+  FindData fd;
+  auto finder = FileFinder::First(u"\\Temp\\*.*", fd);
+  ASSERT_NE(finder, nullptr);
+  int links = 0;
+  do {
+    if (fd.attributes & kAttrReparsePoint) ++links;
+  } while (finder->Next(fd));
+  EXPECT_EQ(links, 4);
+
+  EXPECT_TRUE(DeleteFile(u"\\Temp\\out"));
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_FALSE(fs::is_symlink(Store() / "Temp/out"));
+}
+
+TEST_F(FileStoreTest, StreamModesAreByteExact) {
+  const std::string bytes("a\r\nb\n\x1a\0z", 8);
+  {
+    auto w = Stream::Open(u"\\Temp\\f.bin", u"wb");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Write(bytes.data(), 1, bytes.size()), bytes.size());
+    EXPECT_TRUE(w->Close());
+  }
+  for (const char16_t* mode : {u"r", u"rb", u"rt", u"r+b"}) {
+    auto r = Stream::Open(u"\\temp\\F.BIN", mode);
+    ASSERT_NE(r, nullptr) << Utf16ToUtf8(mode);
+    std::string got(bytes.size(), '\0');
+    EXPECT_EQ(r->Read(got.data(), 1, got.size()), bytes.size());
+    EXPECT_EQ(got, bytes);
+  }
+  {
+    auto a = Stream::Open(u"\\Temp\\f.bin", u"a+b");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->PutChar('!'), '!');
+    ASSERT_TRUE(a->Seek(0, 0));
+    EXPECT_EQ(a->GetChar(), 'a');
+  }
+  EXPECT_EQ(Slurp(Store() / "Temp/f.bin"), bytes + "!");
+  {
+    auto t = Stream::Open(u"\\Temp\\f.bin", u"w+b");
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->Seek(0, 2));
+    EXPECT_EQ(t->Tell(), 0);
+    EXPECT_FALSE(t->Seek(-1, 0));
+    EXPECT_TRUE(t->Seek(100, 0));  // past the end is allowed
+  }
+  EXPECT_EQ(Stream::Open(u"\\Temp\\f.bin", u"rw"), nullptr);
+  EXPECT_EQ(Stream::Open(u"\\Temp\\f.bin", u""), nullptr);
+  EXPECT_EQ(Stream::Open(u"\\Temp\\missing", u"rb"), nullptr);
+  EXPECT_EQ(Stream::Open(u"\\Temp", u"rb"), nullptr);  // a folder is not a file
+}
+
+TEST_F(FileStoreTest, AttributesAndFolders) {
+  EXPECT_EQ(GetFileAttributes(u"\\nothing\\here"), kInvalidAttributes);
+  EXPECT_EQ(GetFileAttributes(u""), kAttrDirectory);  // the store's root
+  EXPECT_EQ(GetFileAttributes(u"\\"), kAttrDirectory);
+  EXPECT_TRUE(CreateDirectory(u"\\Temp\\Sub"));
+  EXPECT_FALSE(CreateDirectory(u"\\temp\\sub"));
+  EXPECT_EQ(GetLastError(), kErrorAlreadyExists);
+  EXPECT_FALSE(CreateDirectory(u"\\No\\Such\\Parent"));
+  EXPECT_EQ(GetLastError(), kErrorPathNotFound);
+  EXPECT_EQ(GetFileAttributes(u"\\TEMP\\SUB"), kAttrDirectory);
+  Put("Temp/Sub/x.txt", "x");
+  EXPECT_FALSE(RemoveDirectory(u"\\Temp\\Sub"));
+  EXPECT_TRUE(SetFileAttributes(u"\\Temp\\Sub\\x.txt", kAttrReadOnly));
+  EXPECT_TRUE(GetFileAttributes(u"\\Temp\\Sub\\x.txt") & kAttrReadOnly);
+  EXPECT_FALSE(DeleteFile(u"\\Temp\\Sub\\x.txt"));  // read-only files stay
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_TRUE(SetFileAttributes(u"\\Temp\\Sub\\x.txt", kAttrNormal));
+  EXPECT_TRUE(DeleteFile(u"\\Temp\\Sub\\x.txt"));
+  EXPECT_FALSE(DeleteFile(u"\\Temp\\Sub\\x.txt"));
+  EXPECT_TRUE(RemoveDirectory(u"\\Temp\\Sub"));
+  EXPECT_FALSE(RemoveDirectory(u"\\"));
+}
+
+TEST_F(FileStoreTest, EnumerationEndsWithNoMoreFiles) {
+  Put("My Documents/b.EXE", "12345");
+  Put("My Documents/a.txt", "1");
+  Put("My Documents/noext", "1");
+  fs::create_directories(Store() / "My Documents/Folder");
+  struct Case {
+    std::u16string pattern;
+    std::vector<std::u16string> names;
+  } cases[] = {
+      {u"\\My Documents\\*.*", {u"a.txt", u"b.EXE", u"Folder", u"noext"}},
+      {u"\\my documents\\*.exe", {u"b.EXE"}},
+      {u"\\My Documents\\?.txt", {u"a.txt"}},
+  };
+  for (const auto& c : cases) {
+    FindData fd;
+    auto f = FileFinder::First(c.pattern, fd);
+    ASSERT_NE(f, nullptr) << Utf16ToUtf8(c.pattern);
+    std::vector<std::u16string> got;
+    do got.push_back(fd.name);
+    while (f->Next(fd));
+    EXPECT_EQ(GetLastError(), kErrorNoMoreFiles);
+    EXPECT_EQ(got, c.names) << Utf16ToUtf8(c.pattern);
+  }
+  FindData fd;
+  EXPECT_EQ(FileFinder::First(u"\\My Documents\\*.zip", fd), nullptr);
+  EXPECT_EQ(FileFinder::First(u"\\Missing\\*.*", fd), nullptr);
+  EXPECT_EQ(GetLastError(), kErrorPathNotFound);
+  ASSERT_NE(FileFinder::First(u"\\*.*", fd), nullptr);  // the root lists its folders
+}
+
+TEST_F(FileStoreTest, CopyReplacesAtomicallyAndAFailedRenameLosesNothing) {
+  Put("Temp/new.dat", "new content");
+  Put("Temp/old.dat", "old content");
+  EXPECT_FALSE(CopyFile(u"\\Temp\\new.dat", u"\\Temp\\old.dat", true));
+  EXPECT_EQ(GetLastError(), kErrorFileExists);
+
+  for (auto call : {faults::HostCall::FileRename, faults::HostCall::FileWrite, faults::HostCall::FileOpen}) {
+    faults::FailAfter(call);
+    EXPECT_FALSE(CopyFile(u"\\Temp\\new.dat", u"\\Temp\\old.dat", false));
+    EXPECT_EQ(Slurp(Store() / "Temp/old.dat"), "old content");
+    faults::Reset();
+  }
+  EXPECT_TRUE(CopyFile(u"\\Temp\\new.dat", u"\\Temp\\old.dat", false));
+  EXPECT_EQ(Slurp(Store() / "Temp/old.dat"), "new content");
+  // No temporary file is left behind in the folder.
+  int entries = 0;
+  for (auto& e : fs::directory_iterator(Store() / "Temp")) (void)e, ++entries;
+  EXPECT_EQ(entries, 2);
+
+  EXPECT_TRUE(WriteFileAtomic(u"\\Temp\\w.dat", "abc", 3));
+  faults::FailAfter(faults::HostCall::FileRename);
+  EXPECT_FALSE(WriteFileAtomic(u"\\Temp\\w.dat", "xyz", 3));
+  EXPECT_EQ(Slurp(Store() / "Temp/w.dat"), "abc");
+}
+
+TEST_F(FileStoreTest, StorageCardMapsItsFolderAndDevicePathsRoundTrip) {
+  fs::path card = root_ / "card";
+  fs::create_directories(card / "Docs");
+  std::ofstream(card / "Docs/x.txt") << "card";
+  EXPECT_EQ(GetFileAttributes(u"\\Storage Card\\Docs\\x.txt"), kInvalidAttributes);
+  ASSERT_TRUE(InsertStorageCard(card));
+  EXPECT_EQ(GetFileAttributes(u"\\storage card\\docs\\X.TXT"), kAttrArchive);
+  EXPECT_EQ(*ResolvePath(u"\\Storage Card\\..\\..\\x"), card / "x");  // ".." stays on the card
+  EXPECT_EQ(DevicePathOf(card / "Docs/x.txt"), std::u16string(u"\\Storage Card\\Docs\\x.txt"));
+  EXPECT_EQ(DevicePathOf(Store() / "Windows/a.dll"), std::u16string(u"\\Windows\\a.dll"));
+  EXPECT_FALSE(DevicePathOf("/etc/passwd"));
+  ASSERT_TRUE(RemoveStorageCard());
+  EXPECT_EQ(GetFileAttributes(u"\\Storage Card\\Docs\\x.txt"), kInvalidAttributes);
+}
+
+TEST(FileStoreHostMode, PathsAreHostPaths) {
+  Device::Use({});
+  fs::path dir = fs::temp_directory_path() / ("host-mode-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::u16string p = Utf8ToUtf16(dir.string()) + u"\\f.txt";
+  auto w = Stream::Open(p, u"wb");
+  ASSERT_NE(w, nullptr);
+  w->Write("hi", 1, 2);
+  w->Close();
+  EXPECT_TRUE(fs::exists(dir / "f.txt"));
+  EXPECT_EQ(GetFileAttributes(Utf8ToUtf16(dir.string())), kAttrDirectory);
+  fs::remove_all(dir);
+}
+
+}  // namespace
