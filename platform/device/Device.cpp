@@ -71,7 +71,7 @@ bool Device::Create(const std::filesystem::path& root, const DeviceSettings& set
   if (!std::filesystem::exists(device.SettingsFile())) {
     if (!device.SaveSettings(settings)) return false;
   }
-  return true;
+  return InstallPlatformFiles(device.Root());
 }
 
 DeviceSettings Device::Settings() const {

@@ -62,6 +62,10 @@ class Device {
   std::filesystem::path root_;
 };
 
+// Copies the core library and the platform's programs of this build into the device's
+// "\Windows" folder (done at creation; again whenever the handset command boots it).
+bool InstallPlatformFiles(const std::filesystem::path& root);
+
 // The default device folder of the handset command: HANDSET_DEVICE, else <checkout>/device.
 std::filesystem::path DefaultDeviceRoot();
 

@@ -1,0 +1,46 @@
+// Puts the handset's own files (the core library and the platform's programs) into a
+// device's "\Windows" folder, from the folder the running core library was loaded from.
+#include <dlfcn.h>
+
+#include <system_error>
+
+#include "handset/Device.h"
+
+namespace handset {
+
+namespace {
+
+// The platform's files that live in "\Windows" on every device, when the build made them.
+const char* const kPlatformFiles[] = {
+    "coredll.dll", "shell.exe", "iexplore.exe", "services.exe", "radio.exe", "tmail.exe",
+};
+
+std::filesystem::path CoreLibraryFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&CoreLibraryFolder), &info) == 0 || info.dli_fname == nullptr) return {};
+  return std::filesystem::absolute(info.dli_fname).parent_path();
+}
+
+}  // namespace
+
+bool InstallPlatformFiles(const std::filesystem::path& root) {
+  std::filesystem::path from = CoreLibraryFolder();
+  if (from.empty()) return false;
+  std::filesystem::path windows = std::filesystem::absolute(root) / "store" / "Windows";
+  std::error_code ec;
+  std::filesystem::create_directories(windows, ec);
+  if (ec) return false;
+  for (const char* name : kPlatformFiles) {
+    std::filesystem::path src = from / name;
+    if (!std::filesystem::exists(src, ec)) continue;
+    // Copied beside and renamed over, so a running program keeps the file it mapped.
+    std::filesystem::path tmp = windows / (std::string(".") + name + ".new");
+    std::filesystem::copy_file(src, tmp, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+    std::filesystem::rename(tmp, windows / name, ec);
+    if (ec) return false;
+  }
+  return true;
+}
+
+}  // namespace handset
