@@ -1,0 +1,125 @@
+// Threads created through the platform: host threads that have a message queue from the start.
+#include "handset/Thread.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "../messages/MessageQueue.h"
+#include "handset/Errors.h"
+
+namespace handset {
+
+struct Thread::State {
+  Routine routine = nullptr;
+  void* argument = nullptr;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false;
+  bool finished = false;
+  ThreadId tid = 0;
+  uint32_t exitCode = kStillActive;
+};
+
+namespace {
+
+void* Trampoline(void* raw) {
+  std::shared_ptr<Thread::State> state = std::move(*static_cast<std::shared_ptr<Thread::State>*>(raw));
+  delete static_cast<std::shared_ptr<Thread::State>*>(raw);
+  EnsureMessageQueue();
+  {
+    std::lock_guard lock(state->mutex);
+    state->tid = CurrentThreadId();
+    state->started = true;
+  }
+  state->changed.notify_all();
+  uint32_t code = state->routine(state->argument);
+  // The queue goes before the thread counts as ended, so that a waiter that saw the end
+  // cannot post into a queue nobody reads.
+  MessageQueue::CloseCurrent();
+  {
+    std::lock_guard lock(state->mutex);
+    state->exitCode = code;
+    state->finished = true;
+  }
+  state->changed.notify_all();
+  return nullptr;
+}
+
+}  // namespace
+
+ThreadId CurrentThreadId() { return static_cast<ThreadId>(gettid()); }
+
+std::unique_ptr<Thread> Thread::Create(Routine routine, void* argument, size_t stackSize) {
+  if (routine == nullptr) {
+    SetLastError(kErrorInvalidParameter);
+    return nullptr;
+  }
+  auto state = std::make_shared<State>();
+  state->routine = routine;
+  state->argument = argument;
+
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  if (stackSize != 0) {
+    if (stackSize < static_cast<size_t>(PTHREAD_STACK_MIN)) stackSize = PTHREAD_STACK_MIN;
+    pthread_attr_setstacksize(&attr, stackSize);
+  }
+  auto* handoff = new std::shared_ptr<State>(state);
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, Trampoline, handoff);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    delete handoff;
+    SetLastError(rc == EAGAIN ? kErrorNotEnoughMemory : kErrorGeneric);
+    return nullptr;
+  }
+  // Creation returns once the thread's queue exists, so a message posted right after
+  // it is never lost.
+  std::unique_lock lock(state->mutex);
+  state->changed.wait(lock, [&] { return state->started; });
+  lock.unlock();
+  return std::unique_ptr<Thread>(new Thread(std::move(state)));
+}
+
+Thread::~Thread() = default;
+
+ThreadId Thread::Id() const { return state_->tid; }
+
+uint32_t Thread::Wait(uint32_t milliseconds) {
+  std::unique_lock lock(state_->mutex);
+  auto finished = [&] { return state_->finished; };
+  if (milliseconds == kInfinite) {
+    state_->changed.wait(lock, finished);
+    return kWaitObject0;
+  }
+  return state_->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), finished) ? kWaitObject0
+                                                                                            : kWaitTimeout;
+}
+
+uint32_t Thread::ExitCode() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->exitCode;
+}
+
+void Sleep(uint32_t milliseconds) {
+  if (milliseconds == 0) {
+    sched_yield();
+    return;
+  }
+  if (milliseconds == kInfinite) {
+    for (;;) pause();
+  }
+  timespec rest{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace handset
