@@ -1,0 +1,34 @@
+// Reads a language file as the suite does: UTF-16LE units, at most 254 units per read.
+#include "CLanguageLineReader.h"
+
+bool CLanguageLineReader::Next(LanguageFileLine& line) {
+  line = LanguageFileLine{};
+  line.lineNumber = lineNumber_;
+  line.continuation = previousCut_;
+  size_t units = 0;
+  bool sawLineFeed = false;
+  bool zero = false;
+  while (units < kLanguageLineUnits) {
+    uint8_t bytes[2];
+    if (stream_.Read(bytes, 2, 1) != 1) break;
+    char16_t unit = static_cast<char16_t>(bytes[0] | (bytes[1] << 8));
+    ++units;
+    if (unit == 0) zero = true;
+    else if (!zero) line.text.push_back(unit);
+    if (unit == u'\n') {
+      sawLineFeed = true;
+      break;
+    }
+  }
+  if (units == 0) return false;
+  line.hadZeroUnit = zero;
+  line.cut = !sawLineFeed && units == kLanguageLineUnits;
+  previousCut_ = line.cut;
+  if (sawLineFeed) ++lineNumber_;
+  while (!line.text.empty()) {
+    char16_t last = line.text.back();
+    if (last != u'\t' && last != u'\n' && last != u'\r') break;
+    line.text.pop_back();
+  }
+  return true;
+}

@@ -1,0 +1,101 @@
+// The loaded section of the language file "muilng.dat" and the lookup of its texts.
+#include "LanguageTable.h"
+
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "CLanguageLineReader.h"
+#include "handset/FileStore.h"
+#include "handset/Text.h"
+
+LanguageTable::LanguageTable() = default;
+
+LanguageTable::~LanguageTable() {
+  Empty();
+  if (file_) file_->Close();
+}
+
+void LanguageTable::Empty() {
+  LanguageLine* line = first_;
+  while (line != nullptr) {
+    LanguageLine* next = line->next;
+    delete[] line->text;
+    delete line;
+    line = next;
+  }
+  first_ = last_ = nullptr;
+}
+
+bool LanguageTable::Append(uint16_t kind, const char16_t* text, size_t length) {
+  auto* line = new (std::nothrow) LanguageLine;
+  if (line == nullptr) return false;
+  line->text = new (std::nothrow) char16_t[length + 1];
+  if (line->text == nullptr) {
+    delete line;
+    return false;
+  }
+  std::u16string_view(text, length).copy(line->text, length);
+  line->text[length] = 0;
+  line->kind = kind;
+  line->previous = last_;
+  if (last_ != nullptr) last_->next = line;
+  else first_ = line;
+  last_ = line;
+  return true;
+}
+
+bool LanguageTable::Load(const char16_t* path, const char16_t* section) {
+  Empty();
+  if (path == nullptr || section == nullptr) return false;
+  file_ = handset::Stream::Open(path, u"rb");
+  if (!file_) return false;
+  const std::u16string_view wanted(section);
+  CLanguageLineReader reader(*file_);
+  LanguageFileLine read;
+  bool inside = false;
+  bool ok = true;
+  while (ok && reader.Next(read)) {
+    const std::u16string& text = read.text;
+    if (text.empty()) continue;
+    const size_t open = text.find(u'[');
+    const size_t close = text.find(u']');
+    if (open != std::u16string::npos && close != std::u16string::npos) {
+      // A line whose first "]" comes before its first "[" is a header with no name.
+      inside = close > open && std::u16string_view(text).substr(open + 1, close - open - 1) == wanted;
+      if (inside) ok = Append(kLanguageLineHeader, text.data(), text.size());
+    } else if (inside) {
+      const uint16_t kind =
+          text.find(u'=') != std::u16string::npos ? kLanguageLineEntry : kLanguageLineOther;
+      ok = Append(kind, text.data(), text.size());
+    }
+  }
+  file_->Close();
+  file_.reset();
+  if (!ok) Empty();
+  return ok;
+}
+
+const char16_t* Lookup(LanguageTable* table, const char16_t* section, const char16_t* key,
+                       const char16_t* def) {
+  if (table == nullptr || section == nullptr || key == nullptr || def == nullptr) return def;
+  const std::u16string header = handset::ToUpper(u"[" + std::u16string(section) + u"]");
+  const LanguageLine* line = table->first_;
+  for (; line != nullptr; line = line->next) {
+    if (line->kind == kLanguageLineHeader && handset::ToUpper(line->text) == header) break;
+  }
+  if (line == nullptr) return def;
+  const std::u16string wantedKey = handset::ToUpper(key);
+  for (line = line->next; line != nullptr; line = line->next) {
+    if (line->kind == kLanguageLineUnset || line->kind == kLanguageLineHeader) return def;
+    if (line->kind != kLanguageLineEntry) continue;
+    std::u16string_view entry(line->text);
+    entry = entry.substr(0, entry.find(u';'));
+    const size_t equals = entry.find(u'=');
+    if (equals == std::u16string_view::npos) continue;
+    if (handset::ToUpper(entry.substr(0, equals)) != wantedKey) continue;
+    handset::StrCopy(table->result_, kLanguageResultUnits, entry.substr(equals + 1));
+    return table->result_;
+  }
+  return def;
+}
