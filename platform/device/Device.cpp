@@ -1,6 +1,8 @@
 // The current device of the process, device creation and the device's settings file.
 #include "handset/Device.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -8,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "../registry/RegistryDatabase.h"
 #include "handset/Errors.h"
 #include "handset/Text.h"
 
@@ -71,6 +74,9 @@ bool Device::Create(const std::filesystem::path& root, const DeviceSettings& set
   if (!std::filesystem::exists(device.SettingsFile())) {
     if (!device.SaveSettings(settings)) return false;
   }
+  // An existing registry keeps its keys; a new one gets its schema now, so that the
+  // device's first processes do not all race to create it.
+  if (!RegistryDatabase::Initialize(device.RegistryFile())) return false;
   return InstallPlatformFiles(device.Root());
 }
 
@@ -117,6 +123,13 @@ DeviceSettings Device::Settings() const {
 }
 
 bool Device::SaveSettings(const DeviceSettings& s) const {
+  // One setting per line: a text with a line break in it would add settings of its own.
+  auto oneLine = [](std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; };
+  if (!oneLine(Utf16ToUtf8(s.platformType)) || !oneLine(s.osName) || !oneLine(s.proxy) ||
+      !oneLine(s.cardFolder) || s.screen.width <= 0 || s.screen.height <= 0) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
   std::ostringstream out;
   out << "# Settings of this emulated handset.\n"
       << "platform=" << Utf16ToUtf8(s.platformType) << "\n"
@@ -128,15 +141,22 @@ bool Device::SaveSettings(const DeviceSettings& s) const {
       << "proxy=" << s.proxy << "\n"
       << "card=" << s.cardFolder << "\n";
   // Written beside and renamed over, so a reading process never sees half a file.
+  // The temporary name is the process's own, so two processes saving at once do not
+  // write into one temporary file.
   std::filesystem::path tmp = SettingsFile();
-  tmp += ".tmp";
+  tmp += ".tmp." + std::to_string(getpid());
+  std::error_code ec;
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     f << out.str();
-    if (!f.flush()) return false;
+    if (!f.flush()) {
+      f.close();
+      std::filesystem::remove(tmp, ec);
+      return false;
+    }
   }
-  std::error_code ec;
   std::filesystem::rename(tmp, SettingsFile(), ec);
+  if (ec) std::filesystem::remove(tmp, ec);
   return !ec;
 }
 

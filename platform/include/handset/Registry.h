@@ -73,9 +73,18 @@ class RegistryKey {
   std::u16string FullPath() const;
 
  private:
+  // Finds subKey below this key (creating the missing keys when create is set).
+  uint32_t Descend(std::u16string_view subKey, bool create, RegistryKey& out,
+                   uint32_t* disposition) const;
+  // Reads one value whole, in one statement.
+  uint32_t ReadValue(std::u16string_view name, uint32_t& type, std::vector<uint8_t>& data) const;
+  static RegistryKey RootKey(RegistryRoot root);
+
   uint32_t root_ = 0;
   std::u16string path_;  // below the root, as first created
   bool open_ = false;
+  int64_t id_ = 0;          // the key's row in the registry database
+  uint64_t database_ = 0;   // which database the row belongs to (see RegistryDatabase)
 };
 
 // Deletes root\subKey with its subkeys.

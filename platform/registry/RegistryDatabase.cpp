@@ -1,0 +1,191 @@
+// Opening, sharing and initialising the registry database of the current device.
+#include "RegistryDatabase.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "handset/Device.h"
+#include "handset/Errors.h"
+#include "handset/Registry.h"
+#include "handset/Text.h"
+
+namespace handset {
+
+namespace {
+
+constexpr const char* kMemory = ":memory:";
+constexpr int kBusyTimeoutMs = 30000;
+
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS keys("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  parent INTEGER REFERENCES keys(id),"
+    "  name TEXT NOT NULL,"
+    "  folded BLOB NOT NULL);"
+    "CREATE UNIQUE INDEX IF NOT EXISTS keys_by_parent ON keys(parent, folded);"
+    "CREATE TABLE IF NOT EXISTS registry_values("
+    "  key INTEGER NOT NULL REFERENCES keys(id),"
+    "  name TEXT NOT NULL,"
+    "  folded BLOB NOT NULL,"
+    "  type INTEGER NOT NULL,"
+    "  data BLOB NOT NULL,"
+    "  PRIMARY KEY(key, folded)) WITHOUT ROWID;"
+    "INSERT OR IGNORE INTO keys(id, parent, name, folded) VALUES"
+    "  (1, NULL, 'HKEY_CLASSES_ROOT', x''),"
+    "  (2, NULL, 'HKEY_CURRENT_USER', x''),"
+    "  (3, NULL, 'HKEY_LOCAL_MACHINE', x'');"
+    "PRAGMA user_version = 1;";
+
+// The connection of this process and what it is connected to.
+struct Connection {
+  std::mutex lock;
+  sqlite3* db = nullptr;
+  std::string path;
+  pid_t pid = 0;
+  uint64_t database = 0;
+  dev_t device = 0;  // the file that is open, to notice when it is replaced
+  ino_t inode = 0;
+};
+
+// False when the file at path is not the one the connection has open (the device was
+// removed and made again, or the file was replaced).
+bool SameFile(const Connection& c) {
+  if (c.path == kMemory) return true;
+  struct stat st {};
+  return stat(c.path.c_str(), &st) == 0 && st.st_dev == c.device && st.st_ino == c.inode;
+}
+
+Connection& TheConnection() {
+  static Connection* connection = new Connection;  // lives until the process ends
+  return *connection;
+}
+
+std::string TargetPath() {
+  if (Device* device = Device::Current()) return device->RegistryFile().string();
+  const char* env = std::getenv("HANDSET_REGISTRY");
+  if (env != nullptr && *env != '\0') return env;
+  return kMemory;
+}
+
+int UserVersion(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  int version = -1;
+  if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW)
+    version = sqlite3_column_int(stmt, 0);
+  sqlite3_finalize(stmt);
+  return version;
+}
+
+// Opens path with the settings every connection needs and makes sure the schema is there.
+int OpenDatabase(const std::string& path, sqlite3** out) {
+  *out = nullptr;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return rc;
+  }
+  sqlite3_extended_result_codes(db, 0);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK && UserVersion(db) < 1) {
+    rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+      rc = sqlite3_exec(db, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK
+               ? rc
+               : SQLITE_ERROR;
+    }
+  }
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return rc;
+  }
+  *out = db;
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+RegistryDatabase::Session RegistryDatabase::Open() {
+  Connection& c = TheConnection();
+  Session session;
+  session.lock_ = std::unique_lock(c.lock);
+  std::string target = TargetPath();
+  pid_t self = getpid();
+  if (c.db != nullptr && (target != c.path || (c.pid != self && c.path != kMemory) || !SameFile(c))) {
+    // A connection inherited through fork belongs to the parent: SQLite must not touch
+    // it here, not even to close it, so it is left alone.
+    if (c.pid == self) sqlite3_close_v2(c.db);
+    c.db = nullptr;
+  }
+  if (c.db == nullptr) {
+    if (target != c.path) {
+      ++c.database;
+      c.path = target;
+    }
+    int rc = OpenDatabase(target, &c.db);
+    if (rc != SQLITE_OK) {
+      c.path.clear();
+      session.error_ = ErrorOf(rc);
+      return session;
+    }
+    c.pid = self;
+    struct stat st {};
+    if (target != kMemory && stat(target.c_str(), &st) == 0) {
+      c.device = st.st_dev;
+      c.inode = st.st_ino;
+    }
+  }
+  session.db_ = c.db;
+  session.database_ = c.database;
+  return session;
+}
+
+bool RegistryDatabase::Initialize(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  if (OpenDatabase(file.string(), &db) != SQLITE_OK) return false;
+  sqlite3_close_v2(db);
+  return true;
+}
+
+int64_t RegistryDatabase::RootId(uint32_t root) {
+  switch (static_cast<RegistryRoot>(root)) {
+    case RegistryRoot::ClassesRoot: return 1;
+    case RegistryRoot::CurrentUser: return 2;
+    case RegistryRoot::LocalMachine: return 3;
+  }
+  return 0;
+}
+
+std::string RegistryDatabase::Fold(std::u16string_view name) {
+  std::string bytes;
+  bytes.reserve(name.size() * 2);
+  for (char16_t c : name) {
+    char16_t u = ToUpper(c);
+    bytes.push_back(static_cast<char>(u >> 8));
+    bytes.push_back(static_cast<char>(u & 0xFF));
+  }
+  return bytes;
+}
+
+uint32_t RegistryDatabase::ErrorOf(int sqliteResult) {
+  switch (sqliteResult & 0xFF) {
+    case SQLITE_OK: return kErrorSuccess;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return kErrorTimeout;
+    case SQLITE_NOMEM: return kErrorNotEnoughMemory;
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return kErrorAccessDenied;
+    case SQLITE_CANTOPEN: return kErrorPathNotFound;
+    case SQLITE_FULL:
+    case SQLITE_IOERR: return kErrorWriteFault;
+    default: return kErrorGeneric;
+  }
+}
+
+}  // namespace handset

@@ -1,0 +1,56 @@
+// A prepared SQLite statement that finalizes itself, with binding by position.
+#pragma once
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace handset {
+
+class SqlStatement {
+ public:
+  SqlStatement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  }
+  ~SqlStatement() { sqlite3_finalize(stmt_); }
+  SqlStatement(const SqlStatement&) = delete;
+  SqlStatement& operator=(const SqlStatement&) = delete;
+
+  bool Prepared() const { return stmt_ != nullptr; }
+
+  void Bind(int index, int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+  // Text as UTF-16 in the host's byte order; SQLite keeps it as text.
+  void BindText(int index, std::u16string_view text) {
+    sqlite3_bind_text16(stmt_, index, text.data(), static_cast<int>(text.size() * sizeof(char16_t)),
+                        SQLITE_TRANSIENT);
+  }
+  // Bytes as a blob; an empty range is an empty blob, never NULL.
+  void BindBlob(int index, const void* data, size_t size) {
+    if (size == 0)
+      sqlite3_bind_zeroblob(stmt_, index, 0);
+    else
+      sqlite3_bind_blob64(stmt_, index, data, size, SQLITE_TRANSIENT);
+  }
+
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int Step() { return stmt_ == nullptr ? SQLITE_ERROR : sqlite3_step(stmt_); }
+
+  int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::u16string Text(int column) const {
+    auto* p = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, column));
+    int bytes = sqlite3_column_bytes16(stmt_, column);
+    return p == nullptr ? std::u16string() : std::u16string(p, static_cast<size_t>(bytes) / 2);
+  }
+  const uint8_t* Blob(int column, size_t& size) const {
+    const void* p = sqlite3_column_blob(stmt_, column);
+    size = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
+    return static_cast<const uint8_t*>(p);
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace handset

@@ -1,0 +1,426 @@
+// The registry's semantics on a device: names, types, dispositions, buffers, deletion,
+// enumeration, failing writes and writers in two processes at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "handset/Device.h"
+#include "handset/Errors.h"
+#include "handset/FaultInjection.h"
+#include "handset/Registry.h"
+#include "handset/Text.h"
+
+namespace handset {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kValuesPerWriter = 200;
+
+// When this test binary is started as a writer (see TwoProcessesWritingAtOnceLoseNothing),
+// it waits for the start signal, writes its values into one key and ends.
+int RunAsWriter(const char* prefix) {
+  const char* fd = std::getenv("HANDSET_TEST_START_FD");
+  char byte;
+  if (fd != nullptr) (void)read(std::atoi(fd), &byte, 1);  // returns at end of file: the start
+  RegistryKey key;
+  if (RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\Shared", key) != kErrorSuccess) return 3;
+  for (int i = 0; i < kValuesPerWriter; ++i) {
+    std::u16string name = Utf8ToUtf16(prefix) + ToDecimal(i);
+    if (key.SetDword(name, static_cast<uint32_t>(i)) != kErrorSuccess) return 4;
+  }
+  return 0;
+}
+
+const int writerRole = [] {
+  const char* prefix = std::getenv("HANDSET_TEST_REGISTRY_WRITER");
+  if (prefix != nullptr) _exit(RunAsWriter(prefix));
+  return 0;
+}();
+
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int serial = 0;
+    root_ = fs::temp_directory_path() /
+            ("registry-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+    fs::remove_all(root_);
+    ASSERT_TRUE(Device::Create(root_));
+    Device::Use(root_);
+  }
+  void TearDown() override {
+    faults::Reset();
+    Device::Use({});
+    fs::remove_all(root_);
+  }
+
+  static RegistryKey MakeKey(std::u16string_view path) {
+    RegistryKey key;
+    EXPECT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, path, key), kErrorSuccess);
+    return key;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(Registry, NamesCompareWithoutRegardToCaseAndKeepTheirFirstSpelling) {
+  struct Case {
+    std::u16string written;
+    std::u16string looked_up;
+  };
+  const Case cases[] = {
+      {u"Software\\Tarvel\\SmsWarden", u"SOFTWARE\\tarvel\\smswarden"},
+      {u"Ärger\\Ünter", u"äRGER\\üNTER"},          // Latin-1 letters
+      {u"Привет", u"пРИВЕТ"},                     // Cyrillic
+      {u"Ωμεγα\\αβγ", u"ΩΜΕΓΑ\\ΑΒΓ"},           // Greek
+      {u"Ｆｕｌｌ", u"ｆＵＬＬ"},                 // full-width forms
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.written));
+    RegistryKey written = MakeKey(c.written);
+    ASSERT_EQ(written.SetString(c.written, u"v"), kErrorSuccess);
+
+    RegistryKey found;
+    uint32_t disposition = 0;
+    ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, c.looked_up, found, &disposition), kErrorSuccess);
+    EXPECT_EQ(disposition, kRegOpenedExistingKey);
+    EXPECT_EQ(found.FullPath(), u"HKEY_CURRENT_USER\\" + c.written);
+    std::u16string text;
+    EXPECT_EQ(found.GetString(c.looked_up, text), kErrorSuccess);
+    EXPECT_EQ(text, u"v");
+
+    // Setting under another spelling replaces the value and keeps the first name.
+    ASSERT_EQ(found.SetString(c.looked_up, u"w"), kErrorSuccess);
+    std::u16string name;
+    ASSERT_EQ(found.EnumValue(0, name, nullptr, nullptr), kErrorSuccess);
+    EXPECT_EQ(name, c.written);
+    EXPECT_EQ(found.EnumValue(1, name, nullptr, nullptr), kErrorNoMoreItems);
+  }
+  // Names that differ in more than case are different names.
+  RegistryKey other;
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Arger", other), kErrorFileNotFound);
+  EXPECT_FALSE(other.IsOpen());
+}
+
+TEST_F(Registry, EachTypeRoundTripsByteExact) {
+  RegistryKey key = MakeKey(u"Software\\Types");
+  const std::u16string chinese = u"病毒扫描";
+  std::vector<uint8_t> sz((chinese.size() + 1) * 2);
+  std::memcpy(sz.data(), chinese.c_str(), sz.size());
+  const uint8_t dword[] = {0x78, 0x56, 0x34, 0x12};
+  struct Case {
+    const char* name;
+    uint32_t type;
+    std::vector<uint8_t> data;
+  };
+  const Case cases[] = {
+      {"Text", kRegSz, sz},
+      {"Number", kRegDword, {dword, dword + 4}},
+      {"Bytes", kRegBinary, {0x00, 0xFF, 0x00, 0x10, 0x00}},
+      {"Empty", kRegBinary, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string name = Utf8ToUtf16(c.name);
+    ASSERT_EQ(key.SetValue(name, c.type, c.data.data(), static_cast<uint32_t>(c.data.size())), kErrorSuccess);
+    uint32_t type = 99;
+    std::vector<uint8_t> buffer(64, 0xEE);
+    uint32_t size = static_cast<uint32_t>(buffer.size());
+    ASSERT_EQ(key.QueryValue(name, &type, buffer.data(), &size), kErrorSuccess);
+    EXPECT_EQ(type, c.type);
+    ASSERT_EQ(size, c.data.size());
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + size), c.data);
+  }
+  uint32_t number = 0;
+  EXPECT_EQ(key.GetDword(u"number", number), kErrorSuccess);
+  EXPECT_EQ(number, 0x12345678u);
+  std::u16string text;
+  EXPECT_EQ(key.GetString(u"TEXT", text), kErrorSuccess);
+  EXPECT_EQ(text, chinese);
+  // The conveniences refuse a value of the wrong type instead of misreading it.
+  EXPECT_EQ(key.GetDword(u"Text", number), kErrorUnsupportedType);
+  EXPECT_EQ(key.GetString(u"Number", text), kErrorUnsupportedType);
+  // A value may change its type.
+  ASSERT_EQ(key.SetDword(u"Text", 7), kErrorSuccess);
+  EXPECT_EQ(key.GetDword(u"Text", number), kErrorSuccess);
+  EXPECT_EQ(number, 7u);
+  // A DWORD must be four bytes.
+  EXPECT_EQ(key.SetValue(u"Short", kRegDword, dword, 2), kErrorInvalidParameter);
+  EXPECT_EQ(key.QueryValue(u"Short", nullptr, nullptr, nullptr), kErrorFileNotFound);
+}
+
+TEST_F(Registry, CreateReportsCreatedThenOpenedAndMakesIntermediateKeys) {
+  RegistryKey key;
+  uint32_t disposition = 0;
+  ASSERT_EQ(RegistryKey::Create(RegistryRoot::LocalMachine, u"A\\B\\C", key, &disposition), kErrorSuccess);
+  EXPECT_EQ(disposition, kRegCreatedNewKey);
+  EXPECT_EQ(key.FullPath(), u"HKEY_LOCAL_MACHINE\\A\\B\\C");
+  ASSERT_EQ(RegistryKey::Create(RegistryRoot::LocalMachine, u"a\\b\\c", key, &disposition), kErrorSuccess);
+  EXPECT_EQ(disposition, kRegOpenedExistingKey);
+
+  RegistryKey middle;
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::LocalMachine, u"A\\B", middle), kErrorSuccess);
+  RegistryKey below;
+  ASSERT_EQ(middle.CreateSubKey(u"D", below, &disposition), kErrorSuccess);
+  EXPECT_EQ(disposition, kRegCreatedNewKey);
+  EXPECT_EQ(below.FullPath(), u"HKEY_LOCAL_MACHINE\\A\\B\\D");
+  EXPECT_EQ(middle.OpenSubKey(u"c", below), kErrorSuccess);
+
+  // Open never creates, and the roots are separate trees.
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::LocalMachine, u"A\\X\\Y", key), kErrorFileNotFound);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::LocalMachine, u"A\\X", key), kErrorFileNotFound);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"A", key), kErrorFileNotFound);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::ClassesRoot, u"A", key), kErrorFileNotFound);
+  // A key name longer than the handset allows is refused, not cut.
+  EXPECT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, std::u16string(256, u'k'), key), kErrorInvalidParameter);
+}
+
+TEST_F(Registry, QueryIntoATooSmallBufferReportsTheNeededSizeAndCopiesNothing) {
+  RegistryKey key = MakeKey(u"Software\\Tarvel");
+  ASSERT_EQ(key.SetString(u"InstallDir", u"\\Program Files"), kErrorSuccess);
+  const uint32_t needed = (14 + 1) * 2;
+
+  uint32_t type = 0, size = 0;
+  ASSERT_EQ(key.QueryValue(u"InstallDir", &type, nullptr, &size), kErrorSuccess);
+  EXPECT_EQ(type, kRegSz);
+  EXPECT_EQ(size, needed);
+
+  std::vector<uint8_t> buffer(needed, 0xAB);
+  size = needed - 1;
+  ASSERT_EQ(key.QueryValue(u"InstallDir", &type, buffer.data(), &size), kErrorMoreData);
+  EXPECT_EQ(size, needed);
+  EXPECT_EQ(buffer, std::vector<uint8_t>(needed, 0xAB));
+
+  size = needed;
+  ASSERT_EQ(key.QueryValue(u"InstallDir", &type, buffer.data(), &size), kErrorSuccess);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer.data())), u"\\Program Files");
+
+  size = 100;
+  EXPECT_EQ(key.QueryValue(u"Missing", &type, buffer.data(), &size), kErrorFileNotFound);
+  EXPECT_EQ(key.QueryValue(u"InstallDir", &type, buffer.data(), nullptr), kErrorInvalidParameter);
+}
+
+TEST_F(Registry, DeletingAKeyRemovesItsSubkeysAndValues) {
+  RegistryKey c = MakeKey(u"Software\\A\\B\\C");
+  ASSERT_EQ(c.SetDword(u"Deep", 1), kErrorSuccess);
+  RegistryKey b = MakeKey(u"Software\\A\\B");
+  ASSERT_EQ(b.SetDword(u"Mid", 2), kErrorSuccess);
+  RegistryKey sibling = MakeKey(u"Software\\A\\Sibling");
+
+  ASSERT_EQ(DeleteRegistryKey(RegistryRoot::CurrentUser, u"software\\a\\b"), kErrorSuccess);
+  RegistryKey probe;
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\A\\B", probe), kErrorFileNotFound);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\A\\B\\C", probe), kErrorFileNotFound);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\A\\Sibling", probe), kErrorSuccess);
+  EXPECT_EQ(DeleteRegistryKey(RegistryRoot::CurrentUser, u"Software\\A\\B"), kErrorFileNotFound);
+
+  // A key made again under the same name starts empty.
+  uint32_t disposition = 0;
+  ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\A\\B\\C", probe, &disposition), kErrorSuccess);
+  EXPECT_EQ(disposition, kRegCreatedNewKey);
+  EXPECT_EQ(probe.QueryValue(u"Deep", nullptr, nullptr, nullptr), kErrorFileNotFound);
+
+  // Keys opened before the deletion fail cleanly instead of reaching the new keys.
+  uint32_t value = 0;
+  EXPECT_EQ(c.GetDword(u"Deep", value), kErrorKeyDeleted);
+  EXPECT_EQ(c.SetDword(u"Deep", 3), kErrorKeyDeleted);
+  EXPECT_EQ(b.DeleteValue(u"Mid"), kErrorKeyDeleted);
+  std::u16string name;
+  EXPECT_EQ(b.EnumSubKey(0, name), kErrorKeyDeleted);
+  EXPECT_EQ(b.CreateSubKey(u"New", probe), kErrorKeyDeleted);
+  EXPECT_EQ(probe.QueryValue(u"Deep", nullptr, nullptr, nullptr), kErrorInvalidHandle);
+
+  // Values: deleting one leaves the others; a missing one is reported.
+  ASSERT_EQ(sibling.SetDword(u"One", 1), kErrorSuccess);
+  ASSERT_EQ(sibling.SetDword(u"Two", 2), kErrorSuccess);
+  EXPECT_EQ(sibling.DeleteValue(u"ONE"), kErrorSuccess);
+  EXPECT_EQ(sibling.DeleteValue(u"One"), kErrorFileNotFound);
+  EXPECT_EQ(sibling.GetDword(u"Two", value), kErrorSuccess);
+  // A root is never deleted through an empty name.
+  EXPECT_EQ(DeleteRegistryKey(RegistryRoot::CurrentUser, u""), kErrorInvalidParameter);
+}
+
+TEST_F(Registry, EnumerationListsSubkeysAndValuesInNameOrderRegardlessOfCase) {
+  RegistryKey key = MakeKey(u"Software\\Enum");
+  for (const char16_t* sub : {u"beta", u"Alpha", u"GAMMA"}) {
+    RegistryKey child;
+    ASSERT_EQ(key.CreateSubKey(sub, child), kErrorSuccess);
+  }
+  ASSERT_EQ(key.SetDword(u"zeta", 26), kErrorSuccess);
+  ASSERT_EQ(key.SetString(u"Eta", u"seven"), kErrorSuccess);
+
+  std::vector<std::u16string> subkeys;
+  std::u16string name;
+  uint32_t i = 0;
+  for (; key.EnumSubKey(i, name) == kErrorSuccess; ++i) subkeys.push_back(name);
+  EXPECT_EQ(key.EnumSubKey(i, name), kErrorNoMoreItems);
+  EXPECT_EQ(subkeys, (std::vector<std::u16string>{u"Alpha", u"beta", u"GAMMA"}));
+
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+  ASSERT_EQ(key.EnumValue(0, name, &type, &data), kErrorSuccess);
+  EXPECT_EQ(name, u"Eta");
+  EXPECT_EQ(type, kRegSz);
+  EXPECT_EQ(data.size(), 12u);
+  ASSERT_EQ(key.EnumValue(1, name, &type, &data), kErrorSuccess);
+  EXPECT_EQ(name, u"zeta");
+  EXPECT_EQ(type, kRegDword);
+  EXPECT_EQ(data, (std::vector<uint8_t>{26, 0, 0, 0}));
+  EXPECT_EQ(key.EnumValue(2, name, &type, &data), kErrorNoMoreItems);
+}
+
+TEST_F(Registry, AFailingWriteReturnsAnErrorAndChangesNothing) {
+  RegistryKey key = MakeKey(u"Software\\Tarvel\\KivCE");
+  ASSERT_EQ(key.SetDword(u"KillType", 2), kErrorSuccess);
+  RegistryKey child = MakeKey(u"Software\\Tarvel\\KivCE\\Child");
+
+  faults::FailAfter(faults::HostCall::RegistryWrite, 0, 4);
+  EXPECT_NE(key.SetDword(u"KillType", 3), kErrorSuccess);
+  EXPECT_NE(key.DeleteValue(u"KillType"), kErrorSuccess);
+  EXPECT_NE(key.DeleteSubKey(u"Child"), kErrorSuccess);
+  RegistryKey created;
+  EXPECT_NE(key.CreateSubKey(u"New\\Deeper", created), kErrorSuccess);
+  faults::Reset();
+
+  uint32_t value = 0;
+  EXPECT_EQ(key.GetDword(u"KillType", value), kErrorSuccess);
+  EXPECT_EQ(value, 2u);
+  RegistryKey probe;
+  EXPECT_EQ(key.OpenSubKey(u"Child", probe), kErrorSuccess);
+  EXPECT_EQ(key.OpenSubKey(u"New", probe), kErrorFileNotFound);
+  // Opening an existing key writes nothing, so it works while writes fail.
+  faults::FailAfter(faults::HostCall::RegistryWrite);
+  EXPECT_EQ(key.CreateSubKey(u"Child", probe), kErrorSuccess);
+  EXPECT_EQ(key.SetDword(u"KillType", 3), kErrorWriteFault);
+}
+
+TEST_F(Registry, EachDeviceHasItsOwnRegistry) {
+  fs::path other = root_ / "other-device";
+  ASSERT_TRUE(Device::Create(other));
+  RegistryKey first = MakeKey(u"Software\\Mine");
+  ASSERT_EQ(first.SetDword(u"Where", 1), kErrorSuccess);
+
+  Device::Use(other);
+  RegistryKey probe;
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Mine", probe), kErrorFileNotFound);
+  // A key of the other device's registry is not usable here.
+  uint32_t value = 0;
+  EXPECT_EQ(first.GetDword(u"Where", value), kErrorInvalidHandle);
+
+  ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\Theirs", probe), kErrorSuccess);
+
+  Device::Use(root_);
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Mine", probe), kErrorSuccess);
+  EXPECT_EQ(probe.GetDword(u"Where", value), kErrorSuccess);
+  EXPECT_EQ(value, 1u);
+
+  // A device removed and made again under the same folder has a new, empty registry,
+  // and what is written into it is kept there.
+  Device::Use(other);
+  fs::remove_all(other);
+  ASSERT_TRUE(Device::Create(other));
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Theirs", probe), kErrorFileNotFound);
+  ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\Again", probe), kErrorSuccess);
+  Device::Use(root_);
+  Device::Use(other);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Again", probe), kErrorSuccess);
+}
+
+TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing) {
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> writers;
+  for (const char* prefix : {"first", "second"}) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(start[1]);
+      setenv("HANDSET_DEVICE", root_.c_str(), 1);
+      setenv("HANDSET_TEST_REGISTRY_WRITER", prefix, 1);
+      setenv("HANDSET_TEST_START_FD", std::to_string(start[0]).c_str(), 1);
+      execl("/proc/self/exe", "registry-writer", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    writers.push_back(pid);
+  }
+  close(start[0]);
+  close(start[1]);  // both writers start now
+  for (pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+
+  RegistryKey key;
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Shared", key), kErrorSuccess);
+  for (const char16_t* prefix : {u"first", u"second"}) {
+    for (int i = 0; i < kValuesPerWriter; ++i) {
+      uint32_t value = 0;
+      std::u16string name = prefix + ToDecimal(i);
+      ASSERT_EQ(key.GetDword(name, value), kErrorSuccess) << Utf16ToUtf8(name);
+      EXPECT_EQ(value, static_cast<uint32_t>(i));
+    }
+  }
+  std::u16string name;
+  EXPECT_EQ(key.EnumValue(2 * kValuesPerWriter - 1, name, nullptr, nullptr), kErrorSuccess);
+  EXPECT_EQ(key.EnumValue(2 * kValuesPerWriter, name, nullptr, nullptr), kErrorNoMoreItems);
+}
+
+TEST(RegistryOutsideADevice, UsesTheFileNamedByTheEnvironmentElseMemory) {
+  Device::Use({});
+  fs::path file = fs::temp_directory_path() / ("registry-host-" + std::to_string(getpid()) + ".sqlite");
+  fs::remove(file);
+  setenv("HANDSET_REGISTRY", file.c_str(), 1);
+  {
+    RegistryKey key;
+    ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\Host", key), kErrorSuccess);
+    ASSERT_EQ(key.SetDword(u"Kept", 5), kErrorSuccess);
+  }
+  EXPECT_TRUE(fs::exists(file));
+  unsetenv("HANDSET_REGISTRY");
+  RegistryKey key;
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Host", key), kErrorFileNotFound);
+  ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\Memory", key), kErrorSuccess);
+  ASSERT_EQ(key.SetDword(u"InMemory", 1), kErrorSuccess);
+  uint32_t value = 0;
+  EXPECT_EQ(key.GetDword(u"InMemory", value), kErrorSuccess);
+  EXPECT_EQ(value, 1u);
+  fs::remove(file);
+  fs::remove(fs::path(file.string() + "-wal"));
+  fs::remove(fs::path(file.string() + "-shm"));
+}
+
+TEST(RegistryRoots, ParseLongAndShortNames) {
+  struct Case {
+    const char16_t* text;
+    bool ok;
+    RegistryRoot root;
+  };
+  const Case cases[] = {
+      {u"HKEY_CURRENT_USER", true, RegistryRoot::CurrentUser},
+      {u"hkcu", true, RegistryRoot::CurrentUser},
+      {u"HKLM", true, RegistryRoot::LocalMachine},
+      {u"hkey_classes_root", true, RegistryRoot::ClassesRoot},
+      {u"HKEY_USERS", false, {}},
+      {u"", false, {}},
+  };
+  for (const Case& c : cases) {
+    RegistryRoot root{};
+    EXPECT_EQ(ParseRegistryRoot(c.text, root), c.ok) << Utf16ToUtf8(c.text);
+    if (c.ok) {
+      EXPECT_EQ(root, c.root);
+    }
+  }
+  EXPECT_EQ(RegistryRootName(RegistryRoot::LocalMachine), u"HKEY_LOCAL_MACHINE");
+}
+
+}  // namespace
+}  // namespace handset
