@@ -1,0 +1,73 @@
+// The event log of one process: the path of its file, its entries, and the rewrite.
+#include "CEventLog.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "LogImage.h"
+
+void FormatLogDate(const handset::LocalTime& t, char (&date)[kLogDateRoom],
+                   char (&time)[kLogTimeRoom]) {
+  std::snprintf(date, kLogDateRoom, "%d-%d-%d", t.year, t.month, t.day);
+  std::snprintf(time, kLogTimeRoom, "%d:%d:%d", t.hour, t.minute, t.second);
+}
+
+int CEventLog::Open(const char16_t* path) {
+  entries_.clear();
+  path_.clear();
+  if (path == nullptr) return 0;
+  const std::u16string_view given(path);
+  if (given.empty() || given.size() >= handset::kMaxPath) return 0;
+  path_ = given;
+  auto file = handset::Stream::Open(path_, u"a+b");
+  if (!file) return 0;
+  std::vector<uint8_t> image;
+  bool readOk = file->Seek(0, 0);
+  uint8_t chunk[4096];
+  while (readOk) {
+    const size_t n = file->Read(chunk, 1, sizeof chunk);
+    image.insert(image.end(), chunk, chunk + n);
+    if (n < sizeof chunk) {
+      readOk = file->GetError() == 0;
+      break;
+    }
+  }
+  file->Close();
+  const bool whole = ParseLogImage(image.data(), image.size(), entries_);
+  return readOk && whole ? 1 : 0;
+}
+
+bool CEventLog::Rewrite() const {
+  if (path_.empty()) return false;
+  const std::vector<uint8_t> image = BuildLogImage(entries_);
+  return handset::WriteFileAtomic(path_, image.data(), image.size());
+}
+
+int CEventLog::Close() { return Rewrite() ? 1 : 0; }
+
+int CEventLog::Write(const char* format, va_list args) {
+  if (format == nullptr) return 0;
+  char text[kLogEventRoom];
+  const int n = std::vsnprintf(text, sizeof text, format, args);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof text) return 0;
+  LogEntry entry;
+  std::memset(&entry, 0, sizeof entry);
+  FormatLogDate(handset::GetLocalTime(), entry.date, entry.time);
+  SetLogField(entry.event, kLogEventRoom, text, static_cast<size_t>(n));
+  entries_.push_back(entry);
+  return Rewrite() ? 1 : 0;
+}
+
+int CEventLog::Read(int index, LogEntry* entry) const {
+  if (entry == nullptr || index < 0 || static_cast<size_t>(index) >= entries_.size()) return 0;
+  std::memcpy(entry, &entries_[static_cast<size_t>(index)], sizeof *entry);
+  return 1;
+}
+
+int CEventLog::Clear() {
+  entries_.clear();
+  if (!path_.empty()) handset::WriteFileAtomic(path_, nullptr, 0);
+  return 1;
+}
+
+int CEventLog::GetSize() const { return LogImageSize(entries_); }

@@ -1,0 +1,16 @@
+// Exports of the event log library "KvLog.dll": plain C entry points, one lock per process.
+#pragma once
+#include "LogEntry.h"
+
+#define KVLOG_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Every export holds the library's lock for its whole run and releases it on every path.
+KVLOG_EXPORT int LOG_Open(const char16_t* path);
+KVLOG_EXPORT int LOG_Close();
+// The text is formatted from `format` and its arguments; callers with a ready text pass
+// it as the argument of "%s", never as the format.
+KVLOG_EXPORT int LOG_Write(const char* format, ...) __attribute__((format(printf, 1, 2)));
+KVLOG_EXPORT int LOG_Read(int index, LogEntry* entry);
+KVLOG_EXPORT int LOG_Clear();
+KVLOG_EXPORT int LOG_GetCount();
+KVLOG_EXPORT int LOG_GetSize();

@@ -1,0 +1,248 @@
+// The exports of KvLog.dll against real files: rewrites, damage, the lock and threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "KvLog.h"
+#include "LogImage.h"
+#include "handset/FaultInjection.h"
+#include "handset/FileStore.h"
+#include "handset/Process.h"
+#include "handset/Text.h"
+#include "handset/Thread.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class KvLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("kvlog-" + std::to_string(std::random_device{}()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    file_ = dir_ / "KVS.Log";
+    path_ = handset::Utf8ToUtf16(file_.string());
+  }
+  void TearDown() override {
+    handset::faults::Reset();
+    fs::remove_all(dir_);
+  }
+  std::vector<uint8_t> FileBytes() const {
+    std::ifstream in(file_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::vector<LogEntry> FileEntries(bool* whole = nullptr) const {
+    const auto bytes = FileBytes();
+    std::vector<LogEntry> entries;
+    const bool ok = ParseLogImage(bytes.data(), bytes.size(), entries);
+    if (whole) *whole = ok;
+    return entries;
+  }
+  void WriteFile(const std::vector<uint8_t>& bytes) const {
+    std::ofstream(file_, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+
+  fs::path dir_, file_;
+  std::u16string path_;
+};
+
+TEST_F(KvLogTest, OpenCreatesAMissingFileAndWritesRewriteIt) {
+  ASSERT_EQ(LOG_Open(path_.c_str()), 1);
+  EXPECT_TRUE(fs::exists(file_));
+  EXPECT_EQ(fs::file_size(file_), 0u);
+  EXPECT_EQ(LOG_GetCount(), 0);
+  EXPECT_EQ(LOG_GetSize(), 0);
+
+  EXPECT_EQ(LOG_Write("%s", "abc"), 1);
+  EXPECT_EQ(LOG_Write("%s,%s,%d", "Worm.A", "\\a.exe", 7), 1);
+  EXPECT_EQ(LOG_GetCount(), 2);
+  bool whole = false;
+  const auto onDisk = FileEntries(&whole);
+  EXPECT_TRUE(whole);
+  ASSERT_EQ(onDisk.size(), 2u);
+  EXPECT_STREQ(onDisk[0].event, "abc");
+  EXPECT_STREQ(onDisk[1].event, "Worm.A,\\a.exe,7");
+  EXPECT_EQ(LOG_GetSize(), static_cast<int>(fs::file_size(file_)));
+
+  LogEntry entry;
+  std::memset(&entry, 0x55, sizeof entry);
+  ASSERT_EQ(LOG_Read(1, &entry), 1);
+  EXPECT_STREQ(entry.event, "Worm.A,\\a.exe,7");
+  EXPECT_STREQ(entry.date, onDisk[1].date);
+  EXPECT_STREQ(entry.time, onDisk[1].time);
+  for (size_t i = std::strlen(entry.event); i < kLogEventRoom; ++i) ASSERT_EQ(entry.event[i], 0);
+  for (size_t i = std::strlen(entry.date); i < kLogDateRoom; ++i) ASSERT_EQ(entry.date[i], 0);
+
+  // Out of range: 0 and the output untouched.
+  LogEntry untouched;
+  std::memset(&untouched, 0x55, sizeof untouched);
+  for (int index : {2, -1, 1 << 30}) {
+    EXPECT_EQ(LOG_Read(index, &untouched), 0) << index;
+    EXPECT_EQ(static_cast<unsigned char>(untouched.date[0]), 0x55);
+  }
+  EXPECT_EQ(LOG_Read(0, nullptr), 0);
+
+  // A second open reloads from the file.
+  ASSERT_EQ(LOG_Open(path_.c_str()), 1);
+  EXPECT_EQ(LOG_GetCount(), 2);
+}
+
+TEST_F(KvLogTest, CloseOfAnEmptyLogLeavesFourBytesAndClearLeavesNone) {
+  ASSERT_EQ(LOG_Open(path_.c_str()), 1);
+  EXPECT_EQ(LOG_Close(), 1);
+  EXPECT_EQ(FileBytes(), (std::vector<uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(LOG_GetSize(), 0);
+
+  ASSERT_EQ(LOG_Write("%s", "x"), 1);
+  EXPECT_EQ(LOG_Clear(), 1);
+  EXPECT_EQ(LOG_GetCount(), 0);
+  EXPECT_TRUE(fs::exists(file_));
+  EXPECT_EQ(fs::file_size(file_), 0u);
+  // Clear recreates a file that went missing.
+  fs::remove(file_);
+  EXPECT_EQ(LOG_Clear(), 1);
+  EXPECT_TRUE(fs::exists(file_));
+  EXPECT_EQ(fs::file_size(file_), 0u);
+}
+
+TEST_F(KvLogTest, ADamagedFileLoadsWhatSurvivesAndTheNextRewriteIsSound) {
+  std::vector<uint8_t> bytes = {3, 0, 0, 0};  // says 3, holds 1 and a cut one
+  for (const char* t : {"2006-12-5", "9:5:0", "abc"}) {
+    bytes.push_back(static_cast<uint8_t>(std::strlen(t)));
+    bytes.push_back(0);
+    bytes.insert(bytes.end(), t, t + std::strlen(t));
+  }
+  bytes.insert(bytes.end(), {200, 0, 'x'});
+  WriteFile(bytes);
+  EXPECT_EQ(LOG_Open(path_.c_str()), 0);
+  ASSERT_EQ(LOG_GetCount(), 1);
+  EXPECT_EQ(LOG_GetSize(), 27);
+  ASSERT_EQ(LOG_Write("%s", "next"), 1);
+  bool whole = false;
+  const auto onDisk = FileEntries(&whole);
+  EXPECT_TRUE(whole);
+  ASSERT_EQ(onDisk.size(), 2u);
+  EXPECT_STREQ(onDisk[0].event, "abc");
+  EXPECT_STREQ(onDisk[1].event, "next");
+}
+
+TEST_F(KvLogTest, AFailedRewriteKeepsTheEntryAndTheOldFile) {
+  ASSERT_EQ(LOG_Open(path_.c_str()), 1);
+  ASSERT_EQ(LOG_Write("%s", "first"), 1);
+  const auto before = FileBytes();
+  for (auto call : {handset::faults::HostCall::FileRename, handset::faults::HostCall::FileWrite,
+                    handset::faults::HostCall::FileOpen}) {
+    handset::faults::FailAfter(call);
+    EXPECT_EQ(LOG_Write("%s", "second"), 0);
+    handset::faults::Reset();
+    EXPECT_EQ(FileBytes(), before);  // never torn, never half-written
+  }
+  EXPECT_EQ(LOG_GetCount(), 4);  // the entries stay in the list...
+  ASSERT_EQ(LOG_Close(), 1);     // ...and reach the file with the next rewrite
+  EXPECT_EQ(FileEntries().size(), 4u);
+}
+
+TEST_F(KvLogTest, PathsThatCannotBeKeptWriteNothing) {
+  const std::u16string tooLong = path_ + u"/" + std::u16string(handset::kMaxPath, u'a');
+  EXPECT_EQ(LOG_Open(tooLong.c_str()), 0);
+  EXPECT_EQ(LOG_Write("%s", "x"), 0);
+  EXPECT_EQ(LOG_Close(), 0);
+  EXPECT_EQ(LOG_Open(nullptr), 0);
+  EXPECT_EQ(LOG_Write("%s", "x"), 0);
+  EXPECT_EQ(LOG_Clear(), 1);
+  EXPECT_EQ(LOG_GetCount(), 0);
+}
+
+struct WriteJob {
+  int length;
+  std::atomic<int> result{-1};
+};
+
+uint32_t WriteOfLength(void* argument) {
+  auto* job = static_cast<WriteJob*>(argument);
+  const std::string text(static_cast<size_t>(job->length), 'w');
+  job->result = LOG_Write("%s", text.c_str());
+  return 0;
+}
+
+TEST_F(KvLogTest, At511CharactersAWriteSucceedsAt512ItFailsAndTheLockIsFree) {
+  ASSERT_EQ(LOG_Open(path_.c_str()), 1);
+  for (int length : {512, 511, 5000, 0}) {
+    WriteJob job;
+    job.length = length;
+    auto thread = handset::Thread::Create(WriteOfLength, &job);
+    ASSERT_TRUE(thread);
+    // A lock left held by a failed write would block this thread, and the next ones.
+    ASSERT_EQ(thread->Wait(30000), handset::kWaitObject0) << length;
+    EXPECT_EQ(job.result, length <= 511 ? 1 : 0) << length;
+  }
+  EXPECT_EQ(LOG_Write("%s", "main thread"), 1);
+  const auto onDisk = FileEntries();
+  ASSERT_EQ(onDisk.size(), 3u);
+  EXPECT_EQ(std::strlen(onDisk[0].event), 511u);
+  EXPECT_STREQ(onDisk[1].event, "");
+}
+
+struct Writer {
+  char tag;
+  int count;
+};
+
+uint32_t WriteMany(void* argument) {
+  auto* w = static_cast<Writer*>(argument);
+  for (int i = 0; i < w->count; ++i) {
+    // Each entry is its tag repeated, so a torn or mixed entry shows at once.
+    const std::string text(100 + i % 300, w->tag);
+    if (LOG_Write("%s", text.c_str()) != 1) return 1;
+    LogEntry e;
+    if (LOG_Read(LOG_GetCount() - 1, &e) != 1) return 2;
+  }
+  return 0;
+}
+
+TEST_F(KvLogTest, ConcurrentWritersNeverInterleaveAnEntry) {
+  ASSERT_EQ(LOG_Open(path_.c_str()), 1);
+  Writer a{'a', 60}, b{'b', 60}, c{'c', 60};
+  std::vector<std::unique_ptr<handset::Thread>> threads;
+  for (Writer* w : {&a, &b, &c}) threads.push_back(handset::Thread::Create(WriteMany, w));
+  for (auto& t : threads) {
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->Wait(120000), handset::kWaitObject0);
+    EXPECT_EQ(t->ExitCode(), 0u);
+  }
+  ASSERT_EQ(LOG_GetCount(), 180);
+  bool whole = false;
+  const auto onDisk = FileEntries(&whole);
+  EXPECT_TRUE(whole);
+  ASSERT_EQ(onDisk.size(), 180u);
+  std::map<char, int> seen;
+  for (int i = 0; i < 180; ++i) {
+    LogEntry e;
+    ASSERT_EQ(LOG_Read(i, &e), 1);
+    EXPECT_STREQ(e.event, onDisk[static_cast<size_t>(i)].event);
+    const std::string text = e.event;
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_not_of(text[0]), std::string::npos) << "entry " << i << " mixed";
+    // Each writer's entries keep its own order: their lengths follow its loop.
+    EXPECT_EQ(text.size(), 100u + static_cast<size_t>(seen[text[0]]++ % 300));
+  }
+  EXPECT_EQ(seen['a'], 60);
+  EXPECT_EQ(seen['b'], 60);
+  EXPECT_EQ(seen['c'], 60);
+}
+
+}  // namespace
