@@ -1,0 +1,63 @@
+// handset create: makes the device folder with its store, registry and settings.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "Command.h"
+#include "SettingsText.h"
+#include "handset/Device.h"
+
+namespace handset::cli {
+
+namespace {
+
+int Create(const Invocation& inv) {
+  DeviceSettings settings;
+  bool optionsGiven = false;
+  for (size_t i = 0; i < inv.args.size(); ++i) {
+    const std::string& arg = inv.args[i];
+    std::string name, value;
+    size_t eq = arg.find('=');
+    std::string option = arg.substr(0, eq);
+    if (option == "--platform" || option == "--screen" || option == "--os") {
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+      } else if (i + 1 < inv.args.size()) {
+        value = inv.args[++i];
+      } else {
+        std::fprintf(stderr, "handset create: %s needs a value\n", option.c_str());
+        return 2;
+      }
+      name = option.substr(2);
+    } else {
+      std::fprintf(stderr, "handset create: unknown argument '%s'\n"
+                           "usage: handset create [--platform TEXT] [--screen WxH] [--os TEXT]\n", arg.c_str());
+      return 2;
+    }
+    std::string error;
+    if (!ApplySetting(settings, name, value, error)) {
+      std::fprintf(stderr, "handset create: %s\n", error.c_str());
+      return 2;
+    }
+    optionsGiven = true;
+  }
+
+  Device* device = Device::Current();
+  std::error_code ec;
+  bool existed = std::filesystem::exists(device->SettingsFile(), ec);
+  if (!Device::Create(device->Root(), settings)) {
+    std::fprintf(stderr, "handset create: cannot make the device in %s\n", device->Root().c_str());
+    return 1;
+  }
+  // An existing device keeps what it has; changing it is the settings command's job.
+  if (existed && optionsGiven)
+    std::fprintf(stderr, "handset create: the device exists; its settings are kept "
+                         "(change them with 'handset settings NAME=VALUE')\n");
+  std::printf("%s\n", device->Root().c_str());
+  return 0;
+}
+
+const Command createCommand("create", "[--platform TEXT] [--screen WxH] [--os TEXT]   make the device", Create);
+
+}  // namespace
+}  // namespace handset::cli
