@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "handset/Debug.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/Registry.h"
@@ -118,9 +119,11 @@ RegistryDatabase::Session RegistryDatabase::Open() {
   std::string target = TargetPath();
   pid_t self = getpid();
   if (c.db != nullptr && (target != c.path || (c.pid != self && c.path != kMemory) || !SameFile(c))) {
-    // A connection inherited through fork belongs to the parent: SQLite must not touch
-    // it here, not even to close it, so it is left alone.
-    if (c.pid == self) sqlite3_close_v2(c.db);
+    // A connection inherited through fork is closed too, never used. Left open, it would
+    // keep SQLite believing that this process holds the parent's file locks, so the new
+    // connection would hold none, and a last closer elsewhere could remove the WAL file
+    // under it. Closing it takes no lock from the parent: a process's locks are its own.
+    sqlite3_close_v2(c.db);
     c.db = nullptr;
   }
   if (c.db == nullptr) {
@@ -130,6 +133,7 @@ RegistryDatabase::Session RegistryDatabase::Open() {
     }
     int rc = OpenDatabase(target, &c.db);
     if (rc != SQLITE_OK) {
+      DebugOutputAnsi("registry: cannot open " + target + ": " + sqlite3_errstr(rc) + "\n");
       c.path.clear();
       session.error_ = ErrorOf(rc);
       return session;
@@ -171,6 +175,15 @@ std::string RegistryDatabase::Fold(std::u16string_view name) {
     bytes.push_back(static_cast<char>(u & 0xFF));
   }
   return bytes;
+}
+
+uint32_t RegistryDatabase::Outcome(sqlite3* db, const char* operation, std::u16string_view key,
+                                   int sqliteResult) {
+  int rc = sqliteResult & 0xFF;
+  if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return kErrorSuccess;
+  DebugOutputAnsi(std::string("registry: ") + operation + " on " + Utf16ToUtf8(key) + " failed: " +
+                  (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(sqliteResult)) + "\n");
+  return ErrorOf(sqliteResult);
 }
 
 uint32_t RegistryDatabase::ErrorOf(int sqliteResult) {

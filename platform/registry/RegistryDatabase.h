@@ -61,6 +61,9 @@ class RegistryDatabase {
 
   // The handset's error code for an SQLite result.
   static uint32_t ErrorOf(int sqliteResult);
+  // The same for a result that ends an operation: a failure is also written to the
+  // debug output with the operation, the key (below its root) and SQLite's reason.
+  static uint32_t Outcome(sqlite3* db, const char* operation, std::u16string_view key, int sqliteResult);
 };
 
 }  // namespace handset

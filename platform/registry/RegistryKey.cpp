@@ -167,7 +167,7 @@ uint32_t RegistryKey::Descend(std::u16string_view subKey, bool create, RegistryK
       std::u16string stored;
       int rc = FindChild(db, id, parts[depth], child, stored);
       if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) return RegistryDatabase::ErrorOf(rc);
+      if (rc != SQLITE_ROW) return RegistryDatabase::Outcome(db, create ? "CreateKey" : "OpenKey", path_, rc);
       id = child;
       AppendComponent(path, stored);
     }
@@ -176,7 +176,7 @@ uint32_t RegistryKey::Descend(std::u16string_view subKey, bool create, RegistryK
       if (!create) return kErrorFileNotFound;
       if (faults::ShouldFail(faults::HostCall::RegistryWrite)) return kErrorWriteFault;
       SqlTransaction tx(db);
-      if (tx.BeginResult() != SQLITE_OK) return RegistryDatabase::ErrorOf(tx.BeginResult());
+      if (tx.BeginResult() != SQLITE_OK) return RegistryDatabase::Outcome(db, create ? "CreateKey" : "OpenKey", path_, tx.BeginResult());
       // Another process may have created or deleted keys since the walk: walk again
       // under the write lock.
       id = id_;
@@ -188,18 +188,18 @@ uint32_t RegistryKey::Descend(std::u16string_view subKey, bool create, RegistryK
         int rc = FindChild(db, id, part, child, stored);
         if (rc == SQLITE_DONE) {
           rc = InsertChild(db, id, part, child);
-          if (rc != SQLITE_DONE) return RegistryDatabase::ErrorOf(rc);
+          if (rc != SQLITE_DONE) return RegistryDatabase::Outcome(db, create ? "CreateKey" : "OpenKey", path_, rc);
           stored = std::u16string(part);
           created = true;
         } else if (rc == SQLITE_ROW) {
           created = false;
         } else {
-          return RegistryDatabase::ErrorOf(rc);
+          return RegistryDatabase::Outcome(db, create ? "CreateKey" : "OpenKey", path_, rc);
         }
         id = child;
         AppendComponent(path, stored);
       }
-      if (int rc = tx.Commit(); rc != SQLITE_OK) return RegistryDatabase::ErrorOf(rc);
+      if (int rc = tx.Commit(); rc != SQLITE_OK) return RegistryDatabase::Outcome(db, create ? "CreateKey" : "OpenKey", path_, rc);
     }
     found.root_ = root_;
     found.path_ = std::move(path);
@@ -229,7 +229,7 @@ uint32_t RegistryKey::QueryValue(std::u16string_view name, uint32_t* type, void*
   s.BindBlob(2, folded.data(), folded.size());
   int rc = s.Step();
   if (rc == SQLITE_DONE) return KeyExists(db, id_) ? kErrorFileNotFound : kErrorKeyDeleted;
-  if (rc != SQLITE_ROW) return RegistryDatabase::ErrorOf(rc);
+  if (rc != SQLITE_ROW) return RegistryDatabase::Outcome(db, "QueryValue", path_, rc);
   size_t length = 0;
   const uint8_t* bytes = s.Blob(1, length);
   if (length > UINT32_MAX) return kErrorGeneric;
@@ -258,7 +258,7 @@ uint32_t RegistryKey::ReadValue(std::u16string_view name, uint32_t& type, std::v
   s.BindBlob(2, folded.data(), folded.size());
   int rc = s.Step();
   if (rc == SQLITE_DONE) return KeyExists(db, id_) ? kErrorFileNotFound : kErrorKeyDeleted;
-  if (rc != SQLITE_ROW) return RegistryDatabase::ErrorOf(rc);
+  if (rc != SQLITE_ROW) return RegistryDatabase::Outcome(db, "ReadValue", path_, rc);
   size_t length = 0;
   const uint8_t* bytes = s.Blob(1, length);
   type = static_cast<uint32_t>(s.Int(0));
@@ -277,7 +277,7 @@ uint32_t RegistryKey::SetValue(std::u16string_view name, uint32_t type, const vo
   if (faults::ShouldFail(faults::HostCall::RegistryWrite)) return kErrorWriteFault;
 
   SqlTransaction tx(db);
-  if (tx.BeginResult() != SQLITE_OK) return RegistryDatabase::ErrorOf(tx.BeginResult());
+  if (tx.BeginResult() != SQLITE_OK) return RegistryDatabase::Outcome(db, "SetValue", path_, tx.BeginResult());
   // Without this check a value could be written under a key another process deleted.
   if (!KeyExists(db, id_)) return kErrorKeyDeleted;
   SqlStatement s(db,
@@ -290,8 +290,8 @@ uint32_t RegistryKey::SetValue(std::u16string_view name, uint32_t type, const vo
   s.Bind(4, type);
   s.BindBlob(5, data, size);
   int rc = s.Step();
-  if (rc != SQLITE_DONE) return RegistryDatabase::ErrorOf(rc);
-  return RegistryDatabase::ErrorOf(tx.Commit());
+  if (rc != SQLITE_DONE) return RegistryDatabase::Outcome(db, "SetValue", path_, rc);
+  return RegistryDatabase::Outcome(db, "SetValue", path_, tx.Commit());
 }
 
 uint32_t RegistryKey::DeleteValue(std::u16string_view name) const {
@@ -302,16 +302,16 @@ uint32_t RegistryKey::DeleteValue(std::u16string_view name) const {
   if (faults::ShouldFail(faults::HostCall::RegistryWrite)) return kErrorWriteFault;
 
   SqlTransaction tx(db);
-  if (tx.BeginResult() != SQLITE_OK) return RegistryDatabase::ErrorOf(tx.BeginResult());
+  if (tx.BeginResult() != SQLITE_OK) return RegistryDatabase::Outcome(db, "DeleteValue", path_, tx.BeginResult());
   if (!KeyExists(db, id_)) return kErrorKeyDeleted;
   SqlStatement s(db, "DELETE FROM registry_values WHERE key = ?1 AND folded = ?2");
   std::string folded = RegistryDatabase::Fold(name);
   s.Bind(1, id_);
   s.BindBlob(2, folded.data(), folded.size());
   int rc = s.Step();
-  if (rc != SQLITE_DONE) return RegistryDatabase::ErrorOf(rc);
+  if (rc != SQLITE_DONE) return RegistryDatabase::Outcome(db, "DeleteValue", path_, rc);
   if (sqlite3_changes(db) == 0) return kErrorFileNotFound;
-  return RegistryDatabase::ErrorOf(tx.Commit());
+  return RegistryDatabase::Outcome(db, "DeleteValue", path_, tx.Commit());
 }
 
 uint32_t RegistryKey::DeleteSubKey(std::u16string_view subKey) const {
@@ -325,7 +325,7 @@ uint32_t RegistryKey::DeleteSubKey(std::u16string_view subKey) const {
   if (faults::ShouldFail(faults::HostCall::RegistryWrite)) return kErrorWriteFault;
 
   SqlTransaction tx(db);
-  if (tx.BeginResult() != SQLITE_OK) return RegistryDatabase::ErrorOf(tx.BeginResult());
+  if (tx.BeginResult() != SQLITE_OK) return RegistryDatabase::Outcome(db, "DeleteSubKey", path_, tx.BeginResult());
   int64_t id = id_;
   if (!KeyExists(db, id)) return kErrorKeyDeleted;
   for (std::u16string_view part : parts) {
@@ -333,7 +333,7 @@ uint32_t RegistryKey::DeleteSubKey(std::u16string_view subKey) const {
     std::u16string stored;
     int rc = FindChild(db, id, part, child, stored);
     if (rc == SQLITE_DONE) return kErrorFileNotFound;
-    if (rc != SQLITE_ROW) return RegistryDatabase::ErrorOf(rc);
+    if (rc != SQLITE_ROW) return RegistryDatabase::Outcome(db, "DeleteSubKey", path_, rc);
     id = child;
   }
   // The key and every key below it, with their values.
@@ -349,9 +349,9 @@ uint32_t RegistryKey::DeleteSubKey(std::u16string_view subKey) const {
     SqlStatement s(db, sql);
     s.Bind(1, id);
     int rc = s.Step();
-    if (rc != SQLITE_DONE) return RegistryDatabase::ErrorOf(rc);
+    if (rc != SQLITE_DONE) return RegistryDatabase::Outcome(db, "DeleteSubKey", path_, rc);
   }
-  return RegistryDatabase::ErrorOf(tx.Commit());
+  return RegistryDatabase::Outcome(db, "DeleteSubKey", path_, tx.Commit());
 }
 
 uint32_t RegistryKey::EnumSubKey(uint32_t index, std::u16string& name) const {
@@ -363,7 +363,7 @@ uint32_t RegistryKey::EnumSubKey(uint32_t index, std::u16string& name) const {
   s.Bind(2, index);
   int rc = s.Step();
   if (rc == SQLITE_DONE) return KeyExists(db, id_) ? kErrorNoMoreItems : kErrorKeyDeleted;
-  if (rc != SQLITE_ROW) return RegistryDatabase::ErrorOf(rc);
+  if (rc != SQLITE_ROW) return RegistryDatabase::Outcome(db, "EnumSubKey", path_, rc);
   name = s.Text(0);
   return kErrorSuccess;
 }
@@ -379,7 +379,7 @@ uint32_t RegistryKey::EnumValue(uint32_t index, std::u16string& name, uint32_t* 
   s.Bind(2, index);
   int rc = s.Step();
   if (rc == SQLITE_DONE) return KeyExists(db, id_) ? kErrorNoMoreItems : kErrorKeyDeleted;
-  if (rc != SQLITE_ROW) return RegistryDatabase::ErrorOf(rc);
+  if (rc != SQLITE_ROW) return RegistryDatabase::Outcome(db, "EnumValue", path_, rc);
   name = s.Text(0);
   if (type != nullptr) *type = static_cast<uint32_t>(s.Int(1));
   if (data != nullptr) {

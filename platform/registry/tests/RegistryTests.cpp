@@ -374,6 +374,51 @@ TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing) {
   EXPECT_EQ(key.EnumValue(2 * kValuesPerWriter, name, nullptr, nullptr), kErrorNoMoreItems);
 }
 
+// A child forked without exec inherits the parent's open connection; it must get one of
+// its own, and the parent closing its connection meanwhile must not take the child's
+// writes with it.
+TEST_F(Registry, AForkedChildWritesThroughItsOwnConnection) {
+  RegistryKey key = MakeKey(u"Software\\Forked");
+  ASSERT_EQ(key.SetDword(u"Parent", 1), kErrorSuccess);
+  int toParent[2], toChild[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_EQ(pipe(toChild), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    char byte = 0;
+    int rc = key.SetDword(u"Child0", 0) == kErrorSuccess ? 0 : 3;
+    (void)write(toParent[1], &byte, 1);
+    (void)read(toChild[0], &byte, 1);
+    for (int i = 1; rc == 0 && i < 50; ++i)
+      if (key.SetDword(u"Child" + ToDecimal(i), i) != kErrorSuccess) rc = 4;
+    _exit(rc);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(toParent[0], &byte, 1), 1);
+  // The parent turns to another registry, which closes its connection to this one.
+  fs::path other = root_ / "other-device";
+  ASSERT_TRUE(Device::Create(other));
+  Device::Use(other);
+  RegistryKey probe;
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software", probe), kErrorFileNotFound);
+  ASSERT_EQ(write(toChild[1], &byte, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  Device::Use(root_);
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Forked", key), kErrorSuccess);
+  uint32_t value = 0;
+  EXPECT_EQ(key.GetDword(u"Parent", value), kErrorSuccess);
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(key.GetDword(u"Child" + ToDecimal(i), value), kErrorSuccess) << i;
+    EXPECT_EQ(value, static_cast<uint32_t>(i));
+  }
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+}
+
 TEST(RegistryOutsideADevice, UsesTheFileNamedByTheEnvironmentElseMemory) {
   Device::Use({});
   fs::path file = fs::temp_directory_path() / ("registry-host-" + std::to_string(getpid()) + ".sqlite");
