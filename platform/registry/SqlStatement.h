@@ -10,7 +10,7 @@ namespace handset {
 
 class SqlStatement {
  public:
-  SqlStatement(sqlite3* db, const char* sql) : db_(db) {
+  SqlStatement(sqlite3* db, const char* sql) {
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
   }
   ~SqlStatement() { sqlite3_finalize(stmt_); }
@@ -49,7 +49,6 @@ class SqlStatement {
   }
 
  private:
-  sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
 };
 
