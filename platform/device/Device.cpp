@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "../registry/RegistryDatabase.h"
 #include "handset/Errors.h"
@@ -20,6 +21,9 @@ namespace {
 
 std::mutex currentLock;
 std::unique_ptr<Device> current;
+// Devices the process turned away from. Current() hands out plain pointers that another
+// thread may still hold, so a device object is never freed while the process runs.
+std::vector<std::unique_ptr<Device>> retired;
 bool currentChosen = false;
 
 // Folders every new device has, as device paths below the store.
@@ -55,6 +59,7 @@ Device* Device::Current() {
 void Device::Use(const std::filesystem::path& root) {
   std::lock_guard lock(currentLock);
   currentChosen = true;
+  if (current) retired.push_back(std::move(current));
   current = root.empty() ? nullptr : DeviceFactory::Make(std::filesystem::absolute(root));
 }
 

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "handset/Device.h"
@@ -372,6 +374,28 @@ TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing) {
   std::u16string name;
   EXPECT_EQ(key.EnumValue(2 * kValuesPerWriter - 1, name, nullptr, nullptr), kErrorSuccess);
   EXPECT_EQ(key.EnumValue(2 * kValuesPerWriter, name, nullptr, nullptr), kErrorNoMoreItems);
+}
+
+TEST_F(Registry, ThreadsOfOneProcessWritingAtOnceLoseNothing) {
+  constexpr int kThreads = 4, kValues = 100;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failures] {
+      RegistryKey key;
+      if (RegistryKey::Create(RegistryRoot::LocalMachine, u"Software\\Threads", key) != kErrorSuccess) ++failures;
+      for (int i = 0; i < kValues; ++i)
+        if (key.SetDword(u"T" + ToDecimal(t) + u"_" + ToDecimal(i), i) != kErrorSuccess) ++failures;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  RegistryKey key;
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::LocalMachine, u"Software\\Threads", key), kErrorSuccess);
+  std::u16string name;
+  uint32_t count = 0;
+  while (key.EnumValue(count, name, nullptr, nullptr) == kErrorSuccess) ++count;
+  EXPECT_EQ(count, static_cast<uint32_t>(kThreads * kValues));
 }
 
 // A child forked without exec inherits the parent's open connection; it must get one of
