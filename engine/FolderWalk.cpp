@@ -1,0 +1,42 @@
+// The folder walk over the file store's enumeration.
+#include "FolderWalk.h"
+
+#include <string>
+
+#include "ScanFlags.h"
+#include "handset/FileStore.h"
+#include "handset/Thread.h"
+
+void WalkFolder(std::u16string_view path, const ScanFlags& flags, IWalkSink& sink) {
+  while (flags.pause && !flags.stop) handset::Sleep(300);
+
+  uint32_t attributes = handset::GetFileAttributes(path);
+  if ((attributes & handset::kAttrDirectory) == 0) {
+    if (!flags.stop) sink.OnObject(path);
+    return;
+  }
+  std::u16string pattern(path);
+  pattern += u"\\*.*";
+  if (pattern.size() >= handset::kMaxPath && attributes != handset::kInvalidAttributes) {
+    sink.OnTooLong(path);
+    return;
+  }
+  handset::FindData entry;
+  std::unique_ptr<handset::FileFinder> finder = handset::FileFinder::First(pattern, entry);
+  if (!finder) return;
+  std::u16string child;
+  for (;;) {
+    if (entry.name != u"." && entry.name != u".." &&
+        (entry.attributes & handset::kAttrReparsePoint) == 0) {
+      child.assign(path);
+      child += u'\\';
+      child += entry.name;
+      if (child.size() >= handset::kMaxPath) {
+        sink.OnTooLong(child);
+      } else {
+        WalkFolder(child, flags, sink);
+      }
+    }
+    if (flags.stop || !finder->Next(entry)) break;
+  }
+}

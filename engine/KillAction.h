@@ -1,0 +1,37 @@
+// The action codes of a scan and the result codes an action reports.
+#pragma once
+#include <cstdint>
+
+#include "handset/Process.h"
+
+struct ScanTarget;
+
+struct KillAction {
+  // Action codes, the context's action. Code 1 is never produced.
+  enum : int32_t {
+    kIgnore = 0,
+    kClean = 2,
+    kDelete = 3,
+  };
+  // Result codes, the record's result. Cleaning removes the file like deleting; the two
+  // differ only in the code they report. No action produces the quarantine codes.
+  enum : int32_t {
+    kIgnored = 0,
+    kCleanSucceeded = 1,
+    kDeleteSucceeded = 2,
+    kQuarantineSucceeded = 3,
+    kCleanFailed = 4,
+    kDeleteFailed = 5,
+    kQuarantineFailed = 6,
+  };
+
+  // The action of a "KillType" setting: 0 clean, 1 delete, 2 ignore; any other value,
+  // including -1 for a missing one, cleans.
+  static int32_t FromKillType(int32_t killType);
+  // Runs `action` on the scanned object whose path is `path` and returns the result code.
+  // A file is deleted; a running program is ended and its program file deleted.
+  static int32_t Apply(const ScanTarget& target, int32_t action, const char16_t* path);
+  // The running-program part of Apply; only the scanner's build ends processes.
+  static int32_t ApplyToRunningProgram(handset::ProcessId processId, int32_t action,
+                                       const char16_t* path);
+};

@@ -1,0 +1,36 @@
+// Scanning one object against loaded tables: open, match, name, act.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "SampleCache.h"
+#include "handset/Process.h"
+
+class SignatureDb;
+class VirusNameTable;
+struct ScanRecord;
+
+// Whether a file passes the executables-only filter: its full path contains ".EXE",
+// ".DLL", ".exe" or ".dll" anywhere (a case-sensitive test of exactly these spellings).
+bool PassesExecutableFilter(std::u16string_view path);
+
+// One per scanning thread: it holds that thread's sample cache. The tables are shared and
+// only read.
+class ObjectScanner {
+ public:
+  ObjectScanner(const SignatureDb& signatures, const VirusNameTable& names)
+      : m_signatures(signatures), m_names(names) {}
+
+  // Fills the record's path, infected flag, signature index, virus name (its first 32
+  // characters) and result for the object at `path` of `kind` (ScanTarget), running
+  // `action` on a detection after the file is closed. False when the object could not be
+  // opened (also when its path is too long for the record: a cut path would name another
+  // file). Counting and the sink are the caller's.
+  bool Scan(std::u16string_view path, int32_t kind, handset::ProcessId processId,
+            int32_t action, ScanRecord& record);
+
+ private:
+  const SignatureDb& m_signatures;
+  const VirusNameTable& m_names;
+  SampleCache m_cache;
+};

@@ -1,0 +1,41 @@
+// The samples of one file, taken once per offset while the file is matched.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class CFileObject;
+
+// Sample length follows from the file's length L: L / 4 bytes, at most 16 (so 0 for files
+// of 0 to 3 bytes). A sample that cannot be read in full has CRC 0. One cache serves one
+// thread; Begin starts a new file.
+class SampleCache {
+ public:
+  static constexpr unsigned kMaxSample = 16;
+
+  void Begin(CFileObject& file);
+  int32_t Length() const { return m_length; }
+  unsigned SampleLength() const { return m_sampleLength; }
+  // The largest offset at which a whole sample lies inside the file; -1 when none does.
+  int64_t LastSampleOffset() const;
+  // CRC-32 of the sample at `offset`, 0 when it cannot be read in full.
+  uint32_t Crc(uint32_t offset);
+
+  // Scratch list of candidate signatures, kept here so a scan allocates it once.
+  std::vector<int32_t> candidates;
+
+ private:
+  uint32_t Take(uint32_t offset);
+
+  static constexpr unsigned kSlots = 64;  // a power of two
+  struct Slot {
+    uint32_t offset;
+    uint32_t crc;
+    uint32_t generation;
+  };
+  CFileObject* m_file = nullptr;
+  int32_t m_length = -1;
+  unsigned m_sampleLength = 0;
+  uint32_t m_generation = 0;
+  unsigned m_used = 0;
+  Slot m_slots[kSlots] = {};
+};

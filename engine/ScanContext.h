@@ -1,0 +1,17 @@
+// The settings a scan runs with: the action, the executables-only filter, the result sink
+// and the counters.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+class CCallback;
+struct ScanStats;
+
+// The owner may change the action and the filter while a scan runs (the settings dialog
+// does), so both are atomics read afresh at every object.
+struct ScanContext {
+  std::atomic<int32_t> action{0};           // a KillAction action code
+  std::atomic<int32_t> executablesOnly{0};  // 32-bit boolean
+  CCallback* sink = nullptr;                // not owned
+  ScanStats* stats = nullptr;               // not owned
+};

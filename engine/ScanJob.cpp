@@ -1,0 +1,151 @@
+// The scan job and its thread.
+#include "ScanJob.h"
+
+#include "CCallback.h"
+#include "CIOFile.h"
+#include "FolderWalk.h"
+#include "ObjectScanner.h"
+#include "ScanContext.h"
+#include "ScanRecord.h"
+#include "ScanSettings.h"
+#include "ScanStats.h"
+#include "ScanTarget.h"
+#include "SignatureDb.h"
+#include "VirusNameTable.h"
+#include "handset/Messages.h"
+#include "handset/Thread.h"
+
+namespace {
+
+// The folder is copied with at most this many characters before the file name is added.
+constexpr size_t kMaxFolder = 255;
+
+class JobWalkSink : public IWalkSink {
+ public:
+  explicit JobWalkSink(ScanJob& job) : m_job(job) {}
+  void OnObject(std::u16string_view path) override {
+    m_job.ScanObject(path, ScanTarget::kFile, 0);
+  }
+
+ private:
+  ScanJob& m_job;
+};
+
+}  // namespace
+
+ScanJob::ScanJob() : m_filler(&FillScanContextFromSettings) {}
+
+ScanJob::~ScanJob() {
+  // Releasing a job whose thread still runs would pull its tables away under it.
+  if (m_thread) m_thread->Wait(handset::kInfinite);
+}
+
+bool ScanJob::Start() {
+  if (m_thread && m_thread->Wait(0) != handset::kWaitObject0) return false;
+  m_thread = handset::Thread::Create(&ScanJob::ThreadMain, this);
+  if (!m_thread) return false;
+  m_threadId = m_thread->Id();
+  handset::Sleep(100);
+  return true;
+}
+
+uint32_t ScanJob::WaitForThread(uint32_t milliseconds) {
+  if (!m_thread) return handset::kWaitObject0;
+  return m_thread->Wait(milliseconds);
+}
+
+uint32_t ScanJob::ThreadMain(void* job) {
+  return static_cast<ScanJob*>(job)->Run();
+}
+
+uint32_t ScanJob::Run() {
+  if (m_context != nullptr) {
+    if (m_context->stats != nullptr) m_context->stats->Clear();
+    if (m_filler != nullptr) m_filler(*m_context);
+  }
+  if (!LoadDatabases(m_folder)) return 1;
+  ScanRunningPrograms();
+  if (m_chosen != nullptr) {
+    WalkChosenItems(*m_chosen, m_chosen->Root());
+  } else {
+    WalkFolder(u"");
+  }
+  MarkFinished();
+  handset::PostThreadMessage(m_owner, kFinishedMessage, 0, 0);
+  return 0;
+}
+
+bool ScanJob::LoadDatabases(std::u16string_view folder) {
+  m_flags.stop = 0;
+  m_flags.pause = 0;
+  m_loaded = false;
+  m_scanner.reset();
+  // A longer folder would have to be cut, and the cut path would name other files.
+  if (folder.size() > kMaxFolder) return false;
+  std::u16string path(folder);
+  CIOFile file;
+  if (!file.Open(path + SignatureDb::kFileName, u"r")) return false;
+  bool loaded = LoadSignatures(file);
+  file.Close();
+  if (!loaded) return false;
+  if (!file.Open(path + VirusNameTable::kFileName, u"r")) return false;
+  loaded = LoadNames(file);
+  file.Close();
+  if (!loaded) return false;
+  m_scanner = std::make_unique<ObjectScanner>(*m_signatures, *m_names);
+  m_loaded = true;
+  return true;
+}
+
+bool ScanJob::LoadSignatures(CFileObject& file) {
+  m_loaded = false;
+  m_scanner.reset();
+  m_signatures = std::make_unique<SignatureDb>();
+  return m_signatures->Load(file);
+}
+
+bool ScanJob::LoadNames(CFileObject& file) {
+  m_loaded = false;
+  m_scanner.reset();
+  m_names = std::make_unique<VirusNameTable>();
+  return m_names->Load(file);
+}
+
+bool ScanJob::HasDatabases() const {
+  return m_loaded;
+}
+
+void ScanJob::WalkFolder(std::u16string_view path) {
+  JobWalkSink sink(*this);
+  ::WalkFolder(path, m_flags, sink);
+}
+
+void ScanJob::WalkChosenItems(IChosenItems& items, IChosenItems::ItemId node) {
+  for (const IChosenItems::Item& child : items.Children(node)) {
+    if (m_flags.stop) return;
+    if (child.state == IChosenItems::kChecked) {
+      WalkFolder(child.path);
+    } else if (child.state == IChosenItems::kPartiallyChecked) {
+      WalkChosenItems(items, child.id);
+    }
+  }
+}
+
+void ScanJob::ScanObject(std::u16string_view path, int32_t kind, handset::ProcessId processId) {
+  if (m_flags.stop || !m_loaded || m_context == nullptr) return;
+  if (kind == ScanTarget::kFile && m_context->executablesOnly &&
+      !PassesExecutableFilter(path)) {
+    return;
+  }
+  ScanRecord record{};
+  record.context = m_context;
+  record.stats = m_context->stats;
+  bool opened = m_scanner->Scan(path, kind, processId, m_context->action, record);
+  if (m_context->stats != nullptr) {
+    if (opened && record.infected) ++m_context->stats->found;
+    ++m_context->stats->scanned;
+  }
+  if (m_context->sink != nullptr && m_context->stats != nullptr) {
+    m_context->sink->OnScanned(record, *m_context->stats);
+  }
+}

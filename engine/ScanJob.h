@@ -1,0 +1,99 @@
+// One scan on a thread of its own: load the databases, scan the running programs, walk the
+// chosen folders or the whole store, act on detections, count and report to a sink.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "IChosenItems.h"
+#include "ScanFlags.h"
+#include "handset/Process.h"
+
+class CFileObject;
+class ObjectScanner;
+class SignatureDb;
+class VirusNameTable;
+struct ScanContext;
+
+namespace handset {
+class Thread;
+}
+
+// Owned by whoever created it. The owner sets the job up, starts it, may pause, resume and
+// stop it from its own thread, and releases it (destroys it) only after the scan thread has
+// ended: after the finish notification, or after waiting for the thread.
+class ScanJob {
+ public:
+  // Posted to the owner's thread, both parameters 0, when the scan has finished.
+  static constexpr uint32_t kFinishedMessage = 50003;
+  using ContextFiller = void (*)(ScanContext& context);
+
+  ScanJob();
+  ~ScanJob();  // waits for a scan thread that is still running, then frees the tables
+  ScanJob(const ScanJob&) = delete;
+  ScanJob& operator=(const ScanJob&) = delete;
+
+  // Set-up, before Start. The context (with its sink and statistics) is not owned. The
+  // filler fills the action and filter at the start of the scan; by default it reads the
+  // scanner's settings. Without chosen items the whole store is walked.
+  void SetContext(ScanContext* context) { m_context = context; }
+  void SetContextFiller(ContextFiller filler) { m_filler = filler; }
+  void SetOwnerThread(handset::ThreadId owner) { m_owner = owner; }
+  void SetDatabaseFolder(std::u16string folder) { m_folder = std::move(folder); }
+  void SetChosenItems(IChosenItems* items) { m_chosen = items; }
+
+  // Creates the scan thread, then waits 100 ms; false when the thread cannot be created or
+  // one is still running.
+  bool Start();
+  void Pause() { m_flags.pause = 1; }
+  void Resume() { m_flags.pause = 0; }
+  void Stop() { m_flags.stop = 1; }
+  // Set by a stop request and by the job itself when it has finished.
+  bool IsStopped() const { return m_flags.stop != 0; }
+  bool IsPaused() const { return m_flags.pause != 0; }
+  handset::ThreadId ThreadId() const { return m_threadId; }
+  // kWaitObject0 when no scan thread runs (any more), kWaitTimeout otherwise.
+  uint32_t WaitForThread(uint32_t milliseconds);
+
+  // The steps of a scan, also for owners that run them on a thread of their own.
+  // Clears the stop and pause flags, then loads folder + "TarvelDb.dat" and folder +
+  // "TarvelDbInfo.dat" (the folder ends with its separator and has at most 255
+  // characters); true when both loaded.
+  bool LoadDatabases(std::u16string_view folder);
+  // Replace the job's tables with ones read from an open file; the loader's result.
+  bool LoadSignatures(CFileObject& file);
+  bool LoadNames(CFileObject& file);
+  bool HasDatabases() const;
+  const SignatureDb* Signatures() const { return m_signatures.get(); }
+  const VirusNameTable* Names() const { return m_names.get(); }
+
+  // Scans the program file of every running process of the device (the scanner's build
+  // only; the service's build has no such step and does nothing here).
+  void ScanRunningPrograms();
+  void WalkFolder(std::u16string_view path);
+  // Checked children of `node` are walked, partially checked ones are descended into.
+  void WalkChosenItems(IChosenItems& items, IChosenItems::ItemId node);
+  // The object scan: the executables-only filter (files only), open, match, name, act,
+  // count, and the sink. Nothing happens once the stop flag is set or without tables.
+  void ScanObject(std::u16string_view path, int32_t kind, handset::ProcessId processId);
+  // Sets the stop flag: the job has finished.
+  void MarkFinished() { m_flags.stop = 1; }
+
+ private:
+  static uint32_t ThreadMain(void* job);
+  uint32_t Run();
+
+  std::unique_ptr<SignatureDb> m_signatures;
+  std::unique_ptr<VirusNameTable> m_names;
+  std::unique_ptr<ObjectScanner> m_scanner;
+  bool m_loaded = false;
+  ScanContext* m_context = nullptr;
+  ContextFiller m_filler;
+  ScanFlags m_flags;
+  handset::ThreadId m_owner = 0;
+  std::u16string m_folder;
+  IChosenItems* m_chosen = nullptr;
+  std::unique_ptr<handset::Thread> m_thread;
+  handset::ThreadId m_threadId = 0;
+};

@@ -1,0 +1,32 @@
+// Reading the scanner's settings for a scan.
+#include "ScanSettings.h"
+
+#include "KillAction.h"
+#include "ScanContext.h"
+#include "handset/Errors.h"
+#include "handset/Registry.h"
+
+bool ReadScannerSetting(std::u16string_view name, uint32_t& value) {
+  handset::RegistryKey key;
+  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, kScannerSettingsKey, key) !=
+      handset::kErrorSuccess) {
+    return false;
+  }
+  uint32_t type = 0;
+  uint32_t data = 0;
+  uint32_t size = sizeof data;
+  if (key.QueryValue(name, &type, &data, &size) != handset::kErrorSuccess) return false;
+  if (type != handset::kRegDword || size != sizeof data) return false;
+  value = data;
+  return true;
+}
+
+void FillScanContextFromSettings(ScanContext& context) {
+  // A missing value reads as -1; the value is read unsigned and handed on as an int.
+  uint32_t killType = 0xFFFFFFFFu;
+  uint32_t fileType = 0xFFFFFFFFu;
+  ReadScannerSetting(u"KillType", killType);
+  ReadScannerSetting(u"FileType", fileType);
+  context.action = KillAction::FromKillType(static_cast<int32_t>(killType));
+  context.executablesOnly = static_cast<int32_t>(fileType) == 1 ? 1 : 0;
+}

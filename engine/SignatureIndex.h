@@ -1,0 +1,44 @@
+// An index over the signatures' samples that finds the first matching signature of a file
+// without sampling the file once per signature.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "SampleCache.h"
+#include "SignatureRecord.h"
+
+class CFileObject;
+
+// Each signature is filed under one of its four regions (its key): the one whose
+// (offset, CRC) pair is rare among all signatures, preferring offsets that many signatures
+// share. A file is then sampled once per distinct key offset; the signatures whose key CRC
+// equals the file's sample are the candidates, and they are verified on all four regions
+// in index order. A signature can only match when its key region matches, so the first
+// verified candidate is exactly the first matching signature in index order.
+class SignatureIndex {
+ public:
+  SignatureIndex() = default;
+  void Build(const std::vector<SignatureRecord>& records);
+
+  // The index of the first signature whose four samples all agree with the file, or -1.
+  // `cache` holds the samples of this file; it belongs to the calling thread.
+  int32_t Match(CFileObject& file, SampleCache& cache) const;
+
+ private:
+  struct Entry {
+    uint32_t offset;
+    uint32_t crc;
+    int32_t index;
+  };
+  struct Group {
+    uint32_t offset;
+    uint32_t begin;
+    uint32_t end;
+  };
+  bool Verify(const SignatureRecord& record, SampleCache& cache) const;
+
+  const std::vector<SignatureRecord>* m_records = nullptr;
+  std::vector<Entry> m_entries;   // by key offset, key CRC, index
+  std::vector<Group> m_groups;    // one per distinct key offset, by offset
+  std::vector<Entry> m_zeroKeys;  // entries whose key CRC is 0, by offset
+};
