@@ -1,0 +1,32 @@
+// Every text that the suite looks up in the language file, with its built-in default.
+#pragma once
+#include <cstddef>
+#include <span>
+
+// How a key is used.
+enum class LanguageTextKind {
+  // Looked up with this default by the program's code; formatted texts keep its
+  // conversions.
+  Text,
+  // A control's, menu item's or soft key's built-in text, replaced by its identifier.
+  Label,
+  // The button list of a soft-key bar ("40038,40103$"), under the bar's identifier.
+  ButtonList,
+};
+
+struct LanguageText {
+  const char16_t* section;
+  const char16_t* key;
+  const char16_t* def;  // empty for a label whose built-in text is a resource of its own
+  LanguageTextKind kind;
+};
+
+// The sections of the suite, one per program: "kivce", "KivSVC", "callwarden",
+// "smswarden", "upgrade", "tskvw".
+std::span<const char16_t* const> SuiteLanguageSections();
+
+// All texts of the suite, grouped by section.
+std::span<const LanguageText> SuiteLanguageTexts();
+
+// The entry of (section, key) as a lookup would match them (letter case ignored), or none.
+const LanguageText* FindSuiteLanguageText(const char16_t* section, const char16_t* key);
