@@ -1,0 +1,220 @@
+// kvscan and kvsig as built, run against real trees and databases.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class KvscanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("kvscan-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "samples");
+    // Program-like samples: a shared header, then bytes of their own.
+    std::string header(1024, 'H');
+    header.replace(0, 2, "MZ");
+    samples_ = {{"Worm.Cabir.a", header + Noise(4000, 1)},
+                {"Trojan.Skuller.b", header + Noise(20000, 2)},
+                {"Virus.Tiny.c", Noise(90, 3)}};
+    std::string args;
+    for (auto& [name, bytes] : samples_) {
+      Put("samples/" + name, bytes);
+      args += " " + Quote(name + "=" + (dir_ / "samples" / name).string());
+    }
+    Outcome built = Run(Tool("kvsig") + " build --out " + Quote((dir_ / "db").string()) +
+                        " --filler 500 --seed 9" + args);
+    ASSERT_EQ(built.status, 0) << built.err;
+
+    Put("tree/a/cabir.sis", samples_[0].second);
+    Put("tree/a/b/c/skuller.exe", samples_[1].second);
+    Put("tree/tiny.com", samples_[2].second);
+    Put("tree/a/same-header.exe", header + Noise(4000, 7));  // shares only the header
+    Put("tree/a/b/empty", "");
+    Put("tree/a/b/small", "xy");
+    Put("tree/with space/clean.txt", Noise(5000, 8));
+    infected_ = {"tree/a/cabir.sis", "tree/a/b/c/skuller.exe", "tree/tiny.com"};
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string Noise(size_t n, uint32_t seed) {
+    std::string s(n, '\0');
+    uint32_t x = seed * 2654435761u + 7;
+    for (char& c : s) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      c = static_cast<char>(x);
+    }
+    return s;
+  }
+  void Put(const std::string& rel, const std::string& bytes) {
+    fs::create_directories((dir_ / rel).parent_path());
+    std::ofstream(dir_ / rel, std::ios::binary) << bytes;
+  }
+  static std::string Tool(const char* name) { return Quote(std::string(HANDSET_BIN_DIR) + "/" + name); }
+  Outcome Run(const std::string& command) {
+    std::string full = "cd " + Quote(dir_.string()) + " && " + command + " 2>" + Quote((dir_ / "stderr").string());
+    FILE* p = ::popen(full.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    int status = ::pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, Slurp(dir_ / "stderr")};
+  }
+  Outcome Scan(const std::string& options) { return Run(Tool("kvscan") + " --db db " + options); }
+  static std::vector<std::string> Found(const std::string& out) {
+    std::vector<std::string> found;
+    for (const std::string& l : Lines(out)) {
+      if (l.size() > 6 && l.compare(l.size() - 6, 6, " FOUND") == 0) found.push_back(l);
+    }
+    return found;
+  }
+
+  fs::path dir_;
+  std::vector<std::pair<std::string, std::string>> samples_;
+  std::vector<std::string> infected_;
+};
+
+TEST_F(KvscanTest, ReportsExactlyThePlantedFilesWithTheirNames) {
+  Outcome r = Scan("tree");
+  EXPECT_EQ(r.status, 1) << r.err;
+  std::vector<std::string> found = Found(r.out);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"tree/a/b/c/skuller.exe: Trojan.Skuller.b FOUND",
+                                             "tree/a/cabir.sis: Worm.Cabir.a FOUND",
+                                             "tree/tiny.com: Virus.Tiny.c FOUND"}));
+  EXPECT_NE(r.out.find("SCAN SUMMARY"), std::string::npos);
+  EXPECT_NE(r.out.find("Known viruses: 503\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Scanned files: 7\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Infected files: 3\n"), std::string::npos);
+  EXPECT_EQ(r.err, "");
+  for (const std::string& f : infected_) EXPECT_TRUE(fs::exists(dir_ / f)) << f;  // ignore
+
+  // More threads give the same lines in the same order.
+  for (const char* jobs : {"--jobs 4", "-j 0", "--jobs=16"}) {
+    Outcome parallel = Scan(std::string(jobs) + " tree");
+    EXPECT_EQ(parallel.status, 1) << jobs;
+    EXPECT_EQ(Found(parallel.out), Found(r.out)) << jobs;
+    EXPECT_NE(parallel.out.find("Scanned files: 7\n"), std::string::npos) << jobs;
+  }
+}
+
+TEST_F(KvscanTest, DeleteRemovesExactlyTheDetections) {
+  std::set<std::string> before;
+  for (auto& e : fs::recursive_directory_iterator(dir_ / "tree")) {
+    if (e.is_regular_file()) before.insert(fs::relative(e.path(), dir_).string());
+  }
+  Outcome r = Scan("--action delete --jobs 3 tree");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("tree/tiny.com: Virus.Tiny.c FOUND\ntree/tiny.com: Removed.\n"), std::string::npos) << r.out;
+  std::set<std::string> after;
+  for (auto& e : fs::recursive_directory_iterator(dir_ / "tree")) {
+    if (e.is_regular_file()) after.insert(fs::relative(e.path(), dir_).string());
+  }
+  std::set<std::string> expected = before;
+  for (const std::string& f : infected_) expected.erase(f);
+  EXPECT_EQ(after, expected);
+  Outcome again = Scan("tree");
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_TRUE(Found(again.out).empty());
+}
+
+TEST_F(KvscanTest, ExitStatusAndMessages) {
+  fs::create_directories(dir_ / "damaged");
+  std::string sigs = Slurp(dir_ / "db/TarvelDb.dat");
+  sigs[40] ^= 1;
+  std::ofstream(dir_ / "damaged/TarvelDb.dat", std::ios::binary) << sigs;
+  fs::copy_file(dir_ / "db/TarvelDbInfo.dat", dir_ / "damaged/TarvelDbInfo.dat");
+  fs::create_directories(dir_ / "nodb");
+
+  struct Case {
+    const char* what;
+    std::string command;
+    int status;
+    const char* err;  // part of standard error, or "" for none
+  } cases[] = {
+      {"clean tree", Tool("kvscan") + " --db db 'tree/with space'", 0, ""},
+      {"detections", Tool("kvscan") + " --db db tree/tiny.com", 1, ""},
+      {"no database", Tool("kvscan") + " --db nodb tree", 2, "no database"},
+      {"damaged database", Tool("kvscan") + " --db damaged tree", 2, "damaged database"},
+      {"unreadable argument", Tool("kvscan") + " --db db tree/tiny.com missing", 2, "missing: no such file"},
+      {"unknown option", Tool("kvscan") + " --db db --frobnicate tree", 2, "unknown option"},
+      {"bad action", Tool("kvscan") + " --db db --action purge tree", 2, "unknown action"},
+      {"no path", Tool("kvscan") + " --db db", 2, "no PATH"},
+      {"kvsig verify intact", Tool("kvsig") + " verify db", 0, ""},
+      {"kvsig verify damaged", Tool("kvsig") + " verify damaged", 1, ""},
+      {"kvsig build with a tiny sample", Tool("kvsig") + " build --out x A.b.c=tree/a/b/small", 2, "shorter than 4 bytes"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = Run(c.command);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
+    if (*c.err) {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+    } else {
+      EXPECT_EQ(r.err, "") << c.what;
+    }
+  }
+}
+
+TEST_F(KvscanTest, JsonAndExecutablesOnly) {
+  Outcome r = Scan("--json --exe-only tree");
+  EXPECT_EQ(r.status, 1) << r.err;
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;  // only skuller.exe passes the filter and is infected
+  EXPECT_EQ(lines[0],
+            "{\"path\":\"tree/a/b/c/skuller.exe\",\"virus\":\"Trojan.Skuller.b\",\"signature\":1,"
+            "\"action\":\"ignore\",\"result\":\"ignored\"}");
+  EXPECT_EQ(lines[1].rfind("{\"summary\":{\"known_viruses\":503,\"scanned_files\":2,\"infected_files\":1,\"errors\":0,", 0), 0u)
+      << lines[1];
+}
+
+TEST_F(KvscanTest, KvsigListsEverySignatureWithItsName) {
+  Outcome r = Run(Tool("kvsig") + " list db");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 503u);
+  EXPECT_EQ(lines[0].rfind("0 00000000:", 0), 0u);
+  EXPECT_NE(lines[0].find(" 00000400:"), std::string::npos);
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 13), " Worm.Cabir.a");
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 13), " Virus.Tiny.c");
+}
+
+}  // namespace
