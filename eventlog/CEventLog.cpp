@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CIOFile.h"
 #include "LogImage.h"
 
 void FormatLogDate(const handset::LocalTime& t, char (&date)[kLogDateRoom],
@@ -19,20 +20,20 @@ int CEventLog::Open(const char16_t* path) {
   const std::u16string_view given(path);
   if (given.empty() || given.size() >= handset::kMaxPath) return 0;
   path_ = given;
-  auto file = handset::Stream::Open(path_, u"a+b");
-  if (!file) return 0;
+  CIOFile file;
+  if (!file.Open(path_, u"a+b")) return 0;
   std::vector<uint8_t> image;
-  bool readOk = file->Seek(0, 0);
+  bool readOk = file.Seek(0, 0);
   uint8_t chunk[4096];
   while (readOk) {
-    const size_t n = file->Read(chunk, 1, sizeof chunk);
+    const unsigned n = file.Read(chunk, 1, sizeof chunk);
     image.insert(image.end(), chunk, chunk + n);
     if (n < sizeof chunk) {
-      readOk = file->GetError() == 0;
+      readOk = file.GetError() == 0;
       break;
     }
   }
-  file->Close();
+  file.Close();
   const bool whole = ParseLogImage(image.data(), image.size(), entries_);
   return readOk && whole ? 1 : 0;
 }
