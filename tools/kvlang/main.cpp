@@ -7,8 +7,6 @@
 // Exit codes: 0 fine, 1 warnings, 2 an unreadable file or a usage error.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "LanguageLint.h"
@@ -62,12 +60,22 @@ int Lint(const char* file) {
 
 // The source is UTF-8 with any line ends; the file gets UTF-16LE units and CR LF.
 int Build(const char* source, const char* target) {
-  std::ifstream in(source, std::ios::binary);
-  if (!in) {
+  std::string text;
+  auto in = handset::Stream::Open(Arg(source), u"rb");
+  bool readOk = in != nullptr;
+  while (readOk) {
+    char chunk[4096];
+    const size_t n = in->Read(chunk, 1, sizeof chunk);
+    text.append(chunk, n);
+    if (n < sizeof chunk) {
+      readOk = in->GetError() == 0;
+      break;
+    }
+  }
+  if (!readOk) {
     std::fprintf(stderr, "kvlang: %s: cannot be read\n", source);
     return 2;
   }
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
   std::string bytes;
   size_t start = 0;
   while (start < text.size()) {
