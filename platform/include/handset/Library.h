@@ -9,7 +9,8 @@ namespace handset {
 class Library {
  public:
   // A bare name is searched in the calling program's folder, then in "\Windows"; never
-  // in the current directory. A name with a backslash is that path. nullptr (last error
+  // in the current directory; without an extension ".dll" is implied. A name with a
+  // backslash is that path. nullptr (last error
   // kErrorModNotFound) when not found or not loadable.
   static std::unique_ptr<Library> Load(std::u16string_view name);
   ~Library();  // unloads

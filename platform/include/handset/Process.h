@@ -26,19 +26,21 @@ ThreadId CurrentThreadId();
 
 // Starts the store program `imagePath` (a device path; outside a device a host path) with
 // `commandLine` as the text after the program name. The new process belongs to the same
-// device. Returns its id, or nullopt with last error set.
+// device, is detached from its creator and has no terminal: its output is appended to
+// the device's run/console.log. Returns its id, or nullopt with last error set.
 std::optional<ProcessId> CreateProcess(std::u16string_view imagePath, std::u16string_view commandLine);
 
 // An opened device process.
 class ProcessHandle {
  public:
-  // nullptr (last error set) when pid is 0 or not a live process of this device.
+  // nullptr (last error set) when pid is 0 or not a live process of this device. A
+  // device process that ended moments ago can still be opened for its exit code.
   static std::unique_ptr<ProcessHandle> Open(ProcessId pid);
   ProcessId Id() const { return pid_; }
   bool Terminate(uint32_t exitCode);
   // kWaitObject0 when the process has ended, kWaitTimeout otherwise.
   uint32_t Wait(uint32_t milliseconds);
-  // kStillActive while running.
+  // kStillActive while running; 1 for a process that died without recording a code.
   uint32_t ExitCode();
   explicit ProcessHandle(ProcessId pid, uint64_t startTime) : pid_(pid), startTime_(startTime) {}
 

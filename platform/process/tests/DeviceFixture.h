@@ -1,0 +1,87 @@
+// A temporary device with the test program in its store, for tests that start processes.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "handset/Device.h"
+#include "handset/FileStore.h"
+#include "handset/Process.h"
+#include "handset/Text.h"
+
+namespace handset::testing {
+
+class DeviceFixture : public ::testing::Test {
+ protected:
+  static constexpr const char16_t* kProgram = u"\\Program Files\\Fix\\ProcTest.exe";
+
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("handset-proc-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    ASSERT_TRUE(Device::Create(root_));
+    ASSERT_TRUE(std::filesystem::exists(root_ / "store/Windows/coredll.dll"));
+    Install(std::filesystem::path(HANDSET_BIN_DIR) / "fixture/ProcTest.exe", "Program Files/Fix/ProcTest.exe");
+    Device::Use(root_);
+  }
+
+  void TearDown() override {
+    for (ProcessId pid : started_) {
+      if (auto process = ProcessHandle::Open(pid)) {
+        process->Terminate(0);
+        process->Wait(kInfinite);
+      }
+    }
+    Device::Use({});
+    std::filesystem::remove_all(root_);
+  }
+
+  // Copies a host file into the store at `relative` (a host-style path below store/).
+  void Install(const std::filesystem::path& from, const std::string& relative) {
+    std::filesystem::path to = root_ / "store" / relative;
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  }
+
+  // Starts a store program and remembers it so that it is ended after the test.
+  std::optional<ProcessId> Start(std::u16string_view image, std::u16string_view commandLine) {
+    std::optional<ProcessId> pid = CreateProcess(image, commandLine);
+    if (pid) started_.push_back(*pid);
+    return pid;
+  }
+
+  // The text of a report the program writes, once it is there (nullopt after a long wait).
+  std::optional<std::string> AwaitReport(const std::string& relative) {
+    std::filesystem::path file = root_ / "store" / relative;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (std::filesystem::exists(file)) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
+  }
+
+  uint32_t RunToEnd(std::u16string_view commandLine) {
+    std::optional<ProcessId> pid = Start(kProgram, commandLine);
+    if (!pid) return kWaitFailed;
+    auto process = ProcessHandle::Open(*pid);
+    if (!process || process->Wait(kInfinite) != kWaitObject0) return kWaitFailed;
+    return process->ExitCode();
+  }
+
+  std::filesystem::path root_;
+  std::vector<ProcessId> started_;
+};
+
+}  // namespace handset::testing

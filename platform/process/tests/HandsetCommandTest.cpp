@@ -1,0 +1,56 @@
+// The handset command's run, ps and kill on a device's processes.
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "DeviceFixture.h"
+
+namespace handset::testing {
+namespace {
+
+class HandsetCommandTest : public DeviceFixture {
+ protected:
+  // Runs `handset --device ROOT <args>`; returns its exit status and its output.
+  int Handset(const std::string& args, std::string* output = nullptr) {
+    std::string command = std::string(HANDSET_BIN_DIR) + "/handset --device '" + root_.string() + "' " + args;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
+    int status = pclose(pipe);
+    if (output != nullptr) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(HandsetCommandTest, RunPsAndKill) {
+  EXPECT_EQ(Handset("run --wait '\\Program Files\\Fix\\ProcTest.exe' exit 42"), 42);
+
+  // Without --wait it prints the pid and returns while the program runs on.
+  std::string out;
+  ASSERT_EQ(Handset("run '\\Program Files\\Fix\\ProcTest.exe' sleep", &out), 0);
+  ProcessId pid = static_cast<ProcessId>(std::stoul(out));
+  started_.push_back(pid);
+  auto process = ProcessHandle::Open(pid);
+  ASSERT_NE(process, nullptr);
+  EXPECT_EQ(process->ExitCode(), kStillActive);
+
+  ASSERT_EQ(Handset("ps", &out), 0);
+  EXPECT_NE(out.find(std::to_string(pid) + " "), std::string::npos) << out;
+  EXPECT_NE(out.find("\\Program Files\\Fix\\ProcTest.exe"), std::string::npos) << out;
+
+  EXPECT_EQ(Handset("kill " + std::to_string(CurrentProcessId()) + " 2>/dev/null"), 1);  // not a device process
+  EXPECT_EQ(Handset("kill nonsense 2>/dev/null"), 2);
+  ASSERT_EQ(Handset("kill " + std::to_string(pid) + " 6"), 0);
+  ASSERT_EQ(process->Wait(kInfinite), kWaitObject0);
+  EXPECT_EQ(process->ExitCode(), 6u);
+  ASSERT_EQ(Handset("ps", &out), 0);
+  EXPECT_EQ(out.find("ProcTest.exe"), std::string::npos) << out;
+
+  EXPECT_EQ(Handset("run '\\Windows\\missing.exe' 2>/dev/null"), 1);
+}
+
+}  // namespace
+}  // namespace handset::testing
