@@ -95,6 +95,7 @@ bool MessageQueue::Post(const Message& message) {
     }
     posted_.push_back(message);
     if (posted_.back().time == 0) posted_.back().time = GetTickCount();
+    ++arrivals_;
     ++token_;
   }
   changed_.notify_all();
@@ -104,6 +105,7 @@ bool MessageQueue::Post(const Message& message) {
 void MessageQueue::Wake() {
   {
     std::lock_guard lock(mutex_);
+    ++arrivals_;
     ++token_;
   }
   changed_.notify_all();
@@ -174,6 +176,8 @@ std::optional<MessageQueue::Clock::time_point> MessageQueue::NextTimerDue() cons
 
 bool MessageQueue::Take(std::unique_lock<std::mutex>& lock, Message* out, WindowHandle filter,
                         uint32_t min, uint32_t max, bool remove) {
+  looked_ = arrivals_;
+  lookedAt_ = Clock::now();
   for (auto it = posted_.begin(); it != posted_.end(); ++it) {
     if (Matches(*it, filter, min, max)) {
       *out = *it;
@@ -245,9 +249,14 @@ bool MessageQueue::WaitForMessage(uint32_t milliseconds) {
   for (;;) {
     RunCalls(lock);
     uint64_t seen = token_;
-    Message probe;
-    if (Take(lock, &probe, nullptr, 0, 0, false)) return true;
-    if (deadline && Clock::now() >= *deadline) return false;
+    // Only what is new since the thread last looked counts, so that a loop waiting for
+    // a message its filter selects does not spin on one it leaves in the queue.
+    if (arrivals_ != looked_) return true;
+    auto now = Clock::now();
+    for (const Timer& t : timers_) {
+      if (t.due > lookedAt_ && t.due <= now) return true;
+    }
+    if (deadline && now >= *deadline) return false;
     Sleep(lock, seen, deadline);
   }
 }
@@ -256,6 +265,7 @@ void MessageQueue::PostQuit(int exitCode) {
   std::lock_guard lock(mutex_);
   quit_ = true;
   quitCode_ = exitCode;
+  ++arrivals_;
   ++token_;
 }
 

@@ -72,7 +72,10 @@ class MessageQueue {
   const ThreadId tid_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  uint64_t token_ = 0;  // bumped by every change another thread makes
+  uint64_t token_ = 0;     // bumped by every change another thread makes
+  uint64_t arrivals_ = 0;  // bumped by every message or wake-up that arrives
+  uint64_t looked_ = 0;    // arrivals_ when the thread last looked at its queue
+  Clock::time_point lookedAt_{};
   bool closed_ = false;
   std::deque<Message> posted_;
   std::deque<PendingCall*> calls_;

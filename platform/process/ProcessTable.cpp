@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "HostProcess.h"
@@ -77,10 +76,21 @@ std::optional<ProcessRecord> Parse(const std::string& text) {
 }
 
 std::optional<ProcessRecord> ReadRecord(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  if (text.size() > 64 * 1024) return std::nullopt;
+  // A record is small; anything larger is not one and is not read whole.
+  constexpr size_t kMaxRecord = 16 * 1024;
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  std::string text(kMaxRecord + 1, '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (got > kMaxRecord) return std::nullopt;
+  text.resize(got);
   return Parse(text);
 }
 

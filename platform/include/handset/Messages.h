@@ -43,7 +43,9 @@ bool PostToQueue(ThreadId tid, const Message& message);
 // (0, 0 = any); cross-thread calls to this thread run while it waits.
 int GetMessage(Message* out, WindowHandle windowFilter = nullptr, uint32_t min = 0, uint32_t max = 0);
 bool PeekMessage(Message* out, WindowHandle windowFilter, uint32_t min, uint32_t max, uint32_t remove);
-// Waits until a message arrives or the time-out passes; true when one is there.
+// Waits until a message arrives that is new since the thread last got or peeked (or a
+// timer fell due), or the time-out passes; true when one did. Calls sent to the thread run
+// meanwhile. A message left in the queue by a filtered peek does not count again.
 bool WaitMessage(uint32_t milliseconds = kInfinite);
 // Posts kWmQuit with exitCode as wParam to the calling thread.
 void PostQuitMessage(int exitCode);

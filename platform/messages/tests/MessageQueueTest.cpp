@@ -182,15 +182,21 @@ TEST(MessageQueue, TimersFireRepeatedlyUntilKilled) {
   EXPECT_FALSE(WaitMessage(30));
 }
 
-TEST(MessageQueue, WaitMessageWakesForAPostFromAnotherThread) {
+TEST(MessageQueue, WaitMessageWakesForANewPostButNotForOneAFilterLeftBehind) {
   EnsureMessageQueue();
   const ThreadId self = CurrentThreadId();
+  ASSERT_TRUE(PostThreadMessage(self, kWmUser + 1, 0, 0));
+  EXPECT_TRUE(WaitMessage(0));  // not looked at yet: new
+  Message m;
+  ASSERT_FALSE(PeekMessage(&m, nullptr, kWmApp, kWmApp, kPmRemove));
+  EXPECT_FALSE(WaitMessage(20));  // seen by that peek, so no longer new
+
   std::thread poster([self] { PostThreadMessage(self, kWmUser + 5, 0, 0); });
   EXPECT_TRUE(WaitMessage(kInfinite));
   poster.join();
-  Message m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, kWmUser + 5, kWmUser + 5, kPmRemove));
   ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, kPmRemove));
-  EXPECT_EQ(m.message, kWmUser + 5);
+  EXPECT_EQ(m.message, kWmUser + 1);
 }
 
 struct CallPair {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "DeviceFixture.h"
 #include "handset/Errors.h"
@@ -104,6 +105,19 @@ TEST_F(ProcessTest, ProgramKnowsItsFileFolderAndCommandLine) {
                                  u"\\Program Files\\Fix\\\n"
                                  u"info \\Temp\\info.txt  two words \u4e2d\u6587\n"
                                  u"\\Program Files\\Fix\\ProcTest.exe"));
+}
+
+TEST_F(ProcessTest, StoreProgramStartedFromTheHostRegistersItself) {
+  // Started by the host's shell, not through the platform: no image or command line is
+  // passed, so the program takes them from its own file and arguments.
+  std::string command = "HANDSET_DEVICE='" + root_.string() + "' LD_LIBRARY_PATH='" + (root_ / "store/Windows").string() +
+                        "' '" + (root_ / "store/Program Files/Fix/ProcTest.exe").string() +
+                        "' info '\\Temp\\direct.txt' from host";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::optional<std::string> report = AwaitReport("Temp/direct.txt");
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(*report, "\\Program Files\\Fix\\ProcTest.exe\n\\Program Files\\Fix\\\n"
+                     "info \\Temp\\direct.txt from host\n\\Program Files\\Fix\\ProcTest.exe");
 }
 
 TEST_F(ProcessTest, ChildOfADeviceProcessNamesItsParent) {
