@@ -7,10 +7,13 @@
 #include "handset/FileStore.h"
 #include "handset/Thread.h"
 
-void WalkFolder(std::u16string_view path, const ScanFlags& flags, IWalkSink& sink) {
+namespace {
+
+// Walks `path`, whose attributes are already known: the enumeration reports them for each
+// entry, so the walk asks the file store for them only at its starting point.
+void Walk(std::u16string_view path, uint32_t attributes, const ScanFlags& flags, IWalkSink& sink) {
   while (flags.pause && !flags.stop) handset::Sleep(300);
 
-  uint32_t attributes = handset::GetFileAttributes(path);
   if ((attributes & handset::kAttrDirectory) == 0) {
     if (!flags.stop) sink.OnObject(path);
     return;
@@ -34,9 +37,15 @@ void WalkFolder(std::u16string_view path, const ScanFlags& flags, IWalkSink& sin
       if (child.size() >= handset::kMaxPath) {
         sink.OnTooLong(child);
       } else {
-        WalkFolder(child, flags, sink);
+        Walk(child, entry.attributes, flags, sink);
       }
     }
     if (flags.stop || !finder->Next(entry)) break;
   }
+}
+
+}  // namespace
+
+void WalkFolder(std::u16string_view path, const ScanFlags& flags, IWalkSink& sink) {
+  Walk(path, handset::GetFileAttributes(path), flags, sink);
 }

@@ -2,44 +2,67 @@
 #include "SignatureIndex.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "CFileObject.h"
 
 namespace {
-
-// Counts of 64-bit keys in one open-addressing table: the index is built at every
-// database load, so it has to cost little next to reading and checking the file.
-class KeyCounter {
- public:
-  explicit KeyCounter(size_t expected) {
-    size_t capacity = 16;
-    while (capacity < expected * 2) capacity <<= 1;
-    m_mask = capacity - 1;
-    m_keys.reset(new uint64_t[capacity]);
-    m_counts.reset(new uint32_t[capacity]());
-  }
-  void Add(uint64_t key) { ++m_counts[Find(key)]; }
-  uint32_t Count(uint64_t key) const { return m_counts[Find(key)]; }
-
- private:
-  size_t Find(uint64_t key) const {
-    size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;
-    while (m_counts[i] != 0 && m_keys[i] != key) i = (i + 1) & m_mask;
-    m_keys[i] = key;
-    return i;
-  }
-  size_t m_mask;
-  std::unique_ptr<uint64_t[]> m_keys;
-  std::unique_ptr<uint32_t[]> m_counts;
-};
 
 uint64_t PairKey(const SampleRegion& r) {
   return (static_cast<uint64_t>(r.offset) << 32) | r.crc;
 }
 
 // A key CRC shared by this many signatures or fewer still narrows the candidates well.
-constexpr uint32_t kSelectivePairCount = 4;
+constexpr uint64_t kSelectivePairCount = 4;
+// How often pairs and offsets recur is estimated from at most this many signatures, taken
+// at even steps: the index is built at every database load, so building it has to cost
+// little next to reading and checking the file.
+constexpr size_t kCountedSignatures = 4096;
+
+// Values that occur more than once among the counted ones, with their counts, by value.
+template <typename T>
+std::vector<std::pair<T, uint32_t>> Repeated(std::vector<T>& values) {
+  std::sort(values.begin(), values.end());
+  std::vector<std::pair<T, uint32_t>> out;
+  for (size_t i = 0; i < values.size();) {
+    size_t j = i;
+    while (j < values.size() && values[j] == values[i]) ++j;
+    if (j - i > 1) out.push_back({values[i], static_cast<uint32_t>(j - i)});
+    i = j;
+  }
+  return out;
+}
+
+template <typename T>
+uint32_t CountOf(const std::vector<std::pair<T, uint32_t>>& repeated, T value) {
+  auto it = std::lower_bound(repeated.begin(), repeated.end(), value,
+                             [](const std::pair<T, uint32_t>& e, T v) { return e.first < v; });
+  return it != repeated.end() && it->first == value ? it->second : 1;
+}
+
+// Stable radix sort by (offset, CRC); entries arrive in index order and keep it among
+// equal keys.
+template <typename Entry>
+void SortByKey(std::vector<Entry>& entries) {
+  std::vector<Entry> scratch(entries.size());
+  std::vector<uint32_t> counts(1 << 16);
+  for (int pass = 0; pass < 4; ++pass) {
+    auto digit = [pass](const Entry& e) {
+      uint64_t key = (static_cast<uint64_t>(e.offset) << 32) | e.crc;
+      return static_cast<uint32_t>(key >> (16 * pass)) & 0xFFFF;
+    };
+    std::fill(counts.begin(), counts.end(), 0);
+    for (const Entry& e : entries) ++counts[digit(e)];
+    if (counts[digit(entries.front())] == entries.size()) continue;  // one digit: nothing moves
+    uint32_t total = 0;
+    for (uint32_t& c : counts) {
+      uint32_t n = c;
+      c = total;
+      total += n;
+    }
+    for (const Entry& e : entries) scratch[counts[digit(e)]++] = e;
+    entries.swap(scratch);
+  }
+}
 
 }  // namespace
 
@@ -50,25 +73,35 @@ void SignatureIndex::Build(const std::vector<SignatureRecord>& records) {
   m_zeroKeys.clear();
   if (records.empty()) return;
 
-  KeyCounter pairs(records.size() * SignatureRecord::kRegions);
-  KeyCounter offsets(records.size() * SignatureRecord::kRegions);
-  for (const SignatureRecord& s : records) {
-    for (const SampleRegion& r : s.regions) {
-      pairs.Add(PairKey(r));
-      offsets.Add(r.offset);
+  // Every step-th signature is counted; a count c then stands for about c * step.
+  size_t step = (records.size() + kCountedSignatures - 1) / kCountedSignatures;
+  std::vector<uint64_t> countedPairs;
+  std::vector<uint32_t> countedOffsets;
+  for (size_t i = 0; i < records.size(); i += step) {
+    for (const SampleRegion& r : records[i].regions) {
+      countedPairs.push_back(PairKey(r));
+      countedOffsets.push_back(r.offset);
     }
   }
+  auto pairs = Repeated(countedPairs);
+  auto offsets = Repeated(countedOffsets);
+  uint64_t selectiveCount = std::max<uint64_t>(kSelectivePairCount, step);
 
   m_entries.reserve(records.size());
+  uint32_t lastOffset = 0, lastOffsetCount = CountOf(offsets, 0u);
   for (size_t i = 0; i < records.size(); ++i) {
     const SignatureRecord& s = records[i];
     int best = 0;
     bool bestSelective = false;
     uint32_t bestPairs = 0, bestOffsets = 0;
     for (int k = 0; k < SignatureRecord::kRegions; ++k) {
-      uint32_t p = pairs.Count(PairKey(s.regions[k]));
-      uint32_t o = offsets.Count(s.regions[k].offset);
-      bool selective = p <= kSelectivePairCount;
+      uint32_t p = pairs.empty() ? 1 : CountOf(pairs, PairKey(s.regions[k]));
+      if (s.regions[k].offset != lastOffset) {
+        lastOffset = s.regions[k].offset;
+        lastOffsetCount = CountOf(offsets, lastOffset);
+      }
+      uint32_t o = lastOffsetCount;
+      bool selective = p * step <= selectiveCount;
       bool better;
       if (k == 0) {
         better = true;
@@ -88,11 +121,7 @@ void SignatureIndex::Build(const std::vector<SignatureRecord>& records) {
     }
     m_entries.push_back({s.regions[best].offset, s.regions[best].crc, static_cast<int32_t>(i)});
   }
-  std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.offset != b.offset) return a.offset < b.offset;
-    if (a.crc != b.crc) return a.crc < b.crc;
-    return a.index < b.index;
-  });
+  SortByKey(m_entries);
   for (uint32_t i = 0; i < m_entries.size(); ++i) {
     if (m_groups.empty() || m_groups.back().offset != m_entries[i].offset) {
       m_groups.push_back({m_entries[i].offset, i, i});

@@ -160,6 +160,31 @@ TEST_F(MatcherTest, IndexAgreesWithPlainMatchingOnRandomDatabases) {
   }
 }
 
+// Past 4096 signatures the index estimates how often keys recur from a subset; the result
+// must not change.
+TEST_F(MatcherTest, IndexAgreesOnLargeDatabases) {
+  std::vector<uint8_t> header = RandomBytes(1024, 5);
+  std::vector<std::vector<uint8_t>> files;
+  for (int i = 0; i < 40; ++i) {
+    std::vector<uint8_t> f = RandomBytes(2000 + 997 * i, 300 + i);
+    if (i % 2) std::copy(header.begin(), header.end(), f.begin());
+    files.push_back(f);
+  }
+  std::vector<SignatureRecord> records;
+  for (uint32_t i = 0; i < 9000; ++i) {
+    const std::vector<uint8_t>& f = files[(i * 7) % files.size()];
+    uint32_t last = static_cast<uint32_t>(f.size() - 16);
+    SignatureRecord r = SignatureOf(f, {0, 1024, (i * 131) % last, last}, 16);
+    if (i % 3 != 0) r.regions[(i / 3) % 4].crc ^= 1 + i;  // most are near misses
+    records.push_back(r);
+  }
+  SignatureDb db;
+  LoadDb(records, db);
+  int matched = 0;
+  for (const auto& f : files) matched += MatchBoth(f, db) >= 0;
+  EXPECT_EQ(matched, 40);
+}
+
 class NamerTest : public MatcherTest {
  protected:
   std::u16string Compose(const std::vector<std::string>& names, int64_t declared,

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -168,7 +169,6 @@ bool ParseOptions(int argc, char** argv, Options& o, int& exitCode) {
 // One scanned file, in walk order.
 struct Result {
   std::u16string path;
-  bool done = false;
   bool opened = false;
   bool infected = false;
   int32_t signatureIndex = -1;
@@ -188,12 +188,15 @@ class Scan : public IWalkSink {
     }
     ScanFlags flags;
     for (const std::u16string& root : roots) WalkFolder(root, flags, *this);
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_walkDone = true;
+    if (m_options.jobs > 1) {
+      Hand();
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_walkDone = true;
+      }
+      m_ready.notify_all();
+      for (std::thread& t : workers) t.join();
     }
-    m_ready.notify_all();
-    for (std::thread& t : workers) t.join();
   }
 
   void OnObject(std::u16string_view path) override {
@@ -205,12 +208,9 @@ class Scan : public IWalkSink {
       Print(r);
       return;
     }
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_results.emplace_back();
-      m_results.back().path = path;
-    }
-    m_ready.notify_one();
+    m_filling.emplace_back();
+    m_filling.back().path = path;
+    if (m_filling.size() >= kChunk) Hand();
   }
 
   void OnTooLong(std::u16string_view path) override {
@@ -224,6 +224,14 @@ class Scan : public IWalkSink {
   int32_t errors = 0;
 
  private:
+  // Files go to the workers in chunks, so that the threads meet once per chunk, not once
+  // per file.
+  static constexpr size_t kChunk = 32;
+  struct Chunk {
+    size_t seq;
+    std::vector<Result> results;
+  };
+
   void Fill(ObjectScanner& scanner, Result& r) {
     ScanRecord record{};
     r.opened = scanner.Scan(r.path, ScanTarget::kFile, 0, m_options.action, record);
@@ -233,26 +241,34 @@ class Scan : public IWalkSink {
     r.virusName = record.virusName;
   }
 
-  // Workers take files in walk order; whoever completes the oldest unprinted file prints
-  // every completed file from there on, so the output keeps the walk order.
+  void Hand() {
+    if (m_filling.empty()) return;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_queue.push_back({m_handed++, std::move(m_filling)});
+    }
+    m_filling.clear();
+    m_ready.notify_one();
+  }
+
+  // Workers take chunks in walk order; whoever completes the oldest unprinted chunk prints
+  // every completed chunk from there on, so the output keeps the walk order.
   void Work() {
     ObjectScanner scanner(m_db, m_names);
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-      m_ready.wait(lock, [this] { return m_nextToScan < m_base + m_results.size() || m_walkDone; });
-      if (m_nextToScan >= m_base + m_results.size()) return;
-      size_t seq = m_nextToScan++;
-      Result r;
-      r.path = m_results[seq - m_base].path;
+      m_ready.wait(lock, [this] { return !m_queue.empty() || m_walkDone; });
+      if (m_queue.empty()) return;
+      Chunk chunk = std::move(m_queue.front());
+      m_queue.pop_front();
       lock.unlock();
-      Fill(scanner, r);
+      for (Result& r : chunk.results) Fill(scanner, r);
       lock.lock();
-      r.done = true;
-      m_results[seq - m_base] = std::move(r);
-      while (!m_results.empty() && m_results.front().done) {
-        Print(m_results.front());
-        m_results.pop_front();
-        ++m_base;
+      m_done.emplace(chunk.seq, std::move(chunk.results));
+      for (auto it = m_done.find(m_printed); it != m_done.end(); it = m_done.find(m_printed)) {
+        for (const Result& r : it->second) Print(r);
+        m_done.erase(it);
+        ++m_printed;
       }
     }
   }
@@ -282,11 +298,13 @@ class Scan : public IWalkSink {
   const SignatureDb& m_db;
   const VirusNameTable& m_names;
   ObjectScanner m_inline;
+  std::vector<Result> m_filling;  // the chunk being filled by the walk
   std::mutex m_mutex;
   std::condition_variable m_ready;
-  std::deque<Result> m_results;  // from sequence number m_base on
-  size_t m_base = 0;
-  size_t m_nextToScan = 0;
+  std::deque<Chunk> m_queue;
+  std::map<size_t, std::vector<Result>> m_done;
+  size_t m_handed = 0;
+  size_t m_printed = 0;
   bool m_walkDone = false;
 };
 

@@ -17,12 +17,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: kvsig build --out DIR [--filler N --seed S] NAME=FILE...\n"
+    "Usage: kvsig build --out DIR [--filler N --seed S] [--list FILE] NAME=FILE...\n"
     "       kvsig list DIR\n"
     "       kvsig verify DIR\n"
     "\n"
     "build   writes TarvelDb.dat and TarvelDbInfo.dat into DIR, one signature per sample\n"
-    "        FILE named NAME (\"part1.part2.part3\"), then N random filler signatures\n"
+    "        FILE named NAME (\"part1.part2.part3\"), then N random filler signatures;\n"
+    "        --list FILE reads further NAME=FILE lines from FILE\n"
     "list    prints every signature: index, four offsets and CRCs, the composed name\n"
     "verify  checks the trailers of both files\n";
 
@@ -50,7 +51,7 @@ int Build(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> samples;
   for (int i = 0; i < argc; ++i) {
     std::string arg = argv[i];
-    if ((arg == "--out" || arg == "--filler" || arg == "--seed") && i + 1 >= argc) {
+    if ((arg == "--out" || arg == "--filler" || arg == "--seed" || arg == "--list") && i + 1 >= argc) {
       return Usage(("missing value after " + arg).c_str());
     }
     if (arg == "--out") {
@@ -59,6 +60,15 @@ int Build(int argc, char** argv) {
       if (!ParseNumber(argv[++i], filler) || filler > 10000000) return Usage("bad --filler count");
     } else if (arg == "--seed") {
       if (!ParseNumber(argv[++i], seed)) return Usage("bad --seed");
+    } else if (arg == "--list") {
+      std::ifstream list(argv[++i]);
+      if (!list) return Usage(("cannot read list " + std::string(argv[i])).c_str());
+      for (std::string line; std::getline(list, line);) {
+        if (line.empty()) continue;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || eq == 0) return Usage(("expected NAME=FILE, got " + line).c_str());
+        samples.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+      }
     } else if (arg.rfind("--", 0) == 0) {
       return Usage(("unknown option " + arg).c_str());
     } else {
