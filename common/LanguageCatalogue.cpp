@@ -36,6 +36,8 @@ const LanguageText kTexts[] = {
     {u"kivce", u"40138", u"查看日志", L},
     {u"kivce", u"40019", u"退出", L},
     {u"kivce", u"40023", u"帮助主题", L},
+    {u"kivce", u"40022", u"", L},  // the maker's home page; its text is a build setting
+    {u"kivce", u"40021", u"", L},  // the maker's community pages
     {u"kivce", u"40036", u"完成", L},  // also the virus-scan screen's soft key "返回"
     // The scan window.
     {u"kivce", u"1013", u"扫描文件数：", L},
@@ -87,6 +89,10 @@ const LanguageText kTexts[] = {
     {u"kivce", u"1023", u"产品信息", L},
     {u"kivce", u"1020", u"当前版本：", L},
     {u"kivce", u"1025", u"更新时间：", L},
+    {u"kivce", u"1018", u"", L},  // product name, legal notice, company and web address:
+    {u"kivce", u"1022", u"", L},  // texts of the build
+    {u"kivce", u"1024", u"", L},
+    {u"kivce", u"1026", u"", L},
 
     // The service: title, result texts, alert, card-scan dialog and tray menu.
     {u"KivSVC", u"IDS_FSCHANGETITLE", u"Tarvel监控", T},
@@ -131,6 +137,8 @@ const LanguageText kTexts[] = {
     {u"callwarden", u"40010", u"确定", L},
     {u"callwarden", u"40011", u"取消", L},  // also the main menu's "退出"
     {u"callwarden", u"112", u"40010,40011$", B},
+    {u"callwarden", u"1002", u"", L},  // the dialog's two labels, texts of its resources
+    {u"callwarden", u"1003", u"", L},
     {u"callwarden", u"IDS_ADTITLE", u"添加", T},
     {u"callwarden", u"IDS_MDTITLE", u"Edit", T},
     {u"callwarden", u"IDS_MARK_INVALID",

@@ -172,9 +172,10 @@ TEST_F(LanguageLintTest, TheShippedFileHasNoTrapsAndAnswersLookups) {
   EXPECT_EQ(out, "Scanned %d files, found %d viruses.\n");
   EXPECT_EQ(RunKvlang("get " + shipped + " tskvw IDS_NOSUCH 'built in'", &out), 0);
   EXPECT_EQ(out, "built in\n");
-  // Every section and every built-in text of the suite has its translation.
+  // Every section and every built-in text of the suite has its translation (texts that are
+  // settings of the build, without a built-in text here, may be left out).
   for (const LanguageText& t : SuiteLanguageTexts()) {
-    if (t.kind == LanguageTextKind::ButtonList) continue;
+    if (t.kind == LanguageTextKind::ButtonList || *t.def == 0) continue;
     EXPECT_EQ(RunKvlang("get " + shipped + " " + handset::Utf16ToUtf8(t.section) + " " +
                       handset::Utf16ToUtf8(t.key) + " MISSING 2>&1", &out), 0);
     EXPECT_NE(out, "MISSING\n") << handset::Utf16ToUtf8(t.key);
