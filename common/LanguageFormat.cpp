@@ -17,7 +17,7 @@ struct Conversion {
   int width = 0;
   int precision = -1;
   std::u16string kind;
-  char16_t spec = 0;  // the letter as written, for x against X
+  char16_t letter = 0;  // as written, for x against X
 };
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -51,9 +51,9 @@ bool ParseConversion(std::u16string_view f, size_t& pos, Conversion& c) {
   std::u16string length;
   while (i < f.size() && (f[i] == u'h' || f[i] == u'l' || f[i] == u'w')) length += f[i++];
   if (i >= f.size()) return false;
-  const char16_t spec = f[i++];
-  c.spec = spec;
-  switch (spec) {
+  const char16_t letter = f[i++];
+  c.letter = letter;
+  switch (letter) {
     case u'd':
     case u'i':
       c.kind = u"d";
@@ -182,7 +182,7 @@ void Render(std::u16string& out, const Conversion& c, const TextArg* arg) {
     else if (c.space) body.insert(body.begin(), u' ');
   } else {
     const unsigned base = k == u"u" ? 10 : (k == u"o" ? 8 : 16);
-    body = Digits(static_cast<unsigned long long>(value), base, c.spec == u'X');
+    body = Digits(static_cast<unsigned long long>(value), base, c.letter == u'X');
   }
   if (c.precision >= 0) {
     const size_t sign = (!body.empty() && !IsDigit(body[0])) ? 1 : 0;
