@@ -15,6 +15,7 @@
 
 #include "KvLog.h"
 #include "LogImage.h"
+#include "handset/Device.h"
 #include "handset/FaultInjection.h"
 #include "handset/FileStore.h"
 #include "handset/Process.h"
@@ -165,6 +166,20 @@ TEST_F(KvLogTest, PathsThatCannotBeKeptWriteNothing) {
   EXPECT_EQ(LOG_Write("%s", "x"), 0);
   EXPECT_EQ(LOG_Clear(), 1);
   EXPECT_EQ(LOG_GetCount(), 0);
+}
+
+TEST_F(KvLogTest, OnADeviceTheLogIsAFileOfItsStore) {
+  ASSERT_TRUE(handset::Device::Create(dir_ / "device"));
+  handset::Device::Use(dir_ / "device");
+  ASSERT_EQ(LOG_Open(u"\\KVS.Log"), 1);
+  EXPECT_EQ(LOG_Write("%s", "on the device"), 1);
+  handset::Device::Use({});
+  std::ifstream in(dir_ / "device" / "store" / "KVS.Log", std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  std::vector<LogEntry> entries;
+  EXPECT_TRUE(ParseLogImage(bytes.data(), bytes.size(), entries));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_STREQ(entries[0].event, "on the device");
 }
 
 struct WriteJob {
