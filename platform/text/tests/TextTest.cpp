@@ -56,6 +56,8 @@ TEST(Text, Utf8RoundTrip) {
 TEST(Text, UpperCaseFoldsLettersOnly) {
   EXPECT_EQ(ToUpper(std::u16string_view(u"kivce_ÿé1[ж]中")), u"KIVCE_ŸÉ1[Ж]中");
   EXPECT_TRUE(EqualsNoCase(u"SmartPhone", u"SMARTPHONE"));
+  EXPECT_EQ(ToUpper(std::u16string_view(u"άέήίϊϋόύώ")), u"ΆΈΉΊΪΫΌΎΏ");
+  for (char16_t c : std::u16string_view(u"ΆΈΉΊΪΫΌΎΏ")) EXPECT_EQ(ToUpper(ToLower(c)), c);
   EXPECT_FALSE(EqualsNoCase(u"SmartPhone", u"SmartPhon"));
   EXPECT_TRUE(IsLower(u'a'));
   EXPECT_FALSE(IsLower(u'A'));
