@@ -1,0 +1,44 @@
+// The scanner's settings key and its three values.
+#include "CAppConfig.h"
+
+#include "ScanSettings.h"
+#include "handset/Errors.h"
+
+CAppConfig::~CAppConfig() {
+  if (m_open) m_key.Close();
+}
+
+bool CAppConfig::Prepare() {
+  if (m_open) {
+    m_key.Close();
+    m_open = 0;
+  }
+  uint32_t disposition = 0;
+  if (handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, kScannerSettingsKey, m_key,
+                                   &disposition) != handset::kErrorSuccess) {
+    return false;
+  }
+  m_open = 1;
+  if (disposition == handset::kRegCreatedNewKey) {
+    SetFileType(kDefaultFileType);
+    SetKillType(kDefaultKillType);
+    SetLogSize(kDefaultLogSize);
+  }
+  return true;
+}
+
+int32_t CAppConfig::Get(const char16_t* name) const {
+  if (!m_open) return -1;
+  uint32_t type = 0;
+  uint32_t data = 0;
+  uint32_t size = sizeof data;
+  if (m_key.QueryValue(name, &type, &data, &size) != handset::kErrorSuccess) return -1;
+  // The scanner writes only REG_DWORD values; anything else counts as missing.
+  if (type != handset::kRegDword || size != sizeof data) return -1;
+  return static_cast<int32_t>(data);
+}
+
+bool CAppConfig::Set(const char16_t* name, int32_t value) const {
+  if (!m_open) return false;
+  return m_key.SetDword(name, static_cast<uint32_t>(value)) == handset::kErrorSuccess;
+}

@@ -1,0 +1,25 @@
+// The texts a manual scan shows and logs: result texts, detection lines, the summary.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CScannerTexts;
+
+// The fixed log texts (UTF-16 here; written in the ANSI code page).
+inline constexpr const char16_t* kLogManualScan = u"手动扫描";
+inline constexpr const char16_t* kLogUserStoppedScan = u"用户终止手动扫描";
+
+// The summary has room for 100 characters with its terminator.
+constexpr size_t kSummaryRoom = 100;
+
+// The result text of a KillAction result code (0 to 6); empty for any other code.
+std::u16string ResultText(const CScannerTexts& texts, int32_t result);
+// "virus name,path,result text".
+std::u16string DetectionLogText(std::u16string_view virusName, std::u16string_view path,
+                                std::u16string_view resultText);
+// "IDS_SCANRESULT" with the two counters; a translation whose conversions differ from
+// the default's is not used.
+std::u16string SummaryText(const CScannerTexts& texts, int32_t scanned, int32_t found);
+// What the scan window shows when the signature files did not load.
+std::u16string DatabaseFailureText(const CScannerTexts& texts);

@@ -1,0 +1,36 @@
+// Confirming the settings dialog.
+#include "SettingsChoice.h"
+
+#include "CAppConfig.h"
+#include "CScannerLog.h"
+#include "KillAction.h"
+#include "ScanContext.h"
+
+int SelectionOf(int32_t stored, int entries) {
+  return stored >= 0 && stored < entries ? stored : kNoSelection;
+}
+
+int32_t LogLimitOfEntry(int entry) {
+  switch (entry) {
+    case 0: return 51200;
+    case 1: return 102400;
+    case 2: return 262144;
+    default: return 0;
+  }
+}
+
+void ApplySettingsChoice(const SettingsChoice& choice, const CAppConfig& config,
+                         ScanContext* context, CScannerLog& log) {
+  if (choice.fileType >= 0 && choice.fileType < kFileTypeEntries) {
+    config.SetFileType(choice.fileType);
+    if (context != nullptr) context->executablesOnly = choice.fileType;
+  }
+  if (choice.action >= 0 && choice.action < kActionEntries) {
+    config.SetKillType(choice.action);
+    if (context != nullptr) context->action = KillAction::FromKillType(choice.action);
+  }
+  if (choice.logSize >= 0 && choice.logSize < kLogSizeEntries) {
+    config.SetLogSize(choice.logSize);
+    log.SetLimit(LogLimitOfEntry(choice.logSize));
+  }
+}

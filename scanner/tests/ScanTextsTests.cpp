@@ -1,0 +1,70 @@
+// The texts of a manual scan, with and without a language file.
+#include <gtest/gtest.h>
+
+#include "CScannerLog.h"
+#include "ScanTexts.h"
+#include "ScannerTestSupport.h"
+#include "ScannerTexts.h"
+
+namespace {
+
+using scannertest::DeviceTest;
+
+class ScanTextsTest : public DeviceTest {};
+
+TEST_F(ScanTextsTest, ResultTextsByCodeAndEmptyOutsideTheTable) {
+  CScannerTexts texts;
+  EXPECT_FALSE(texts.Load(scannertest::kProgramFolder));  // no language file: defaults
+  const std::pair<int32_t, std::u16string> cases[] = {
+      {0, u"忽略"},     {1, u"清除成功"}, {2, u"删除成功"}, {3, u"隔离成功"}, {4, u"清除失败"},
+      {5, u"删除失败"}, {6, u"隔离失败"}, {7, u""},         {-1, u""},        {0x7FFFFFFF, u""},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(ResultText(texts, code), text) << code;
+  // An unknown code ends the detection's log text with a comma.
+  EXPECT_EQ(DetectionLogText(u"Worm.Cabir.a", u"\\a.exe", ResultText(texts, 9)), u"Worm.Cabir.a,\\a.exe,");
+  EXPECT_EQ(DetectionLogText(u"V", u"\\p", ResultText(texts, 2)), u"V,\\p,删除成功");
+}
+
+TEST_F(ScanTextsTest, SummaryUsesATranslationOnlyWithTheDefaultsConversions) {
+  CScannerTexts texts;
+  EXPECT_EQ(SummaryText(texts, 12, 2), u"本次共扫描文件 12 个，发现病毒 2 个。");
+
+  struct Case {
+    const char* value;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"Scanned %d files, found %d viruses.", u"Scanned 7 files, found 1 viruses."},
+      {"%s and %d", u"本次共扫描文件 7 个，发现病毒 1 个。"},       // would read a text from a number
+      {"%d %d %d", u"本次共扫描文件 7 个，发现病毒 1 个。"},        // one conversion too many
+      {"%n%d", u"本次共扫描文件 7 个，发现病毒 1 个。"},
+  };
+  for (const Case& c : cases) {
+    WriteLanguage(std::string("[kivce]\r\nIDS_SCANRESULT=") + c.value + "\r\n");
+    ASSERT_TRUE(texts.Load(scannertest::kProgramFolder));
+    EXPECT_EQ(SummaryText(texts, 7, 1), c.expected) << c.value;
+  }
+  // The summary is cut to its 100-character room.
+  WriteLanguage("[kivce]\r\nIDS_SCANRESULT=" + std::string(150, 'x') + "%d %d\r\n");
+  ASSERT_TRUE(texts.Load(scannertest::kProgramFolder));
+  EXPECT_EQ(SummaryText(texts, 7, 1), std::u16string(99, u'x'));
+}
+
+TEST_F(ScanTextsTest, DatabaseFailureHasADefaultAndATranslation) {
+  CScannerTexts texts;
+  EXPECT_FALSE(DatabaseFailureText(texts).empty());
+  WriteLanguage("[kivce]\r\nIDS_DBLOAD_FAIL=The virus database did not load.\r\n");
+  ASSERT_TRUE(texts.Load(scannertest::kProgramFolder));
+  EXPECT_EQ(DatabaseFailureText(texts), u"The virus database did not load.");
+}
+
+TEST(LogText, ConvertsToTheAnsiCodePageWithinItsRoom) {
+  EXPECT_EQ(ToLogText(u"手动扫描"), handset::WideToAnsi(u"手动扫描"));
+  EXPECT_EQ(ToLogText(u"a\u0e01b"), "a?b");  // the platform's default character
+  // 200 two-byte characters are cut at a character boundary within 255 bytes.
+  std::string cut = ToLogText(std::u16string(200, u'病'));
+  EXPECT_EQ(cut.size(), 254u);
+  EXPECT_EQ(handset::AnsiToWide(cut), std::u16string(127, u'病'));
+}
+
+}  // namespace

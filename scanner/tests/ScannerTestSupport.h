@@ -1,0 +1,120 @@
+// A fresh device per test, files in its store, databases and the language file, for the
+// scanner's tests.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DbWriter.h"
+#include "handset/Device.h"
+#include "handset/FaultInjection.h"
+#include "handset/Messages.h"
+#include "handset/Registry.h"
+#include "handset/Text.h"
+
+namespace scannertest {
+
+namespace fs = std::filesystem;
+
+// The product folder the tests install into, as a device path and below the store.
+inline constexpr const char16_t* kProgramFolder = u"\\Program Files\\Tarvel\\Sentrix\\";
+inline constexpr const char* kProgramFolderRel = "Program Files/Tarvel/Sentrix";
+
+inline std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// Deterministic pseudo-random bytes: samples that match nothing by chance.
+inline std::vector<uint8_t> RandomBytes(size_t length, uint32_t seed) {
+  std::vector<uint8_t> out(length);
+  uint32_t x = seed * 2654435761u + 1;
+  for (uint8_t& b : out) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<uint8_t>(x);
+  }
+  return out;
+}
+
+inline void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// UTF-8 text as the UTF-16LE units of a language file.
+inline std::vector<uint8_t> LanguageFile(const std::string& utf8) {
+  std::vector<uint8_t> bytes;
+  for (char16_t u : handset::Utf8ToUtf16(utf8)) {
+    bytes.push_back(static_cast<uint8_t>(u & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(u >> 8));
+  }
+  return bytes;
+}
+
+class DeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::temp_directory_path() / ("kivce-" + std::to_string(::getpid()) + "-" +
+                                         info->test_suite_name() + "-" + info->name());
+    fs::remove_all(root_);
+    ASSERT_TRUE(handset::Device::Create(root_));
+    handset::Device::Use(root_);
+    handset::EnsureMessageQueue();
+    DrainMessages();
+  }
+  void TearDown() override {
+    handset::faults::Reset();
+    handset::Device::Use({});
+    fs::remove_all(root_);
+  }
+
+  fs::path Store() const { return root_ / "store"; }
+  fs::path ProgramDir() const { return Store() / kProgramFolderRel; }
+  void Plant(const std::string& rel, const std::vector<uint8_t>& bytes) { WriteBytes(Store() / rel, bytes); }
+  bool InStore(const std::string& rel) const { return fs::exists(Store() / rel); }
+
+  // Signature files in the program folder with one signature per sample.
+  void WriteDatabases(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& samples) {
+    kvsig::DatabaseBuilder builder;
+    std::string error;
+    builder.AddFiller(10, 3);
+    for (const auto& [name, bytes] : samples) ASSERT_TRUE(builder.AddSample(name, bytes, &error)) << error;
+    ASSERT_TRUE(builder.Write(ProgramDir(), &error)) << error;
+  }
+  void InstallLogLibrary() {
+    fs::create_directories(ProgramDir());
+    fs::copy_file(fs::path(HANDSET_BIN_DIR) / "KvLog.dll", ProgramDir() / "KvLog.dll",
+                  fs::copy_options::overwrite_existing);
+  }
+  void WriteLanguage(const std::string& utf8) { WriteBytes(ProgramDir() / "muilng.dat", LanguageFile(utf8)); }
+
+  void SetScannerValue(const char16_t* name, uint32_t value) {
+    handset::RegistryKey key;
+    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, u"Software\\Tarvel\\KivCE", key), 0u);
+    ASSERT_EQ(key.SetDword(name, value), 0u);
+  }
+  void DrainMessages() {
+    handset::Message m;
+    while (handset::PeekMessage(&m, nullptr, 0, 0, handset::kPmRemove)) {
+    }
+  }
+  // Waits for a thread message of this number; false when it does not come in time.
+  bool WaitForThreadMessage(uint32_t number, uint32_t timeoutMs = 30000) {
+    for (;;) {
+      handset::Message m;
+      while (handset::PeekMessage(&m, handset::kThreadMessagesOnly, 0, 0, handset::kPmRemove)) {
+        if (m.message == number) return true;
+      }
+      if (!handset::WaitMessage(timeoutMs)) return false;
+    }
+  }
+
+  fs::path root_;
+};
+
+}  // namespace scannertest

@@ -1,0 +1,53 @@
+// Start-up decisions: the handset's kind, the screen class, the update notice, and the
+// starting of the suite's other programs.
+#include <gtest/gtest.h>
+
+#include "HandsetKind.h"
+#include "ScannerTestSupport.h"
+#include "SuitePrograms.h"
+
+namespace {
+
+using scannertest::DeviceTest;
+namespace fs = std::filesystem;
+
+TEST(HandsetKind, PlatformTypeComparesWithoutCaseAndNeedsTheHandsetsSystem) {
+  const handset::OsVersion ce{handset::kPlatformWinCE, 5, 2, 1};
+  const handset::OsVersion other{handset::kPlatformOther, 5, 2, 1};
+  const struct {
+    handset::OsVersion version;
+    const char16_t* text;
+    int expected;
+  } cases[] = {
+      {ce, u"SmartPhone", kPlatformSmartphone}, {ce, u"SMARTPHONE", kPlatformSmartphone},
+      {ce, u"pocketpc", kPlatformPocketPc},     {ce, u"Palm PC2", kPlatformPalmPc},
+      {ce, u"Palm PC", kPlatformOtherKind},     {ce, u"SmartPhone ", kPlatformOtherKind},
+      {ce, nullptr, kPlatformOtherKind},        {other, u"SmartPhone", kPlatformOtherKind},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlatformTypeOf(c.version, c.text), c.expected);
+}
+
+TEST(HandsetKind, ScreenClassAndUpdateRestart) {
+  EXPECT_EQ(ScreenClassOf({176, 220}), 1);
+  EXPECT_EQ(ScreenClassOf({240, 320}), 2);
+  EXPECT_EQ(ScreenClassOf({480, 640}), 3);
+  EXPECT_EQ(ScreenClassOf({320, 240}), 1);
+  EXPECT_TRUE(IsUpdateRestart(u"-UGOK"));
+  for (const char16_t* line : {u"-ugok", u"-UGOK ", u" -UGOK", u"", u"-UGO", u"/UGOK"}) {
+    EXPECT_FALSE(IsUpdateRestart(line));
+  }
+}
+
+class SuiteProgramsTest : public DeviceTest {};
+
+TEST_F(SuiteProgramsTest, AProgramStartsFromTheProgramFolderAndAMissingOneFails) {
+  fs::create_directories(ProgramDir());
+  fs::copy_file(fs::path(HANDSET_BIN_DIR) / "fixture/ProcTest.exe", ProgramDir() / "tskvw.exe");
+  EXPECT_TRUE(StartSuiteProgram(scannertest::kProgramFolder, kTaskViewProgram));
+  EXPECT_FALSE(StartSuiteProgram(scannertest::kProgramFolder, kSmsProgram));
+  // The call firewall's failure text is, by default, the SMS firewall's.
+  EXPECT_EQ(std::u16string(kCallProgram.failureDefault), kSmsProgram.failureDefault);
+  EXPECT_NE(std::u16string(kCallProgram.failureKey), kSmsProgram.failureKey);
+}
+
+}  // namespace
