@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "HostErrors.h"
 #include "PathResolver.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
@@ -24,29 +25,12 @@ using filestore::Resolve;
 
 namespace {
 
-uint32_t ErrnoToError(int e) {
-  switch (e) {
-    case ENOENT: return kErrorFileNotFound;
-    case ENOTDIR: return kErrorPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-    case EBUSY: return kErrorAccessDenied;
-    case EEXIST: return kErrorAlreadyExists;
-    case ENOTEMPTY: return kErrorDirNotEmpty;
-    case ENAMETOOLONG: return kErrorFilenameTooLong;
-    case ENOSPC: return kErrorWriteFault;
-    default: return kErrorGeneric;
-  }
-}
-
 bool Fail(uint32_t code) {
   SetLastError(code);
   return false;
 }
 
-bool FailErrno() { return Fail(ErrnoToError(errno)); }
+bool FailErrno() { return Fail(filestore::ErrnoToError(errno)); }
 
 uint32_t AttributesOf(const struct stat& st) {
   if (S_ISLNK(st.st_mode)) return kAttrReparsePoint;
@@ -162,7 +146,7 @@ uint32_t GetFileAttributes(std::u16string_view path) {
   if (!r) return kInvalidAttributes;
   struct stat st;
   if (lstat(r->host.c_str(), &st) != 0) {
-    SetLastError(ErrnoToError(errno));
+    SetLastError(filestore::ErrnoToError(errno));
     return kInvalidAttributes;
   }
   return AttributesOf(st);

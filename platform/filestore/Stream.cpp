@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "HostErrors.h"
 #include "PathResolver.h"
 #include "handset/Errors.h"
 #include "handset/FaultInjection.h"
@@ -21,21 +22,6 @@ struct Stream::Impl {
 };
 
 namespace {
-
-uint32_t ErrnoToError(int e) {
-  switch (e) {
-    case ENOENT: return kErrorFileNotFound;
-    case ENOTDIR: return kErrorPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS: return kErrorAccessDenied;
-    case EEXIST: return kErrorAlreadyExists;
-    case ENAMETOOLONG: return kErrorFilenameTooLong;
-    case ENOMEM: return kErrorNotEnoughMemory;
-    default: return kErrorGeneric;
-  }
-}
 
 // Accepts the stream library's mode strings: r, w or a, then any of "+", "b", "t" once
 // each. Text mode changes nothing: every stream is byte-exact.
@@ -74,7 +60,7 @@ std::unique_ptr<Stream> Stream::Open(std::u16string_view path, std::u16string_vi
   }
   FILE* f = std::fopen(resolved->host.c_str(), hostMode.c_str());
   if (f == nullptr) {
-    SetLastError(ErrnoToError(errno));
+    SetLastError(filestore::ErrnoToError(errno));
     return nullptr;
   }
   // A folder opens for reading on the host; the handset refuses it.
