@@ -1,0 +1,261 @@
+// The scanner's running-program step on a temporary device with real device processes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+
+#include "CCallback.h"
+#include "Crc32.h"
+#include "DbWriter.h"
+#include "IChosenItems.h"
+#include "KillAction.h"
+#include "ScanContext.h"
+#include "ScanJob.h"
+#include "ScanRecord.h"
+#include "ScanStats.h"
+#include "handset/Device.h"
+#include "handset/FaultInjection.h"
+#include "handset/Messages.h"
+#include "handset/Process.h"
+#include "handset/Registry.h"
+#include "handset/Text.h"
+#include "handset/Thread.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kTimeoutMs = 30000;
+constexpr const char16_t* kEvil = u"\\Program Files\\Evil\\EVIL.Exe";
+constexpr const char16_t* kGood = u"\\Program Files\\Good\\good.exe";
+
+struct Seen {
+  std::u16string path;
+  bool infected;
+  int32_t result;
+};
+
+class Sink : public CCallback {
+ public:
+  void OnScanned(const ScanRecord& r, const ScanStats&) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      seen.push_back({r.path, r.infected != 0, r.result});
+    }
+    changed.notify_all();
+    if (hook) hook(r);
+  }
+  std::optional<Seen> Find(std::u16string_view path) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const Seen& s : seen) {
+      if (s.path == path) return s;
+    }
+    return std::nullopt;
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return seen.size();
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Seen> seen;
+  std::function<void(const ScanRecord&)> hook;
+};
+
+// The chooser with one checked folder.
+class OneFolder : public IChosenItems {
+ public:
+  ItemId Root() override { return 0; }
+  std::vector<Item> Children(ItemId node) override {
+    if (node != 0) return {};
+    return {{1, kChecked, u"\\Docs"}};
+  }
+};
+
+class RunningProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("running-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    ASSERT_TRUE(handset::Device::Create(root_));
+    // Two copies of a device program that differ only in bytes appended after the program;
+    // the signature samples those bytes.
+    std::vector<uint8_t> evilTail(64), goodTail(64);
+    for (int i = 0; i < 64; ++i) {
+      evilTail[i] = static_cast<uint8_t>(i * 37 + 1);
+      goodTail[i] = static_cast<uint8_t>(i * 11 + 5);
+    }
+    size_t length = Install("Program Files/Evil/EVIL.Exe", evilTail);
+    Install("Program Files/Good/good.exe", goodTail);
+    SignatureRecord signature;
+    for (int k = 0; k < 4; ++k) {
+      signature.regions[k].offset = static_cast<uint32_t>(length - 64 + 16 * k);
+      ComputeCrc32(evilTail.data() + 16 * k, 16, signature.regions[k].crc);
+    }
+    kvsig::DatabaseBuilder builder;
+    std::string error;
+    ASSERT_TRUE(builder.AddSignature(signature, "Trojan.Mobile.x", &error)) << error;
+    ASSERT_TRUE(builder.Write(root_ / "store" / "Program Files" / "Tarvel", &error)) << error;
+    fs::create_directories(root_ / "store" / "Docs");
+    std::ofstream(root_ / "store" / "Docs" / "note.txt") << "just a note";
+
+    handset::Device::Use(root_);
+    handset::EnsureMessageQueue();
+    for (const char16_t* program : {kEvil, kGood}) {
+      std::optional<handset::ProcessId> pid = handset::CreateProcess(program, u"sleep");
+      ASSERT_TRUE(pid.has_value());
+      pids_.push_back(*pid);
+    }
+    context_.sink = &sink_;
+    context_.stats = &stats_;
+    job_.SetContext(&context_);
+    job_.SetOwnerThread(handset::CurrentThreadId());
+    job_.SetDatabaseFolder(u"\\Program Files\\Tarvel\\");
+    job_.SetChosenItems(&chooser_);
+  }
+  void TearDown() override {
+    job_.Stop();
+    job_.WaitForThread(kTimeoutMs);
+    handset::faults::Reset();
+    for (handset::ProcessId pid : pids_) {
+      if (auto p = handset::ProcessHandle::Open(pid)) {
+        p->Terminate(0);
+        p->Wait(kTimeoutMs);
+      }
+    }
+    handset::Device::Use({});
+    fs::remove_all(root_);
+  }
+
+  size_t Install(const std::string& relative, const std::vector<uint8_t>& tail) {
+    fs::path to = root_ / "store" / relative;
+    fs::create_directories(to.parent_path());
+    fs::copy_file(fs::path(HANDSET_BIN_DIR) / "fixture" / "ProcTest.exe", to);
+    std::ofstream(to, std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(tail.data()), tail.size());
+    fs::permissions(to, fs::perms::owner_all, fs::perm_options::add);
+    return fs::file_size(to);
+  }
+  void SetSetting(const char16_t* name, uint32_t value) {
+    handset::RegistryKey key;
+    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, u"Software\\Tarvel\\KivCE", key), 0u);
+    ASSERT_EQ(key.SetDword(name, value), 0u);
+  }
+  bool WaitForFinish() {
+    for (;;) {
+      handset::Message m;
+      while (handset::PeekMessage(&m, nullptr, 0, 0, handset::kPmRemove)) {
+        if (m.message == ScanJob::kFinishedMessage) return true;
+      }
+      if (!handset::WaitMessage(kTimeoutMs)) return false;
+    }
+  }
+  bool Running(size_t which) {
+    auto p = handset::ProcessHandle::Open(pids_[which]);
+    return p && p->Wait(0) == handset::kWaitTimeout;
+  }
+  bool Ended(size_t which) {
+    auto p = handset::ProcessHandle::Open(pids_[which]);
+    return !p || p->Wait(kTimeoutMs) == handset::kWaitObject0;
+  }
+  bool Exists(const char* relative) { return fs::exists(root_ / "store" / relative); }
+
+  fs::path root_;
+  std::vector<handset::ProcessId> pids_;
+  Sink sink_;
+  ScanStats stats_;
+  ScanContext context_;
+  OneFolder chooser_;
+  ScanJob job_;
+};
+
+TEST_F(RunningProgramTest, ActionsOnAnInfectedRunningProgram) {
+  struct Case {
+    const char* what;
+    uint32_t killType;
+    bool failDelete;
+    int32_t result;
+    bool ended;
+    bool removed;
+  } cases[] = {
+      {"ignore", 2, false, KillAction::kIgnored, false, false},
+      {"clean that cannot delete", 0, true, KillAction::kCleanFailed, true, false},
+      {"delete", 1, false, KillAction::kDeleteSucceeded, true, true},
+  };
+  // The cases run in this order on one device: the program is ended by the second.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink_.seen.clear();
+    SetSetting(u"KillType", c.killType);
+    SetSetting(u"FileType", 1);  // the filter does not apply to running programs
+    if (c.failDelete) handset::faults::FailAfter(handset::faults::HostCall::FileDelete, 0, 100);
+    if (c.killType == 1) {  // the program ended by the previous case runs again
+      std::optional<handset::ProcessId> pid = handset::CreateProcess(kEvil, u"sleep");
+      ASSERT_TRUE(pid.has_value());
+      pids_[0] = *pid;
+    }
+    ASSERT_TRUE(job_.Start());
+    ASSERT_TRUE(WaitForFinish());
+    ASSERT_EQ(job_.WaitForThread(kTimeoutMs), handset::kWaitObject0);
+    handset::faults::Reset();
+    std::optional<Seen> evil = sink_.Find(kEvil);
+    std::optional<Seen> good = sink_.Find(kGood);
+    ASSERT_TRUE(evil.has_value());
+    ASSERT_TRUE(good.has_value());
+    EXPECT_TRUE(evil->infected);
+    EXPECT_EQ(evil->result, c.result);
+    EXPECT_FALSE(good->infected);
+    EXPECT_EQ(c.ended, Ended(0));
+    EXPECT_TRUE(Running(1));
+    EXPECT_EQ(Exists("Program Files/Evil/EVIL.Exe"), !c.removed);
+    EXPECT_FALSE(sink_.Find(u"\\Docs\\note.txt").has_value());  // filtered: not an executable
+    EXPECT_EQ(stats_.scanned, static_cast<int32_t>(sink_.Count()));
+  }
+  // Without the filter the folder walk reaches the note.
+  SetSetting(u"FileType", 0);
+  sink_.seen.clear();
+  ASSERT_TRUE(job_.Start());
+  ASSERT_TRUE(WaitForFinish());
+  EXPECT_TRUE(sink_.Find(u"\\Docs\\note.txt").has_value());
+}
+
+TEST_F(RunningProgramTest, StopDuringTheProgramsStillNotifies) {
+  sink_.hook = [this](const ScanRecord&) { job_.Stop(); };
+  ASSERT_TRUE(job_.Start());
+  ASSERT_TRUE(WaitForFinish());
+  EXPECT_EQ(sink_.Count(), 1u);
+}
+
+TEST_F(RunningProgramTest, PauseTakesEffectOnlyWhenTheFolderWalkStarts) {
+  SetSetting(u"KillType", 2);
+  bool paused = false;
+  sink_.hook = [&](const ScanRecord&) {
+    if (!paused) {
+      paused = true;
+      job_.Pause();
+    }
+  };
+  ASSERT_TRUE(job_.Start());
+  {
+    std::unique_lock<std::mutex> lock(sink_.mutex);
+    ASSERT_TRUE(sink_.changed.wait_for(lock, std::chrono::milliseconds(kTimeoutMs), [&] {
+      bool evil = false, good = false;
+      for (const Seen& s : sink_.seen) {
+        evil |= s.path == kEvil;
+        good |= s.path == kGood;
+      }
+      return evil && good;
+    }));
+  }
+  handset::Sleep(700);
+  EXPECT_FALSE(sink_.Find(u"\\Docs\\note.txt").has_value());  // the walk waits
+  job_.Resume();
+  ASSERT_TRUE(WaitForFinish());
+  EXPECT_TRUE(sink_.Find(u"\\Docs\\note.txt").has_value());
+}
+
+}  // namespace
