@@ -1,0 +1,91 @@
+// Push buttons, check boxes, radio buttons and group boxes; a click tells the parent.
+#include "WindowSystem.h"
+
+namespace handset::windows {
+
+namespace {
+
+uint32_t Kind(WindowHandle w) { return static_cast<uint32_t>(GetWindowLong(w, kGwlStyle)) & 0xF; }
+
+std::u16string Plain(const std::u16string& text) {
+  std::u16string out;
+  for (char16_t c : text)
+    if (c != u'&') out += c;
+  return out;
+}
+
+struct ButtonData : ControlData {
+  uintptr_t check = kBstUnchecked;
+
+  void Describe(WindowHandle self, JsonValue& out) override {
+    switch (Kind(self)) {
+      case kBsCheckBox:
+      case kBsAutoCheckBox: out["kind"] = "checkbox"; out["checked"] = check == kBstChecked; break;
+      case kBsRadioButton:
+      case kBsAutoRadioButton: out["kind"] = "radio"; out["checked"] = check == kBstChecked; break;
+      case kBsGroupBox: out["kind"] = "groupbox"; break;
+      case kBsOwnerDraw: {
+        Rect r;
+        GetClientRect(self, &r);
+        out["drawn"] = DrawOwnerItem(self, 0, GetFocus() == self ? kOdsFocus : 0, r, 0, kOdtButton);
+        break;
+      }
+    }
+  }
+
+  bool Tap(WindowHandle self, const std::u16string& text) override {
+    if (Kind(self) == kBsGroupBox || Plain(GetWindowText(self)) != Plain(text)) return false;
+    SetFocus(self);
+    SendMessage(self, kBmClick);
+    return true;
+  }
+};
+
+intptr_t ButtonProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == kWmCreate) {
+    SetData(window, std::make_shared<ButtonData>());
+    return 0;
+  }
+  auto data = DataOf<ButtonData>(window);
+  if (!data) return DefWindowProc(window, message, wParam, lParam);
+  switch (message) {
+    case kBmGetCheck:
+      return static_cast<intptr_t>(data->check);
+    case kBmSetCheck:
+      data->check = wParam;
+      WindowTable::Get().Touch();
+      return 0;
+    case kBmClick: {
+      uint32_t kind = Kind(window);
+      if (kind == kBsAutoCheckBox) {
+        data->check = data->check == kBstChecked ? kBstUnchecked : kBstChecked;
+      } else if (kind == kBsAutoRadioButton) {
+        // The radio buttons of one parent form a group: one of them is checked.
+        for (WindowHandle sibling : ChildWindows(GetParent(window))) {
+          if (sibling != window && Kind(sibling) == kBsAutoRadioButton &&
+              EqualsNoCase(GetClassName(sibling), kButtonClass))
+            SendMessage(sibling, kBmSetCheck, kBstUnchecked);
+        }
+        data->check = kBstChecked;
+      }
+      WindowTable::Get().Touch();
+      CommandParent(window, kBnClicked);
+      return 0;
+    }
+    case kWmKeyDown:
+      if (wParam == kVkReturn) SendMessage(window, kBmClick);
+      return 0;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void RegisterButtonClass() {
+  WindowClass c;
+  c.procedure = ButtonProcedure;
+  c.className = kButtonClass;
+  RegisterClass(c);
+}
+
+}  // namespace handset::windows

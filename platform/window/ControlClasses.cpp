@@ -1,0 +1,26 @@
+// Registration of the built-in control classes.
+#include "WindowSystem.h"
+
+namespace handset::windows {
+
+void RegisterStaticClass();
+void RegisterEditClass();
+void RegisterButtonClass();
+void RegisterListBoxClass();
+void RegisterUpDownClass();
+void RegisterProgressClass();
+void RegisterListViewClass();
+void RegisterTreeViewClass();
+
+void RegisterControlClasses() {
+  RegisterStaticClass();
+  RegisterEditClass();
+  RegisterButtonClass();
+  RegisterListBoxClass();
+  RegisterUpDownClass();
+  RegisterProgressClass();
+  RegisterListViewClass();
+  RegisterTreeViewClass();
+}
+
+}  // namespace handset::windows

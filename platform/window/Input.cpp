@@ -1,0 +1,77 @@
+// Routing of the keypad and of taps to the active screen: open menus first, then the
+// soft keys and the Back key of the active window, then its focused control.
+#include "WindowSystem.h"
+
+namespace handset::windows {
+
+namespace {
+
+bool IsDigit(uint32_t key) { return key >= '0' && key <= '9'; }
+
+WindowHandle ActiveTopLevel() {
+  WindowHandle active = GetActiveWindow();
+  if (active && IsWindowVisible(active)) return active;
+  return NextActiveCandidate(nullptr);
+}
+
+bool TapControls(WindowHandle parent, const std::u16string& text) {
+  for (WindowHandle child : ChildWindows(parent)) {
+    auto o = Object(child);
+    if (!o || !(o->style & kWsVisible)) continue;
+    if (o->data && !(o->style & kWsDisabled) && o->data->Tap(child, text)) return true;
+    if (TapControls(child, text)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void RouteKey(uint32_t key) {
+  if (MenuHandleKey(key)) return;
+  WindowHandle top = ActiveTopLevel();
+  auto topObject = Object(top);
+  if (!topObject) return;
+  if (key == kVkTSoft1 || key == kVkTSoft2) {
+    if (SoftKeyPress(top, key == kVkTSoft1 ? 0 : 1)) return;
+  }
+  if (key == kVkTBack && topObject->screenKind != "messagebox") {
+    WindowHandle bar = topObject->bar;
+    if (bar && BarOverridesBack(bar)) {
+      PostMessage(top, kWmHotKey, 0, static_cast<intptr_t>(MakeParam(kShmbofNoDefault | kShmbofNotify, kVkTBack)));
+    } else if (topObject->isDialog) {
+      PostMessage(top, kWmCommand, kIdCancel, 0);
+    } else {
+      // Back on a program's own window sends it behind the others, as the handset does.
+      ShowWindow(top, kSwMinimize);
+    }
+    return;
+  }
+  WindowHandle target = GetFocus();
+  if (!target || TopLevelOf(target) != top) target = top;
+  if (topObject->isDialog && target != top && (key == kVkUp || key == kVkDown)) {
+    if (!(SendMessage(target, kWmGetDlgCode, key, 0) & kDlgcWantArrows)) {
+      MoveDialogFocus(top, key == kVkDown);
+      return;
+    }
+  }
+  SendMessage(target, kWmKeyDown, key, 0);
+  if (IsWindow(target) && IsDigit(key)) SendMessage(target, kWmChar, key, 0);
+  if (IsWindow(target)) SendMessage(target, kWmKeyUp, key, 0);
+}
+
+bool RouteTap(const std::u16string& text) {
+  if (text.empty()) return false;
+  if (MenuIsOpen()) return MenuHandleTap(text);
+  WindowHandle top = ActiveTopLevel();
+  auto topObject = Object(top);
+  if (!topObject) return false;
+  if (topObject->data && topObject->data->Tap(top, text)) return true;
+  if (SoftKeyTap(top, text)) return true;
+  if (topObject->doneButton && (text == u"OK" || text == u"ok")) {
+    PostMessage(top, kWmCommand, kIdOk, 0);
+    return true;
+  }
+  return TapControls(top, text);
+}
+
+}  // namespace handset::windows

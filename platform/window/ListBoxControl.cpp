@@ -1,0 +1,174 @@
+// The one-line list with its spinner: shows the selected entry; left and right choose the
+// previous or next one. The spinner (msctls_updown32) only names its buddy list.
+#include "WindowSystem.h"
+
+namespace handset::windows {
+
+namespace {
+
+struct ListBoxEntry {
+  std::u16string text;
+  intptr_t data = 0;
+};
+
+struct ListBoxData : ControlData {
+  std::vector<ListBoxEntry> entries;
+  int selected = -1;
+
+  void Describe(WindowHandle self, JsonValue& out) override {
+    out["kind"] = "spinlist";
+    JsonValue items = JsonValue::Array();
+    for (const auto& e : entries) items.Push(JsonValue(e.text));
+    out["items"] = std::move(items);
+    out["selected"] = selected;
+    out["text"] = selected >= 0 ? JsonValue(entries[selected].text) : JsonValue("");
+  }
+
+  bool Tap(WindowHandle self, const std::u16string& text) override {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].text != text) continue;
+      SetFocus(self);
+      Select(self, static_cast<int>(i));
+      return true;
+    }
+    return false;
+  }
+
+  void Select(WindowHandle self, int index) {
+    if (index == selected) return;
+    selected = index;
+    WindowTable::Get().Touch();
+    CommandParent(self, kLbnSelChange);
+  }
+};
+
+intptr_t ListBoxProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == kWmCreate) {
+    SetData(window, std::make_shared<ListBoxData>());
+    return 0;
+  }
+  auto data = DataOf<ListBoxData>(window);
+  if (!data) return DefWindowProc(window, message, wParam, lParam);
+  auto& entries = data->entries;
+  const int count = static_cast<int>(entries.size());
+  auto valid = [&](uintptr_t i) { return static_cast<intptr_t>(i) >= 0 && static_cast<int>(i) < count; };
+  switch (message) {
+    case kLbAddString:
+    case kLbInsertString: {
+      const auto* text = reinterpret_cast<const char16_t*>(lParam);
+      int at = count;
+      if (message == kLbInsertString && static_cast<intptr_t>(wParam) >= 0) {
+        if (static_cast<int>(wParam) > count) return kLbErr;
+        at = static_cast<int>(wParam);
+      }
+      entries.insert(entries.begin() + at, ListBoxEntry{text ? std::u16string(text) : std::u16string()});
+      if (data->selected >= at) ++data->selected;
+      WindowTable::Get().Touch();
+      return at;
+    }
+    case kLbDeleteString:
+      if (!valid(wParam)) return kLbErr;
+      entries.erase(entries.begin() + static_cast<int>(wParam));
+      if (data->selected == static_cast<int>(wParam)) data->selected = -1;
+      else if (data->selected > static_cast<int>(wParam)) --data->selected;
+      WindowTable::Get().Touch();
+      return static_cast<intptr_t>(entries.size());
+    case kLbResetContent:
+      entries.clear();
+      data->selected = -1;
+      WindowTable::Get().Touch();
+      return 0;
+    case kLbSetCurSel:
+      if (static_cast<intptr_t>(wParam) == -1) {
+        data->selected = -1;
+        WindowTable::Get().Touch();
+        return kLbErr;
+      }
+      if (!valid(wParam)) return kLbErr;
+      data->selected = static_cast<int>(wParam);
+      WindowTable::Get().Touch();
+      return data->selected;
+    case kLbGetCurSel:
+      return data->selected;
+    case kLbGetCount:
+      return count;
+    case kLbGetTextLen:
+      return valid(wParam) ? static_cast<intptr_t>(entries[wParam].text.size()) : kLbErr;
+    case kLbGetText: {
+      if (!valid(wParam)) return kLbErr;
+      auto* buffer = reinterpret_cast<char16_t*>(lParam);
+      const auto& t = entries[wParam].text;
+      // The caller's buffer holds the whole text, as the handset requires.
+      if (buffer) {
+        std::copy(t.begin(), t.end(), buffer);
+        buffer[t.size()] = 0;
+      }
+      return static_cast<intptr_t>(t.size());
+    }
+    case kLbSetItemData:
+      if (!valid(wParam)) return kLbErr;
+      entries[wParam].data = lParam;
+      return 0;
+    case kLbGetItemData:
+      return valid(wParam) ? entries[wParam].data : kLbErr;
+    case kWmKeyDown:
+      if (wParam == kVkLeft || wParam == kVkRight) {
+        if (count == 0) return 0;
+        int next = data->selected + (wParam == kVkRight ? 1 : -1);
+        // The spinner wraps around, as the handset's does.
+        if (next >= count) next = 0;
+        if (next < 0) next = count - 1;
+        data->Select(window, next);
+      }
+      return 0;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+struct UpDownData : ControlData {
+  WindowHandle buddy = nullptr;
+  void Describe(WindowHandle self, JsonValue& out) override {
+    out["kind"] = "spinner";
+    out["buddy"] = GetDlgCtrlID(buddy);
+  }
+};
+
+intptr_t UpDownProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == kWmCreate) {
+    auto data = std::make_shared<UpDownData>();
+    const auto* info = reinterpret_cast<const CreateInfo*>(lParam);
+    if (info && (info->style & kUdsAutoBuddy)) data->buddy = GetWindow(window, kGwHwndPrev);
+    SetData(window, data);
+    return 0;
+  }
+  auto data = DataOf<UpDownData>(window);
+  if (!data) return DefWindowProc(window, message, wParam, lParam);
+  switch (message) {
+    case kUdmSetBuddy: {
+      WindowHandle old = data->buddy;
+      data->buddy = reinterpret_cast<WindowHandle>(wParam);
+      return reinterpret_cast<intptr_t>(old);
+    }
+    case kUdmGetBuddy:
+      return reinterpret_cast<intptr_t>(data->buddy);
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void RegisterListBoxClass() {
+  WindowClass c;
+  c.procedure = ListBoxProcedure;
+  c.className = kListBoxClass;
+  RegisterClass(c);
+}
+
+void RegisterUpDownClass() {
+  WindowClass c;
+  c.procedure = UpDownProcedure;
+  c.className = kUpDownClass;
+  RegisterClass(c);
+}
+
+}  // namespace handset::windows

@@ -1,0 +1,331 @@
+// The tree view: items with text, state images (check marks), pictures and a children
+// indicator; expanding and collapsing tell the parent before and after.
+#include <algorithm>
+#include <map>
+
+#include "WindowSystem.h"
+
+namespace handset::windows {
+
+namespace {
+
+constexpr size_t kDescribedItems = 500;
+
+struct Node {
+  std::u16string text;
+  uint32_t state = 0;  // kTvisExpanded, kTvisSelected and the state image
+  int image = 0;
+  int selectedImage = 0;
+  int children = 0;
+  intptr_t param = 0;
+  uintptr_t parent = 0;
+  std::vector<uintptr_t> kids;
+};
+
+struct TreeData : ControlData {
+  std::map<uintptr_t, Node> nodes;
+  std::vector<uintptr_t> roots;
+  uintptr_t selected = 0;
+  uintptr_t nextId = 1;
+  ImageListHandle images[3] = {};
+
+  static uintptr_t Id(TreeItemHandle h) { return reinterpret_cast<uintptr_t>(h); }
+  static TreeItemHandle Handle(uintptr_t id) { return reinterpret_cast<TreeItemHandle>(id); }
+
+  Node* Find(uintptr_t id) {
+    auto it = nodes.find(id);
+    return it == nodes.end() ? nullptr : &it->second;
+  }
+  std::vector<uintptr_t>& Siblings(uintptr_t parent) { return parent ? nodes[parent].kids : roots; }
+
+  void Remove(uintptr_t id) {
+    Node* n = Find(id);
+    if (!n) return;
+    std::vector<uintptr_t> kids = n->kids;
+    for (uintptr_t k : kids) Remove(k);
+    auto& sib = Siblings(nodes[id].parent);
+    sib.erase(std::remove(sib.begin(), sib.end(), id), sib.end());
+    if (selected == id) selected = 0;
+    nodes.erase(id);
+  }
+
+  // The items shown: roots and the children of expanded items, in display order.
+  void Visible(const std::vector<uintptr_t>& level, int depth, std::vector<std::pair<uintptr_t, int>>& out) {
+    for (uintptr_t id : level) {
+      out.push_back({id, depth});
+      Node* n = Find(id);
+      if (n && (n->state & kTvisExpanded)) Visible(n->kids, depth + 1, out);
+    }
+  }
+
+  void Select(WindowHandle self, uintptr_t id) {
+    if (id == selected) return;
+    TreeViewNotify n{};
+    n.oldItem.item = Handle(selected);
+    n.newItem.item = Handle(id);
+    if (Node* old = Find(selected)) old->state &= ~kTvisSelected;
+    selected = id;
+    if (Node* now = Find(id)) {
+      now->state |= kTvisSelected;
+      n.newItem.param = now->param;
+    }
+    WindowTable::Get().Touch();
+    NotifyParent(self, kTvnSelChanged, &n.header);
+  }
+
+  bool Expand(WindowHandle self, uintptr_t id, uint32_t action) {
+    Node* n = Find(id);
+    if (!n) return false;
+    bool expanded = (n->state & kTvisExpanded) != 0;
+    uint32_t what = action & 0x3;
+    if (what == kTveToggle) what = expanded ? kTveCollapse : kTveExpand;
+    if (what == kTveExpand && expanded) return true;
+    if (what == kTveCollapse && !expanded && !(action & kTveCollapseReset)) return true;
+    if (what == kTveExpand && n->kids.empty() && n->children == 0) return false;
+    TreeViewNotify note{};
+    note.action = what;
+    note.newItem.item = Handle(id);
+    note.newItem.state = n->state;
+    note.newItem.param = n->param;
+    auto o = Object(self);
+    if (o && o->parent) {
+      note.header = NotifyHeader{self, static_cast<uintptr_t>(o->id), kTvnItemExpanding};
+      if (SendMessage(o->parent, kWmNotify, static_cast<uintptr_t>(o->id), reinterpret_cast<intptr_t>(&note)))
+        return false;
+    }
+    n = Find(id);
+    if (!n) return false;
+    if (what == kTveExpand) n->state |= kTvisExpanded;
+    else n->state &= ~kTvisExpanded;
+    if (what == kTveCollapse && (action & kTveCollapseReset)) {
+      std::vector<uintptr_t> kids = n->kids;
+      for (uintptr_t k : kids) Remove(k);
+      if (!Find(selected)) selected = 0;
+    }
+    WindowTable::Get().Touch();
+    if (o && o->parent) {
+      n = Find(id);
+      note.header = NotifyHeader{self, static_cast<uintptr_t>(o->id), kTvnItemExpanded};
+      note.newItem.state = n ? n->state : 0;
+      SendMessage(o->parent, kWmNotify, static_cast<uintptr_t>(o->id), reinterpret_cast<intptr_t>(&note));
+    }
+    return true;
+  }
+
+  void Describe(WindowHandle self, JsonValue& out) override {
+    out["kind"] = "tree";
+    if (GetWindowLong(self, kGwlStyle) & kTvsCheckBoxes) out["checkboxes"] = true;
+    std::vector<std::pair<uintptr_t, int>> shown;
+    Visible(roots, 0, shown);
+    JsonValue items = JsonValue::Array();
+    for (size_t i = 0; i < shown.size() && i < kDescribedItems; ++i) {
+      const Node& n = nodes[shown[i].first];
+      JsonValue it = JsonValue::Object();
+      it["text"] = n.text;
+      it["depth"] = shown[i].second;
+      it["state"] = static_cast<int>((n.state & kTvisStateImageMask) >> 12);
+      it["image"] = n.image;
+      it["children"] = n.children != 0 || !n.kids.empty();
+      if (n.state & kTvisExpanded) it["expanded"] = true;
+      if (shown[i].first == selected) it["selected"] = true;
+      items.Push(std::move(it));
+    }
+    out["items"] = std::move(items);
+  }
+
+  bool Tap(WindowHandle self, const std::u16string& text) override {
+    std::vector<std::pair<uintptr_t, int>> shown;
+    Visible(roots, 0, shown);
+    for (auto& [id, depth] : shown) {
+      if (nodes[id].text != text) continue;
+      SetFocus(self);
+      Select(self, id);
+      NotifyParent(self, kNmClick, nullptr);
+      return true;
+    }
+    return false;
+  }
+};
+
+void CopyOut(const Node& n, uint32_t mask, TreeViewItem* item) {
+  if ((mask & kTvifText) && item->text && item->textMax > 0) StrCopy(item->text, static_cast<size_t>(item->textMax), n.text);
+  if (mask & kTvifState) item->state = n.state & (item->stateMask ? item->stateMask : 0xFFFFFFFF);
+  if (mask & kTvifImage) item->image = n.image;
+  if (mask & kTvifSelectedImage) item->selectedImage = n.selectedImage;
+  if (mask & kTvifChildren) item->children = (n.children != 0 || !n.kids.empty()) ? 1 : 0;
+  if (mask & kTvifParam) item->param = n.param;
+}
+
+void CopyIn(Node& n, const TreeViewItem& item) {
+  if (item.mask & kTvifText) n.text = item.text ? std::u16string(item.text) : std::u16string();
+  if (item.mask & kTvifState) n.state = (n.state & ~item.stateMask) | (item.state & item.stateMask);
+  if (item.mask & kTvifImage) n.image = item.image;
+  if (item.mask & kTvifSelectedImage) n.selectedImage = item.selectedImage;
+  if (item.mask & kTvifChildren) n.children = item.children;
+  if (item.mask & kTvifParam) n.param = item.param;
+}
+
+intptr_t TreeProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == kWmCreate) {
+    SetData(window, std::make_shared<TreeData>());
+    return 0;
+  }
+  auto data = DataOf<TreeData>(window);
+  if (!data) return DefWindowProc(window, message, wParam, lParam);
+  switch (message) {
+    case kTvmInsertItem: {
+      const auto* insert = reinterpret_cast<const TreeViewInsert*>(lParam);
+      if (insert == nullptr) return 0;
+      uintptr_t parent = (insert->parent == nullptr || insert->parent == kTviRoot) ? 0 : TreeData::Id(insert->parent);
+      if (parent && !data->Find(parent)) return 0;
+      Node n;
+      CopyIn(n, insert->item);
+      n.state &= ~(kTvisSelected | kTvisExpanded);
+      n.parent = parent;
+      n.kids.clear();
+      uintptr_t id = data->nextId++;
+      auto& siblings = data->Siblings(parent);
+      size_t at = siblings.size();
+      if (insert->insertAfter == kTviFirst) {
+        at = 0;
+      } else if (insert->insertAfter == kTviSort) {
+        at = 0;
+        while (at < siblings.size() && ToUpper(data->nodes[siblings[at]].text) <= ToUpper(n.text)) ++at;
+      } else if (insert->insertAfter != kTviLast && insert->insertAfter != nullptr) {
+        auto it = std::find(siblings.begin(), siblings.end(), TreeData::Id(insert->insertAfter));
+        if (it != siblings.end()) at = static_cast<size_t>(it - siblings.begin()) + 1;
+      }
+      data->nodes[id] = std::move(n);
+      auto& sib = data->Siblings(parent);  // the map may have moved nothing, but look again
+      sib.insert(sib.begin() + static_cast<long>(at), id);
+      WindowTable::Get().Touch();
+      return static_cast<intptr_t>(id);
+    }
+    case kTvmDeleteItem: {
+      auto item = reinterpret_cast<TreeItemHandle>(lParam);
+      if (item == kTviRoot || item == nullptr) {
+        data->nodes.clear();
+        data->roots.clear();
+        data->selected = 0;
+      } else {
+        if (!data->Find(TreeData::Id(item))) return 0;
+        data->Remove(TreeData::Id(item));
+      }
+      WindowTable::Get().Touch();
+      return 1;
+    }
+    case kTvmExpand:
+      return data->Expand(window, TreeData::Id(reinterpret_cast<TreeItemHandle>(lParam)), static_cast<uint32_t>(wParam)) ? 1 : 0;
+    case kTvmGetCount:
+      return static_cast<intptr_t>(data->nodes.size());
+    case kTvmSetImageList: {
+      if (wParam > 2) return 0;
+      ImageListHandle old = data->images[wParam];
+      data->images[wParam] = reinterpret_cast<ImageListHandle>(lParam);
+      return reinterpret_cast<intptr_t>(old);
+    }
+    case kTvmGetNextItem: {
+      uintptr_t id = TreeData::Id(reinterpret_cast<TreeItemHandle>(lParam));
+      switch (wParam) {
+        case kTvgnRoot: return data->roots.empty() ? 0 : static_cast<intptr_t>(data->roots.front());
+        case kTvgnCaret: return static_cast<intptr_t>(data->selected);
+      }
+      Node* n = data->Find(id);
+      if (!n) return 0;
+      switch (wParam) {
+        case kTvgnChild: return n->kids.empty() ? 0 : static_cast<intptr_t>(n->kids.front());
+        case kTvgnParent: return static_cast<intptr_t>(n->parent);
+        case kTvgnNext:
+        case kTvgnPrevious: {
+          auto& sib = data->Siblings(n->parent);
+          auto it = std::find(sib.begin(), sib.end(), id);
+          if (wParam == kTvgnNext) return (it == sib.end() || it + 1 == sib.end()) ? 0 : static_cast<intptr_t>(*(it + 1));
+          return (it == sib.begin() || it == sib.end()) ? 0 : static_cast<intptr_t>(*(it - 1));
+        }
+      }
+      return 0;
+    }
+    case kTvmSelectItem: {
+      uintptr_t id = TreeData::Id(reinterpret_cast<TreeItemHandle>(lParam));
+      if (id != 0 && !data->Find(id)) return 0;
+      data->Select(window, id);
+      return 1;
+    }
+    case kTvmGetItem: {
+      auto* item = reinterpret_cast<TreeViewItem*>(lParam);
+      if (item == nullptr) return 0;
+      Node* n = data->Find(TreeData::Id(item->item));
+      if (!n) return 0;
+      CopyOut(*n, item->mask, item);
+      return 1;
+    }
+    case kTvmSetItem: {
+      auto* item = reinterpret_cast<const TreeViewItem*>(lParam);
+      if (item == nullptr) return 0;
+      Node* n = data->Find(TreeData::Id(item->item));
+      if (!n) return 0;
+      CopyIn(*n, *item);
+      WindowTable::Get().Touch();
+      return 1;
+    }
+    case kWmGetDlgCode:
+      return kDlgcWantArrows;
+    case kWmKeyDown: {
+      TreeViewNotify k{};
+      k.action = static_cast<uint32_t>(wParam);
+      NotifyParent(window, kTvnKeyDown, &k.header);
+      if (!IsWindow(window)) return 0;
+      std::vector<std::pair<uintptr_t, int>> shown;
+      data->Visible(data->roots, 0, shown);
+      if (shown.empty()) return 0;
+      int at = -1;
+      for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i].first == data->selected) at = static_cast<int>(i);
+      Node* n = data->Find(data->selected);
+      switch (wParam) {
+        case kVkDown: data->Select(window, shown[at < 0 ? 0 : std::min<size_t>(at + 1, shown.size() - 1)].first); break;
+        case kVkUp: data->Select(window, shown[at <= 0 ? 0 : at - 1].first); break;
+        case kVkRight:
+          if (n && !(n->state & kTvisExpanded)) data->Expand(window, data->selected, kTveExpand);
+          else if (n && !n->kids.empty()) data->Select(window, n->kids.front());
+          break;
+        case kVkLeft:
+          if (n && (n->state & kTvisExpanded)) data->Expand(window, data->selected, kTveCollapse);
+          else if (n && n->parent) data->Select(window, n->parent);
+          break;
+        case kVkReturn:
+          if (n) data->Expand(window, data->selected, kTveToggle);
+          break;
+      }
+      return 0;
+    }
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void RegisterTreeViewClass() {
+  WindowClass c;
+  c.procedure = TreeProcedure;
+  c.className = kTreeViewClass;
+  RegisterClass(c);
+}
+
+}  // namespace handset::windows
+
+namespace handset {
+
+std::u16string TreeViewGetItemText(WindowHandle tree, TreeItemHandle item) {
+  char16_t buffer[kMaxTreeText];
+  TreeViewItem it;
+  it.mask = kTvifText | kTvifHandle;
+  it.item = item;
+  it.text = buffer;
+  it.textMax = kMaxTreeText;
+  buffer[0] = 0;
+  SendMessage(tree, kTvmGetItem, 0, reinterpret_cast<intptr_t>(&it));
+  return buffer;
+}
+
+}  // namespace handset

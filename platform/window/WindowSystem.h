@@ -1,0 +1,182 @@
+// The window system's own state: the window objects of this process, their classes, the
+// active and focused windows, and the hooks between the window files.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "handset/Controls.h"
+#include "handset/Dialog.h"
+#include "handset/Json.h"
+#include "handset/Menu.h"
+#include "handset/Text.h"
+#include "handset/Window.h"
+
+namespace handset::windows {
+
+// Private thread messages that carry keypad input and taps to the UI thread; they are
+// routed when dispatched.
+constexpr uint32_t kInputKey = 0x03E0;
+constexpr uint32_t kInputTap = 0x03E1;
+
+// State that a built-in control or a dialog keeps beside the window.
+struct ControlData {
+  virtual ~ControlData() = default;
+  // Adds the control's own fields to its screen description.
+  virtual void Describe(WindowHandle self, JsonValue& out) {}
+  // Chooses the part of the control that shows `text`, as a tap would; false when none.
+  virtual bool Tap(WindowHandle self, const std::u16string& text) { return false; }
+};
+
+struct WindowObject {
+  WindowHandle handle = nullptr;
+  std::u16string className;
+  WindowProcedure procedure = nullptr;
+  ModuleHandle instance = nullptr;
+  std::u16string text;
+  uint32_t style = 0;
+  uint32_t exStyle = 0;
+  Rect rect;  // screen coordinates for a top-level window, the parent's client area's for a child
+  WindowHandle parent = nullptr;  // children only
+  WindowHandle owner = nullptr;   // top-level windows only
+  std::vector<WindowHandle> children;
+  int id = 0;
+  intptr_t userData = 0;
+  ThreadId thread = 0;
+  bool destroying = false;
+  bool minimized = false;
+  WindowHandle lastFocus = nullptr;  // restored when a top-level window is activated again
+  WindowHandle bar = nullptr;        // the soft-key bar of a top-level window
+  std::shared_ptr<ControlData> data;
+  // Dialogs.
+  bool isDialog = false;
+  DialogProcedure dialogProcedure = nullptr;
+  intptr_t dialogMsgResult = 0;
+  intptr_t dialogUser = 0;
+  bool dialogEnded = false;
+  intptr_t dialogResult = 0;
+  bool doneButton = false;
+  // What kind of thing the screen shows for this window ("window", "dialog",
+  // "messagebox", "softkeybar", ...). Set by the creator.
+  std::string screenKind = "window";
+};
+
+// The process's window table. Every public operation takes the lock; procedures are
+// always called with the lock released.
+class WindowTable {
+ public:
+  static WindowTable& Get();
+  std::recursive_mutex& Lock() { return mutex_; }
+
+  std::shared_ptr<WindowObject> Find(WindowHandle handle);
+  WindowHandle Add(std::shared_ptr<WindowObject> object);
+  void Remove(WindowHandle handle);
+  std::vector<std::shared_ptr<WindowObject>> All();
+
+  // Top-level windows, frontmost first.
+  std::vector<WindowHandle> zOrder;
+  WindowHandle active = nullptr;
+  WindowHandle focus = nullptr;
+
+  // Changes of anything shown on the screen count up; the shell connection republishes.
+  void Touch();
+  uint64_t Generation() const;
+
+ private:
+  std::recursive_mutex mutex_;
+  std::unordered_map<uint64_t, std::shared_ptr<WindowObject>> windows_;
+  uint32_t nextId_ = 1;
+  uint64_t generation_ = 1;
+};
+
+uint64_t RawHandle(WindowHandle handle);
+bool IsLocalHandle(WindowHandle handle);
+ProcessId HandleProcess(WindowHandle handle);
+
+// The window object if `handle` is a live window of this process.
+std::shared_ptr<WindowObject> Object(WindowHandle handle);
+// The procedure call itself, on the calling thread.
+intptr_t CallProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+WindowHandle TopLevelOf(WindowHandle window);
+// Data of a built-in control, null when the window is not of that kind.
+template <typename T>
+std::shared_ptr<T> DataOf(WindowHandle window) {
+  auto object = Object(window);
+  return object ? std::dynamic_pointer_cast<T>(object->data) : nullptr;
+}
+void SetData(WindowHandle window, std::shared_ptr<ControlData> data);
+void NotifyParent(WindowHandle control, int32_t code, NotifyHeader* header);
+void CommandParent(WindowHandle control, uint32_t notification);
+
+// Creation with a hook that fills in the object before kWmCreate (dialogs, bars, boxes).
+struct CreateArgs {
+  std::u16string_view className;
+  std::u16string_view text;
+  uint32_t style = 0;
+  uint32_t exStyle = 0;
+  int x = kUseDefault, y = kUseDefault, width = kUseDefault, height = kUseDefault;
+  WindowHandle parent = nullptr;
+  int id = 0;
+  ModuleHandle instance = nullptr;
+  void* createParam = nullptr;
+};
+WindowHandle CreateWindowWith(const CreateArgs& args, const std::function<void(WindowObject&)>& prepare);
+// The frontmost visible top-level window that can be active (not a bar), or null.
+WindowHandle NextActiveCandidate(WindowHandle except);
+// Posts input to the thread that owns the active window (the calling thread if none).
+bool PostInput(uint32_t kind, uintptr_t wParam);
+// The text of a pending tap, removed as it is taken; the outcome of a routed tap.
+std::u16string TakeTapText(uintptr_t id);
+uintptr_t StoreTapText(std::u16string text);
+void RecordTapOutcome(uintptr_t id, bool matched);
+std::optional<bool> TapOutcome(uintptr_t id);
+constexpr uint32_t kWmGetDlgCode = 0x0087;
+constexpr intptr_t kDlgcWantArrows = 0x0001;
+constexpr intptr_t kDlgcWantChars = 0x0080;
+
+// Registers the built-in control classes once.
+void EnsureBuiltInClasses();
+void RegisterControlClasses();
+void RegisterDialogClass();
+void RegisterMenuClasses();
+
+// Routing of the keypad and of taps (Input.cpp).
+void RouteKey(uint32_t key);
+bool RouteTap(const std::u16string& text);
+// Handling of a key by the open popup menu, if one is open; true when consumed.
+bool MenuHandleKey(uint32_t key);
+bool MenuHandleTap(const std::u16string& text);
+bool MenuIsOpen();
+void DescribeOpenMenu(JsonValue& out);
+// Soft keys of a top-level window: true when the window has a bar that handled the key.
+bool SoftKeyPress(WindowHandle topLevel, int index);
+bool SoftKeyTap(WindowHandle topLevel, const std::u16string& text);
+bool BarOverridesBack(WindowHandle bar);
+void DescribeSoftKeys(WindowHandle bar, JsonValue& out);
+// Dialog focus navigation (Dialog.cpp): moves the focus to the next (or previous)
+// control that takes it; false when there is none.
+bool MoveDialogFocus(WindowHandle dialog, bool forward);
+WindowHandle FirstTabStop(WindowHandle dialog);
+
+// Screen descriptions (Describe.cpp).
+JsonValue DescribeTopLevel(WindowHandle window);
+// Everything this process shows: its visible top-level windows, frontmost first.
+JsonValue DescribeProcess();
+// Calls the owner's kWmDrawItem for an owner-drawn row and returns what it drew.
+JsonValue DrawOwnerItem(WindowHandle control, int item, uint32_t state, const Rect& rect, intptr_t itemData,
+                        uint32_t controlType);
+
+// The shell connection (ShellConnection.cpp). Without a shell these report failure and
+// the program keeps to its own windows.
+void OnTopLevelChanged();
+bool ShellPostMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+WindowHandle ShellFindWindow(std::u16string_view className, std::u16string_view title);
+bool ShellBringToFront(WindowHandle window);
+WindowHandle ShellForegroundWindow();
+
+}  // namespace handset::windows

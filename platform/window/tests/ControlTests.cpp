@@ -1,0 +1,273 @@
+// The controls' own behaviour: list view rows and marks, owner drawing, the tree's
+// items and expansion, menus edited by position, the progress bar, and descriptions.
+#include <gtest/gtest.h>
+
+#include "TestScreens.h"
+#include "handset/Json.h"
+#include "../WindowSystem.h"
+
+namespace handset::testing {
+namespace {
+
+using ControlTest = WindowTest;
+
+struct Host {
+  WindowHandle top;
+  WindowHandle control;
+};
+Host Make(std::u16string_view cls, uint32_t style) {
+  WindowHandle top = CreateWindow(u"Recording", u"Host", kWsVisible, kUseDefault, kUseDefault, kUseDefault, kUseDefault, nullptr);
+  WindowHandle c = CreateWindow(cls, u"", kWsChild | kWsVisible | style, 0, 0, 200, 200, top, 77);
+  return {top, c};
+}
+
+std::vector<int32_t> Notifications(WindowHandle parent) {
+  std::vector<int32_t> out;
+  for (const auto& r : Log())
+    if (r.window == parent && r.message == kWmNotify) out.push_back(reinterpret_cast<NotifyHeader*>(r.lParam)->code);
+  return out;
+}
+
+TEST_F(ControlTest, ListViewInsertsAtPositionsAndKeepsTheSelectionMarkOnItsRow) {
+  auto [top, list] = Make(kListViewClass, kLvsReport | kLvsSingleSel);
+  ListViewInsertColumn(list, 0, u"Name", 100);
+  ListViewInsertColumn(list, 1, u"Number", 60);
+  EXPECT_EQ(ListViewInsertItem(list, 0, u"b"), 0);
+  EXPECT_EQ(ListViewInsertItem(list, 0, u"a"), 0) << "insert at the front";
+  EXPECT_EQ(ListViewInsertItem(list, 99, u"c"), 2) << "past the end appends";
+  ListViewSetItemText(list, 1, 1, u"13800138000");
+  EXPECT_EQ(ListViewGetItemText(list, 1, 0), u"b");
+  EXPECT_EQ(ListViewGetItemText(list, 1, 1), u"13800138000");
+  EXPECT_EQ(ListViewGetItemText(list, 0, 1), u"");
+
+  ListViewSetItemState(list, 1, kLvisSelected | kLvisFocused, kLvisSelected | kLvisFocused);
+  EXPECT_EQ(SendMessage(list, kLvmGetSelectionMark), 1);
+  ListViewSetItemState(list, 2, kLvisSelected, kLvisSelected);
+  EXPECT_EQ(SendMessage(list, kLvmGetNextItem, static_cast<uintptr_t>(-1), kLvniSelected), 2)
+      << "single selection leaves one row selected";
+  EXPECT_EQ(SendMessage(list, kLvmGetNextItem, 0, kLvniSelected), 2);
+  ListViewInsertItem(list, 0, u"first");
+  EXPECT_EQ(SendMessage(list, kLvmGetSelectionMark), 3) << "the mark moves with its row";
+  SendMessage(list, kLvmDeleteItem, 3);
+  EXPECT_EQ(SendMessage(list, kLvmGetSelectionMark), -1);
+  EXPECT_EQ(ListViewGetItemCount(list), 3);
+  EXPECT_EQ(SendMessage(list, kLvmDeleteItem, 7), 0) << "no such row";
+  SendMessage(list, kLvmDeleteAllItems);
+  EXPECT_EQ(ListViewGetItemCount(list), 0);
+}
+
+TEST_F(ControlTest, SortedListPlacesRowsByText) {
+  auto [top, list] = Make(kListViewClass, kLvsReport | kLvsSortAscending);
+  for (const char16_t* t : {u"tmail.exe", u"Device.exe", u"shell32.exe", u"gwes.exe"}) ListViewInsertItem(list, 0, t);
+  std::vector<std::u16string> got;
+  for (int i = 0; i < ListViewGetItemCount(list); ++i) got.push_back(ListViewGetItemText(list, i, 0));
+  EXPECT_EQ(got, (std::vector<std::u16string>{u"Device.exe", u"gwes.exe", u"shell32.exe", u"tmail.exe"}));
+}
+
+TEST_F(ControlTest, ListViewKeysMoveSelectionActivateAndToggleChecks) {
+  auto [top, list] = Make(kListViewClass, kLvsReport | kLvsSingleSel);
+  ListViewInsertColumn(list, 0, u"Name", 100);
+  ListViewInsertItem(list, 0, u"a");
+  ListViewInsertItem(list, 1, u"b");
+  SetFocus(list);
+  Log().clear();
+  for (uint32_t k : {kVkDown, kVkDown, kVkDown, kVkReturn}) PressKey(k);
+  DrainQueue();
+  EXPECT_EQ(SendMessage(list, kLvmGetSelectionMark), 1) << "down stops at the last row";
+  auto codes = Notifications(top);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), kLvnItemActivate), codes.end());
+
+  SendMessage(list, kLvmSetExtendedStyle, kLvsExCheckBoxes, kLvsExCheckBoxes);
+  EXPECT_FALSE(ListViewGetCheckState(list, 0));
+  PressKey(kVkReturn);
+  DrainQueue();
+  EXPECT_TRUE(ListViewGetCheckState(list, 1)) << "the action key ticks the focused row";
+  TapText(u"a");
+  DrainQueue();
+  EXPECT_TRUE(ListViewGetCheckState(list, 0));
+  ListViewSetCheckState(list, 0, false);
+  EXPECT_FALSE(ListViewGetCheckState(list, 0));
+}
+
+// Owner-drawn rows: what the owner draws in answer to kWmDrawItem is what the screen shows.
+TEST_F(ControlTest, OwnerDrawnRowsShowWhatTheOwnerDraws) {
+  WindowClass c;
+  c.className = u"Drawer";
+  c.procedure = [](WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) -> intptr_t {
+    if (m == kWmDrawItem) {
+      auto* d = reinterpret_cast<DrawItemInfo*>(lp);
+      if (d->state & kOdsSelected) FillRect(d->surface, d->rect, GetSysColor(kColorHighlight));
+      DrawText(d->surface, ToDecimal(d->itemId + 1), d->rect, kDtLeft);
+      DrawText(d->surface, ListViewGetItemText(d->item, d->itemId, 0), d->rect, kDtLeft);
+      return 1;
+    }
+    return DefWindowProc(w, m, wp, lp);
+  };
+  RegisterClass(c);
+  WindowHandle top = CreateWindow(u"Drawer", u"Main", kWsVisible, 0, 0, 240, 300, nullptr);
+  WindowHandle list = CreateWindow(kListViewClass, u"", kWsChild | kWsVisible | kLvsReport | kLvsOwnerDrawFixed, 0, 0,
+                                   240, 300, top, 40065);
+  ListViewInsertColumn(list, 0, u"Path", 240);
+  ListViewInsertItem(list, 0, u"病毒扫描");
+  ListViewInsertItem(list, 1, u"来电防火墙");
+  ListViewSetItemState(list, 1, kLvisSelected | kLvisFocused, kLvisSelected | kLvisFocused);
+  JsonValue screen = windows::DescribeTopLevel(top);
+  const JsonValue& rows = screen["controls"][0]["rows"];
+  ASSERT_EQ(rows.Size(), 2u);
+  EXPECT_EQ(rows[0]["drawn"]["texts"][0]["text"].AsString(), "1");
+  EXPECT_EQ(rows[0]["drawn"]["texts"][1]["text"].AsText(), u"病毒扫描");
+  EXPECT_FALSE(rows[0]["drawn"]["highlighted"].AsBool());
+  EXPECT_TRUE(rows[1]["drawn"]["highlighted"].AsBool());
+  // A tap finds an owner-drawn row by a drawn text too.
+  TapText(u"1");
+  DrainQueue();
+  EXPECT_EQ(SendMessage(list, kLvmGetSelectionMark), 0);
+}
+
+TEST_F(ControlTest, TreeKeepsSortedChildrenStateImagesAndAsksBeforeExpanding) {
+  static bool veto = false;
+  static std::vector<int32_t> codes;
+  WindowClass c;
+  c.className = u"TreeHost";
+  c.procedure = [](WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) -> intptr_t {
+    if (m == kWmNotify) codes.push_back(reinterpret_cast<NotifyHeader*>(lp)->code);
+    if (m == kWmNotify && reinterpret_cast<NotifyHeader*>(lp)->code == kTvnItemExpanding) return veto ? 1 : 0;
+    return DefWindowProc(w, m, wp, lp);
+  };
+  RegisterClass(c);
+  WindowHandle top = CreateWindow(u"TreeHost", u"Folders", kWsVisible, 0, 0, 240, 300, nullptr);
+  WindowHandle tree = CreateWindow(kTreeViewClass, u"Tree View", kWsChild | kWsVisible | kTvsCheckBoxes | kTvsHasButtons,
+                                   0, 0, 240, 300, top, 40017);
+  auto insert = [&](TreeItemHandle parent, const char16_t* text, uint32_t state, int children) {
+    std::u16string t(text);
+    TreeViewInsert ins;
+    ins.parent = parent;
+    ins.insertAfter = kTviSort;
+    ins.item.mask = kTvifText | kTvifState | kTvifChildren | kTvifImage;
+    ins.item.text = t.data();
+    ins.item.state = StateImageIndex(state);
+    ins.item.stateMask = kTvisStateImageMask;
+    ins.item.children = children;
+    ins.item.image = 1;
+    return reinterpret_cast<TreeItemHandle>(SendMessage(tree, kTvmInsertItem, 0, reinterpret_cast<intptr_t>(&ins)));
+  };
+  TreeItemHandle root = insert(kTviRoot, u"\\", 1, 1);
+  insert(root, u"Windows", 1, 1);
+  insert(root, u"My Documents", 1, 1);
+  TreeItemHandle file = insert(root, u"autorun.exe", 3, 0);
+  TreeItemHandle first = TreeViewGetNextItem(tree, root, kTvgnChild);
+  EXPECT_EQ(TreeViewGetItemText(tree, first), u"autorun.exe");
+  EXPECT_EQ(TreeViewGetItemText(tree, TreeViewGetNextItem(tree, first, kTvgnNext)), u"My Documents");
+  EXPECT_EQ(TreeViewGetNextItem(tree, file, kTvgnParent), root);
+  EXPECT_EQ(TreeViewGetStateImage(tree, file), 3u);
+
+  veto = true;
+  EXPECT_EQ(SendMessage(tree, kTvmExpand, kTveExpand, reinterpret_cast<intptr_t>(root)), 0);
+  veto = false;
+  codes.clear();
+  EXPECT_EQ(SendMessage(tree, kTvmExpand, kTveExpand, reinterpret_cast<intptr_t>(root)), 1);
+  EXPECT_EQ(codes, (std::vector<int32_t>{kTvnItemExpanding, kTvnItemExpanded}));
+  EXPECT_EQ(SendMessage(tree, kTvmExpand, kTveExpand, reinterpret_cast<intptr_t>(file)), 0)
+      << "an item without children does not expand";
+
+  JsonValue d = windows::DescribeTopLevel(top);
+  const JsonValue& items = d["controls"][0]["items"];
+  ASSERT_EQ(items.Size(), 4u) << "the root and its three children show";
+  EXPECT_EQ(items[1]["depth"].AsInt(), 1);
+  EXPECT_EQ(items[1]["state"].AsInt(), 3);
+
+  SendMessage(tree, kTvmExpand, kTveCollapse | kTveCollapseReset, reinterpret_cast<intptr_t>(root));
+  EXPECT_EQ(TreeViewGetNextItem(tree, root, kTvgnChild), nullptr) << "a reset collapse drops the children";
+  EXPECT_EQ(SendMessage(tree, kTvmGetCount), 1);
+}
+
+TEST_F(ControlTest, MenuItemsAreReplacedByRemovingAndInsertingAtTheirPosition) {
+  MenuHandle menu = LoadMenu(nullptr, kBarMenu);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(GetMenuItemCount(menu), 1);
+  MenuHandle popup = GetSubMenu(menu, 0);
+  EXPECT_EQ(GetMenuItemID(menu, 0), -1) << "a popup has no command";
+  ASSERT_EQ(GetMenuItemCount(popup), 5);
+  EXPECT_EQ(GetMenuItemID(popup, 1), kSettings);
+  EXPECT_EQ(GetMenuItemID(popup, 3), -1) << "separator";
+  EXPECT_EQ(GetMenuItemID(popup, 5), -1) << "no item";
+  MenuItemInfo info;
+  EXPECT_FALSE(GetMenuItemInfo(popup, 5, kMfByPosition, &info));
+
+  EXPECT_TRUE(RemoveMenu(popup, 1, kMfByPosition));
+  EXPECT_TRUE(InsertMenu(popup, 1, kMfByPosition | kMfString, kSettings, u"系统设置"));
+  ASSERT_TRUE(GetMenuItemInfo(popup, 1, kMfByPosition, &info));
+  EXPECT_EQ(info.id, kSettings);
+  EXPECT_EQ(info.text, u"系统设置");
+  EXPECT_EQ(GetMenuItemCount(popup), 5);
+
+  EXPECT_EQ(CheckMenuItem(menu, kExit, kMfByCommand | kMfChecked), static_cast<int>(kMfUnchecked))
+      << "by command finds items in popups";
+  ASSERT_TRUE(GetMenuItemInfo(popup, kExit, kMfByCommand, &info));
+  EXPECT_TRUE(info.flags & kMfChecked);
+  EXPECT_EQ(CheckMenuItem(menu, 12345, kMfByCommand | kMfChecked), -1);
+  EXPECT_TRUE(DestroyMenu(menu));
+  EXPECT_FALSE(IsMenu(popup)) << "popups go with their menu";
+  EXPECT_EQ(GetMenuItemCount(popup), -1);
+}
+
+TEST_F(ControlTest, SoftKeyBarButtonsAreAddressedByCommand) {
+  WindowHandle top = CreateWindow(u"Recording", u"Main", kWsVisible, 0, 0, 240, 300, nullptr);
+  SoftKeyBarInfo info;
+  info.owner = top;
+  info.barId = 999;
+  EXPECT_FALSE(CreateSoftKeyBar(&info)) << "no such bar resource";
+  info.barId = kBar;
+  ASSERT_TRUE(CreateSoftKeyBar(&info));
+  EXPECT_EQ(GetSoftKeyBar(top), info.bar);
+  char16_t text[] = u"完成";
+  ButtonInfo button;
+  button.mask = kTbifText;
+  button.text = text;
+  EXPECT_EQ(SendMessage(info.bar, kTbSetButtonInfo, kDoneKey, reinterpret_cast<intptr_t>(&button)), 1);
+  EXPECT_EQ(SendMessage(info.bar, kTbSetButtonInfo, 4711, reinterpret_cast<intptr_t>(&button)), 0);
+  auto popup = reinterpret_cast<MenuHandle>(SendMessage(info.bar, kShcmbmGetSubMenu, 0, kMenuKey));
+  EXPECT_EQ(GetMenuItemID(popup, 0), kScan);
+  EXPECT_EQ(SendMessage(info.bar, kShcmbmGetSubMenu, 0, kDoneKey), 0) << "a plain key has no popup";
+  JsonValue d = windows::DescribeTopLevel(top);
+  EXPECT_EQ(d["softkeys"][0]["text"].AsString(), "Menu");
+  EXPECT_TRUE(d["softkeys"][0]["popup"].AsBool());
+  EXPECT_EQ(d["softkeys"][1]["text"].AsText(), u"完成");
+  SoftKeyBarInfo bad;
+  bad.size = 4;
+  bad.owner = top;
+  bad.barId = kBar;
+  EXPECT_FALSE(CreateSoftKeyBar(&bad)) << "a record of the wrong size";
+}
+
+TEST_F(ControlTest, ProgressBarStaysInsideItsRange) {
+  auto [top, bar] = Make(kProgressClass, kPbsSmooth);
+  SendMessage(bar, kPbmSetRange32, 0, 100);
+  EXPECT_EQ(SendMessage(bar, kPbmSetPos, 40), 0);
+  EXPECT_EQ(SendMessage(bar, kPbmSetPos, 140), 40);
+  EXPECT_EQ(SendMessage(bar, kPbmGetPos), 100);
+  SendMessage(bar, kPbmSetPos, static_cast<uintptr_t>(-5));
+  EXPECT_EQ(SendMessage(bar, kPbmGetPos), 0);
+}
+
+TEST_F(ControlTest, JsonRoundTripsTextsAndRefusesBrokenInput) {
+  JsonValue v = JsonValue::Object();
+  v["title"] = std::u16string(u"Tarvel杀毒 \"q\"\n");
+  v["n"] = -42;
+  v["list"].Push(true);
+  v["list"].Push(JsonValue());
+  auto back = JsonValue::Parse(v.Serialize());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, v);
+  EXPECT_EQ((*back)["title"].AsText(), u"Tarvel杀毒 \"q\"\n");
+  auto escaped = JsonValue::Parse(R"(["\u6740\ud83d\ude00"])");
+  ASSERT_TRUE(escaped);
+  EXPECT_EQ((*escaped)[0].AsString(), "\xE6\x9D\x80\xF0\x9F\x98\x80");
+  for (const char* bad : {"", "{", "[1,]", "{\"a\"}", "\"open", "tru", "[1] 2", "{\"a\":1,}", "\"\\x\""})
+    EXPECT_FALSE(JsonValue::Parse(bad)) << bad;
+  std::string deep(100, '[');
+  EXPECT_FALSE(JsonValue::Parse(deep + std::string(100, ']'))) << "nesting is bounded";
+}
+
+}  // namespace
+}  // namespace handset::testing
