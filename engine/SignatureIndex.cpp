@@ -43,6 +43,15 @@ uint32_t CountOf(const std::vector<std::pair<T, uint32_t>>& repeated, T value) {
 // equal keys.
 template <typename Entry>
 void SortByKey(std::vector<Entry>& entries) {
+  if (entries.size() < 4096) {
+    // Small tables: a comparison sort costs less than clearing the digit counts.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      if (a.offset != b.offset) return a.offset < b.offset;
+      if (a.crc != b.crc) return a.crc < b.crc;
+      return a.index < b.index;
+    });
+    return;
+  }
   std::vector<Entry> scratch(entries.size());
   std::vector<uint32_t> counts(1 << 16);
   for (int pass = 0; pass < 4; ++pass) {
