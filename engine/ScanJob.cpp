@@ -36,8 +36,12 @@ class JobWalkSink : public IWalkSink {
 ScanJob::ScanJob() : m_filler(&FillScanContextFromSettings) {}
 
 ScanJob::~ScanJob() {
-  // Releasing a job whose thread still runs would pull its tables away under it.
-  if (m_thread) m_thread->Wait(handset::kInfinite);
+  // Releasing a job whose thread still runs would pull its tables away under it, so the
+  // thread is asked to stop (which also ends a pause) and waited for.
+  if (m_thread && m_thread->Wait(0) != handset::kWaitObject0) {
+    m_flags.stop = 1;
+    m_thread->Wait(handset::kInfinite);
+  }
 }
 
 bool ScanJob::Start() {

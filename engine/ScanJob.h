@@ -30,7 +30,7 @@ class ScanJob {
   using ContextFiller = void (*)(ScanContext& context);
 
   ScanJob();
-  ~ScanJob();  // waits for a scan thread that is still running, then frees the tables
+  ~ScanJob();  // stops and waits for a scan thread that still runs, then frees the tables
   ScanJob(const ScanJob&) = delete;
   ScanJob& operator=(const ScanJob&) = delete;
 

@@ -281,6 +281,29 @@ TEST_F(ScanJobTest, PauseHoldsTheWalkUntilResumeOrStop) {
   }
 }
 
+TEST_F(ScanJobTest, ReleasingAPausedJobEndsItsThread) {
+  for (int i = 0; i < 5; ++i) Plant("f/" + std::to_string(i), RandomBytes(100, i));
+  TableChooser chooser;
+  chooser.tree[0] = {{1, IChosenItems::kChecked, u"\\f"}};
+  RecordingSink sink;
+  ScanStats stats;
+  ScanContext context;
+  context.sink = &sink;
+  context.stats = &stats;
+  {
+    ScanJob job;
+    job.SetContext(&context);
+    job.SetOwnerThread(handset::CurrentThreadId());
+    job.SetDatabaseFolder(u"\\Program Files\\Tarvel\\");
+    job.SetChosenItems(&chooser);
+    sink.hook = [&](const ScanRecord&) { job.Pause(); };
+    ASSERT_TRUE(job.Start());
+    std::unique_lock<std::mutex> lock(sink.mutex);
+    ASSERT_TRUE(sink.changed.wait_for(lock, std::chrono::milliseconds(kTimeoutMs), [&] { return !sink.seen.empty(); }));
+  }  // released while paused: returns once the thread has ended
+  EXPECT_EQ(sink.Snapshot().size(), 1u);
+}
+
 TEST_F(ScanJobTest, FailedLoadScansNothingAndSendsNoNotification) {
   fs::remove(Store() / "Program Files/Tarvel/TarvelDbInfo.dat");
   Plant("infected.bin", virusA_);
