@@ -88,6 +88,11 @@ const MenuEntry* Build(MenuHandle menu, const MenuEntry* e, const MenuEntry* end
         MenuHandle sub = CreatePopupMenu();
         const MenuEntry* next = Build(sub, e + 1, end);
         AppendMenu(menu, kMfPopup, reinterpret_cast<uintptr_t>(sub), e->text);
+        // A popup of a resource keeps its identifier, which relabelling uses as its key.
+        if (auto m = FindMenu(menu)) {
+          std::lock_guard lock(MenuLock());
+          if (!m->items.empty()) m->items.back().id = e->id;
+        }
         e = next;
         break;
       }
