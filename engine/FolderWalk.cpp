@@ -11,7 +11,8 @@ namespace {
 
 // Walks `path`, whose attributes are already known: the enumeration reports them for each
 // entry, so the walk asks the file store for them only at its starting point.
-void Walk(std::u16string_view path, uint32_t attributes, const ScanFlags& flags, IWalkSink& sink) {
+void Walk(std::u16string_view path, uint32_t attributes, unsigned depth, const ScanFlags& flags,
+          IWalkSink& sink) {
   while (flags.pause && !flags.stop) handset::Sleep(300);
 
   if ((attributes & handset::kAttrDirectory) == 0) {
@@ -24,6 +25,7 @@ void Walk(std::u16string_view path, uint32_t attributes, const ScanFlags& flags,
     sink.OnTooLong(path);
     return;
   }
+  if (!sink.OnFolder(path, depth)) return;
   handset::FindData entry;
   std::unique_ptr<handset::FileFinder> finder = handset::FileFinder::First(pattern, entry);
   if (!finder) return;
@@ -37,7 +39,7 @@ void Walk(std::u16string_view path, uint32_t attributes, const ScanFlags& flags,
       if (child.size() >= handset::kMaxPath) {
         sink.OnTooLong(child);
       } else {
-        Walk(child, entry.attributes, flags, sink);
+        Walk(child, entry.attributes, depth + 1, flags, sink);
       }
     }
     if (flags.stop || !finder->Next(entry)) break;
@@ -47,5 +49,5 @@ void Walk(std::u16string_view path, uint32_t attributes, const ScanFlags& flags,
 }  // namespace
 
 void WalkFolder(std::u16string_view path, const ScanFlags& flags, IWalkSink& sink) {
-  Walk(path, handset::GetFileAttributes(path), flags, sink);
+  Walk(path, handset::GetFileAttributes(path), 0, flags, sink);
 }

@@ -12,6 +12,10 @@ class IWalkSink {
   // A path that is not walked because it would be too long for the handset (260 characters
   // with the terminator).
   virtual void OnTooLong(std::u16string_view path) {}
+  // A folder about to be enumerated, `depth` levels below the walk's start (0 for the
+  // start itself). False leaves it out of this walk: the sink walks it on its own, for
+  // example on another thread.
+  virtual bool OnFolder(std::u16string_view path, unsigned depth) { return true; }
 };
 
 // Walks `path`: a folder is enumerated with "\*.*" and every entry but "." and ".." is

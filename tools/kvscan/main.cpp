@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -169,6 +169,7 @@ bool ParseOptions(int argc, char** argv, Options& o, int& exitCode) {
 // One scanned file, in walk order.
 struct Result {
   std::u16string path;
+  bool tooLong = false;  // not scanned: the path is too long for the handset
   bool opened = false;
   bool infected = false;
   int32_t signatureIndex = -1;
@@ -176,47 +177,50 @@ struct Result {
   std::u16string virusName;
 };
 
+// With several threads the walk itself is shared out: every folder is a task that lists
+// its entries, and its files are scanned in chunks by whichever thread is free. The tasks
+// form a tree in walk order, and the output follows that tree depth first, so it comes out
+// in the same order as a walk on one thread.
 class Scan : public IWalkSink {
  public:
   Scan(const Options& options, const SignatureDb& db, const VirusNameTable& names)
       : m_options(options), m_db(db), m_names(names), m_inline(db, names) {}
 
   void Run(const std::vector<std::u16string>& roots) {
-    std::vector<std::thread> workers;
-    if (m_options.jobs > 1) {
-      for (unsigned i = 0; i < m_options.jobs; ++i) workers.emplace_back([this] { Work(); });
-    }
-    ScanFlags flags;
-    for (const std::u16string& root : roots) WalkFolder(root, flags, *this);
-    if (m_options.jobs > 1) {
-      Hand();
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_walkDone = true;
-      }
-      m_ready.notify_all();
-      for (std::thread& t : workers) t.join();
-    }
-  }
-
-  void OnObject(std::u16string_view path) override {
-    if (m_options.executablesOnly && !PassesExecutableFilter(path)) return;
     if (m_options.jobs <= 1) {
-      Result r;
-      r.path = path;
-      Fill(m_inline, r);
-      Print(r);
+      ScanFlags flags;
+      for (const std::u16string& root : roots) WalkFolder(root, flags, *this);
       return;
     }
-    m_filling.emplace_back();
-    m_filling.back().path = path;
-    if (m_filling.size() >= kChunk) Hand();
+    m_top.kind = Task::kFolder;
+    m_top.done = true;
+    for (const std::u16string& root : roots) {
+      m_tasks.push_back(std::make_unique<Task>());
+      m_tasks.back()->kind = Task::kFolder;
+      m_tasks.back()->folder = root;
+      m_top.parts.push_back(m_tasks.back().get());
+      m_queue.push_back(m_tasks.back().get());
+    }
+    m_pending = m_queue.size();
+    m_printing.push_back({&m_top, 0});
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < m_options.jobs; ++i) workers.emplace_back([this] { Work(); });
+    for (std::thread& t : workers) t.join();
   }
 
+  // The walk on one thread scans each file as it comes.
+  void OnObject(std::u16string_view path) override {
+    if (m_options.executablesOnly && !PassesExecutableFilter(path)) return;
+    Result r;
+    r.path = path;
+    Fill(m_inline, r);
+    Print(r);
+  }
   void OnTooLong(std::u16string_view path) override {
-    std::fprintf(stderr, "kvscan: %s: path too long (260 characters or more), skipped\n",
-                 Display(path).c_str());
-    ++errors;
+    Result r;
+    r.path = path;
+    r.tooLong = true;
+    Print(r);
   }
 
   int32_t scanned = 0;
@@ -224,15 +228,56 @@ class Scan : public IWalkSink {
   int32_t errors = 0;
 
  private:
-  // Files go to the workers in chunks, so that the threads meet once per chunk, not once
-  // per file.
   static constexpr size_t kChunk = 32;
-  struct Chunk {
-    size_t seq;
-    std::vector<Result> results;
+
+  struct Task {
+    enum Kind { kFolder, kFiles } kind = kFiles;
+    std::u16string folder;        // kFolder: the folder to list
+    std::vector<Result> files;    // kFiles: the files to scan, then their results
+    std::vector<Task*> parts;     // kFolder: its file chunks and subfolders, in walk order
+    bool done = false;
+  };
+
+  // Lists one folder for a worker: files go into chunks, subfolders become tasks of their own.
+  class FolderLister : public IWalkSink {
+   public:
+    FolderLister(const Options& options, std::vector<std::unique_ptr<Task>>& made)
+        : m_options(options), m_made(made) {}
+    void OnObject(std::u16string_view path) override {
+      if (m_options.executablesOnly && !PassesExecutableFilter(path)) return;
+      Chunk().files.emplace_back().path = path;
+      if (m_chunk->files.size() >= kChunk) m_chunk = nullptr;
+    }
+    void OnTooLong(std::u16string_view path) override {
+      Result& r = Chunk().files.emplace_back();
+      r.path = path;
+      r.tooLong = true;
+    }
+    bool OnFolder(std::u16string_view path, unsigned depth) override {
+      if (depth == 0) return true;
+      m_chunk = nullptr;
+      Task& t = Make(Task::kFolder);
+      t.folder = path;
+      return false;
+    }
+
+   private:
+    Task& Chunk() {
+      if (m_chunk == nullptr) m_chunk = &Make(Task::kFiles);
+      return *m_chunk;
+    }
+    Task& Make(Task::Kind kind) {
+      m_made.push_back(std::make_unique<Task>());
+      m_made.back()->kind = kind;
+      return *m_made.back();
+    }
+    const Options& m_options;
+    std::vector<std::unique_ptr<Task>>& m_made;
+    Task* m_chunk = nullptr;
   };
 
   void Fill(ObjectScanner& scanner, Result& r) {
+    if (r.tooLong) return;
     ScanRecord record{};
     r.opened = scanner.Scan(r.path, ScanTarget::kFile, 0, m_options.action, record);
     r.infected = r.opened && record.infected;
@@ -241,41 +286,62 @@ class Scan : public IWalkSink {
     r.virusName = record.virusName;
   }
 
-  void Hand() {
-    if (m_filling.empty()) return;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_queue.push_back({m_handed++, std::move(m_filling)});
-    }
-    m_filling.clear();
-    m_ready.notify_one();
-  }
-
-  // Workers take chunks in walk order; whoever completes the oldest unprinted chunk prints
-  // every completed chunk from there on, so the output keeps the walk order.
   void Work() {
     ObjectScanner scanner(m_db, m_names);
+    ScanFlags flags;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-      m_ready.wait(lock, [this] { return !m_queue.empty() || m_walkDone; });
+      m_ready.wait(lock, [this] { return !m_queue.empty() || m_pending == 0; });
       if (m_queue.empty()) return;
-      Chunk chunk = std::move(m_queue.front());
+      Task* task = m_queue.front();
       m_queue.pop_front();
       lock.unlock();
-      for (Result& r : chunk.results) Fill(scanner, r);
+      std::vector<std::unique_ptr<Task>> made;
+      if (task->kind == Task::kFiles) {
+        for (Result& r : task->files) Fill(scanner, r);
+      } else {
+        FolderLister lister(m_options, made);
+        WalkFolder(task->folder, flags, lister);
+      }
       lock.lock();
-      m_done.emplace(chunk.seq, std::move(chunk.results));
-      for (auto it = m_done.find(m_printed); it != m_done.end(); it = m_done.find(m_printed)) {
-        for (const Result& r : it->second) Print(r);
-        m_done.erase(it);
-        ++m_printed;
+      for (std::unique_ptr<Task>& t : made) {
+        task->parts.push_back(t.get());
+        m_queue.push_back(t.get());
+        m_tasks.push_back(std::move(t));
+      }
+      m_pending += made.size();
+      task->done = true;
+      --m_pending;
+      PrintReady();
+      if (!made.empty() || m_pending == 0) m_ready.notify_all();
+    }
+  }
+
+  // Prints, depth first, every result whose turn has come.
+  void PrintReady() {
+    while (!m_printing.empty()) {
+      auto& [task, next] = m_printing.back();
+      if (!task->done) return;
+      if (task->kind == Task::kFiles) {
+        for (const Result& r : task->files) Print(r);
+        task->files.clear();
+        m_printing.pop_back();
+      } else if (next < task->parts.size()) {
+        m_printing.push_back({task->parts[next++], 0});
+      } else {
+        m_printing.pop_back();
       }
     }
   }
 
   void Print(const Result& r) {
-    ++scanned;
     std::string path = Display(r.path);
+    if (r.tooLong) {
+      std::fprintf(stderr, "kvscan: %s: path too long (260 characters or more), skipped\n", path.c_str());
+      ++errors;
+      return;
+    }
+    ++scanned;
     if (!r.opened) {
       std::fprintf(stderr, "kvscan: %s: cannot open file\n", path.c_str());
       ++errors;
@@ -298,14 +364,13 @@ class Scan : public IWalkSink {
   const SignatureDb& m_db;
   const VirusNameTable& m_names;
   ObjectScanner m_inline;
-  std::vector<Result> m_filling;  // the chunk being filled by the walk
   std::mutex m_mutex;
   std::condition_variable m_ready;
-  std::deque<Chunk> m_queue;
-  std::map<size_t, std::vector<Result>> m_done;
-  size_t m_handed = 0;
-  size_t m_printed = 0;
-  bool m_walkDone = false;
+  Task m_top;                                  // the roots, in the order given
+  std::vector<std::unique_ptr<Task>> m_tasks;  // every task, owned here
+  std::deque<Task*> m_queue;                   // tasks waiting for a worker
+  size_t m_pending = 0;                        // tasks queued or being worked on
+  std::vector<std::pair<Task*, size_t>> m_printing;  // the depth-first print position
 };
 
 std::string ProgramFolder() {

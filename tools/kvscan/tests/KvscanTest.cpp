@@ -137,6 +137,42 @@ TEST_F(KvscanTest, ReportsExactlyThePlantedFilesWithTheirNames) {
   }
 }
 
+TEST_F(KvscanTest, ThreadsKeepTheWalkOrderOnWideAndDeepTrees) {
+  // A wide folder (several chunks of files), nested folders and detections spread over both.
+  for (int i = 0; i < 150; ++i) {
+    std::string name = "big/wide/f" + std::to_string(i);
+    Put(name, i % 37 == 5 ? samples_[i % 3].second : Noise(100 + i, 100 + i));
+  }
+  std::string deep = "big";
+  for (int level = 0; level < 12; ++level) {
+    deep += "/l" + std::to_string(level);
+    Put(deep + "/x", level % 4 == 1 ? samples_[2].second : Noise(50, level));
+    Put(deep + "/y", Noise(70, level + 50));
+  }
+  Outcome one = Scan("--jobs 1 big");
+  ASSERT_EQ(one.status, 1) << one.err;
+  EXPECT_EQ(Found(one.out).size(), 4u + 3u);
+  for (const char* jobs : {"--jobs 2", "--jobs 7", "--jobs 32"}) {
+    Outcome many = Scan(std::string(jobs) + " big");
+    EXPECT_EQ(many.status, 1) << jobs;
+    EXPECT_EQ(many.out.substr(0, many.out.find("Time:")), one.out.substr(0, one.out.find("Time:"))) << jobs;
+  }
+}
+
+TEST_F(KvscanTest, PathsTooLongForTheHandsetAreErrors) {
+  std::string deep = "long";
+  while ((dir_ / deep).string().size() < 300) deep += "/" + std::string(30, 'd');
+  Put(deep + "/far.exe", samples_[0].second);
+  Put("long/near.exe", samples_[0].second);
+  for (const char* jobs : {"--jobs 1", "--jobs 4"}) {
+    Outcome r = Run(Tool("kvscan") + " --db db " + jobs + " " + Quote((dir_ / "long").string()));
+    EXPECT_EQ(r.status, 2) << jobs;
+    EXPECT_NE(r.err.find("path too long"), std::string::npos) << jobs << r.err;
+    ASSERT_EQ(Found(r.out).size(), 1u) << jobs;
+    EXPECT_NE(Found(r.out)[0].find("/long/near.exe: Worm.Cabir.a FOUND"), std::string::npos) << jobs;
+  }
+}
+
 TEST_F(KvscanTest, DeleteRemovesExactlyTheDetections) {
   std::set<std::string> before;
   for (auto& e : fs::recursive_directory_iterator(dir_ / "tree")) {
