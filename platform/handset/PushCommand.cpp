@@ -34,6 +34,15 @@ bool PushFile(const fs::path& host, std::u16string target) {
     std::fprintf(stderr, "handset push: cannot write %s (error %u)\n", Utf16ToUtf8(target).c_str(), GetLastError());
     return false;
   }
+  // A pushed program must stay runnable: the store keeps the host file's execute bits.
+  std::error_code ec;
+  fs::perms perms = fs::status(host, ec).permissions();
+  const fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  if (!ec && (perms & exec) != fs::perms::none) {
+    if (std::optional<fs::path> stored = ResolvePath(target)) {
+      fs::permissions(*stored, perms & exec, fs::perm_options::add, ec);
+    }
+  }
   return true;
 }
 

@@ -52,5 +52,11 @@ TEST_F(HandsetCommandTest, RunPsAndKill) {
   EXPECT_EQ(Handset("run '\\Windows\\missing.exe' 2>/dev/null"), 1);
 }
 
+TEST_F(HandsetCommandTest, APushedProgramRuns) {
+  const std::string program = std::string(HANDSET_BIN_DIR) + "/fixture/ProcTest.exe";
+  ASSERT_EQ(Handset("push '" + program + "' '\\Pushed\\P.exe'"), 0);
+  EXPECT_EQ(Handset("run --wait '\\Pushed\\P.exe' exit 7"), 7);
+}
+
 }  // namespace
 }  // namespace handset::testing
