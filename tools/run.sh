@@ -1,12 +1,46 @@
 #!/usr/bin/env bash
-# The main job: builds, creates the default device when it has none, and shows it.
+# The main job: builds, creates the default device when it has none, installs the suite
+# into its product folder with signature files built from harmless test samples, boots
+# the handset, starts the scanner and prints the address of the handset's screen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/build.sh
-handset=build/bin/handset
-"$handset" create
-echo "== file store"
-"$handset" ls -r '\'
-echo "== registry"
-"$handset" reg list -r HKEY_LOCAL_MACHINE
-"$handset" reg list -r HKEY_CURRENT_USER
+bin=build/bin
+handset=$bin/handset
+"$handset" create >/dev/null  # an existing device is kept as it is
+
+install_dir='\Program Files\Tarvel'
+product="$install_dir\\Sentrix\\"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Two harmless samples: the industry's standard antivirus test file and a text of ours.
+printf '%s' 'X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*' >"$work/eicar.com"
+printf '%s' 'Tarvel Sentrix harmless test sample number two.' >"$work/sample2.txt"
+"$bin/kvsig" build --out "$work/db" \
+  EICAR.Test.File="$work/eicar.com" Tarvel.Test.Sample="$work/sample2.txt" >/dev/null
+"$bin/kvsig" verify "$work/db" >/dev/null
+
+# A plain copy of the suite's files into the product folder (until the installer does it).
+push() { "$handset" push "$1" "$2"; }
+push "$work/db/TarvelDb.dat" "$product"
+push "$work/db/TarvelDbInfo.dat" "$product"
+for file in KivCE.exe KvLog.dll muilng.dat KivCE.htm \
+            CallWarden.exe SmsWarden.exe tskvw.exe Upgrade.exe Swapit.exe \
+            KivSVC.dll SmsTrap.dll Update.dll kvsUi.dll; do
+  if [ -f "$bin/$file" ]; then push "$bin/$file" "$product"; fi
+done
+if [ -d "$bin/pictures" ]; then push "$bin/pictures" "${product}pictures"; fi
+"$handset" reg set 'HKEY_CURRENT_USER\SOFTWARE\Tarvel' InstallDir --sz "$install_dir"
+
+echo "== installed into $product"
+"$handset" ls "$product"
+
+if ! "$handset" --help 2>&1 | grep -q '^  boot'; then
+  echo "This build of the handset cannot boot a device yet." >&2
+  exit 1
+fi
+"$handset" boot
+"$handset" run "${product}KivCE.exe" >/dev/null
+echo "== the scanner runs; the screen's address is printed above (also: $handset screen)"
