@@ -9,6 +9,7 @@
 #include "handset/FileStore.h"
 #include "handset/Menu.h"
 #include "handset/Resources.h"
+#include "handset/Text.h"
 
 namespace handset::browser {
 
