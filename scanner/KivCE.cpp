@@ -1,0 +1,37 @@
+// The scanner's entry: start-up, the single-instance test, the main window and the loop.
+#include "CKivCEApp.h"
+#include "FolderChooser.h"
+#include "HandsetKind.h"
+#include "MainWindow.h"
+#include "handset/Dialog.h"
+#include "handset/Process.h"
+#include "handset/Program.h"
+
+int ProgramMain(handset::ModuleHandle instance, std::u16string_view commandLine, int showCommand) {
+  CKivCEApp& app = CKivCEApp::Get();
+  app.Initialise(instance, handset::GetProgramFolder());
+  if (IsUpdateRestart(commandLine)) {
+    app.Message(nullptr,
+                app.Text(u"IDS_UPDATE_SUCCEED", u"您安装的Tarvel杀毒软件已经成功更新!"),
+                handset::kMbOk | handset::kMbIconInformation);
+  }
+  RegisterMainWindowClass();
+  RegisterFolderChooserClass();
+
+  // One instance: a running copy is brought to the front instead.
+  if (handset::WindowHandle running = handset::FindWindow(app.className, app.title)) {
+    handset::SetForegroundWindow(running);
+    return 0;
+  }
+  app.config.Prepare();
+
+  handset::WindowHandle main = CreateMainWindow();
+  if (!main) return 0;
+  handset::ShowWindow(main, showCommand);
+  handset::UpdateWindow(main);
+
+  int code = RunScannerLoop();
+  app.Reset();
+  app.texts.Drop();
+  return code;
+}

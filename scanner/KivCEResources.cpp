@@ -1,0 +1,200 @@
+// The scanner's resources: dialog templates, menus, soft-key bars, strings and pictures.
+#include "CKivCEApp.h"
+#include "KivCEBuild.h"
+#include "ScannerCommands.h"
+#include "handset/Controls.h"
+#include "handset/Dialog.h"
+#include "handset/Resources.h"
+
+namespace {
+
+using handset::DialogItemTemplate;
+using handset::MenuEnd;
+using handset::MenuItem;
+using handset::MenuPopup;
+using handset::MenuSeparator;
+namespace h = handset;
+
+constexpr uint32_t kChild = h::kWsChild | h::kWsVisible;
+constexpr uint32_t kLabel = kChild | h::kSsLeft;
+constexpr uint32_t kSpinList = kChild | h::kWsTabStop | h::kWsBorder;
+constexpr uint32_t kSpinner = kChild | h::kUdsAutoBuddy | h::kUdsAlignRight | h::kUdsArrowKeys | h::kUdsHorz |
+                              h::kUdsExpandable;
+constexpr uint32_t kDialog = h::kWsPopup | h::kWsCaption;
+
+// The soft keys that open a popup have commands of their own.
+constexpr int kMainMenuKey = 40001;
+constexpr int kMainHelpKey = 40002;
+constexpr int kScreenMenuKey = 40003;
+
+// 167: the virus-scan screen.
+constexpr DialogItemTemplate kScanScreenItems[] = {
+    {h::kListViewClass, u"", ctl::kScanScreenList,
+     kChild | h::kWsTabStop | h::kLvsReport | h::kLvsNoColumnHeader | h::kLvsSingleSel | h::kLvsOwnerDrawFixed, 0, 0,
+     240, 270},
+};
+// 173: the scan window.
+constexpr DialogItemTemplate kScanItems[] = {
+    {h::kStaticClass, u"扫描文件数：", ctl::kScannedLabel, kLabel, 4, 4, 100, 18},
+    {h::kStaticClass, u"0", ctl::kScanned, kLabel, 106, 4, 130, 18},
+    {h::kStaticClass, u"发现病毒数：", ctl::kFoundLabel, kLabel, 4, 24, 100, 18},
+    {h::kStaticClass, u"0", ctl::kFound, kLabel, 106, 24, 130, 18},
+    {h::kStaticClass, u"", ctl::kCurrentObject, kLabel, 4, 44, 232, 36},
+    {h::kListViewClass, u"", ctl::kDetections, kChild | h::kWsTabStop | h::kWsBorder | h::kLvsReport, 1, 84, 238,
+     165},
+};
+// 114: the settings.
+constexpr DialogItemTemplate kSettingsItems[] = {
+    {h::kStaticClass, u"扫描文件类型：", 1016, kLabel, 4, 4, 232, 18},
+    {h::kListBoxClass, u"", ctl::kFileTypeList, kSpinList, 4, 24, 212, 22},
+    {h::kUpDownClass, u"", 2001, kSpinner, 216, 24, 20, 22},
+    {h::kStaticClass, u"发现病毒的处理方式：", 1017, kLabel, 4, 54, 232, 18},
+    {h::kListBoxClass, u"", ctl::kActionList, kSpinList, 4, 74, 212, 22},
+    {h::kUpDownClass, u"", 2002, kSpinner, 216, 74, 20, 22},
+    {h::kStaticClass, u"日志文件大小：", 1019, kLabel, 4, 104, 232, 18},
+    {h::kListBoxClass, u"", ctl::kLogSizeList, kSpinList, 4, 124, 212, 22},
+    {h::kUpDownClass, u"", 2003, kSpinner, 216, 124, 20, 22},
+};
+// 201: the log list; 203: one entry.
+constexpr DialogItemTemplate kLogItems[] = {
+    {h::kListViewClass, u"", ctl::kLogList, kChild | h::kWsTabStop | h::kLvsReport | h::kLvsSingleSel, 0, 0, 240,
+     270},
+};
+constexpr DialogItemTemplate kLogDetailItems[] = {
+    {h::kStaticClass, u"日期：", 1032, kLabel, 4, 4, 232, 18},
+    {h::kStaticClass, u"", ctl::kLogDate, kLabel, 4, 24, 232, 18},
+    {h::kStaticClass, u"事件：", 1033, kLabel, 4, 48, 232, 18},
+    {h::kStaticClass, u"", ctl::kLogEvent, kLabel, 4, 68, 232, 120},
+};
+// 1009: the about box.
+constexpr DialogItemTemplate kAboutItems[] = {
+    {h::kStaticClass, u"#175", 1031, kChild | h::kSsIcon, 8, 8, 32, 32},
+    {h::kStaticClass, kAboutProductName, 1018, kLabel, 48, 8, 188, 18},
+    {h::kStaticClass, kAboutLegalNotice, 1022, kLabel, 48, 28, 188, 18},
+    {h::kButtonClass, u"产品信息", 1023, kChild | h::kBsGroupBox, 4, 52, 232, 64},
+    {h::kStaticClass, u"当前版本：", 1020, kLabel, 12, 70, 90, 18},
+    {h::kStaticClass, u"1.8", ctl::kAboutVersion, kLabel, 104, 70, 128, 18},
+    {h::kStaticClass, u"更新时间：", 1025, kLabel, 12, 92, 90, 18},
+    {h::kStaticClass, u"2006-12-13", ctl::kAboutUpdateTime, kLabel, 104, 92, 128, 18},
+    {h::kStaticClass, kAboutCompanyName, 1024, kLabel, 4, 124, 232, 18},
+    {h::kStaticClass, kAboutWebAddress, 1026, kLabel, 4, 144, 232, 18},
+};
+
+constexpr h::DialogTemplate kDialogs[] = {
+    {res::kScanScreenDialog, u"病毒扫描", kDialog, 0, 0, 240, 270, kScanScreenItems},
+    {res::kScanDialog, u"病毒扫描", kDialog, 0, 0, 240, 270, kScanItems},
+    {res::kSettingsDialog, u"设置", kDialog, 0, 0, 240, 270, kSettingsItems},
+    {res::kLogDialog, u"日志", kDialog, 0, 0, 240, 270, kLogItems},
+    {res::kLogDetailDialog, u"日志", kDialog, 0, 0, 240, 270, kLogDetailItems},
+    {res::kAboutDialog, u"关于", kDialog, 0, 0, 240, 270, kAboutItems},
+};
+
+constexpr h::MenuEntry kMainMenu[] = {
+    MenuPopup(u"菜单", kMainMenuKey),
+    MenuItem(cmd::kScanScreen, u"查杀病毒"),
+    MenuItem(cmd::kCallWarden, u"来电防火墙"),
+    MenuItem(cmd::kSms, u"短信防火墙"),
+    MenuItem(cmd::kTaskView, u"任务管理器"),
+    MenuItem(cmd::kUpgrade, u"升级"),
+    MenuSeparator(),
+    MenuItem(cmd::kSystemSettings, u"系统设置"),
+    MenuItem(cmd::kLogViewer, u"查看日志"),
+    MenuSeparator(),
+    MenuItem(cmd::kExit, u"退出"),
+    MenuEnd(),
+    MenuPopup(u"帮助", kMainHelpKey),
+    MenuItem(cmd::kHomePage, u"公司主页"),
+    MenuItem(cmd::kCommunityPage, u"用户社区"),
+    MenuItem(cmd::kHelp, u"帮助主题"),
+    MenuItem(cmd::kAbout, u"关于"),
+    MenuEnd(),
+};
+constexpr h::MenuEntry kPocketMenu[] = {
+    MenuPopup(u"操作"),
+    MenuItem(cmd::kScan, u"杀毒"),
+    MenuItem(cmd::kExit, u"退出"),
+    MenuEnd(),
+    MenuPopup(u"工具"),
+    MenuItem(cmd::kUpgrade, u"升级"),
+    MenuItem(cmd::kCallWarden, u"来电防火墙"),
+    MenuItem(cmd::kSms, u"短信防火墙"),
+    MenuItem(cmd::kTaskView, u"任务管理器"),
+    MenuSeparator(),
+    MenuItem(cmd::kFolderChooser, u"选择查杀对象"),
+    MenuItem(cmd::kSettings, u"详细设置"),
+    MenuItem(cmd::kLogViewer, u"查看日志"),
+    MenuEnd(),
+    MenuPopup(u"帮助"),
+    MenuItem(cmd::kHomePage, u"公司主页"),
+    MenuItem(cmd::kCommunityPage, u"用户社区"),
+    MenuItem(cmd::kHelp, u"帮助主题"),
+    MenuItem(cmd::kAbout, u"关于"),
+    MenuEnd(),
+};
+constexpr h::MenuEntry kScreenMenu[] = {
+    MenuPopup(u"菜单", kScreenMenuKey),
+    MenuItem(cmd::kScan, u"扫描"),
+    MenuItem(cmd::kFolderChooser, u"选择查杀对象"),
+    MenuItem(cmd::kSettings, u"设置"),
+    MenuEnd(),
+};
+constexpr h::MenuTemplate kMenus[] = {
+    {res::kMainBar, kMainMenu},
+    {res::kPocketMenu, kPocketMenu},
+    {res::kScanScreenBar, kScreenMenu},
+};
+
+constexpr h::SoftKeyButtonTemplate kMainKeys[] = {{kMainMenuKey, u"菜单", 0}, {kMainHelpKey, u"帮助", 1}};
+constexpr h::SoftKeyButtonTemplate kScreenKeys[] = {{kScreenMenuKey, u"菜单", 0}, {cmd::kDone, u"返回"}};
+constexpr h::SoftKeyButtonTemplate kScanKeys[] = {{cmd::kScanDone, u"完成"}};
+constexpr h::SoftKeyButtonTemplate kSettingsKeys[] = {{cmd::kSettingsOk, u"确定"}, {cmd::kSettingsCancel, u"取消"}};
+constexpr h::SoftKeyButtonTemplate kLogKeys[] = {{cmd::kLogDone, u"完成"}, {cmd::kLogClear, u"清除"}};
+constexpr h::SoftKeyButtonTemplate kOkKeys[] = {{cmd::kOk, u"确定"}};
+constexpr h::SoftKeyButtonTemplate kChooserKeys[] = {{cmd::kSelect, u"选择"}, {cmd::kDone, u"完成"}};
+constexpr h::SoftKeyBarTemplate kBars[] = {
+    {res::kMainBar, res::kMainBar, kMainKeys},
+    {res::kScanScreenBar, res::kScanScreenBar, kScreenKeys},
+    {res::kScanBar, 0, kScanKeys},
+    {res::kSettingsBar, 0, kSettingsKeys},
+    {res::kLogBar, 0, kLogKeys},
+    {res::kOkBar, 0, kOkKeys},
+    {res::kChooserBar, 0, kChooserKeys},
+};
+
+constexpr h::StringResource kStrings[] = {
+    // The main window's class name: a running copy is found by it, so it never changes.
+    {res::kClassNameString, u"TarvelKivCEMain"},
+    {40031, u"完成"},
+    {40034, u"选择"},
+    {40120, u"确定"},
+    {40135, u"完成"},
+    {40137, u"清除"},
+};
+
+#define KIVCE_PICTURE(id, w, h) {id, u"pictures\\" #id ".svg", w, h}
+constexpr h::PictureResource kPictures[] = {
+    // Pocket PC buttons (normal 122-126, pressed 127-131) and background.
+    KIVCE_PICTURE(122, 28, 19), KIVCE_PICTURE(123, 28, 19), KIVCE_PICTURE(124, 28, 19),
+    KIVCE_PICTURE(125, 16, 15), KIVCE_PICTURE(126, 16, 15), KIVCE_PICTURE(127, 28, 19),
+    KIVCE_PICTURE(128, 28, 19), KIVCE_PICTURE(129, 28, 19), KIVCE_PICTURE(130, 16, 15),
+    KIVCE_PICTURE(131, 16, 15), KIVCE_PICTURE(160, 240, 320),
+    // Backgrounds of the Smartphone lists.
+    KIVCE_PICTURE(162, 176, 220), KIVCE_PICTURE(163, 240, 320), KIVCE_PICTURE(164, 240, 320),
+    KIVCE_PICTURE(188, 176, 220),
+    // Icons of the list rows and of the about box.
+    KIVCE_PICTURE(175, 32, 32), KIVCE_PICTURE(176, 16, 16), KIVCE_PICTURE(177, 16, 16),
+    KIVCE_PICTURE(178, 16, 16), KIVCE_PICTURE(179, 16, 16), KIVCE_PICTURE(180, 16, 16),
+    KIVCE_PICTURE(182, 16, 16), KIVCE_PICTURE(183, 16, 16), KIVCE_PICTURE(184, 16, 16),
+    KIVCE_PICTURE(189, 16, 16),
+    // The folder chooser's state pictures (13 x 13: none, checked, partial, unchecked) and
+    // item pictures (16 x 15: open folder, closed folder, program, unused, file).
+    KIVCE_PICTURE(149, 52, 13), KIVCE_PICTURE(150, 80, 15),
+};
+#undef KIVCE_PICTURE
+
+constexpr h::ResourceTable kResources = {kDialogs, kMenus, kBars, kStrings, kPictures};
+
+}  // namespace
+
+// Registered while the program is loaded; the program's own tables (module none).
+static const h::ResourceRegistration g_resources(nullptr, &kResources);

@@ -1,0 +1,80 @@
+// The settings dialog (template 114).
+#include "SettingsDialog.h"
+
+#include "CKivCEApp.h"
+#include "CManualScan.h"
+#include "ScannerCommands.h"
+#include "ScannerUi.h"
+#include "SettingsChoice.h"
+#include "handset/Controls.h"
+#include "handset/Dialog.h"
+
+namespace {
+
+struct ListEntry {
+  const char16_t* key;
+  const char16_t* def;
+};
+constexpr ListEntry kActions[] = {{u"IDS_CLEAN", u"清除"}, {u"IDS_DELETE", u"删除"}, {u"IDS_IGNORE", u"忽略"}};
+constexpr ListEntry kFileTypes[] = {{u"IDS_ALLFILE", u"所有文件"}, {u"IDS_EXEFILE", u"程序文件"}};
+constexpr ListEntry kLogSizes[] = {{u"IDS_LOGSIZE1", u"50 KB"}, {u"IDS_LOGSIZE2", u"100 KB"}, {u"IDS_LOGSIZE3", u"256 KB"}};
+
+template <size_t N>
+void Fill(handset::WindowHandle dialog, int id, const ListEntry (&entries)[N], int32_t stored) {
+  CKivCEApp& app = CKivCEApp::Get();
+  for (const ListEntry& e : entries) {
+    std::u16string text = app.Text(e.key, e.def);
+    handset::SendDlgItemMessage(dialog, id, handset::kLbAddString, 0, reinterpret_cast<intptr_t>(text.c_str()));
+  }
+  int selection = SelectionOf(stored, static_cast<int>(N));
+  handset::SendDlgItemMessage(dialog, id, handset::kLbSetCurSel, static_cast<uintptr_t>(selection), 0);
+}
+
+int Selected(handset::WindowHandle dialog, int id) {
+  intptr_t s = handset::SendDlgItemMessage(dialog, id, handset::kLbGetCurSel, 0, 0);
+  return s < 0 ? kNoSelection : static_cast<int>(s);
+}
+
+intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  CKivCEApp& app = CKivCEApp::Get();
+  switch (message) {
+    case handset::kWmInitDialog:
+      MakeFullScreen(dialog, true);
+      if (CreateScannerBar(dialog, res::kSettingsBar) == nullptr) {
+        handset::EndDialog(dialog, -1);
+        return 1;
+      }
+      RelabelScannerDialog(dialog);
+      handset::SetWindowText(dialog, app.Text(u"40098", u"设置"));
+      Fill(dialog, ctl::kActionList, kActions, app.config.GetKillType());
+      Fill(dialog, ctl::kFileTypeList, kFileTypes, app.config.GetFileType());
+      Fill(dialog, ctl::kLogSizeList, kLogSizes, app.config.GetLogSize());
+      return 1;
+    case handset::kWmCommand:
+      switch (handset::LowWord(wParam)) {
+        case cmd::kSettingsOk:
+        case handset::kIdOk: {
+          SettingsChoice choice;
+          choice.fileType = Selected(dialog, ctl::kFileTypeList);
+          choice.action = Selected(dialog, ctl::kActionList);
+          choice.logSize = Selected(dialog, ctl::kLogSizeList);
+          ApplySettingsChoice(choice, app.config, app.scan ? &app.scan->Context() : nullptr, app.log);
+          handset::EndDialog(dialog, 1);
+          return 1;
+        }
+        case cmd::kSettingsCancel:
+        case handset::kIdCancel:
+          handset::EndDialog(dialog, 0);
+          return 1;
+      }
+      return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool RunSettingsDialog(handset::WindowHandle owner) {
+  CKivCEApp& app = CKivCEApp::Get();
+  return handset::DialogBox(app.instance, res::kSettingsDialog, owner, SettingsProc) == 1;
+}

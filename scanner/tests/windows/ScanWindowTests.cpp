@@ -1,0 +1,139 @@
+// The scan window driven in-process: counters, detections newest first, the summary, the
+// log, the stop question, and signature files that do not load.
+#include "CManualScan.h"
+#include "ScanWindow.h"
+#include "ScannerCommands.h"
+#include "ScannerWindowFixture.h"
+
+namespace scannertest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScanWindowTest : public ScannerWindowTest {
+ protected:
+  // Opens the scan window as the menu command does.
+  handset::WindowHandle OpenScan() {
+    Command(main_, cmd::kScan);
+    return CKivCEApp::Get().scanWindow;
+  }
+  bool WaitForSummary(handset::WindowHandle scan) {
+    return PumpUntil([&] { return ItemText(scan, ctl::kCurrentObject).rfind(u"本次共扫描文件", 0) == 0; });
+  }
+};
+
+TEST_F(ScanWindowTest, TwoDetectionsShowNewestFirstWithTheSummaryAndAreLogged) {
+  Plant("Docs/a_first.bin", virusA_);
+  Plant("Docs/b_second.bin", virusB_);
+  Plant("Docs/clean.txt", Bytes("clean"));
+  Start();
+  handset::WindowHandle scan = OpenScan();
+  ASSERT_NE(scan, nullptr);
+  EXPECT_EQ(handset::GetWindowText(scan), u"病毒扫描");
+  EXPECT_EQ(ItemText(scan, ctl::kScannedLabel), u"扫描文件数：");
+  ASSERT_TRUE(WaitForSummary(scan)) << handset::Utf16ToUtf8(ItemText(scan, ctl::kCurrentObject));
+
+  handset::WindowHandle list = handset::GetDlgItem(scan, ctl::kDetections);
+  const std::vector<std::u16string> rows = Rows(list, 3);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], u"Trojan.Skuller.b|\\Docs\\b_second.bin|清除成功");
+  EXPECT_EQ(rows[1], u"Worm.Cabir.a|\\Docs\\a_first.bin|清除成功");
+  const int scanned = CKivCEApp::Get().scan->Stats().scanned.load();
+  EXPECT_EQ(ItemText(scan, ctl::kScanned), handset::ToDecimal(scanned));
+  EXPECT_EQ(ItemText(scan, ctl::kFound), u"2");
+  const std::u16string summary = u"本次共扫描文件 " + handset::ToDecimal(scanned) + u" 个，发现病毒 2 个。";
+  EXPECT_EQ(ItemText(scan, ctl::kCurrentObject), summary);
+  EXPECT_FALSE(InStore("Docs/a_first.bin"));
+  EXPECT_FALSE(InStore("Docs/b_second.bin"));
+
+  EXPECT_EQ(LogEvents(), (std::vector<std::u16string>{u"手动扫描",
+                                                      u"Worm.Cabir.a,\\Docs\\a_first.bin,清除成功",
+                                                      u"Trojan.Skuller.b,\\Docs\\b_second.bin,清除成功", summary}));
+
+  // Done after the end closes the window at once; the next open starts a new scan.
+  Command(scan, cmd::kScanDone);
+  EXPECT_FALSE(handset::IsWindow(scan));
+  EXPECT_EQ(CKivCEApp::Get().scan, nullptr);
+  handset::WindowHandle again = OpenScan();
+  ASSERT_TRUE(WaitForSummary(again));
+  EXPECT_EQ(handset::ListViewGetItemCount(handset::GetDlgItem(again, ctl::kDetections)), 0);
+}
+
+TEST_F(ScanWindowTest, AtTheLogLimitDetectionsStillShowButNothingIsLogged) {
+  Plant("one.bin", virusA_);
+  Start();
+  CKivCEApp::Get().log.SetLimit(10);  // the start entry still fits, nothing after it
+  handset::WindowHandle scan = OpenScan();
+  ASSERT_TRUE(WaitForSummary(scan));
+  EXPECT_EQ(handset::ListViewGetItemCount(handset::GetDlgItem(scan, ctl::kDetections)), 1);
+  EXPECT_EQ(LogEvents(), (std::vector<std::u16string>{u"手动扫描"}));
+}
+
+TEST_F(ScanWindowTest, NoToTheStopQuestionResumesAndYesStopsWithTheSummaryStillComing) {
+  for (int i = 0; i < 40; ++i) Plant("many/f" + std::to_string(100 + i) + ".txt", Bytes("x"));
+  Plant("many/z.bin", virusB_);
+  Start();
+  // Nothing is pumped yet, so the scan thread waits at its first screen update.
+  handset::WindowHandle scan = OpenScan();
+  ASSERT_NE(scan, nullptr);
+  {
+    BoxAnswerer answers({2});
+    Command(scan, cmd::kScanDone);
+    ASSERT_EQ(answers.Seen().size(), 1u);
+    EXPECT_EQ(answers.Seen()[0].text, u"停止病毒扫描？");
+    EXPECT_EQ(answers.Seen()[0].caption, u"Tarvel杀毒");
+  }
+  EXPECT_FALSE(CKivCEApp::Get().scan->IsPaused());
+  ASSERT_TRUE(WaitForSummary(scan));
+  EXPECT_EQ(ItemText(scan, ctl::kFound), u"1");  // resumed: the last file was reached
+
+  // A second scan, stopped by Yes: the window stays and the summary comes.
+  Command(scan, cmd::kScanDone);
+  ASSERT_FALSE(handset::IsWindow(scan));
+  CKivCEApp::Get().log.Clear();
+  Plant("many/z.bin", virusB_);
+  scan = OpenScan();
+  {
+    BoxAnswerer answers({1});
+    Command(scan, cmd::kScanDone);
+    ASSERT_EQ(answers.Seen().size(), 1u);
+  }
+  EXPECT_TRUE(handset::IsWindow(scan));
+  ASSERT_TRUE(WaitForSummary(scan));
+  EXPECT_TRUE(InStore("many/z.bin"));  // stopped before it
+  const std::vector<std::u16string> events = LogEvents();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[1], u"用户终止手动扫描");
+  Command(scan, cmd::kScanDone);
+  EXPECT_FALSE(handset::IsWindow(scan));
+}
+
+TEST_F(ScanWindowTest, SignatureFilesThatDoNotLoadAreToldAndDoneClosesWithoutAQuestion) {
+  Plant("one.bin", virusA_);
+  fs::remove(ProgramDir() / "TarvelDbInfo.dat");
+  Start();
+  handset::WindowHandle scan = OpenScan();
+  ASSERT_TRUE(PumpUntil([&] { return !ItemText(scan, ctl::kCurrentObject).empty(); }));
+  EXPECT_EQ(ItemText(scan, ctl::kCurrentObject), u"病毒库文件无法加载，未能扫描。请重新安装或升级病毒库。");
+  EXPECT_EQ(ItemText(scan, ctl::kScanned), u"0");
+  EXPECT_TRUE(InStore("one.bin"));
+  BoxAnswerer answers({});
+  Command(scan, cmd::kScanDone);
+  EXPECT_TRUE(answers.Seen().empty());
+  EXPECT_FALSE(handset::IsWindow(scan));
+}
+
+TEST_F(ScanWindowTest, AScanWithoutDetectionsEndsWithAnEmptyListAndTheSummary) {
+  Plant("clean.txt", Bytes("clean"));
+  Start();
+  handset::WindowHandle scan = OpenScan();
+  ASSERT_TRUE(WaitForSummary(scan));
+  EXPECT_EQ(handset::ListViewGetItemCount(handset::GetDlgItem(scan, ctl::kDetections)), 0);
+  EXPECT_EQ(ItemText(scan, ctl::kFound), u"0");
+  // A second open command while the window exists only shows it.
+  Command(main_, cmd::kScan);
+  EXPECT_EQ(CKivCEApp::Get().scanWindow, scan);
+}
+
+}  // namespace
+}  // namespace scannertest

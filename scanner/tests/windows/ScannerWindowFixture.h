@@ -1,0 +1,169 @@
+// The scanner's windows in this process on a fresh device: start-up without the loop,
+// pumping until something shows, and answering the message boxes the scanner asks.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../ScannerTestSupport.h"
+#include "CKivCEApp.h"
+#include "FolderChooser.h"
+#include "MainWindow.h"
+#include "handset/Controls.h"
+#include "handset/Dialog.h"
+#include "handset/Window.h"
+
+namespace scannertest {
+
+constexpr int kTimeoutMs = 30000;
+
+// One message box the scanner showed, and the soft key that answered it.
+struct SeenBox {
+  std::u16string caption;
+  std::u16string text;
+};
+
+// Watches from a thread of its own for the scanner's message boxes and answers each with
+// the next of its answers (1: the left soft key, OK or Yes; 2: the right one, No).
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(std::vector<int> answers) : answers_(std::move(answers)) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~BoxAnswerer() {
+    done_ = true;
+    thread_.join();
+  }
+  std::vector<SeenBox> Seen() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return seen_;
+  }
+
+ private:
+  void Run() {
+    handset::WindowHandle last = nullptr;
+    size_t next = 0;
+    while (!done_) {
+      for (handset::WindowHandle w : handset::TopLevelWindows()) {
+        if (w == last || handset::GetClassName(w) != u"MessageBox" || !handset::IsWindowVisible(w)) continue;
+        SeenBox box;
+        box.caption = handset::GetWindowText(w);
+        for (handset::WindowHandle child : handset::ChildWindows(w)) box.text += handset::GetWindowText(child);
+        {
+          std::lock_guard<std::mutex> hold(mutex_);
+          seen_.push_back(box);
+        }
+        last = w;
+        int answer = next < answers_.size() ? answers_[next++] : 1;
+        handset::PostMessage(w, handset::kWmKeyDown, answer == 2 ? handset::kVkTSoft2 : handset::kVkTSoft1, 0);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  std::vector<int> answers_;
+  std::atomic<bool> done_{false};
+  std::mutex mutex_;
+  std::vector<SeenBox> seen_;
+  std::thread thread_;
+};
+
+class ScannerWindowTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    for (const auto& entry : std::filesystem::directory_iterator(Store())) {
+      if (entry.path().filename() != "Windows") std::filesystem::remove_all(entry.path());
+    }
+    std::filesystem::copy_file(std::filesystem::path(HANDSET_BIN_DIR) / "KvLog.dll", Store() / "Windows" / "KvLog.dll",
+                               std::filesystem::copy_options::overwrite_existing);
+    virusA_ = RandomBytes(2000, 21);
+    virusB_ = RandomBytes(1500, 22);
+    WriteDatabases({{"Worm.Cabir.a", virusA_}, {"Trojan.Skuller.b", virusB_}});
+  }
+  void TearDown() override {
+    CKivCEApp& app = CKivCEApp::Get();
+    app.Reset();
+    app.log.Clear();
+    DrainMessages();
+    DeviceTest::TearDown();
+  }
+  // Start-up as the program does it, up to a shown main window.
+  void Start(const char16_t* platform = u"SmartPhone") {
+    handset::DeviceSettings settings = handset::Device::Current()->Settings();
+    settings.platformType = platform;
+    ASSERT_TRUE(handset::Device::Current()->SaveSettings(settings));
+    CKivCEApp& app = CKivCEApp::Get();
+    app.Initialise(nullptr, kProgramFolder);
+    app.log.Clear();
+    app.log.SetLimit(CScannerLog::kStartLimit);
+    RegisterMainWindowClass();  // once per process; later calls find it registered
+    RegisterFolderChooserClass();
+    ASSERT_TRUE(app.config.Prepare());
+    main_ = CreateMainWindow();
+    ASSERT_NE(main_, nullptr);
+    handset::ShowWindow(main_, handset::kSwShow);
+  }
+  // Runs the scanner's loop until `done` holds; false when it does not in time.
+  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = kTimeoutMs) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      handset::Message m;
+      if (handset::PeekMessage(&m, nullptr, 0, 0, handset::kPmRemove)) {
+        DispatchScannerMessage(m);
+      } else {
+        handset::WaitMessage(50);
+      }
+    }
+    return true;
+  }
+  void PumpFor(int ms) {
+    PumpUntil([] { return false; }, ms);
+  }
+  void Command(handset::WindowHandle window, int id) {
+    handset::SendMessage(window, handset::kWmCommand, static_cast<uintptr_t>(id), 0);
+  }
+  std::u16string ItemText(handset::WindowHandle dialog, int id) {
+    return handset::GetWindowText(handset::GetDlgItem(dialog, id));
+  }
+  // The rows of a list view, each as its columns joined by "|".
+  std::vector<std::u16string> Rows(handset::WindowHandle list, int columns) {
+    std::vector<std::u16string> rows;
+    for (int i = 0; i < handset::ListViewGetItemCount(list); ++i) {
+      std::u16string row;
+      for (int c = 0; c < columns; ++c) row += (c ? u"|" : u"") + handset::ListViewGetItemText(list, i, c);
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  // The event texts of the log, oldest first.
+  std::vector<std::u16string> LogEvents() {
+    std::vector<std::u16string> events;
+    CKivCEApp& app = CKivCEApp::Get();
+    for (int i = 0; i < app.log.GetCount(); ++i) {
+      LogEntry entry{};
+      app.log.Read(i, &entry);
+      events.push_back(handset::AnsiToWide(entry.event));
+    }
+    return events;
+  }
+  handset::WindowHandle FindTopLevel(const std::u16string& title) {
+    for (handset::WindowHandle w : handset::TopLevelWindows()) {
+      if (handset::GetWindowText(w) == title) return w;
+    }
+    return nullptr;
+  }
+
+  handset::WindowHandle main_ = nullptr;
+  std::vector<uint8_t> virusA_, virusB_;
+};
+
+}  // namespace scannertest
