@@ -27,3 +27,25 @@ TEST(Crc32Test, KnownValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The folded loop must give exactly the byte-wise result for every length and alignment.
+TEST(Crc32Test, AgreesWithTheBytewiseDefinition) {
+  uint8_t data[300];
+  for (int i = 0; i < 300; ++i) data[i] = static_cast<uint8_t>(i * 131 + 7);
+  for (size_t start = 0; start < 9; ++start) {
+    for (size_t length = 0; start + length <= 300; length += 7) {
+      uint32_t r = 0xFFFFFFFFu;
+      for (size_t i = 0; i < length; ++i) {
+        r ^= data[start + i];
+        for (int bit = 0; bit < 8; ++bit) r = (r & 1) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
+      }
+      uint32_t crc = 0;
+      ComputeCrc32(data + start, length, crc);
+      EXPECT_EQ(crc, ~r) << start << "+" << length;
+    }
+  }
+}
+
+}  // namespace
