@@ -13,18 +13,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Removes a temporary tree; a file that a process of the device removes meanwhile is no error.
+inline void RemoveTree(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
 class CIOFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            ("ciofile-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    RemoveTree(dir_);
     fs::create_directories(dir_);
   }
   void TearDown() override {
     handset::faults::Reset();
-    fs::remove_all(dir_);
+    RemoveTree(dir_);
   }
   std::u16string Put(const std::string& name, const std::string& content) {
     std::ofstream(dir_ / name, std::ios::binary) << content;

@@ -37,7 +37,7 @@ std::vector<uint8_t> Resealed(std::vector<uint8_t> image) {
 class DatabaseLoadTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = MakeTempDir("dbload"); }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { RemoveTree(dir_); }
 
   // Loads `image` as a signature file; -1 when the load fails, else the records read.
   long LoadSignatures(const std::vector<uint8_t>& image, SignatureDb& db) {
@@ -191,7 +191,7 @@ TEST_F(DatabaseLoadTest, LoadDatabasesNeedsBothFilesIntact) {
       {"damaged signatures", &damaged, &names, false},
   };
   for (const Case& c : cases) {
-    fs::remove_all(dir_);
+    RemoveTree(dir_);
     fs::create_directories(dir_);
     if (c.sigs) WriteBytes(dir_ / "TarvelDb.dat", *c.sigs);
     if (c.names) WriteBytes(dir_ / "TarvelDbInfo.dat", *c.names);

@@ -15,11 +15,17 @@ namespace enginetest {
 
 namespace fs = std::filesystem;
 
+// Removes a temporary tree; a file that a process of the device removes meanwhile is no error.
+inline void RemoveTree(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
 inline fs::path MakeTempDir(const std::string& tag) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   fs::path dir = fs::temp_directory_path() /
                  (tag + "-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-  fs::remove_all(dir);
+  RemoveTree(dir);
   fs::create_directories(dir);
   return dir;
 }

@@ -35,7 +35,7 @@ SignatureRecord SignatureOf(const std::vector<uint8_t>& data, std::array<uint32_
 class MatcherTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = MakeTempDir("matcher"); }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { RemoveTree(dir_); }
 
   void LoadDb(const std::vector<SignatureRecord>& records, SignatureDb& db) {
     WriteBytes(dir_ / "TarvelDb.dat", kvsig::SignatureFileImage(records, static_cast<int32_t>(records.size())));

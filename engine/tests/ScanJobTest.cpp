@@ -101,7 +101,7 @@ class ScanJobTest : public ::testing::Test {
     job_.WaitForThread(kTimeoutMs);
     handset::faults::Reset();
     handset::Device::Use({});
-    fs::remove_all(root_);
+    RemoveTree(root_);
   }
 
   fs::path Store() const { return root_ / "device" / "store"; }

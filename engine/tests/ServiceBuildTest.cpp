@@ -72,7 +72,7 @@ TEST(ServiceBuildTest, RunningProgramsAreNotScanned) {
   process->Terminate(0);
   process->Wait(30000);
   handset::Device::Use({});
-  fs::remove_all(root);
+  RemoveTree(root);
 }
 
 }  // namespace

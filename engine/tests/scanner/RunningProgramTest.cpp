@@ -29,6 +29,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Removes a temporary tree; a file that a process of the device removes meanwhile is no error.
+inline void RemoveTree(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
 constexpr uint32_t kTimeoutMs = 30000;
 constexpr const char16_t* kEvil = u"\\Program Files\\Evil\\EVIL.Exe";
 constexpr const char16_t* kGood = u"\\Program Files\\Good\\good.exe";
@@ -81,7 +87,7 @@ class RunningProgramTest : public ::testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("running-" + std::to_string(::getpid()) + "-" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    RemoveTree(root_);
     ASSERT_TRUE(handset::Device::Create(root_));
     // Two copies of a device program that differ only in bytes appended after the program;
     // the signature samples those bytes.
@@ -129,7 +135,7 @@ class RunningProgramTest : public ::testing::Test {
       }
     }
     handset::Device::Use({});
-    fs::remove_all(root_);
+    RemoveTree(root_);
   }
 
   size_t Install(const std::string& relative, const std::vector<uint8_t>& tail) {

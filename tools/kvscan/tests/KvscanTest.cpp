@@ -16,6 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Removes a temporary tree; a file that a process of the device removes meanwhile is no error.
+inline void RemoveTree(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
 struct Outcome {
   int status;
   std::string out;
@@ -46,7 +52,7 @@ class KvscanTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() /
            ("kvscan-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    RemoveTree(dir_);
     fs::create_directories(dir_ / "samples");
     // Program-like samples: a shared header, then bytes of their own.
     std::string header(1024, 'H');
@@ -72,7 +78,7 @@ class KvscanTest : public ::testing::Test {
     Put("tree/with space/clean.txt", Noise(5000, 8));
     infected_ = {"tree/a/cabir.sis", "tree/a/b/c/skuller.exe", "tree/tiny.com"};
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { RemoveTree(dir_); }
 
   static std::string Noise(size_t n, uint32_t seed) {
     std::string s(n, '\0');
