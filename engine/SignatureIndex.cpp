@@ -97,7 +97,9 @@ void SignatureIndex::Build(const std::vector<SignatureRecord>& records) {
   uint64_t selectiveCount = std::max<uint64_t>(kSelectivePairCount, step);
 
   m_entries.reserve(records.size());
-  uint32_t lastOffset = 0, lastOffsetCount = CountOf(offsets, 0u);
+  // Region k of consecutive signatures mostly has the same offset: remember the last one.
+  uint32_t lastOffset[SignatureRecord::kRegions] = {}, lastOffsetCount[SignatureRecord::kRegions];
+  for (uint32_t& c : lastOffsetCount) c = CountOf(offsets, 0u);
   for (size_t i = 0; i < records.size(); ++i) {
     const SignatureRecord& s = records[i];
     int best = 0;
@@ -105,11 +107,11 @@ void SignatureIndex::Build(const std::vector<SignatureRecord>& records) {
     uint32_t bestPairs = 0, bestOffsets = 0;
     for (int k = 0; k < SignatureRecord::kRegions; ++k) {
       uint32_t p = pairs.empty() ? 1 : CountOf(pairs, PairKey(s.regions[k]));
-      if (s.regions[k].offset != lastOffset) {
-        lastOffset = s.regions[k].offset;
-        lastOffsetCount = CountOf(offsets, lastOffset);
+      if (s.regions[k].offset != lastOffset[k]) {
+        lastOffset[k] = s.regions[k].offset;
+        lastOffsetCount[k] = CountOf(offsets, lastOffset[k]);
       }
-      uint32_t o = lastOffsetCount;
+      uint32_t o = lastOffsetCount[k];
       bool selective = p * step <= selectiveCount;
       bool better;
       if (k == 0) {
