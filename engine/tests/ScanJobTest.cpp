@@ -340,13 +340,18 @@ TEST_F(ScanJobTest, ObjectsThatCannotBeOpenedCountAsScannedClean) {
   job_.ScanObject(u"\\vanished.exe", ScanTarget::kFile, 0);
   job_.ScanObject(u"\\" + std::u16string(300, u'x'), ScanTarget::kFile, 0);  // too long to open
   job_.ScanObject(u"\\infected.bin", ScanTarget::kFile, 0);
+  // A file that opens but can no longer be read: every sample has CRC 0.
+  handset::faults::FailAfter(handset::faults::HostCall::FileRead, 0, 1000);
+  job_.ScanObject(u"\\infected.bin", ScanTarget::kFile, 0);
+  handset::faults::Reset();
   std::vector<Seen> seen = sink_.Snapshot();
-  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_EQ(seen.size(), 4u);
   EXPECT_FALSE(seen[0].infected);
   EXPECT_FALSE(seen[1].infected);
   EXPECT_EQ(seen[1].path.size(), handset::kMaxPath - 1);  // kept cut in the record
   EXPECT_TRUE(seen[2].infected);
-  EXPECT_EQ(stats_.scanned, 3);
+  EXPECT_FALSE(seen[3].infected);
+  EXPECT_EQ(stats_.scanned, 4);
   EXPECT_EQ(stats_.found, 1);
 }
 
