@@ -1,20 +1,422 @@
-// The program's side of the shell: without a shell the program keeps to its own windows.
+// The program's connection to the device's shell: it publishes what the program shows
+// whenever that changes, answers the shell's input (keys, taps, bring to front, posted
+// messages) on the windows' thread, and asks the shell about other processes' windows.
+// Without a shell the program keeps to its own windows.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <thread>
+
+#include "../process/RunFolder.h"
+#include "ShellLink.h"
 #include "WindowSystem.h"
+#include "handset/Device.h"
 #include "handset/Errors.h"
 
 namespace handset::windows {
 
-void OnTopLevelChanged() {}
-
-bool ShellPostMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  SetLastError(kErrorInvalidHandle);
-  return false;
+bool SendLine(int fd, const JsonValue& message) {
+  std::string line = message.Serialize();
+  line += '\n';
+  size_t sent = 0;
+  while (sent < line.size()) {
+    ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
 }
 
-WindowHandle ShellFindWindow(std::u16string_view className, std::u16string_view title) { return nullptr; }
+bool ReadLines(int fd, std::string& buffer) {
+  char chunk[16384];
+  ssize_t n;
+  do {
+    n = ::recv(fd, chunk, sizeof chunk, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  buffer.append(chunk, static_cast<size_t>(n));
+  return buffer.size() <= kMaxLine || buffer.find('\n') != std::string::npos;
+}
 
-bool ShellBringToFront(WindowHandle window) { return false; }
+std::optional<JsonValue> NextLine(std::string& buffer) {
+  for (;;) {
+    size_t end = buffer.find('\n');
+    if (end == std::string::npos) return std::nullopt;
+    std::string line = buffer.substr(0, end);
+    buffer.erase(0, end + 1);
+    auto v = JsonValue::Parse(line);
+    // A line that is not a JSON object is dropped; the peer's next line still counts.
+    if (v && v->IsObject()) return v;
+  }
+}
 
-WindowHandle ShellForegroundWindow() { return nullptr; }
+std::filesystem::path ShellSocketPath() {
+  if (Device::Current() == nullptr) return {};
+  auto run = RunFolder();
+  if (!run) return {};
+  return *run / "shell.sock";
+}
+
+int ConnectToShell() {
+  std::filesystem::path path = ShellSocketPath();
+  if (path.empty()) return -1;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string p = path.string();
+  if (p.size() >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path, p.c_str(), p.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string HandleText(WindowHandle handle) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(RawHandle(handle)));
+  return buf;
+}
+
+WindowHandle HandleFromText(const std::string& text) {
+  if (text.empty() || text.size() > 16) return nullptr;
+  uint64_t v = 0;
+  for (char c : text) {
+    v <<= 4;
+    if (c >= '0' && c <= '9') v |= static_cast<uint64_t>(c - '0');
+    else if (c >= 'a' && c <= 'f') v |= static_cast<uint64_t>(c - 'a' + 10);
+    else return nullptr;
+  }
+  return reinterpret_cast<WindowHandle>(static_cast<uintptr_t>(v));
+}
+
+namespace {
+
+std::atomic<ShellSide*> shellSide{nullptr};
+
+struct RemoteWindow {
+  Rect rect;
+};
+
+// One connection per process, made when the program first shows a window.
+class ShellConnection {
+ public:
+  static ShellConnection& Get() {
+    static auto* connection = new ShellConnection();
+    return *connection;
+  }
+
+  // Connects when a shell listens; tried again at most every 200 ms while none does.
+  bool EnsureConnected() {
+    std::lock_guard lock(mutex_);
+    if (fd_ >= 0) return true;
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastAttempt_ < std::chrono::milliseconds(200)) return false;
+    lastAttempt_ = now;
+    int fd = ConnectToShell();
+    if (fd < 0) return false;
+    fd_ = fd;
+    JsonValue hello = JsonValue::Object();
+    hello["op"] = "hello";
+    hello["pid"] = static_cast<unsigned long long>(CurrentProcessId());
+    std::u16string module = GetModuleFileName();
+    size_t slash = module.find_last_of(u"\\/");
+    hello["name"] = slash == std::u16string::npos ? module : module.substr(slash + 1);
+    SendLine(fd_, hello);
+    if (!started_) {
+      started_ = true;
+      std::thread([this] { ReadLoop(); }).detach();
+      std::thread([this] { PublishLoop(); }).detach();
+    }
+    wake_.notify_all();
+    return true;
+  }
+
+  bool Send(const JsonValue& message) {
+    std::lock_guard lock(sendMutex_);
+    int fd;
+    {
+      std::lock_guard l(mutex_);
+      fd = fd_;
+    }
+    return fd >= 0 && SendLine(fd, message);
+  }
+
+  void Changed() { wake_.notify_all(); }
+
+  // Sends a request and waits for the reply with the same sequence number.
+  std::optional<JsonValue> Request(JsonValue request, std::chrono::milliseconds timeout) {
+    if (!EnsureConnected()) return std::nullopt;
+    uint64_t seq;
+    {
+      std::lock_guard lock(mutex_);
+      seq = nextSeq_++;
+      replies_[seq] = std::nullopt;
+    }
+    request["seq"] = static_cast<unsigned long long>(seq);
+    if (!Send(request)) return std::nullopt;
+    std::unique_lock lock(mutex_);
+    replyArrived_.wait_for(lock, timeout, [&] { return replies_[seq].has_value() || fd_ < 0; });
+    auto reply = std::move(replies_[seq]);
+    replies_.erase(seq);
+    return reply;
+  }
+
+  void Remember(WindowHandle w, const Rect& r) {
+    std::lock_guard lock(mutex_);
+    remote_[RawHandle(w)] = RemoteWindow{r};
+  }
+  std::optional<Rect> RemoteRect(WindowHandle w) {
+    std::lock_guard lock(mutex_);
+    auto it = remote_.find(RawHandle(w));
+    if (it == remote_.end()) return std::nullopt;
+    return it->second.rect;
+  }
+
+ private:
+  struct InputJob {
+    uint64_t seq;
+    ThreadId thread;
+    uintptr_t tap;  // the tap's id, 0 for a key
+  };
+
+  // The thread whose windows are on the screen: the active window's, else the frontmost.
+  static ThreadId UiThread() {
+    WindowHandle w = GetActiveWindow();
+    if (!w) w = NextActiveCandidate(nullptr);
+    if (!w) {
+      auto all = TopLevelWindows();
+      if (!all.empty()) w = all.front();
+    }
+    auto o = Object(w);
+    return o ? o->thread : 0;
+  }
+
+  void ReadLoop() {
+    std::string buffer;
+    for (;;) {
+      int fd;
+      {
+        std::lock_guard lock(mutex_);
+        fd = fd_;
+      }
+      if (fd < 0 || !ReadLines(fd, buffer)) break;
+      while (auto message = NextLine(buffer)) Handle(*message);
+    }
+    std::lock_guard lock(mutex_);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    started_ = false;
+    replyArrived_.notify_all();
+    wake_.notify_all();
+  }
+
+  void Handle(const JsonValue& m) {
+    const std::string& op = m["op"].AsString();
+    if (m.Has("reply")) {
+      std::lock_guard lock(mutex_);
+      uint64_t seq = static_cast<uint64_t>(m["seq"].AsInt());
+      auto it = replies_.find(seq);
+      if (it != replies_.end()) it->second = m;
+      replyArrived_.notify_all();
+      return;
+    }
+    ThreadId ui = UiThread();
+    uint64_t seq = static_cast<uint64_t>(m["seq"].AsInt());
+    if (op == "key" || op == "tap") {
+      uintptr_t tap = 0;
+      bool posted = false;
+      if (ui != 0) {
+        if (op == "key") {
+          posted = PostThreadMessage(ui, kInputKey, static_cast<uintptr_t>(m["key"].AsInt()), 0);
+        } else {
+          tap = StoreTapText(m["text"].AsText());
+          posted = PostThreadMessage(ui, kInputTap, tap, 0);
+        }
+      }
+      std::lock_guard lock(mutex_);
+      jobs_.push_back({seq, posted ? ui : 0, tap});
+      wake_.notify_all();
+    } else if (op == "front" || op == "post") {
+      WindowHandle w = HandleFromText(m["handle"].AsString());
+      auto o = Object(w);
+      if (!o) return;
+      if (op == "front") {
+        PostThreadMessage(o->thread, kInputFront, reinterpret_cast<uintptr_t>(w), 0);
+      } else {
+        PostMessage(w, static_cast<uint32_t>(m["message"].AsInt()), static_cast<uintptr_t>(m["wParam"].AsInt()),
+                    static_cast<intptr_t>(m["lParam"].AsInt()));
+      }
+    }
+  }
+
+  // Waits until the thread has handled what is queued for it (bounded, so a thread that
+  // never rests does not hold the answer back for ever).
+  static void WaitIdle(ThreadId thread) {
+    for (int round = 0; round < 100; ++round) {
+      bool busy = false;
+      if (!CallOnThread(thread, [&] {
+            Message m;
+            busy = PeekMessage(&m, nullptr, 0, 0, kPmNoRemove) && m.message != kWmTimer;
+          }))
+        return;
+      if (!busy) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  void PublishLoop() {
+    uint64_t published = 0;
+    for (;;) {
+      std::deque<InputJob> jobs;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, std::chrono::milliseconds(100));
+        if (fd_ < 0 && !started_) return;
+        jobs.swap(jobs_);
+      }
+      for (const auto& job : jobs)
+        if (job.thread) WaitIdle(job.thread);
+      uint64_t generation = WindowTable::Get().Generation();
+      if (generation != published || !jobs.empty()) {
+        ThreadId ui = UiThread();
+        JsonValue screen;
+        bool described = false;
+        if (ui != 0) {
+          described = CallOnThread(ui, [&] { screen = DescribeProcess(); });
+        }
+        if (!described) screen = DescribeProcessWithoutWindows();
+        JsonValue publish = JsonValue::Object();
+        publish["op"] = "publish";
+        publish["screen"] = std::move(screen);
+        if (Send(publish)) published = generation;
+      }
+      for (const auto& job : jobs) {
+        JsonValue done = JsonValue::Object();
+        done["op"] = "done";
+        done["seq"] = static_cast<unsigned long long>(job.seq);
+        bool matched = job.thread != 0;
+        // A tap whose action opened a modal loop (a message box, a menu) is still being
+        // dispatched; it has no outcome yet, but it did match something.
+        if (job.tap) matched = TapOutcome(job.tap).value_or(!TapPending(job.tap));
+        done["matched"] = matched;
+        Send(done);
+      }
+    }
+  }
+
+  static JsonValue DescribeProcessWithoutWindows() {
+    JsonValue p = JsonValue::Object();
+    p["pid"] = static_cast<unsigned long long>(CurrentProcessId());
+    p["windows"] = JsonValue::Array();
+    return p;
+  }
+
+  std::mutex mutex_;
+  std::mutex sendMutex_;
+  std::condition_variable wake_;
+  std::condition_variable replyArrived_;
+  int fd_ = -1;
+  bool started_ = false;
+  std::chrono::steady_clock::time_point lastAttempt_{};
+  uint64_t nextSeq_ = 1;
+  std::map<uint64_t, std::optional<JsonValue>> replies_;
+  std::map<uint64_t, RemoteWindow> remote_;
+  std::deque<InputJob> jobs_;
+};
+
+}  // namespace
+
+void ActAsShell(ShellSide* side) { shellSide = side; }
+
+void OnTopLevelChanged() {
+  if (shellSide.load() != nullptr) return;
+  auto& connection = ShellConnection::Get();
+  if (connection.EnsureConnected()) connection.Changed();
+}
+
+bool ShellPostMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (ShellSide* side = shellSide.load()) return side->Post(window, message, wParam, lParam);
+  JsonValue m = JsonValue::Object();
+  m["op"] = "post";
+  m["handle"] = HandleText(window);
+  m["message"] = message;
+  m["wParam"] = static_cast<unsigned long long>(wParam);
+  m["lParam"] = static_cast<long long>(lParam);
+  auto& connection = ShellConnection::Get();
+  if (!connection.EnsureConnected() || !connection.Send(m)) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  return true;
+}
+
+WindowHandle ShellFindWindow(std::u16string_view className, std::u16string_view title) {
+  if (ShellSide* side = shellSide.load()) {
+    Rect r;
+    WindowHandle w = side->Find(className, title, &r);
+    return IsLocalHandle(w) ? nullptr : w;
+  }
+  JsonValue m = JsonValue::Object();
+  m["op"] = "find";
+  m["class"] = className;
+  m["title"] = title;
+  auto reply = ShellConnection::Get().Request(m, std::chrono::seconds(5));
+  if (!reply) return nullptr;
+  WindowHandle w = HandleFromText((*reply)["handle"].AsString());
+  if (w == nullptr || IsLocalHandle(w)) return nullptr;
+  const JsonValue& r = (*reply)["rect"];
+  ShellConnection::Get().Remember(w, Rect{static_cast<int>(r[0].AsInt()), static_cast<int>(r[1].AsInt()),
+                                          static_cast<int>(r[0].AsInt() + r[2].AsInt()),
+                                          static_cast<int>(r[1].AsInt() + r[3].AsInt())});
+  return w;
+}
+
+bool ShellBringToFront(WindowHandle window) {
+  if (ShellSide* side = shellSide.load()) return side->BringToFront(window);
+  if (IsLocalHandle(window)) {
+    // The shell learns about a local change from the next publication.
+    ShellConnection::Get().Changed();
+    return true;
+  }
+  JsonValue m = JsonValue::Object();
+  m["op"] = "front";
+  m["handle"] = HandleText(window);
+  auto& connection = ShellConnection::Get();
+  return connection.EnsureConnected() && connection.Send(m);
+}
+
+WindowHandle ShellForegroundWindow() {
+  if (ShellSide* side = shellSide.load()) {
+    WindowHandle w = side->Foreground();
+    return IsLocalHandle(w) ? nullptr : w;
+  }
+  return nullptr;
+}
+
+std::optional<Rect> ShellWindowRect(WindowHandle window) { return ShellConnection::Get().RemoteRect(window); }
+
+}  // namespace handset::windows
+
+namespace handset::windows {
+
+bool AskShell(JsonValue request) {
+  if (shellSide.load() != nullptr) return false;
+  auto reply = ShellConnection::Get().Request(std::move(request), std::chrono::seconds(5));
+  return reply && (*reply)["ok"].AsBool();
+}
 
 }  // namespace handset::windows

@@ -263,6 +263,11 @@ void RecordTapOutcome(uintptr_t id, bool matched) {
   while (tapOutcomes.size() > 64) tapOutcomes.erase(tapOutcomes.begin());
 }
 
+bool TapPending(uintptr_t id) {
+  std::lock_guard lock(tapLock);
+  return pendingTaps.count(id) > 0;
+}
+
 std::optional<bool> TapOutcome(uintptr_t id) {
   std::lock_guard lock(tapLock);
   auto it = tapOutcomes.find(id);
@@ -484,6 +489,11 @@ bool IsWindowEnabled(WindowHandle window) {
 }
 
 bool GetWindowRect(WindowHandle window, Rect* rect) {
+  if (rect != nullptr && window != nullptr && !IsLocalHandle(window)) {
+    auto remote = ShellWindowRect(window);
+    if (remote) *rect = *remote;
+    return remote.has_value();
+  }
   auto object = Object(window);
   if (!object || rect == nullptr) return false;
   std::lock_guard lock(WindowTable::Get().Lock());
@@ -880,6 +890,10 @@ intptr_t DispatchMessage(const Message& message) {
       case kInputKey:
         RouteKey(static_cast<uint32_t>(message.wParam));
         return 0;
+      case kInputFront: {
+        SetForegroundWindow(reinterpret_cast<WindowHandle>(message.wParam));
+        return 0;
+      }
       case kInputTap: {
         bool matched = RouteTap(TakeTapText(message.wParam));
         RecordTapOutcome(message.wParam, matched);

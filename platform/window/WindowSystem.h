@@ -23,6 +23,7 @@ namespace handset::windows {
 // routed when dispatched.
 constexpr uint32_t kInputKey = 0x03E0;
 constexpr uint32_t kInputTap = 0x03E1;
+constexpr uint32_t kInputFront = 0x03E2;  // the shell brings a window of this process to the front
 
 // State that a built-in control or a dialog keeps beside the window.
 struct ControlData {
@@ -135,6 +136,7 @@ std::u16string TakeTapText(uintptr_t id);
 uintptr_t StoreTapText(std::u16string text);
 void RecordTapOutcome(uintptr_t id, bool matched);
 std::optional<bool> TapOutcome(uintptr_t id);
+bool TapPending(uintptr_t id);  // not yet taken by the UI thread
 constexpr uint32_t kWmGetDlgCode = 0x0087;
 constexpr intptr_t kDlgcWantArrows = 0x0001;
 constexpr intptr_t kDlgcWantChars = 0x0080;
@@ -178,5 +180,7 @@ bool ShellPostMessage(WindowHandle window, uint32_t message, uintptr_t wParam, i
 WindowHandle ShellFindWindow(std::u16string_view className, std::u16string_view title);
 bool ShellBringToFront(WindowHandle window);
 WindowHandle ShellForegroundWindow();
+// The screen rectangle of another process's window, as the shell last reported it.
+std::optional<Rect> ShellWindowRect(WindowHandle window);
 
 }  // namespace handset::windows

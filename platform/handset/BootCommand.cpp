@@ -1,0 +1,61 @@
+// handset boot: starts the device's shell (and its service host when installed) and
+// prints the address of the screen page.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "../window/ShellLink.h"
+#include "Command.h"
+#include "RequireDevice.h"
+#include "ShellClient.h"
+#include "handset/Errors.h"
+#include "handset/FileStore.h"
+#include "handset/Process.h"
+
+namespace handset::cli {
+
+namespace {
+
+bool ShellAnswers() {
+  int fd = windows::ConnectToShell();
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+int Boot(const Invocation& inv) {
+  if (!inv.args.empty()) {
+    std::fprintf(stderr, "usage: handset boot\n");
+    return 2;
+  }
+  if (!RequireDevice("boot")) return 1;
+  if (!ShellAnswers()) {
+    auto pid = CreateProcess(u"\\Windows\\shell.exe", u"");
+    if (!pid) {
+      std::fprintf(stderr, "handset boot: cannot start \\Windows\\shell.exe (error %u)\n", GetLastError());
+      return 1;
+    }
+    // The shell is up once its socket answers and its page's address is written.
+    auto process = ProcessHandle::Open(*pid);
+    bool up = false;
+    for (int i = 0; i < 1000 && !up; ++i) {
+      up = ShellAnswers() && !ScreenUrl().empty();
+      if (!up && process && process->Wait(10) == kWaitObject0) break;
+    }
+    if (!up) {
+      std::fprintf(stderr, "handset boot: the shell did not come up (see the device's console log)\n");
+      return 1;
+    }
+    if (GetFileAttributes(u"\\Windows\\services.exe") != kInvalidAttributes) {
+      if (!CreateProcess(u"\\Windows\\services.exe", u""))
+        std::fprintf(stderr, "handset boot: cannot start \\Windows\\services.exe (error %u)\n", GetLastError());
+    }
+  }
+  std::printf("screen: %s\n", ScreenUrl().c_str());
+  return 0;
+}
+
+const Command bootCommand("boot", "   start the device's shell and print the screen page's address", Boot);
+
+}  // namespace
+}  // namespace handset::cli

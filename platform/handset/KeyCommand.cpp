@@ -1,0 +1,33 @@
+// handset key: presses keys of the keypad, one after the other, each handled before the next.
+#include <cstdio>
+
+#include "Command.h"
+#include "ShellClient.h"
+
+namespace handset::cli {
+
+namespace {
+
+int Key(const Invocation& inv) {
+  if (inv.args.empty()) {
+    std::fprintf(stderr, "usage: handset key KEY...   (F1 F2 up down left right action back 0-9 * #)\n");
+    return 2;
+  }
+  JsonValue request = JsonValue::Object();
+  request["op"] = "input";
+  JsonValue keys = JsonValue::Array();
+  for (const auto& k : inv.args) keys.Push(JsonValue(k));
+  request["keys"] = std::move(keys);
+  auto reply = AskShell("key", request, 60);
+  if (!reply) return 1;
+  if (!(*reply)["ok"].AsBool()) {
+    std::fprintf(stderr, "handset key: %s\n", (*reply)["error"].AsString().c_str());
+    return 2;
+  }
+  return 0;
+}
+
+const Command keyCommand("key", "KEY...   press keys (F1 F2 up down left right action back 0-9 * #)", Key);
+
+}  // namespace
+}  // namespace handset::cli

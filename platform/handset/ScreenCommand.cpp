@@ -1,0 +1,31 @@
+// handset screen: prints the foreground screen as text (or, with --json, as the shell
+// describes it).
+#include <cstdio>
+#include <cstring>
+
+#include "Command.h"
+#include "ShellClient.h"
+
+namespace handset::cli {
+
+namespace {
+
+int Screen(const Invocation& inv) {
+  bool json = inv.args.size() == 1 && inv.args[0] == "--json";
+  if (!inv.args.empty() && !json) {
+    std::fprintf(stderr, "usage: handset screen [--json]\n");
+    return 2;
+  }
+  JsonValue request = JsonValue::Object();
+  request["op"] = "screen";
+  auto reply = AskShell("screen", request);
+  if (!reply) return 1;
+  if (json) std::printf("%s\n", (*reply)["state"].Serialize().c_str());
+  else std::fputs((*reply)["text"].AsString().c_str(), stdout);
+  return 0;
+}
+
+const Command screenCommand("screen", "[--json]   print the foreground screen", Screen);
+
+}  // namespace
+}  // namespace handset::cli

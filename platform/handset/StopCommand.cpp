@@ -1,0 +1,45 @@
+// handset stop: ends the device's shell and every other program of the device.
+#include <cstdio>
+
+#include "Command.h"
+#include "RequireDevice.h"
+#include "ShellClient.h"
+#include "handset/Process.h"
+
+namespace handset::cli {
+
+namespace {
+
+int Stop(const Invocation& inv) {
+  if (!inv.args.empty()) {
+    std::fprintf(stderr, "usage: handset stop\n");
+    return 2;
+  }
+  if (!RequireDevice("stop")) return 1;
+  JsonValue request = JsonValue::Object();
+  request["op"] = "stop";
+  // A shell that runs ends by itself, removing its socket and address; a missing one is fine.
+  if (!ScreenUrl().empty()) AskShell("stop", request, 5);
+  int failed = 0;
+  for (int round = 0; round < 2; ++round) {
+    auto snapshot = ToolhelpSnapshot::Take(kSnapProcess);
+    if (!snapshot) break;
+    for (const ProcessEntry& p : snapshot->Processes()) {
+      if (p.processId == CurrentProcessId()) continue;
+      auto process = ProcessHandle::Open(p.processId);
+      if (!process || process->ExitCode() != kStillActive) continue;
+      if (!process->Terminate(0) || process->Wait(10000) != kWaitObject0) {
+        if (round == 1) {
+          std::fprintf(stderr, "handset stop: cannot end process %u\n", p.processId);
+          ++failed;
+        }
+      }
+    }
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+const Command stopCommand("stop", "   end the shell and every program of the device", Stop);
+
+}  // namespace
+}  // namespace handset::cli

@@ -1,0 +1,75 @@
+// The shell's services for programs: tray icons, notification bubbles and icons.
+//
+// The shell is a device program (\Windows\shell.exe). A program reaches it over the
+// device's run folder; without a running shell these calls fail and nothing is shown.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "handset/Program.h"
+#include "handset/Window.h"
+
+namespace handset {
+
+// An icon: one picture resource of a module.
+struct IconTag;
+using IconHandle = IconTag*;
+// Null (kErrorInvalidParameter) when the module has no picture with that identifier.
+IconHandle LoadIcon(ModuleHandle instance, int iconId);
+bool DestroyIcon(IconHandle icon);
+
+// Tray icons. The record is the handset's; its size field says 152.
+constexpr uint32_t kNimAdd = 0;
+constexpr uint32_t kNimModify = 1;
+constexpr uint32_t kNimDelete = 2;
+constexpr uint32_t kNifMessage = 0x1;
+constexpr uint32_t kNifIcon = 0x2;
+constexpr uint32_t kNifTip = 0x4;
+constexpr uint32_t kNotifyIconDataSize = 152;
+struct NotifyIconData {
+  uint32_t size = kNotifyIconDataSize;
+  WindowHandle window = nullptr;  // receives the callback message
+  uint32_t id = 0;
+  uint32_t flags = 0;
+  uint32_t callbackMessage = 0;   // sent with wParam the id and lParam kWmLButtonDown on a tap
+  IconHandle icon = nullptr;
+  char16_t tip[64] = {};
+};
+// False (last error set) when no shell runs, the record is not valid, or (add) the icon
+// exists already / (modify, delete) it does not.
+bool ShellNotifyIcon(uint32_t message, const NotifyIconData* data);
+
+// Notification bubbles. Their text is HTML; a button named "cmd:N" sends kWmCommand N to
+// the sink window and closes the bubble. The record is the handset's; its size says 56.
+struct Guid {
+  uint32_t data1 = 0;
+  uint16_t data2 = 0;
+  uint16_t data3 = 0;
+  uint8_t data4[8] = {};
+  bool operator==(const Guid&) const = default;
+};
+constexpr uint32_t kShnpError = 0x1B2;
+constexpr uint32_t kShnpInform = 0x1B1;
+constexpr uint32_t kShellNotificationSize = 56;
+struct ShellNotification {
+  uint32_t size = kShellNotificationSize;
+  uint32_t id = 0;
+  uint32_t priority = kShnpInform;
+  uint32_t duration = 0;  // seconds; 0 shows it until it is removed
+  IconHandle icon = nullptr;
+  uint32_t flags = 0;
+  Guid clsid;
+  WindowHandle sink = nullptr;
+  const char16_t* html = nullptr;
+  const char16_t* title = nullptr;
+  intptr_t param = 0;
+};
+constexpr uint32_t kSOk = 0;
+constexpr uint32_t kEFail = 0x80004005;
+constexpr uint32_t kEInvalidArg = 0x80070057;
+// kSOk, or kEFail when no shell runs, kEInvalidArg for a record that is not valid.
+uint32_t ShellNotificationAdd(const ShellNotification* notification);
+// Removes the bubble of this program with that class and number; kEFail when none.
+uint32_t ShellNotificationRemove(const Guid* clsid, uint32_t id);
+
+}  // namespace handset

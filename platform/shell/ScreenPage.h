@@ -1,0 +1,33 @@
+// The screen page's HTTP: request parsing, the token check, the page's files and the
+// responses. Every address answers only with the token.
+#pragma once
+#include <string>
+
+namespace handset::shell {
+
+class ScreenPage {
+ public:
+  struct Request {
+    std::string method;
+    std::string path;   // without the query
+    std::string token;  // the query's "token" value
+    std::string body;
+  };
+  enum class ParseResult { kIncomplete, kComplete, kBad };
+  // Requests larger than this are refused.
+  static constexpr size_t kMaxRequest = 64 * 1024;
+
+  static ParseResult Parse(const std::string& data, Request* request);
+  // Compares in constant time; an empty expected token matches nothing.
+  static bool TokenMatches(const std::string& given, const std::string& expected);
+
+  struct Asset {
+    const char* path;
+    const char* type;
+    std::string body;
+  };
+  static const Asset* Find(const std::string& path);
+  static std::string Response(int status, const std::string& type, const std::string& body);
+};
+
+}  // namespace handset::shell

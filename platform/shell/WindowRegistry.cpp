@@ -1,0 +1,104 @@
+// The shell's registry of the device's top-level windows.
+#include "WindowRegistry.h"
+
+#include <algorithm>
+
+#include "handset/Text.h"
+
+namespace handset::shell {
+
+const JsonValue* WindowRegistry::Shown(const JsonValue& screen) {
+  const JsonValue* first = nullptr;
+  for (const JsonValue& w : screen["windows"].Items()) {
+    if (!w["visible"].AsBool() || w["minimized"].AsBool()) continue;
+    if (w["active"].AsBool()) return &w;
+    if (first == nullptr) first = &w;
+  }
+  return first;
+}
+
+void WindowRegistry::Publish(ProcessId pid, const std::u16string& name, JsonValue screen) {
+  bool known = programs_.count(pid) > 0;
+  ProgramScreen& p = programs_[pid];
+  p.pid = pid;
+  if (!name.empty()) p.name = name;
+  std::string active = screen["active"].AsString();
+  p.screen = std::move(screen);
+  bool activated = !active.empty() && (!known || active != p.active);
+  p.active = active;
+  if (!known) order_.push_back(pid);
+  if (activated) {
+    ToFront(pid);
+  } else if (Shown(p.screen) == nullptr) {
+    order_.erase(std::remove(order_.begin(), order_.end(), pid), order_.end());
+    order_.push_back(pid);
+  }
+}
+
+void WindowRegistry::Remove(ProcessId pid) {
+  programs_.erase(pid);
+  order_.erase(std::remove(order_.begin(), order_.end(), pid), order_.end());
+}
+
+void WindowRegistry::ToFront(ProcessId pid) {
+  order_.erase(std::remove(order_.begin(), order_.end(), pid), order_.end());
+  order_.insert(order_.begin(), pid);
+}
+
+const ProgramScreen* WindowRegistry::ForegroundProgram() const {
+  for (ProcessId pid : order_) {
+    if (pid == background_) continue;
+    auto it = programs_.find(pid);
+    if (it != programs_.end() && Shown(it->second.screen) != nullptr) return &it->second;
+  }
+  return nullptr;
+}
+
+const JsonValue* WindowRegistry::ForegroundWindow() const {
+  const ProgramScreen* p = ForegroundProgram();
+  return p ? Shown(p->screen) : nullptr;
+}
+
+std::optional<FoundWindow> WindowRegistry::Find(std::u16string_view className, std::u16string_view title) const {
+  std::vector<ProcessId> all = order_;
+  for (const auto& [pid, p] : programs_)
+    if (std::find(all.begin(), all.end(), pid) == all.end()) all.push_back(pid);
+  for (ProcessId pid : all) {
+    auto it = programs_.find(pid);
+    if (it == programs_.end()) continue;
+    for (const JsonValue& w : it->second.screen["windows"].Items()) {
+      if (!className.empty() && !EqualsNoCase(w["class"].AsText(), className)) continue;
+      if (!title.empty() && w["title"].AsText() != title) continue;
+      return FoundWindow{w["handle"].AsString(), pid, w["rect"]};
+    }
+  }
+  return std::nullopt;
+}
+
+ProcessId WindowRegistry::OwnerOf(const std::string& handle) const {
+  for (const auto& [pid, p] : programs_)
+    for (const JsonValue& w : p.screen["windows"].Items())
+      if (w["handle"].AsString() == handle) return pid;
+  return 0;
+}
+
+JsonValue WindowRegistry::List() const {
+  JsonValue list = JsonValue::Array();
+  for (ProcessId pid : order_) {
+    auto it = programs_.find(pid);
+    if (it == programs_.end()) continue;
+    for (const JsonValue& w : it->second.screen["windows"].Items()) {
+      JsonValue e = JsonValue::Object();
+      e["handle"] = w["handle"];
+      e["class"] = w["class"];
+      e["title"] = w["title"];
+      e["pid"] = static_cast<unsigned long long>(pid);
+      e["program"] = it->second.name;
+      e["visible"] = w["visible"];
+      list.Push(std::move(e));
+    }
+  }
+  return list;
+}
+
+}  // namespace handset::shell

@@ -1,0 +1,55 @@
+// Every top-level window of every process of the device, as the programs publish them,
+// with the processes in front-to-back order.
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "handset/Json.h"
+#include "handset/Process.h"
+
+namespace handset::shell {
+
+struct ProgramScreen {
+  ProcessId pid = 0;
+  std::u16string name;
+  JsonValue screen;     // the program's last publication
+  std::string active;   // its active window then, empty for none
+};
+
+struct FoundWindow {
+  std::string handle;
+  ProcessId pid;
+  JsonValue rect;
+};
+
+class WindowRegistry {
+ public:
+  // Takes a program's publication. A program whose active window changed comes to the
+  // front; one that shows nothing goes to the back.
+  void Publish(ProcessId pid, const std::u16string& name, JsonValue screen);
+  void Remove(ProcessId pid);
+  // Processes that take no part in the foreground (the shell's own bars).
+  void SetBackground(ProcessId pid) { background_ = pid; }
+
+  // The frontmost program that shows a window, and that window.
+  const ProgramScreen* ForegroundProgram() const;
+  const JsonValue* ForegroundWindow() const;
+  // A top-level window by class (without regard to case) and title (exactly); either
+  // may be empty for any. Hidden windows count too.
+  std::optional<FoundWindow> Find(std::u16string_view className, std::u16string_view title) const;
+  // The process that owns a window handle, 0 when no published window has it.
+  ProcessId OwnerOf(const std::string& handle) const;
+  void ToFront(ProcessId pid);
+  // Every window of every process, front first: handle, class, title, pid, visible.
+  JsonValue List() const;
+
+ private:
+  static const JsonValue* Shown(const JsonValue& screen);
+  std::map<ProcessId, ProgramScreen> programs_;
+  std::vector<ProcessId> order_;  // front first
+  ProcessId background_ = 0;
+};
+
+}  // namespace handset::shell

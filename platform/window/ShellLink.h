@@ -1,0 +1,41 @@
+// The link between a program's window system and the device's shell: the framing of the
+// messages both exchange over the shell's socket, and the side the shell itself takes.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "handset/Json.h"
+#include "handset/Window.h"
+
+namespace handset::windows {
+
+// Every message is one JSON object on one line.
+bool SendLine(int fd, const JsonValue& message);
+// Reads complete lines from fd into `buffer`; the next whole line when there is one.
+// False when the peer closed or the line grew beyond the limit.
+bool ReadLines(int fd, std::string& buffer);
+std::optional<JsonValue> NextLine(std::string& buffer);
+constexpr size_t kMaxLine = 8 * 1024 * 1024;
+
+// The socket of the device's shell, in the device's run folder; empty outside a device.
+std::filesystem::path ShellSocketPath();
+// Connects to the shell's socket; -1 when no shell listens.
+int ConnectToShell();
+
+std::string HandleText(WindowHandle handle);
+WindowHandle HandleFromText(const std::string& text);
+
+// The shell process answers its own window requests instead of asking over the socket.
+class ShellSide {
+ public:
+  virtual ~ShellSide() = default;
+  virtual WindowHandle Find(std::u16string_view className, std::u16string_view title, Rect* rect) = 0;
+  virtual bool BringToFront(WindowHandle window) = 0;
+  virtual bool Post(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+  virtual WindowHandle Foreground() = 0;
+};
+void ActAsShell(ShellSide* side);
+
+}  // namespace handset::windows

@@ -1,0 +1,118 @@
+// Tray icons, notification bubbles and icons: the program's side, sent to the shell.
+#include "handset/Shell.h"
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+#include "ShellLink.h"
+#include "WindowSystem.h"
+#include "handset/Errors.h"
+#include "handset/Resources.h"
+
+namespace handset {
+
+struct IconTag {};
+
+namespace windows {
+namespace {
+
+struct IconObject {
+  std::u16string file;
+  int id;
+};
+std::map<uintptr_t, IconObject>& Icons() {
+  static auto* icons = new std::map<uintptr_t, IconObject>();
+  return *icons;
+}
+uintptr_t nextIcon = 0x10;
+
+std::string GuidText(const Guid& g) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.data1, g.data2, g.data3,
+                g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
+  return buf;
+}
+
+JsonValue IconValue(IconHandle icon) {
+  std::lock_guard lock(WindowTable::Get().Lock());
+  auto it = Icons().find(reinterpret_cast<uintptr_t>(icon));
+  if (it == Icons().end()) return JsonValue();
+  JsonValue v = JsonValue::Object();
+  v["id"] = it->second.id;
+  v["file"] = it->second.file;
+  return v;
+}
+
+}  // namespace
+
+// A request that the shell answers with "ok"; false when no shell answers.
+bool AskShell(JsonValue request);
+
+}  // namespace windows
+
+using namespace windows;
+
+IconHandle LoadIcon(ModuleHandle instance, int iconId) {
+  const PictureResource* p = FindPicture(instance, iconId);
+  if (p == nullptr) {
+    SetLastError(kErrorInvalidParameter);
+    return nullptr;
+  }
+  std::lock_guard lock(WindowTable::Get().Lock());
+  uintptr_t id = nextIcon++;
+  Icons()[id] = IconObject{std::u16string(p->file), iconId};
+  return reinterpret_cast<IconHandle>(id);
+}
+
+bool DestroyIcon(IconHandle icon) {
+  std::lock_guard lock(WindowTable::Get().Lock());
+  return Icons().erase(reinterpret_cast<uintptr_t>(icon)) > 0;
+}
+
+bool ShellNotifyIcon(uint32_t message, const NotifyIconData* data) {
+  if (data == nullptr || (data->size != kNotifyIconDataSize && data->size != sizeof(NotifyIconData)) ||
+      message > kNimDelete || data->window == nullptr) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  JsonValue m = JsonValue::Object();
+  m["op"] = "tray";
+  m["action"] = message == kNimAdd ? "add" : message == kNimModify ? "modify" : "delete";
+  m["handle"] = HandleText(data->window);
+  m["id"] = data->id;
+  if (data->flags & kNifMessage) m["callback"] = data->callbackMessage;
+  if (data->flags & kNifIcon) m["icon"] = IconValue(data->icon);
+  if (data->flags & kNifTip) m["tip"] = std::u16string(data->tip, StrLen(data->tip) < 64 ? StrLen(data->tip) : 63);
+  if (!AskShell(m)) {
+    SetLastError(kErrorGeneric);
+    return false;
+  }
+  return true;
+}
+
+uint32_t ShellNotificationAdd(const ShellNotification* n) {
+  if (n == nullptr || (n->size != kShellNotificationSize && n->size != sizeof(ShellNotification))) return kEInvalidArg;
+  JsonValue m = JsonValue::Object();
+  m["op"] = "notify";
+  m["id"] = n->id;
+  m["clsid"] = GuidText(n->clsid);
+  m["priority"] = n->priority;
+  m["duration"] = n->duration;
+  m["sink"] = n->sink ? JsonValue(HandleText(n->sink)) : JsonValue();
+  m["html"] = n->html ? std::u16string(n->html) : std::u16string();
+  m["title"] = n->title ? std::u16string(n->title) : std::u16string();
+  m["icon"] = IconValue(n->icon);
+  return AskShell(m) ? kSOk : kEFail;
+}
+
+uint32_t ShellNotificationRemove(const Guid* clsid, uint32_t id) {
+  if (clsid == nullptr) return kEInvalidArg;
+  JsonValue m = JsonValue::Object();
+  m["op"] = "unnotify";
+  m["clsid"] = GuidText(*clsid);
+  m["id"] = id;
+  return AskShell(m) ? kSOk : kEFail;
+}
+
+}  // namespace handset

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# A test program under a booted shell, driven by `handset key` and `handset tap` and read
+# by `handset screen`: menus, a modal dialog, message boxes, a second start.
+set -euo pipefail
+bin=$1
+handset=$bin/handset
+work=$(mktemp -d)
+export HANDSET_DEVICE=$work/device
+cleanup() {
+  "$handset" stop >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  "$handset" screen >&2 || true
+  echo "--- console ---" >&2
+  cat "$HANDSET_DEVICE"/run/*.log 2>/dev/null | tail -20 >&2 || true
+  exit 1
+}
+# Waits until the screen shows every given text.
+expect() {
+  local screen=""
+  for _ in $(seq 1 100); do
+    screen=$("$handset" screen 2>/dev/null || true)
+    local all=1
+    for text in "$@"; do
+      [[ $screen == *"$text"* ]] || all=0
+    done
+    [[ $all == 1 ]] && return 0
+    sleep 0.1
+  done
+  fail "screen lacks: $*"
+}
+refuse() {
+  local screen
+  screen=$("$handset" screen)
+  for text in "$@"; do
+    [[ $screen != *"$text"* ]] || fail "screen still shows: $text"
+  done
+}
+
+"$handset" create >/dev/null
+"$handset" push "$bin/scenario/ScreenTest.exe" '\Program Files\ScreenTest\ScreenTest.exe'
+# The store keeps host file modes; a pushed program is made runnable here.
+chmod +x "$HANDSET_DEVICE/store/Program Files/ScreenTest/ScreenTest.exe"
+boot=$("$handset" boot)
+[[ $boot == screen:\ http://127.0.0.1:*/screen\?token=* ]] || fail "boot printed: $boot"
+[[ $(stat -c %a "$HANDSET_DEVICE/run") == 700 ]] || fail "the run folder is not private"
+[[ $(stat -c %a "$HANDSET_DEVICE/run/shell.sock") == 600 ]] || fail "the shell's socket is not private"
+# A second boot finds the running shell and starts nothing.
+[[ $("$handset" boot) == "$boot" ]] || fail "second boot"
+
+"$handset" run '\Program Files\ScreenTest\ScreenTest.exe' >/dev/null
+expect "== 屏幕测试 ==" "病毒扫描 | 1" "来电防火墙 | 2" "-- [菜单] [确认] --"
+
+# The soft key's popup; item 1 opens the modal dialog with the number field focused.
+"$handset" key F1
+expect "-- menu --" "1 设置" "2 关于" "3 退出"
+"$handset" key 1
+expect "== 设置 ==" "号码：" "-- [确定] [取消] --"
+"$handset" key 4 2 x 2>/dev/null && fail "an unknown key name was taken"
+"$handset" key 4 2 down right
+expect "  [42] (123)" "> < 照常应答 >"
+# Back erases in the field (the dialog took the Back key over) and leaves the dialog open.
+"$handset" key up back 7
+expect "[47]"
+"$handset" key F1
+expect "== 屏幕测试 ==" "号码 47"
+
+# A question on the right soft key, answered by a tap on its button.
+"$handset" key F2
+expect "(question) 是否继续？" "-- [Yes] [No] --"
+"$handset" tap Yes
+expect "已确认" "-- [菜单] [确认] --"
+
+# A tap on a row activates it; the action key closes the box it opens.
+"$handset" tap 来电防火墙
+expect "(information) 来电防火墙" "-- [OK] --"
+"$handset" key action
+expect "== 屏幕测试 ==" "> 来电防火墙 | 2"
+"$handset" tap "no such text" 2>/dev/null && fail "a tap on nothing reported success"
+
+# A second start finds the first window through the shell and ends.
+"$handset" run --wait '\Program Files\ScreenTest\ScreenTest.exe' >/dev/null || fail "second start"
+count=$("$handset" ps | grep -c ScreenTest.exe || true)
+[[ $count == 1 ]] || fail "$count copies run"
+
+# Menu item 3 ends the program; the screen is empty again.
+"$handset" key F1 3
+for _ in $(seq 1 100); do
+  "$handset" ps | grep -q ScreenTest.exe || break
+  sleep 0.1
+done
+"$handset" ps | grep -q ScreenTest.exe && fail "the program did not end"
+refuse "屏幕测试"
+"$handset" stop
+[[ ! -e $HANDSET_DEVICE/run/shell.sock ]] || fail "the socket outlived the shell"
+"$handset" screen 2>/dev/null && fail "screen answered without a shell"
+echo "screen scenario passed"
