@@ -1,6 +1,6 @@
 // The file object over host files: results of every slot, open and empty objects.
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include "handset/Process.h"
 
 #include <filesystem>
 #include <fstream>
@@ -23,7 +23,7 @@ class CIOFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("ciofile-" + std::to_string(::getpid()) + "-" +
+           ("ciofile-" + std::to_string(handset::CurrentProcessId()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     RemoveTree(dir_);
     fs::create_directories(dir_);

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the TarvelDbInfo.dat loader and composes names from what it
 // loaded.
-#include <unistd.h>
+#include "handset/Process.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +16,7 @@
 
 namespace {
 std::string TempPath() {
-  return "/tmp/name_table_fuzzer-" + std::to_string(::getpid());
+  return "/tmp/name_table_fuzzer-" + std::to_string(handset::CurrentProcessId());
 }
 // Removes the fuzzer's file when the process ends.
 struct Cleanup {

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the TarvelDb.dat loader and matches a fixed file against what
 // it loaded, through the index and signature by signature.
-#include <unistd.h>
+#include "handset/Process.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +17,7 @@
 namespace {
 
 std::string TempPath(const char* name) {
-  return "/tmp/signature_db_fuzzer-" + std::to_string(::getpid()) + "-" + name;
+  return "/tmp/signature_db_fuzzer-" + std::to_string(handset::CurrentProcessId()) + "-" + name;
 }
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 // Temporary folders, files and databases made with the kvsig writer, for the engine's tests.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include "handset/Process.h"
 
 #include <filesystem>
 #include <fstream>
@@ -24,7 +24,7 @@ inline void RemoveTree(const std::filesystem::path& path) {
 inline fs::path MakeTempDir(const std::string& tag) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   fs::path dir = fs::temp_directory_path() /
-                 (tag + "-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+                 (tag + "-" + std::to_string(handset::CurrentProcessId()) + "-" + info->test_suite_name() + "-" + info->name());
   RemoveTree(dir);
   fs::create_directories(dir);
   return dir;

@@ -1,6 +1,6 @@
 // The scanner's running-program step on a temporary device with real device processes.
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include "handset/Process.h"
 
 #include <condition_variable>
 #include <filesystem>
@@ -85,7 +85,7 @@ class OneFolder : public IChosenItems {
 class RunningProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("running-" + std::to_string(::getpid()) + "-" +
+    root_ = fs::temp_directory_path() / ("running-" + std::to_string(handset::CurrentProcessId()) + "-" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     RemoveTree(root_);
     ASSERT_TRUE(handset::Device::Create(root_));
