@@ -217,33 +217,23 @@ uint32_t RegistryKey::Descend(std::u16string_view subKey, bool create, RegistryK
 }
 
 uint32_t RegistryKey::QueryValue(std::u16string_view name, uint32_t* type, void* data, uint32_t* size) const {
-  if (!ValidName(name, kMaxValueNameLength)) return kErrorInvalidParameter;
   if (data != nullptr && size == nullptr) return kErrorInvalidParameter;
-  auto session = RegistryDatabase::Open();
-  if (uint32_t e = Usable(open_, database_, session)) return e;
-  sqlite3* db = session.Db();
-
-  SqlStatement s(db, "SELECT type, data FROM registry_values WHERE key = ?1 AND folded = ?2");
-  std::string folded = RegistryDatabase::Fold(name);
-  s.Bind(1, id_);
-  s.BindBlob(2, folded.data(), folded.size());
-  int rc = s.Step();
-  if (rc == SQLITE_DONE) return KeyExists(db, id_) ? kErrorFileNotFound : kErrorKeyDeleted;
-  if (rc != SQLITE_ROW) return RegistryDatabase::Outcome(db, "QueryValue", path_, rc);
-  size_t length = 0;
-  const uint8_t* bytes = s.Blob(1, length);
-  if (length > UINT32_MAX) return kErrorGeneric;
-  if (type != nullptr) *type = static_cast<uint32_t>(s.Int(0));
+  uint32_t storedType = kRegNone;
+  std::vector<uint8_t> bytes;
+  if (uint32_t e = ReadValue(name, storedType, bytes)) return e;
+  if (bytes.size() > UINT32_MAX) return kErrorGeneric;
+  const auto length = static_cast<uint32_t>(bytes.size());
+  if (type != nullptr) *type = storedType;
   if (data == nullptr) {
-    if (size != nullptr) *size = static_cast<uint32_t>(length);
+    if (size != nullptr) *size = length;
     return kErrorSuccess;
   }
   if (*size < length) {
-    *size = static_cast<uint32_t>(length);
+    *size = length;
     return kErrorMoreData;
   }
-  if (length > 0) std::memcpy(data, bytes, length);
-  *size = static_cast<uint32_t>(length);
+  if (length > 0) std::memcpy(data, bytes.data(), length);
+  *size = length;
   return kErrorSuccess;
 }
 
