@@ -498,9 +498,10 @@ bool ShellServer::ShellTap(const std::u16string& text) {
   for (auto it = bubbles_.rbegin(); it != bubbles_.rend(); ++it) {
     for (const auto& [cmd, label] : it->buttons) {
       if (label != t && ("cmd:" + std::to_string(cmd)) != t) continue;
-      std::string sink = it->sink;
+      const std::string sink = it->sink;
+      const uint32_t command = cmd;
       bubbles_.erase(std::next(it).base());
-      PostToProgram(sink, kWmCommand, cmd, 0);
+      PostToProgram(sink, kWmCommand, command, 0);
       return true;
     }
   }

@@ -6,6 +6,7 @@
 #include "handset/Menu.h"
 #include "handset/Program.h"
 #include "handset/Resources.h"
+#include "handset/Shell.h"
 #include "handset/Text.h"
 #include "handset/Window.h"
 
@@ -15,16 +16,23 @@ namespace {
 
 constexpr int kMainBar = 100, kMainMenu = 100, kDialogBar = 101;
 constexpr int kMenuKey = 40001, kConfirmKey = 40002;
-constexpr int kSettings = 40010, kAbout = 40011, kExit = 40012;
+constexpr int kSettings = 40010, kAbout = 40011, kExit = 40012, kNotify = 40013;
+constexpr int kTrayMenu = 120, kRealTime = 40030, kCard = 40031, kTrayIcon = 103, kTrayId = 5000;
+constexpr uint32_t kTrayMessage = kWmUser + 100;
+constexpr int kBubbleOk = 10;
 constexpr int kOk = 40020, kCancel = 40021;
 constexpr int kSettingsDialog = 110, kNumberLabel = 1001, kNumber = 1002, kChoice = 1003, kSpinner = 1004;
 constexpr int kList = 2001, kStatus = 2002;
 
 const MenuEntry kMenuEntries[] = {
-    MenuPopup(u"菜单"),      MenuItem(kSettings, u"设置"), MenuItem(kAbout, u"关于"),
-    MenuSeparator(),         MenuItem(kExit, u"退出"),     MenuEnd(),
+    MenuPopup(u"菜单"), MenuItem(kSettings, u"设置"), MenuItem(kAbout, u"关于"), MenuItem(kNotify, u"通知"),
+    MenuSeparator(),    MenuItem(kExit, u"退出"),     MenuEnd(),
 };
-const MenuTemplate kMenus[] = {{kMainMenu, kMenuEntries}};
+const MenuEntry kTrayEntries[] = {
+    MenuPopup(u"tray"), MenuItem(kRealTime, u"实时扫描"), MenuItem(kCard, u"插卡扫描"), MenuEnd(),
+};
+const MenuTemplate kMenus[] = {{kMainMenu, kMenuEntries}, {kTrayMenu, kTrayEntries}};
+const PictureResource kPictures[] = {{kTrayIcon, u"tray.bmp", 16, 16}};
 const SoftKeyButtonTemplate kMainButtons[] = {{kMenuKey, u"菜单", 0}, {kConfirmKey, u"确认"}};
 const SoftKeyButtonTemplate kDialogButtons[] = {{kOk, u"确定"}, {kCancel, u"取消"}};
 const SoftKeyBarTemplate kBars[] = {{kMainBar, kMainMenu, kMainButtons}, {kDialogBar, 0, kDialogButtons}};
@@ -35,11 +43,29 @@ const DialogItemTemplate kSettingsItems[] = {
     {kUpDownClass, u"", kSpinner, kWsVisible | kUdsAutoBuddy | kUdsExpandable, 184, 50, 20, 20},
 };
 const DialogTemplate kDialogs[] = {{kSettingsDialog, u"设置", 0, 0, 0, 0, 0, kSettingsItems}};
-const ResourceTable kResources{kDialogs, kMenus, kBars, {}, {}};
+const ResourceTable kResources{kDialogs, kMenus, kBars, {}, kPictures};
 ResourceRegistration registration(nullptr, &kResources);
 
 WindowHandle mainWindow, list, status;
 int savedNumber = -1, savedChoice = -1;
+bool realTime = true;
+
+// The bubble's script must never run: the screen shows bubbles in a sandbox.
+constexpr char16_t kBubbleHtml[] =
+    u"<html><body>文件路径：<font color=\"#FF0000\"><b>\\Storage Card\\a.exe</b></font>"
+    u"<script>document.body.textContent='SCRIPT RAN'</script>"
+    u"<p align=right><input type=button name='cmd:10' value='确定'></p></body></html>";
+
+void OpenTrayMenu(WindowHandle owner) {
+  WindowHandle sip = FindWindow(u"MS_SIPBUTTON", u"");
+  Rect r;
+  if (sip == nullptr || !GetWindowRect(sip, &r)) return;
+  MenuHandle menu = LoadMenu(nullptr, kTrayMenu);
+  MenuHandle popup = GetSubMenu(menu, 0);
+  CheckMenuItem(popup, kRealTime, kMfByCommand | (realTime ? kMfChecked : kMfUnchecked));
+  TrackPopupMenu(popup, kTpmBottomAlign, r.left, r.top, owner);
+  DestroyMenu(menu);
+}
 
 intptr_t SettingsProc(WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {
@@ -125,14 +151,38 @@ intptr_t MainProc(WindowHandle window, uint32_t message, uintptr_t wParam, intpt
           if (MessageBox(window, u"是否继续？", u"屏幕测试", kMbYesNo | kMbIconQuestion) == kIdYes)
             SetWindowText(status, u"已确认");
           break;
+        case kNotify: {
+          ShellNotification n;
+          n.id = 1;
+          n.sink = window;
+          n.html = kBubbleHtml;
+          n.title = u"屏幕测试";
+          ShellNotificationAdd(&n);
+          break;
+        }
+        case kBubbleOk:
+          SetWindowText(status, u"通知已确认");
+          break;
+        case kRealTime:
+          realTime = !realTime;
+          SetWindowText(status, realTime ? u"实时扫描 开" : u"实时扫描 关");
+          break;
         case kExit:
           DestroyWindow(window);
           break;
       }
       return 0;
-    case kWmDestroy:
+    case kTrayMessage:
+      if (wParam == kTrayId && lParam == kWmLButtonDown) OpenTrayMenu(window);
+      return 0;
+    case kWmDestroy: {
+      NotifyIconData icon;
+      icon.window = window;
+      icon.id = kTrayId;
+      ShellNotifyIcon(kNimDelete, &icon);
       PostQuitMessage(0);
       return 0;
+    }
   }
   return DefWindowProc(window, message, wParam, lParam);
 }
@@ -153,5 +203,13 @@ int ProgramMain(ModuleHandle instance, std::u16string_view commandLine, int show
   mainWindow = CreateWindow(u"ScreenTestWindow", u"屏幕测试", kWsVisible, kUseDefault, kUseDefault, kUseDefault,
                             kUseDefault, nullptr, 0, instance);
   if (mainWindow == nullptr) return 1;
+  // Without a shell there is no tray; the program runs on without its icon.
+  NotifyIconData icon;
+  icon.window = mainWindow;
+  icon.id = kTrayId;
+  icon.flags = kNifMessage | kNifIcon;
+  icon.callbackMessage = kTrayMessage;
+  icon.icon = LoadIcon(instance, kTrayIcon);
+  ShellNotifyIcon(kNimAdd, &icon);
   return RunMessageLoop();
 }

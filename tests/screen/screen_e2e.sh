@@ -54,11 +54,18 @@ boot=$("$handset" boot)
 [[ $("$handset" boot) == "$boot" ]] || fail "second boot"
 
 "$handset" run '\Program Files\ScreenTest\ScreenTest.exe' >/dev/null
-expect "== 屏幕测试 ==" "病毒扫描 | 1" "来电防火墙 | 2" "-- [菜单] [确认] --"
+expect "== 屏幕测试 == (tray 5000)" "病毒扫描 | 1" "来电防火墙 | 2" "-- [菜单] [确认] --"
+
+# The tray icon's tap reaches its owner, which opens its menu at the input-panel button.
+"$handset" tap tray:5000
+expect "-- menu --" "1 实时扫描 (checked)" "2 插卡扫描"
+"$handset" key 1
+expect "实时扫描 关"
+refuse "-- menu --"
 
 # The soft key's popup; item 1 opens the modal dialog with the number field focused.
 "$handset" key F1
-expect "-- menu --" "1 设置" "2 关于" "3 退出"
+expect "-- menu --" "1 设置" "2 关于" "3 通知" "4 退出"
 "$handset" key 1
 expect "== 设置 ==" "号码：" "-- [确定] [取消] --"
 "$handset" key 4 2 x 2>/dev/null && fail "an unknown key name was taken"
@@ -83,13 +90,20 @@ expect "(information) 来电防火墙" "-- [OK] --"
 expect "== 屏幕测试 ==" "> 来电防火墙 | 2"
 "$handset" tap "no such text" 2>/dev/null && fail "a tap on nothing reported success"
 
+# A notification bubble: its "cmd:10" button sends command 10 to the sink and closes it.
+"$handset" key F1 3
+expect "-- notification: 屏幕测试 --" "[确定]"
+"$handset" tap 确定
+expect "通知已确认"
+refuse "-- notification"
+
 # A second start finds the first window through the shell and ends.
 "$handset" run --wait '\Program Files\ScreenTest\ScreenTest.exe' >/dev/null || fail "second start"
 count=$("$handset" ps | grep -c ScreenTest.exe || true)
 [[ $count == 1 ]] || fail "$count copies run"
 
-# Menu item 3 ends the program; the screen is empty again.
-"$handset" key F1 3
+# Menu item 4 ends the program; the screen is empty again.
+"$handset" key F1 4
 for _ in $(seq 1 100); do
   "$handset" ps | grep -q ScreenTest.exe || break
   sleep 0.1

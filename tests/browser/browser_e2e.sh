@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Boots a device with the screen test program and runs the page's test in headless
+# Chromium through Playwright (installed from the lock file into the build folder).
+set -euo pipefail
+bin=$1
+work=$2
+src=$(cd "$(dirname "$0")" && pwd)
+handset=$bin/handset
+command -v node >/dev/null || { echo "node is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
+[[ -x ${CHROMIUM:-/usr/bin/chromium} ]] || { echo "chromium is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
+
+mkdir -p "$work/node"
+# npm ci runs again only when the lock file changed.
+if ! cmp -s "$src/package-lock.json" "$work/node/package-lock.json" || [[ ! -d $work/node/node_modules ]]; then
+  cp "$src/package.json" "$src/package-lock.json" "$work/node/"
+  (cd "$work/node" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+cp "$src/screen.test.mjs" "$work/node/"
+
+export HANDSET_DEVICE=$work/device
+rm -rf "$HANDSET_DEVICE"
+cleanup() { "$handset" stop >/dev/null 2>&1 || true; }
+trap cleanup EXIT
+"$handset" create >/dev/null
+"$handset" push "$bin/scenario/ScreenTest.exe" '\Program Files\ScreenTest\ScreenTest.exe'
+chmod +x "$HANDSET_DEVICE/store/Program Files/ScreenTest/ScreenTest.exe"
+url=$("$handset" boot | sed -n 's/^screen: //p')
+"$handset" run '\Program Files\ScreenTest\ScreenTest.exe' >/dev/null
+node "$work/node/screen.test.mjs" "$url" "$work/screen.png"
