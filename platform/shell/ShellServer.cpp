@@ -20,6 +20,7 @@
 #include <fstream>
 
 #include "../process/RunFolder.h"
+#include "BubbleHtml.h"
 #include "KeyNames.h"
 #include "ScreenPage.h"
 #include "ScreenText.h"
@@ -34,6 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kStepTimeout = std::chrono::seconds(10);
+constexpr size_t kMaxPageConnections = 32;
 
 std::string RandomToken() {
   unsigned char bytes[16] = {};
@@ -47,46 +49,6 @@ std::string RandomToken() {
     token += hex[b & 0xF];
   }
   return token;
-}
-
-// The buttons "cmd:N" of a bubble's HTML: <input ... name='cmd:N' value='label'>.
-std::vector<std::pair<uint32_t, std::string>> BubbleButtons(const std::string& html) {
-  std::vector<std::pair<uint32_t, std::string>> buttons;
-  size_t at = 0;
-  auto attribute = [](const std::string& tag, const std::string& name) -> std::string {
-    size_t p = 0;
-    while ((p = tag.find(name, p)) != std::string::npos) {
-      size_t q = p + name.size();
-      while (q < tag.size() && tag[q] == ' ') ++q;
-      if (q < tag.size() && tag[q] == '=') {
-        ++q;
-        while (q < tag.size() && tag[q] == ' ') ++q;
-        if (q < tag.size() && (tag[q] == '\'' || tag[q] == '"')) {
-          char quote = tag[q];
-          size_t end = tag.find(quote, q + 1);
-          if (end != std::string::npos) return tag.substr(q + 1, end - q - 1);
-        } else {
-          size_t end = tag.find_first_of(" >", q);
-          return tag.substr(q, end == std::string::npos ? std::string::npos : end - q);
-        }
-      }
-      p = q;
-    }
-    return {};
-  };
-  while ((at = html.find("<input", at)) != std::string::npos) {
-    size_t end = html.find('>', at);
-    if (end == std::string::npos) break;
-    std::string tag = html.substr(at, end - at);
-    std::string name = attribute(tag, "name");
-    if (name.rfind("cmd:", 0) == 0) {
-      char* stop = nullptr;
-      unsigned long cmd = std::strtoul(name.c_str() + 4, &stop, 10);
-      if (stop && *stop == '\0' && name.size() > 4) buttons.emplace_back(static_cast<uint32_t>(cmd), attribute(tag, "value"));
-    }
-    at = end;
-  }
-  return buttons;
 }
 
 std::string ClockText() {
@@ -245,6 +207,23 @@ int ShellServer::Run() {
 void ShellServer::Accept(int listener, bool http) {
   int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return;
+  if (!http) {
+    // The run folder is private already; a peer of another user is refused all the same.
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
+      ::close(fd);
+      return;
+    }
+  } else {
+    size_t open = 0;
+    for (const auto& [id, c] : connections_) open += c.http ? 1 : 0;
+    // A page needs few connections at a time; more are dropped rather than kept for ever.
+    if (open >= kMaxPageConnections) {
+      ::close(fd);
+      return;
+    }
+  }
   uint64_t id = nextConnection_++;
   connections_[id] = Connection{id, fd, {}, http};
 }
@@ -496,10 +475,10 @@ bool ShellServer::ShellTap(const std::u16string& text) {
   }
   // A bubble's button sends its command to the sink and closes its bubble.
   for (auto it = bubbles_.rbegin(); it != bubbles_.rend(); ++it) {
-    for (const auto& [cmd, label] : it->buttons) {
-      if (label != t && ("cmd:" + std::to_string(cmd)) != t) continue;
+    for (const BubbleButton& button : it->buttons) {
+      if (button.label != t && ("cmd:" + std::to_string(button.command)) != t) continue;
       const std::string sink = it->sink;
-      const uint32_t command = cmd;
+      const uint32_t command = button.command;
       bubbles_.erase(std::next(it).base());
       PostToProgram(sink, kWmCommand, command, 0);
       return true;
@@ -535,10 +514,10 @@ JsonValue ShellServer::State() const {
     v["title"] = b.title;
     v["html"] = b.html;
     JsonValue buttons = JsonValue::Array();
-    for (const auto& [cmd, label] : b.buttons) {
+    for (const BubbleButton& b2 : b.buttons) {
       JsonValue button = JsonValue::Object();
-      button["command"] = cmd;
-      button["text"] = label;
+      button["command"] = b2.command;
+      button["text"] = b2.label;
       buttons.Push(std::move(button));
     }
     v["buttons"] = std::move(buttons);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../window/ShellLink.h"
+#include "BubbleHtml.h"
 #include "WindowRegistry.h"
 #include "handset/Json.h"
 
@@ -74,7 +75,7 @@ class ShellServer : public windows::ShellSide {
     std::string sink;
     std::string title;
     std::string html;
-    std::vector<std::pair<uint32_t, std::string>> buttons;  // command, label
+    std::vector<BubbleButton> buttons;
   };
 
   void Accept(int listener, bool http);

@@ -4,6 +4,8 @@
 #include <atomic>
 
 #include "TestScreens.h"
+#include "handset/Errors.h"
+#include "handset/Shell.h"
 #include "handset/Thread.h"
 
 namespace handset::testing {
@@ -231,6 +233,32 @@ TEST_F(WindowTreeTest, TimerCallbackRunsFromTheLoopUntilKilled) {
   KillTimer(w, 6);
   EXPECT_EQ(m.message, kWmTimer);
   EXPECT_EQ(m.wParam, 6u);
+}
+
+// Without a shell a program keeps to its own windows: the shell's services fail plainly.
+TEST_F(WindowTreeTest, WithoutAShellOnlyLocalWindowsExist) {
+  WindowHandle w = CreateWindow(u"Recording", u"Main", kWsVisible, 0, 0, 100, 100, nullptr);
+  EXPECT_EQ(FindWindow(u"MS_SIPBUTTON", u""), nullptr);
+  auto foreign = reinterpret_cast<WindowHandle>(static_cast<uintptr_t>(0x7FFFFFF000000001ull));
+  EXPECT_FALSE(PostMessage(foreign, kWmCommand, 1, 0));
+  EXPECT_FALSE(IsWindow(foreign));
+  Rect r;
+  EXPECT_FALSE(GetWindowRect(foreign, &r));
+  EXPECT_EQ(GetForegroundWindow(), w);
+  NotifyIconData icon;
+  icon.window = w;
+  icon.id = 5000;
+  EXPECT_FALSE(ShellNotifyIcon(kNimAdd, &icon));
+  icon.size = 12;
+  EXPECT_FALSE(ShellNotifyIcon(kNimAdd, &icon));
+  EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
+  ShellNotification n;
+  n.sink = w;
+  n.html = u"<b>x</b>";
+  EXPECT_EQ(ShellNotificationAdd(&n), kEFail);
+  n.size = 3;
+  EXPECT_EQ(ShellNotificationAdd(&n), kEInvalidArg);
+  EXPECT_EQ(LoadIcon(nullptr, 4711), nullptr);
 }
 
 }  // namespace

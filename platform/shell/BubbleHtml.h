@@ -1,0 +1,18 @@
+// The buttons of a notification bubble: inputs named "cmd:N" in its HTML, whose press
+// sends command N to the bubble's sink window.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace handset::shell {
+
+struct BubbleButton {
+  uint32_t command;
+  std::string label;
+};
+
+// Every <input ... name='cmd:N' value='label'> (quotes single, double or none), in order.
+std::vector<BubbleButton> BubbleButtons(const std::string& html);
+
+}  // namespace handset::shell
