@@ -75,6 +75,40 @@ class BoxAnswerer {
   std::thread thread_;
 };
 
+// Runs `action` on a thread of its own once a visible top-level window titled `title`
+// appears (a modal dialog, whose loop the test thread is inside of meanwhile).
+class WhenShown {
+ public:
+  WhenShown(std::u16string title, std::function<void(handset::WindowHandle)> action)
+      : title_(std::move(title)), action_(std::move(action)) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~WhenShown() {
+    done_ = true;
+    thread_.join();
+  }
+  bool Ran() const { return ran_; }
+
+ private:
+  void Run() {
+    while (!done_) {
+      for (handset::WindowHandle w : handset::TopLevelWindows()) {
+        if (handset::IsWindowVisible(w) && handset::GetWindowText(w) == title_) {
+          action_(w);
+          ran_ = true;
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  std::u16string title_;
+  std::function<void(handset::WindowHandle)> action_;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> ran_{false};
+  std::thread thread_;
+};
+
 class ScannerWindowTest : public DeviceTest {
  protected:
   void SetUp() override {

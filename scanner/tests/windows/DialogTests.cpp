@@ -1,0 +1,259 @@
+// The settings dialog, the log viewer, the folder chooser and the about box, in-process.
+#include "AboutBox.h"
+#include "CFolderTree.h"
+#include "CManualScan.h"
+#include "KillAction.h"
+#include "LogViewer.h"
+#include "ScannerCommands.h"
+#include "ScannerWindowFixture.h"
+
+namespace scannertest {
+namespace {
+
+namespace fs = std::filesystem;
+
+int Selection(handset::WindowHandle dialog, int id) {
+  return static_cast<int>(handset::SendDlgItemMessage(dialog, id, handset::kLbGetCurSel, 0, 0));
+}
+void Select(handset::WindowHandle dialog, int id, int entry) {
+  handset::SendDlgItemMessage(dialog, id, handset::kLbSetCurSel, static_cast<uintptr_t>(entry), 0);
+}
+
+class DialogTest : public ScannerWindowTest {};
+
+TEST_F(DialogTest, SettingsShowTheStoredValuesAndConfirmingChangesThemAtOnce) {
+  Start();
+  CKivCEApp& app = CKivCEApp::Get();
+  int shown[3] = {-2, -2, -2};
+  std::u16string label;
+  {
+    WhenShown driver(u"设置", [&](handset::WindowHandle dialog) {
+      shown[0] = Selection(dialog, ctl::kFileTypeList);
+      shown[1] = Selection(dialog, ctl::kActionList);
+      shown[2] = Selection(dialog, ctl::kLogSizeList);
+      label = handset::GetWindowText(handset::GetDlgItem(dialog, 1017));
+      Select(dialog, ctl::kActionList, 2);
+      Select(dialog, ctl::kLogSizeList, 2);
+      handset::PostMessage(dialog, handset::kWmCommand, cmd::kSettingsOk, 0);
+    });
+    Command(main_, cmd::kSystemSettings);
+    EXPECT_TRUE(driver.Ran());
+  }
+  // First start: all files, clean, and no log size entry (the stored 50 is no entry).
+  EXPECT_EQ(shown[0], 0);
+  EXPECT_EQ(shown[1], 0);
+  EXPECT_EQ(shown[2], -1);
+  EXPECT_EQ(label, u"发现病毒的处理方式：");
+  EXPECT_EQ(app.config.GetKillType(), 2);
+  EXPECT_EQ(app.config.GetLogSize(), 2);
+  EXPECT_EQ(app.config.GetFileType(), 0);  // an untouched list keeps its value
+  EXPECT_EQ(app.log.Limit(), 262144);
+
+  // Cancel changes nothing; a stored 7 selects no action.
+  ASSERT_TRUE(app.config.SetKillType(7));
+  {
+    WhenShown driver(u"设置", [&](handset::WindowHandle dialog) {
+      shown[1] = Selection(dialog, ctl::kActionList);
+      Select(dialog, ctl::kActionList, 1);
+      handset::PostMessage(dialog, handset::kWmCommand, cmd::kSettingsCancel, 0);
+    });
+    Command(main_, cmd::kSettings);
+  }
+  EXPECT_EQ(shown[1], -1);
+  EXPECT_EQ(app.config.GetKillType(), 7);
+}
+
+TEST_F(DialogTest, SettingsChangedDuringAScanApplyToTheRestOfIt) {
+  Plant("a.bin", virusA_);
+  Plant("b.bin", virusB_);
+  Start();
+  CKivCEApp& app = CKivCEApp::Get();
+  // Nothing is pumped, so the scan waits at its first screen update until the dialog runs.
+  Command(main_, cmd::kScan);
+  ASSERT_NE(app.scan, nullptr);
+  {
+    WhenShown driver(u"设置", [&](handset::WindowHandle dialog) {
+      Select(dialog, ctl::kActionList, 2);
+      handset::PostMessage(dialog, handset::kWmCommand, cmd::kSettingsOk, 0);
+    });
+    Command(main_, cmd::kSettings);
+  }
+  EXPECT_EQ(app.scan->Context().action.load(), KillAction::kIgnore);
+  ASSERT_TRUE(PumpUntil([&] { return app.scan->IsStopped() && app.scan->ThreadEnded(); }));
+  // The first file may have been reached before the change; the last one is left alone.
+  EXPECT_TRUE(InStore("b.bin"));
+  EXPECT_EQ(app.scan->Stats().found.load(), 2);
+}
+
+TEST_F(DialogTest, TheLogViewerListsTheLogShowsAnEntryAndClearsAfterTheQuestion) {
+  Start();
+  CKivCEApp& app = CKivCEApp::Get();
+  {
+    BoxAnswerer none({});
+    handset::WindowHandle empty = OpenLogViewer(main_);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(handset::GetWindowText(empty), u"日志");
+    EXPECT_EQ(handset::ListViewGetItemCount(handset::GetDlgItem(empty, ctl::kLogList)), 0);
+    Command(empty, cmd::kLogClear);  // an empty log asks nothing
+    EXPECT_TRUE(none.Seen().empty());
+    Command(empty, cmd::kLogDone);
+    EXPECT_FALSE(handset::IsWindow(empty));
+  }
+  app.log.WriteLimited(u"手动扫描");
+  app.log.WriteLimited(u"V.a,\\x\u0e01.bin,删除成功");  // a character outside the code page
+  handset::WindowHandle viewer = OpenLogViewer(main_);
+  handset::WindowHandle list = handset::GetDlgItem(viewer, ctl::kLogList);
+  const std::vector<std::u16string> rows = Rows(list, 2);
+  ASSERT_EQ(rows.size(), 2u);
+  LogEntry first{};
+  ASSERT_EQ(app.log.Read(0, &first), 1);
+  EXPECT_EQ(rows[0], handset::AnsiToWide(first.date) + u"|手动扫描");
+  EXPECT_EQ(rows[1].substr(rows[1].find(u'|') + 1), u"V.a,\\x?.bin,删除成功");
+
+  std::u16string when, event;
+  {
+    WhenShown detail(u"日志", [&](handset::WindowHandle dialog) {
+      if (dialog == viewer) return;
+      when = handset::GetWindowText(handset::GetDlgItem(dialog, ctl::kLogDate));
+      event = handset::GetWindowText(handset::GetDlgItem(dialog, ctl::kLogEvent));
+      handset::PostMessage(dialog, handset::kWmCommand, cmd::kOk, 0);
+    });
+    handset::ListViewSetItemState(list, 0, handset::kLvisSelected, handset::kLvisSelected);
+    handset::ListViewNotify note{};
+    note.header = {list, static_cast<uintptr_t>(ctl::kLogList), handset::kLvnItemActivate};
+    note.item = 0;
+    handset::SendMessage(viewer, handset::kWmNotify, ctl::kLogList, reinterpret_cast<intptr_t>(&note));
+  }
+  EXPECT_EQ(app.selectedLogEntry, 0);
+  EXPECT_EQ(when, handset::AnsiToWide(first.date) + u" " + handset::AnsiToWide(first.time));
+  EXPECT_EQ(event, u"手动扫描");
+
+  {
+    BoxAnswerer answers({1});
+    Command(viewer, cmd::kLogClear);
+    ASSERT_EQ(answers.Seen().size(), 1u);
+    EXPECT_EQ(answers.Seen()[0].text, u"即将删除所有日志条目，是否继续？");
+  }
+  EXPECT_EQ(handset::ListViewGetItemCount(list), 0);
+  EXPECT_EQ(app.log.GetCount(), 0);
+  EXPECT_EQ(fs::file_size(ProgramDir() / "KVS.Log"), 0u);
+  handset::WindowHandle fresh = OpenLogViewer(main_);
+  EXPECT_EQ(handset::ListViewGetItemCount(handset::GetDlgItem(fresh, ctl::kLogList)), 0);
+}
+
+class ChooserTest : public ScannerWindowTest {
+ protected:
+  // The tree item under `parent` showing `text`.
+  handset::TreeItemHandle Item(handset::TreeItemHandle parent, const std::u16string& text) {
+    handset::WindowHandle tree = CKivCEApp::Get().chooserTree;
+    for (auto i = handset::TreeViewGetNextItem(tree, parent, handset::kTvgnChild); i;
+         i = handset::TreeViewGetNextItem(tree, i, handset::kTvgnNext)) {
+      if (handset::TreeViewGetItemText(tree, i) == text) return i;
+    }
+    ADD_FAILURE() << "no item " << handset::Utf16ToUtf8(text);
+    return nullptr;
+  }
+  void Expand(handset::TreeItemHandle item) {
+    handset::SendMessage(CKivCEApp::Get().chooserTree, handset::kTvmExpand, handset::kTveExpand,
+                         reinterpret_cast<intptr_t>(item));
+  }
+  void SelectItem(handset::TreeItemHandle item) {
+    handset::SendMessage(CKivCEApp::Get().chooserTree, handset::kTvmSelectItem, handset::kTvgnCaret,
+                         reinterpret_cast<intptr_t>(item));
+  }
+  uint32_t State(handset::TreeItemHandle item) {
+    return handset::TreeViewGetStateImage(CKivCEApp::Get().chooserTree, item);
+  }
+};
+
+TEST_F(ChooserTest, OneFileCheckedInsideAFolderLimitsTheScanToIt) {
+  Plant("Docs/one.bin", virusA_);
+  Plant("Docs/two.bin", virusB_);
+  Plant("top.bin", virusB_);
+  Start();
+  CKivCEApp& app = CKivCEApp::Get();
+  Command(main_, cmd::kFolderChooser);
+  ASSERT_NE(app.chooserTree, nullptr);
+  EXPECT_EQ(handset::GetWindowText(app.chooserWindow), u"选择查杀对象");
+  handset::TreeItemHandle root = handset::TreeViewGetNextItem(app.chooserTree, nullptr, handset::kTvgnRoot);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(handset::TreeViewGetItemText(app.chooserTree, root), u"\\");
+  EXPECT_EQ(State(root), 1u);
+
+  SelectItem(root);
+  Command(app.chooserWindow, cmd::kSelect);  // the root and everything off
+  EXPECT_EQ(State(root), 3u);
+  handset::TreeItemHandle docs = Item(root, u"Docs");
+  Expand(docs);
+  handset::TreeItemHandle one = Item(docs, u"one.bin");
+  SelectItem(one);
+  Command(app.chooserWindow, cmd::kSelect);
+  EXPECT_EQ(State(one), 1u);
+  EXPECT_EQ(State(docs), 2u);
+  EXPECT_EQ(State(root), 2u);
+  EXPECT_EQ(State(Item(docs, u"two.bin")), 3u);
+
+  // Done hides the chooser; its marks stay for the scan.
+  Command(app.chooserWindow, cmd::kDone);
+  EXPECT_FALSE(handset::IsWindowVisible(app.chooserWindow));
+  Command(main_, cmd::kScan);
+  ASSERT_TRUE(PumpUntil([&] { return app.scan && app.scan->IsStopped() && app.scan->ThreadEnded(); }));
+  PumpFor(50);
+  EXPECT_EQ(Rows(handset::GetDlgItem(app.scanWindow, ctl::kDetections), 2),
+            (std::vector<std::u16string>{u"Worm.Cabir.a|\\Docs\\one.bin"}));
+  EXPECT_TRUE(InStore("Docs/two.bin"));
+  EXPECT_TRUE(InStore("top.bin"));
+
+  // Shown again, it is the same window with the same marks.
+  handset::WindowHandle chooser = app.chooserWindow;
+  Command(main_, cmd::kFolderChooser);
+  EXPECT_EQ(app.chooserWindow, chooser);
+  EXPECT_TRUE(handset::IsWindowVisible(chooser));
+  EXPECT_EQ(State(docs), 2u);
+}
+
+TEST_F(ChooserTest, ATapOnATouchScreenTogglesByTheRuleWhateverTheControlDid) {
+  Plant("Docs/one.bin", virusA_);
+  Start(u"PocketPC");
+  CKivCEApp& app = CKivCEApp::Get();
+  Command(main_, cmd::kFolderChooser);
+  ASSERT_NE(app.chooserTree, nullptr);
+  handset::TreeItemHandle root = handset::TreeViewGetNextItem(app.chooserTree, nullptr, handset::kTvgnRoot);
+  handset::TreeItemHandle docs = Item(root, u"Docs");
+  SelectItem(docs);
+  handset::NotifyHeader click{app.chooserTree, static_cast<uintptr_t>(ctl::kTree), handset::kNmClick};
+  handset::SendMessage(app.chooserWindow, handset::kWmNotify, ctl::kTree, reinterpret_cast<intptr_t>(&click));
+  EXPECT_EQ(State(docs), 3u);
+  EXPECT_EQ(State(root), 2u);  // "\Program Files" and "\Windows" are still checked
+  handset::SendMessage(app.chooserWindow, handset::kWmNotify, ctl::kTree, reinterpret_cast<intptr_t>(&click));
+  EXPECT_EQ(State(docs), 1u);
+  EXPECT_EQ(State(root), 1u);
+}
+
+TEST_F(DialogTest, TheAboutBoxShowsTheRecordedVersionOnlyWhenItIsAText) {
+  Start();
+  handset::WindowHandle about = OpenAboutBox(main_);
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(handset::GetWindowText(about), u"关于");
+  EXPECT_EQ(ItemText(about, ctl::kAboutVersion), u"1.8");
+  EXPECT_EQ(ItemText(about, ctl::kAboutUpdateTime), u"2006-12-13");
+  EXPECT_FALSE(ItemText(about, 1018).empty());  // the product name of the build
+  Command(about, cmd::kOk);
+  EXPECT_FALSE(handset::IsWindow(about));
+
+  handset::RegistryKey key;
+  ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel", key), 0u);
+  ASSERT_EQ(key.SetDword(u"Version", 3), 0u);
+  ASSERT_EQ(key.SetString(u"UpdateTime", u"2026-12-18"), 0u);
+  about = OpenAboutBox(main_);
+  EXPECT_EQ(ItemText(about, ctl::kAboutVersion), u"1.8");
+  EXPECT_EQ(ItemText(about, ctl::kAboutUpdateTime), u"2006-12-13");
+  ASSERT_EQ(key.SetString(u"Version", u"2.0.1"), 0u);
+  handset::WindowHandle second = OpenAboutBox(main_);  // every command opens a new box
+  EXPECT_NE(second, about);
+  EXPECT_EQ(ItemText(second, ctl::kAboutVersion), u"2.0.1");
+  EXPECT_EQ(ItemText(second, ctl::kAboutUpdateTime), u"2026-12-18");
+}
+
+}  // namespace
+}  // namespace scannertest
