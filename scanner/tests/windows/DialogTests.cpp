@@ -68,9 +68,11 @@ TEST_F(DialogTest, SettingsChangedDuringAScanApplyToTheRestOfIt) {
   Plant("b.bin", virusB_);
   Start();
   CKivCEApp& app = CKivCEApp::Get();
-  // Nothing is pumped, so the scan waits at its first screen update until the dialog runs.
+  // Nothing is pumped, so the scan waits at its first screen update; paused, it goes no
+  // further than that first file while the dialog runs.
   Command(main_, cmd::kScan);
   ASSERT_NE(app.scan, nullptr);
+  app.scan->Pause();
   {
     WhenShown driver(u"设置", [&](handset::WindowHandle dialog) {
       Select(dialog, ctl::kActionList, 2);
@@ -79,8 +81,10 @@ TEST_F(DialogTest, SettingsChangedDuringAScanApplyToTheRestOfIt) {
     Command(main_, cmd::kSettings);
   }
   EXPECT_EQ(app.scan->Context().action.load(), KillAction::kIgnore);
+  app.scan->Resume();
   ASSERT_TRUE(PumpUntil([&] { return app.scan->IsStopped() && app.scan->ThreadEnded(); }));
-  // The first file may have been reached before the change; the last one is left alone.
+  // The first file was reached before the change; the second one is left alone.
+  EXPECT_FALSE(InStore("a.bin"));
   EXPECT_TRUE(InStore("b.bin"));
   EXPECT_EQ(app.scan->Stats().found.load(), 2);
 }
@@ -113,11 +117,10 @@ TEST_F(DialogTest, TheLogViewerListsTheLogShowsAnEntryAndClearsAfterTheQuestion)
   std::u16string when, event;
   {
     WhenShown detail(u"日志", [&](handset::WindowHandle dialog) {
-      if (dialog == viewer) return;
       when = handset::GetWindowText(handset::GetDlgItem(dialog, ctl::kLogDate));
       event = handset::GetWindowText(handset::GetDlgItem(dialog, ctl::kLogEvent));
       handset::PostMessage(dialog, handset::kWmCommand, cmd::kOk, 0);
-    });
+    }, viewer);
     handset::ListViewSetItemState(list, 0, handset::kLvisSelected, handset::kLvisSelected);
     handset::ListViewNotify note{};
     note.header = {list, static_cast<uintptr_t>(ctl::kLogList), handset::kLvnItemActivate};

@@ -76,11 +76,13 @@ class BoxAnswerer {
 };
 
 // Runs `action` on a thread of its own once a visible top-level window titled `title`
-// appears (a modal dialog, whose loop the test thread is inside of meanwhile).
+// appears (a modal dialog, whose loop the test thread is inside of meanwhile); `except`
+// is a window of that title that is not meant.
 class WhenShown {
  public:
-  WhenShown(std::u16string title, std::function<void(handset::WindowHandle)> action)
-      : title_(std::move(title)), action_(std::move(action)) {
+  WhenShown(std::u16string title, std::function<void(handset::WindowHandle)> action,
+            handset::WindowHandle except = nullptr)
+      : title_(std::move(title)), action_(std::move(action)), except_(except) {
     thread_ = std::thread([this] { Run(); });
   }
   ~WhenShown() {
@@ -93,9 +95,9 @@ class WhenShown {
   void Run() {
     while (!done_) {
       for (handset::WindowHandle w : handset::TopLevelWindows()) {
-        if (handset::IsWindowVisible(w) && handset::GetWindowText(w) == title_) {
+        if (w != except_ && handset::IsWindowVisible(w) && handset::GetWindowText(w) == title_) {
+          ran_ = true;  // before the action, which ends the dialog the test waits in
           action_(w);
-          ran_ = true;
           return;
         }
       }
@@ -104,6 +106,7 @@ class WhenShown {
   }
   std::u16string title_;
   std::function<void(handset::WindowHandle)> action_;
+  handset::WindowHandle except_;
   std::atomic<bool> done_{false};
   std::atomic<bool> ran_{false};
   std::thread thread_;
