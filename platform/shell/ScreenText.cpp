@@ -43,6 +43,8 @@ void Control(const JsonValue& c, int depth, std::string& out) {
     line = "-- " + text + " --";
   } else if (kind == "spinlist") {
     line = "< " + text + " >";
+  } else if (kind == "listbox") {
+    line = "list";
   } else if (kind == "progress") {
     long long lo = c["min"].AsInt(), hi = c["max"].AsInt(), pos = c["position"].AsInt();
     int filled = hi > lo ? static_cast<int>((pos - lo) * 20 / (hi - lo)) : 0;
@@ -62,6 +64,12 @@ void Control(const JsonValue& c, int depth, std::string& out) {
     line = text;
   }
   if (!line.empty() || kind == "listview" || kind == "tree") out += Pad(depth) + mark + line + "\n";
+  if (kind == "listbox") {
+    for (size_t i = 0; i < c["items"].Size(); ++i) {
+      bool selected = static_cast<long long>(i) == c["selected"].AsInt(-1);
+      out += Pad(depth + 1) + (selected ? "> " : "  ") + c["items"][i].AsString() + "\n";
+    }
+  }
   if (kind == "listview") {
     const bool checks = c["checkboxes"].AsBool();
     for (const JsonValue& row : c["rows"].Items()) {

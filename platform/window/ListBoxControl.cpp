@@ -1,5 +1,6 @@
-// The one-line list with its spinner: shows the selected entry; left and right choose the
-// previous or next one. The spinner (msctls_updown32) only names its buddy list.
+// The list box. One line high it is the handset's spin list: it shows the selected entry
+// and left and right choose the previous or next one (its spinner, msctls_updown32, only
+// names its buddy). Taller, it shows its entries as rows and up and down move the selection.
 #include "WindowSystem.h"
 
 namespace handset::windows {
@@ -11,12 +12,20 @@ struct ListBoxEntry {
   intptr_t data = 0;
 };
 
+// Taller than this, a list box shows rows.
+constexpr int kOneLineHeight = 24;
+
+bool ShowsRows(WindowHandle self) {
+  Rect r;
+  return GetClientRect(self, &r) && r.Height() > kOneLineHeight;
+}
+
 struct ListBoxData : ControlData {
   std::vector<ListBoxEntry> entries;
   int selected = -1;
 
   void Describe(WindowHandle self, JsonValue& out) override {
-    out["kind"] = "spinlist";
+    out["kind"] = ShowsRows(self) ? "listbox" : "spinlist";
     JsonValue items = JsonValue::Array();
     for (const auto& e : entries) items.Push(JsonValue(e.text));
     out["items"] = std::move(items);
@@ -111,8 +120,14 @@ intptr_t ListBoxProcedure(WindowHandle window, uint32_t message, uintptr_t wPara
       return 0;
     case kLbGetItemData:
       return valid(wParam) ? entries[wParam].data : kLbErr;
+    case kWmGetDlgCode:
+      return ShowsRows(window) ? kDlgcWantArrows : 0;
     case kWmKeyDown:
-      if (wParam == kVkLeft || wParam == kVkRight) {
+      if (ShowsRows(window) && (wParam == kVkUp || wParam == kVkDown)) {
+        if (count == 0) return 0;
+        int next = data->selected < 0 ? 0 : data->selected + (wParam == kVkDown ? 1 : -1);
+        if (next >= 0 && next < count) data->Select(window, next);
+      } else if (!ShowsRows(window) && (wParam == kVkLeft || wParam == kVkRight)) {
         if (count == 0) return 0;
         int next = data->selected + (wParam == kVkRight ? 1 : -1);
         // The spinner wraps around, as the handset's does.

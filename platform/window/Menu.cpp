@@ -457,3 +457,28 @@ void EndMenu() {
 }
 
 }  // namespace handset
+
+namespace handset {
+
+AcceleratorHandle LoadAccelerators(ModuleHandle instance, int id) {
+  const AcceleratorTemplate* t = FindAccelerators(instance, id);
+  if (t == nullptr) SetLastError(kErrorInvalidParameter);
+  return reinterpret_cast<AcceleratorHandle>(const_cast<AcceleratorTemplate*>(t));
+}
+
+bool TranslateAccelerator(WindowHandle window, AcceleratorHandle table, const Message& message) {
+  const auto* t = reinterpret_cast<const AcceleratorTemplate*>(table);
+  if (t == nullptr || window == nullptr || windows::MenuIsOpen()) return false;
+  bool keypad = message.window == nullptr && message.message == windows::kInputKey;
+  if (!keypad && message.message != kWmKeyDown) return false;
+  // Keys meant for another program's window, or for a box over this one, stay keys.
+  if (keypad && windows::TopLevelOf(GetActiveWindow()) != windows::TopLevelOf(window)) return false;
+  for (const AcceleratorEntry& e : t->entries) {
+    if (e.key != static_cast<uint32_t>(message.wParam)) continue;
+    SendMessage(window, kWmCommand, MakeParam(static_cast<uint32_t>(e.command), 1), 0);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace handset

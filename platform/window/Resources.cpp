@@ -63,6 +63,10 @@ const PictureResource* FindPicture(ModuleHandle instance, int id) {
   return Find<PictureResource>(instance, id, &ResourceTable::pictures);
 }
 
+const AcceleratorTemplate* FindAccelerators(ModuleHandle instance, int id) {
+  return Find<AcceleratorTemplate>(instance, id, &ResourceTable::accelerators);
+}
+
 int LoadString(ModuleHandle instance, int id, char16_t* buffer, int cap) {
   const StringResource* s = Find<StringResource>(instance, id, &ResourceTable::strings);
   if (buffer == nullptr || cap <= 0) return 0;

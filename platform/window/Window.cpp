@@ -5,6 +5,7 @@
 #include <map>
 
 #include "WindowSystem.h"
+#include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/Text.h"
 
@@ -44,6 +45,14 @@ bool IsAncestor(WindowHandle ancestor, WindowHandle window) {
     w = o->parent;
   }
   return false;
+}
+
+// Topmost windows stay in front of all others, in their own order.
+void KeepTopmostInFront(std::vector<WindowHandle>& z) {
+  std::stable_partition(z.begin(), z.end(), [](WindowHandle w) {
+    auto o = WindowTable::Get().Find(w);
+    return o && (o->exStyle & kWsExTopmost);
+  });
 }
 
 }  // namespace
@@ -468,6 +477,51 @@ bool MoveWindow(WindowHandle window, int x, int y, int width, int height, bool r
   return true;
 }
 
+bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y, int width, int height, uint32_t flags) {
+  auto object = Object(window);
+  if (!object) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  auto& table = WindowTable::Get();
+  if (!(flags & kSwpNoZOrder) && object->parent == nullptr) {
+    std::lock_guard lock(table.Lock());
+    if (insertAfter == kHwndTopmost) object->exStyle |= kWsExTopmost;
+    else if (insertAfter == kHwndNoTopmost) object->exStyle &= ~kWsExTopmost;
+    auto& z = table.zOrder;
+    z.erase(std::remove(z.begin(), z.end(), window), z.end());
+    if (insertAfter == kHwndBottom) z.push_back(window);
+    else z.insert(z.begin(), window);
+    KeepTopmostInFront(z);
+  }
+  if ((flags & (kSwpNoMove | kSwpNoSize)) != (kSwpNoMove | kSwpNoSize)) {
+    Rect r = object->rect;
+    int nx = (flags & kSwpNoMove) ? r.left : x;
+    int ny = (flags & kSwpNoMove) ? r.top : y;
+    int nw = (flags & kSwpNoSize) ? r.Width() : width;
+    int nh = (flags & kSwpNoSize) ? r.Height() : height;
+    MoveWindow(window, nx, ny, nw, nh);
+  }
+  if (flags & kSwpShowWindow) ShowWindow(window, (flags & kSwpNoActivate) ? kSwShowNoActivate : kSwShow);
+  if (flags & kSwpHideWindow) ShowWindow(window, kSwHide);
+  table.Touch();
+  if (object->parent == nullptr) OnTopLevelChanged();
+  return true;
+}
+
+int GetSystemMetrics(int index) {
+  ScreenSize screen = GetScreenSize();
+  switch (index) {
+    case kSmCxScreen: return screen.width;
+    case kSmCyScreen: return screen.height;
+    case kSmCxIcon:
+    case kSmCyIcon: return 32;
+    case kSmCxSmIcon:
+    case kSmCySmIcon: return 16;
+  }
+  return 0;
+}
+
 bool EnableWindow(WindowHandle window, bool enable) {
   auto object = Object(window);
   if (!object) return false;
@@ -767,6 +821,7 @@ WindowHandle SetActiveWindow(WindowHandle window) {
       auto& z = table.zOrder;
       z.erase(std::remove(z.begin(), z.end(), window), z.end());
       z.insert(z.begin(), window);
+      KeepTopmostInFront(z);
     }
     if (old == window) return old;
   }

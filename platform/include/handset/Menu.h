@@ -68,6 +68,14 @@ int TrackPopupMenu(MenuHandle menu, uint32_t flags, int x, int y, WindowHandle o
 // Ends the popup menu that is open in this process, as if dismissed.
 void EndMenu();
 
+// Accelerators: a table of keys that become commands. TranslateAccelerator turns a key
+// press (of the keypad or posted) found in the table into kWmCommand for `window` (high
+// word 1) and reports true; the loop then does not dispatch it.
+struct AcceleratorTag;
+using AcceleratorHandle = AcceleratorTag*;
+AcceleratorHandle LoadAccelerators(ModuleHandle instance, int id);  // null when none
+bool TranslateAccelerator(WindowHandle window, AcceleratorHandle table, const Message& message);
+
 // ---- soft-key bars ----
 constexpr uint32_t kShcmbfEmptyBar = 0x0001;
 constexpr uint32_t kShcmbfHidden = 0x0002;

@@ -74,12 +74,23 @@ struct PictureResource {
   int height;
 };
 
+// An accelerator table: keys that become commands of the window the loop names.
+struct AcceleratorEntry {
+  uint32_t key;  // a virtual key of the keypad
+  int command;
+};
+struct AcceleratorTemplate {
+  int id;
+  std::span<const AcceleratorEntry> entries;
+};
+
 struct ResourceTable {
   std::span<const DialogTemplate> dialogs = {};
   std::span<const MenuTemplate> menus = {};
   std::span<const SoftKeyBarTemplate> bars = {};
   std::span<const StringResource> strings = {};
   std::span<const PictureResource> pictures = {};  // bitmaps and icons alike
+  std::span<const AcceleratorTemplate> accelerators = {};
 };
 
 // Registers `table` (which must outlive the process or be unregistered) for `module`.
@@ -103,6 +114,7 @@ const DialogTemplate* FindDialogTemplate(ModuleHandle instance, int id);
 const MenuTemplate* FindMenuTemplate(ModuleHandle instance, int id);
 const SoftKeyBarTemplate* FindSoftKeyBarTemplate(ModuleHandle instance, int id);
 const PictureResource* FindPicture(ModuleHandle instance, int id);
+const AcceleratorTemplate* FindAccelerators(ModuleHandle instance, int id);
 // Copies the string resource into buffer (cap units, terminated); its length, 0 when
 // there is none.
 int LoadString(ModuleHandle instance, int id, char16_t* buffer, int cap);

@@ -189,6 +189,27 @@ bool ShowWindow(WindowHandle window, int command);  // the previous visibility
 bool IsWindowVisible(WindowHandle window);
 bool UpdateWindow(WindowHandle window);
 bool MoveWindow(WindowHandle window, int x, int y, int width, int height, bool repaint = true);
+// Places a window in the z-order (kHwndTopmost keeps a top-level window above the others)
+// and moves, sizes, shows or hides it as the flags say.
+inline const WindowHandle kHwndTop = nullptr;
+inline const WindowHandle kHwndBottom = reinterpret_cast<WindowHandle>(1);
+inline const WindowHandle kHwndTopmost = reinterpret_cast<WindowHandle>(-1);
+inline const WindowHandle kHwndNoTopmost = reinterpret_cast<WindowHandle>(-2);
+constexpr uint32_t kSwpNoSize = 0x0001;
+constexpr uint32_t kSwpNoMove = 0x0002;
+constexpr uint32_t kSwpNoZOrder = 0x0004;
+constexpr uint32_t kSwpNoActivate = 0x0010;
+constexpr uint32_t kSwpShowWindow = 0x0040;
+constexpr uint32_t kSwpHideWindow = 0x0080;
+bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y, int width, int height, uint32_t flags);
+// Sizes of the screen and of icons.
+constexpr int kSmCxScreen = 0;
+constexpr int kSmCyScreen = 1;
+constexpr int kSmCxIcon = 11;
+constexpr int kSmCyIcon = 12;
+constexpr int kSmCxSmIcon = 49;
+constexpr int kSmCySmIcon = 50;
+int GetSystemMetrics(int index);
 bool EnableWindow(WindowHandle window, bool enable);
 bool IsWindowEnabled(WindowHandle window);
 // Screen coordinates of the window; the client rectangle starts at 0, 0.

@@ -39,6 +39,14 @@
       e = el("div", "line", (c.checked ? "\u2611 " : "\u2610 ") + c.text); e.onclick = () => tap(c.text);
     } else if (kind === "groupbox") e = el("div", "line header", c.text);
     else if (kind === "spinlist") e = el("div", "line spin", c.text);
+    else if (kind === "listbox") {
+      e = el("div", "rows");
+      (c.items || []).forEach((text, i) => {
+        const r = el("div", "row" + (i === c.selected ? " selected" : ""), text);
+        r.onclick = () => tap(text);
+        e.appendChild(r);
+      });
+    }
     else if (kind === "progress") {
       e = el("div", "progress");
       const bar = el("div");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestScreens.h"
+#include "handset/Device.h"
 #include "handset/Json.h"
 #include "../WindowSystem.h"
 
@@ -238,6 +239,58 @@ TEST_F(ControlTest, SoftKeyBarButtonsAreAddressedByCommand) {
   bad.owner = top;
   bad.barId = kBar;
   EXPECT_FALSE(CreateSoftKeyBar(&bad)) << "a record of the wrong size";
+}
+
+TEST_F(ControlTest, TallListBoxShowsRowsAndMovesWithUpAndDown) {
+  WindowHandle top = CreateWindow(u"Recording", u"Upgrade", kWsVisible, 0, 0, 240, 300, nullptr);
+  WindowHandle log = CreateWindow(kListBoxClass, u"", kWsChild | kWsVisible, 0, 0, 240, 200, top, 50002);
+  for (const char16_t* t : {u"msg_ulog", u"Dateien:a.dat", u"Dateien:b.dat"})
+    SendMessage(log, kLbAddString, 0, reinterpret_cast<intptr_t>(t));
+  SetFocus(log);
+  for (uint32_t k : {kVkDown, kVkDown, kVkDown, kVkDown, kVkUp}) PressKey(k);
+  DrainQueue();
+  EXPECT_EQ(SendMessage(log, kLbGetCurSel), 1);
+  JsonValue d = windows::DescribeTopLevel(top);
+  EXPECT_EQ(d["controls"][0]["kind"].AsString(), "listbox");
+  EXPECT_EQ(d["controls"][0]["items"].Size(), 3u);
+  char16_t text[32];
+  EXPECT_EQ(SendMessage(log, kLbGetText, 2, reinterpret_cast<intptr_t>(text)), 13);
+  EXPECT_EQ(std::u16string(text), u"Dateien:b.dat");
+  EXPECT_EQ(SendMessage(log, kLbGetText, 3, reinterpret_cast<intptr_t>(text)), kLbErr);
+}
+
+TEST_F(ControlTest, AcceleratorsTurnKeysIntoCommandsOfTheirWindow) {
+  static const AcceleratorEntry keys[] = {{'1', 40050}, {'6', 1001}};
+  static const AcceleratorTemplate tables[] = {{1014, keys}};
+  static const ResourceTable resources{{}, {}, {}, {}, {}, tables};
+  static ResourceRegistration registration(nullptr, &resources);
+  WindowHandle w = CreateWindow(u"Recording", u"Main", kWsVisible, 0, 0, 240, 300, nullptr);
+  AcceleratorHandle table = LoadAccelerators(nullptr, 1014);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(LoadAccelerators(nullptr, 9), nullptr);
+  for (uint32_t k : {'6', '2', '1'}) PressKey(k);
+  Message m;
+  while (PeekMessage(&m, nullptr, 0, 0, kPmRemove)) {
+    if (!TranslateAccelerator(w, table, m)) DispatchMessage(m);
+  }
+  EXPECT_EQ(Commands(w), (std::vector<uintptr_t>{1001, 40050}));
+}
+
+TEST_F(ControlTest, TopmostWindowsStayInFront) {
+  WindowHandle box = CreateWindow(u"Recording", u"Alert", kWsVisible, 0, 0, 240, 300, nullptr);
+  SetWindowPos(box, kHwndTopmost, 0, 0, 0, 0, kSwpNoMove | kSwpNoSize | kSwpShowWindow);
+  WindowHandle later = CreateWindow(u"Recording", u"Later", kWsVisible, 0, 0, 240, 300, nullptr);
+  EXPECT_EQ(TopLevelWindows().front(), box);
+  EXPECT_EQ(GetActiveWindow(), later);
+  SetWindowPos(box, kHwndNoTopmost, 10, 20, 100, 50, kSwpNoActivate);
+  SetActiveWindow(later);
+  EXPECT_EQ(TopLevelWindows().front(), later);
+  Rect r;
+  GetWindowRect(box, &r);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.Height(), 50);
+  EXPECT_EQ(GetSystemMetrics(kSmCxSmIcon), 16);
+  EXPECT_EQ(GetSystemMetrics(kSmCxScreen), GetScreenSize().width);
 }
 
 TEST_F(ControlTest, ProgressBarStaysInsideItsRange) {
