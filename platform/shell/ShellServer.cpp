@@ -26,6 +26,7 @@
 #include "ScreenText.h"
 #include "handset/Device.h"
 #include "handset/Dialog.h"
+#include "handset/Shell.h"
 #include "handset/Text.h"
 #include "handset/Time.h"
 
@@ -33,7 +34,6 @@ namespace handset::shell {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr auto kStepTimeout = std::chrono::seconds(10);
 constexpr size_t kMaxPageConnections = 32;
 
@@ -154,6 +154,8 @@ bool ShellServer::Start() {
                                      nullptr, kWsExNoActivate));
   registry_.SetBackground(CurrentProcessId());
   PublishOwnWindows();
+  if (!store_.Start(Device::Current()->Store()))
+    std::fprintf(stderr, "shell: cannot watch the store; no file-change notifications\n");
   return true;
 }
 
@@ -184,6 +186,7 @@ int ShellServer::Run() {
     std::vector<uint64_t> ids;
     fds.push_back({programSocket_, POLLIN, 0});
     fds.push_back({pageSocket_, POLLIN, 0});
+    fds.push_back({store_.Fd(), POLLIN, 0});
     for (auto& [id, c] : connections_) {
       fds.push_back({c.fd, POLLIN, 0});
       ids.push_back(id);
@@ -191,12 +194,19 @@ int ShellServer::Run() {
     int n = ::poll(fds.data(), fds.size(), 200);
     if (n < 0 && errno != EINTR) return 1;
     if (waiting_ && Clock::now() - waitSince_ > kStepTimeout) StepDone(false);
+    if (Clock::now() - lastCardCheck_ > std::chrono::milliseconds(500)) {
+      lastCardCheck_ = Clock::now();
+      for (const FileChange& change : store_.CheckCard()) Deliver(change);
+    }
     if (n <= 0) continue;
     if (fds[0].revents & POLLIN) Accept(programSocket_, false);
     if (fds[1].revents & POLLIN) Accept(pageSocket_, true);
-    for (size_t i = 2; i < fds.size(); ++i) {
+    if (fds[2].revents & POLLIN) {
+      for (const FileChange& change : store_.Read()) Deliver(change);
+    }
+    for (size_t i = 3; i < fds.size(); ++i) {
       if (!fds[i].revents) continue;
-      Connection* c = ById(ids[i - 2]);
+      Connection* c = ById(ids[i - 3]);
       if (c == nullptr) continue;
       OnReadable(*c);
     }
@@ -249,6 +259,9 @@ void ShellServer::Close(uint64_t id) {
     tray_.erase(std::remove_if(tray_.begin(), tray_.end(), [&](const TrayIcon& t) { return t.pid == pid; }), tray_.end());
     bubbles_.erase(std::remove_if(bubbles_.begin(), bubbles_.end(), [&](const Bubble& b) { return b.pid == pid; }),
                    bubbles_.end());
+    fileWatches_.erase(std::remove_if(fileWatches_.begin(), fileWatches_.end(),
+                                      [&](const FileWatch& w) { return w.pid == pid; }),
+                       fileWatches_.end());
     connections_.erase(id);
     if (waiting_ && waitPid_ == pid) StepDone(false);
     return;
@@ -361,6 +374,22 @@ void ShellServer::OnMessage(Connection& c, const JsonValue& m) {
     JsonValue r = JsonValue::Object();
     r["ok"] = bubbles_.size() != before;
     Reply(c, m, std::move(r));
+  } else if ((op == "watch" || op == "unwatch") && c.program) {
+    std::string handle = m["handle"].AsString();
+    size_t before = fileWatches_.size();
+    fileWatches_.erase(std::remove_if(fileWatches_.begin(), fileWatches_.end(),
+                                      [&](const FileWatch& w) { return w.handle == handle; }),
+                       fileWatches_.end());
+    bool ok = fileWatches_.size() != before;
+    if (op == "watch") {
+      std::u16string dir = ToUpper(m["dir"].AsText());
+      while (!dir.empty() && dir.back() == u'\\') dir.pop_back();
+      fileWatches_.push_back({c.pid, handle, static_cast<uint32_t>(m["mask"].AsInt()), dir, m["recursive"].AsBool(true)});
+      ok = true;
+    }
+    JsonValue r = JsonValue::Object();
+    r["ok"] = ok;
+    Reply(c, m, std::move(r));
   } else if (op == "screen") {
     JsonValue r = JsonValue::Object();
     r["text"] = ScreenText(State());
@@ -400,6 +429,28 @@ void ShellServer::OnMessage(Connection& c, const JsonValue& m) {
     r["ok"] = true;
     Reply(c, m, std::move(r));
     stopping_ = true;
+  }
+}
+
+void ShellServer::Deliver(const FileChange& change) {
+  auto inside = [](const FileWatch& w, const std::u16string& path) {
+    if (w.dir.empty()) return true;
+    std::u16string p = ToUpper(path);
+    if (p.size() <= w.dir.size() || p.compare(0, w.dir.size(), w.dir) != 0 || p[w.dir.size()] != u'\\') return false;
+    return w.recursive || p.find(u'\\', w.dir.size() + 1) == std::u16string::npos;
+  };
+  for (const FileWatch& w : fileWatches_) {
+    if (!(w.mask & change.event)) continue;
+    if (!inside(w, change.item1) && (change.item2.empty() || !inside(w, change.item2))) continue;
+    Connection* target = ProgramConnection(w.pid);
+    if (target == nullptr) continue;
+    JsonValue m = JsonValue::Object();
+    m["op"] = "filechange";
+    m["handle"] = w.handle;
+    m["event"] = change.event;
+    if (!change.item1.empty()) m["item1"] = change.item1;
+    if (!change.item2.empty()) m["item2"] = change.item2;
+    windows::SendLine(target->fd, m);
   }
 }
 

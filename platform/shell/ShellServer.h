@@ -12,10 +12,13 @@
 
 #include "../window/ShellLink.h"
 #include "BubbleHtml.h"
+#include "StoreWatcher.h"
 #include "WindowRegistry.h"
 #include "handset/Json.h"
 
 namespace handset::shell {
+
+using Clock = std::chrono::steady_clock;
 
 class ShellServer : public windows::ShellSide {
  public:
@@ -94,6 +97,7 @@ class ShellServer : public windows::ShellSide {
   bool ShellTap(const std::u16string& text);
   bool PostToProgram(const std::string& handle, uint32_t message, uintptr_t wParam, intptr_t lParam);
   void PublishOwnWindows();
+  void Deliver(const FileChange& change);
 
   WindowRegistry registry_;
   std::map<uint64_t, Connection> connections_;
@@ -116,6 +120,17 @@ class ShellServer : public windows::ShellSide {
   std::vector<TrayIcon> tray_;
   std::vector<Bubble> bubbles_;
   std::vector<WindowHandle> ownWindows_;
+
+  struct FileWatch {
+    ProcessId pid;
+    std::string handle;
+    uint32_t mask;
+    std::u16string dir;  // upper case, without a trailing backslash; empty for all
+    bool recursive;
+  };
+  StoreWatcher store_;
+  std::vector<FileWatch> fileWatches_;
+  Clock::time_point lastCardCheck_{};
 };
 
 }  // namespace handset::shell

@@ -103,6 +103,8 @@ WindowHandle HandleFromText(const std::string& text) {
   return reinterpret_cast<WindowHandle>(static_cast<uintptr_t>(v));
 }
 
+void DeliverFileChange(const JsonValue& message);
+
 namespace {
 
 std::atomic<ShellSide*> shellSide{nullptr};
@@ -250,6 +252,8 @@ class ShellConnection {
       std::lock_guard lock(mutex_);
       jobs_.push_back({seq, posted ? ui : 0, tap});
       wake_.notify_all();
+    } else if (op == "filechange") {
+      DeliverFileChange(m);
     } else if (op == "front" || op == "post") {
       WindowHandle w = HandleFromText(m["handle"].AsString());
       auto o = Object(w);

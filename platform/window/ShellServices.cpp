@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include "ShellLink.h"
 #include "WindowSystem.h"
@@ -113,6 +115,80 @@ uint32_t ShellNotificationRemove(const Guid* clsid, uint32_t id) {
   m["clsid"] = GuidText(*clsid);
   m["id"] = id;
   return AskShell(m) ? kSOk : kEFail;
+}
+
+}  // namespace handset
+
+namespace handset {
+
+namespace windows {
+namespace {
+
+// A delivered record with the texts it points to.
+struct OwnedFileChange {
+  FileChangeInfo info;
+  std::u16string item1, item2;
+};
+std::mutex fileChangeLock;
+std::map<const FileChangeInfo*, std::unique_ptr<OwnedFileChange>>& LiveFileChanges() {
+  static auto* live = new std::map<const FileChangeInfo*, std::unique_ptr<OwnedFileChange>>();
+  return *live;
+}
+
+}  // namespace
+
+void DeliverFileChange(const JsonValue& m) {
+  WindowHandle sink = HandleFromText(m["handle"].AsString());
+  if (!IsWindow(sink)) return;
+  auto change = std::make_unique<OwnedFileChange>();
+  change->info.eventId = static_cast<uint32_t>(m["event"].AsInt());
+  change->info.attributes = static_cast<uint32_t>(m["attributes"].AsInt());
+  if (m.Has("item1")) {
+    change->item1 = m["item1"].AsText();
+    change->info.item1 = change->item1.c_str();
+  }
+  if (m.Has("item2")) {
+    change->item2 = m["item2"].AsText();
+    change->info.item2 = change->item2.c_str();
+  }
+  const FileChangeInfo* record = &change->info;
+  {
+    std::lock_guard lock(fileChangeLock);
+    LiveFileChanges()[record] = std::move(change);
+  }
+  if (!PostMessage(sink, kWmFileChangeInfo, 0, reinterpret_cast<intptr_t>(record))) ShellChangeNotifyFree(record);
+}
+
+}  // namespace windows
+
+bool ShellChangeNotifyRegister(WindowHandle sink, const FileChangeNotifyEntry* entry) {
+  if (!IsWindow(sink) || entry == nullptr) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  JsonValue m = JsonValue::Object();
+  m["op"] = "watch";
+  m["handle"] = HandleText(sink);
+  m["mask"] = entry->eventMask;
+  m["dir"] = entry->watchDir ? std::u16string(entry->watchDir) : std::u16string();
+  m["recursive"] = entry->recursive;
+  if (!AskShell(m)) {
+    SetLastError(kErrorGeneric);
+    return false;
+  }
+  return true;
+}
+
+bool ShellChangeNotifyDeregister(WindowHandle sink) {
+  JsonValue m = JsonValue::Object();
+  m["op"] = "unwatch";
+  m["handle"] = HandleText(sink);
+  return AskShell(m);
+}
+
+void ShellChangeNotifyFree(const FileChangeInfo* info) {
+  std::lock_guard lock(fileChangeLock);
+  LiveFileChanges().erase(info);
 }
 
 }  // namespace handset

@@ -172,6 +172,12 @@ intptr_t MainProc(WindowHandle window, uint32_t message, uintptr_t wParam, intpt
           break;
       }
       return 0;
+    case kWmFileChangeInfo: {
+      auto* change = reinterpret_cast<const FileChangeInfo*>(lParam);
+      if (change->eventId == kShcneCreate && change->item1) SetWindowText(status, u"新文件 " + std::u16string(change->item1));
+      ShellChangeNotifyFree(change);
+      return 0;
+    }
     case kTrayMessage:
       if (wParam == kTrayId && lParam == kWmLButtonDown) OpenTrayMenu(window);
       return 0;
@@ -211,5 +217,7 @@ int ProgramMain(ModuleHandle instance, std::u16string_view commandLine, int show
   icon.callbackMessage = kTrayMessage;
   icon.icon = LoadIcon(instance, kTrayIcon);
   ShellNotifyIcon(kNimAdd, &icon);
+  FileChangeNotifyEntry everything;
+  ShellChangeNotifyRegister(mainWindow, &everything);
   return RunMessageLoop();
 }

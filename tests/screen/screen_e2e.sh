@@ -97,6 +97,10 @@ expect "-- notification: 屏幕测试 --" "[确定]"
 expect "通知已确认"
 refuse "-- notification"
 
+# A file created in the store reaches the subscribed window as a file-change record.
+printf 'x' > "$HANDSET_DEVICE/store/My Documents/new.txt"
+expect "新文件 \\My Documents\\new.txt"
+
 # A second start finds the first window through the shell and ends.
 "$handset" run --wait '\Program Files\ScreenTest\ScreenTest.exe' >/dev/null || fail "second start"
 count=$("$handset" ps | grep -c ScreenTest.exe || true)

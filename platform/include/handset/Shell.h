@@ -72,4 +72,36 @@ uint32_t ShellNotificationAdd(const ShellNotification* notification);
 // Removes the bubble of this program with that class and number; kEFail when none.
 uint32_t ShellNotificationRemove(const Guid* clsid, uint32_t id);
 
+// File-change notifications: the shell watches the store and sends kWmFileChangeInfo
+// to each subscribed window, lParam a FileChangeInfo that the receiver releases with
+// ShellChangeNotifyFree once it has handled it.
+constexpr uint32_t kWmFileChangeInfo = 0x8101;
+constexpr uint32_t kShcneRenameItem = 0x00000001;  // item 1 the old path, item 2 the new one
+constexpr uint32_t kShcneCreate = 0x00000002;      // a file was created (and written)
+constexpr uint32_t kShcneDelete = 0x00000004;
+constexpr uint32_t kShcneMkdir = 0x00000008;
+constexpr uint32_t kShcneRmdir = 0x00000010;
+constexpr uint32_t kShcneDriveRemoved = 0x00000080;
+constexpr uint32_t kShcneDriveAdd = 0x00000100;   // item 1 the root of the new drive
+constexpr uint32_t kShcneAllEvents = 0x7FFFFFFF;
+struct FileChangeInfo {
+  uint32_t size = sizeof(FileChangeInfo);
+  uint32_t eventId = 0;
+  uint32_t flags = 0;
+  const char16_t* item1 = nullptr;  // device paths, or null
+  const char16_t* item2 = nullptr;
+  uint32_t attributes = 0;
+};
+struct FileChangeNotifyEntry {
+  uint32_t eventMask = kShcneAllEvents;
+  const char16_t* watchDir = nullptr;  // null: the whole store
+  bool recursive = true;
+};
+// Subscribes `sink` (one subscription per window; a second replaces the first). False
+// when no shell runs.
+bool ShellChangeNotifyRegister(WindowHandle sink, const FileChangeNotifyEntry* entry);
+bool ShellChangeNotifyDeregister(WindowHandle sink);
+// Releases a record the receiver got; a pointer that is no live record is left alone.
+void ShellChangeNotifyFree(const FileChangeInfo* info);
+
 }  // namespace handset

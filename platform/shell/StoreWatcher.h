@@ -1,0 +1,46 @@
+// Changes of the device's file store as the shell reports them: files created (once
+// written and closed), items renamed, folders made and removed, a storage card added.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace handset::shell {
+
+struct FileChange {
+  uint32_t event;       // the kShcne… code
+  std::u16string item1;  // device paths; empty when the event has none
+  std::u16string item2;
+};
+
+class StoreWatcher {
+ public:
+  StoreWatcher() = default;
+  ~StoreWatcher();
+  StoreWatcher(const StoreWatcher&) = delete;
+  StoreWatcher& operator=(const StoreWatcher&) = delete;
+
+  // Watches every folder below `store` (links are not followed); false when the host
+  // refuses to watch.
+  bool Start(const std::filesystem::path& store);
+  int Fd() const { return fd_; }
+  // The changes that happened since the last call (call when Fd() is readable).
+  std::vector<FileChange> Read();
+  // A storage card that was inserted or removed since the last call.
+  std::vector<FileChange> CheckCard();
+
+ private:
+  void AddTree(const std::filesystem::path& folder);
+  std::u16string DevicePath(const std::filesystem::path& host) const;
+
+  int fd_ = -1;
+  std::map<int, std::filesystem::path> watches_;
+  std::set<std::filesystem::path> created_;  // created, not yet closed after writing
+  bool cardKnown_ = false;
+  std::string card_;
+};
+
+}  // namespace handset::shell
