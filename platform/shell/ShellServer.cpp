@@ -194,6 +194,9 @@ int ShellServer::Run() {
     int n = ::poll(fds.data(), fds.size(), 200);
     if (n < 0 && errno != EINTR) return 1;
     if (waiting_ && Clock::now() - waitSince_ > kStepTimeout) StepDone(false);
+    bubbles_.erase(std::remove_if(bubbles_.begin(), bubbles_.end(),
+                                  [](const Bubble& b) { return b.expires && Clock::now() >= *b.expires; }),
+                   bubbles_.end());
     if (Clock::now() - lastCardCheck_ > std::chrono::milliseconds(500)) {
       lastCardCheck_ = Clock::now();
       for (const FileChange& change : store_.CheckCard()) Deliver(change);
@@ -263,6 +266,7 @@ void ShellServer::Close(uint64_t id) {
                                       [&](const FileWatch& w) { return w.pid == pid; }),
                        fileWatches_.end());
     connections_.erase(id);
+    RestoreForeground();
     if (waiting_ && waitPid_ == pid) StepDone(false);
     return;
   }
@@ -300,6 +304,7 @@ void ShellServer::OnMessage(Connection& c, const JsonValue& m) {
     c.name = m["name"].AsText();
   } else if (op == "publish" && c.program) {
     registry_.Publish(c.pid, c.name, m["screen"]);
+    RestoreForeground();
   } else if (op == "done" && c.program) {
     if (waiting_ && c.pid == waitPid_ && static_cast<uint64_t>(m["seq"].AsInt()) == waitSeq_) StepDone(m["matched"].AsBool());
   } else if (op == "find") {
@@ -357,6 +362,7 @@ void ShellServer::OnMessage(Connection& c, const JsonValue& m) {
     Bubble b{c.pid, m["clsid"].AsString(), static_cast<uint32_t>(m["id"].AsInt()), m["sink"].AsString(),
              m["title"].AsString(), m["html"].AsString(), {}};
     b.buttons = BubbleButtons(b.html);
+    if (uint32_t seconds = static_cast<uint32_t>(m["duration"].AsInt())) b.expires = Clock::now() + std::chrono::seconds(seconds);
     bubbles_.erase(std::remove_if(bubbles_.begin(), bubbles_.end(),
                                   [&](const Bubble& o) { return o.pid == b.pid && o.clsid == b.clsid && o.id == b.id; }),
                    bubbles_.end());
@@ -429,6 +435,24 @@ void ShellServer::OnMessage(Connection& c, const JsonValue& m) {
     r["ok"] = true;
     Reply(c, m, std::move(r));
     stopping_ = true;
+  }
+}
+
+void ShellServer::RestoreForeground() {
+  const JsonValue* w = registry_.ForegroundWindow();
+  if (w == nullptr || !(*w)["minimized"].AsBool()) {
+    restored_.clear();
+    return;
+  }
+  // The window that now shows was sent behind; its program brings it back, once.
+  std::string handle = (*w)["handle"].AsString();
+  if (handle == restored_) return;
+  restored_ = handle;
+  if (Connection* target = ProgramConnection(registry_.ForegroundProgram()->pid)) {
+    JsonValue f = JsonValue::Object();
+    f["op"] = "front";
+    f["handle"] = handle;
+    windows::SendLine(target->fd, f);
   }
 }
 

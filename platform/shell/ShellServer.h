@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ class ShellServer : public windows::ShellSide {
     std::string title;
     std::string html;
     std::vector<BubbleButton> buttons;
+    std::optional<Clock::time_point> expires;  // none: shown until removed
   };
 
   void Accept(int listener, bool http);
@@ -98,6 +100,7 @@ class ShellServer : public windows::ShellSide {
   bool PostToProgram(const std::string& handle, uint32_t message, uintptr_t wParam, intptr_t lParam);
   void PublishOwnWindows();
   void Deliver(const FileChange& change);
+  void RestoreForeground();
 
   WindowRegistry registry_;
   std::map<uint64_t, Connection> connections_;
@@ -120,6 +123,7 @@ class ShellServer : public windows::ShellSide {
   std::vector<TrayIcon> tray_;
   std::vector<Bubble> bubbles_;
   std::vector<WindowHandle> ownWindows_;
+  std::string restored_;  // the sent-behind window last asked to come back
 
   struct FileWatch {
     ProcessId pid;

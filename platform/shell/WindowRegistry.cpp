@@ -7,10 +7,10 @@
 
 namespace handset::shell {
 
-const JsonValue* WindowRegistry::Shown(const JsonValue& screen) {
+const JsonValue* WindowRegistry::Shown(const JsonValue& screen, bool minimizedToo) {
   const JsonValue* first = nullptr;
   for (const JsonValue& w : screen["windows"].Items()) {
-    if (!w["visible"].AsBool() || w["minimized"].AsBool()) continue;
+    if (!w["visible"].AsBool() || (!minimizedToo && w["minimized"].AsBool())) continue;
     if (w["active"].AsBool()) return &w;
     if (first == nullptr) first = &w;
   }
@@ -46,17 +46,22 @@ void WindowRegistry::ToFront(ProcessId pid) {
 }
 
 const ProgramScreen* WindowRegistry::ForegroundProgram() const {
-  for (ProcessId pid : order_) {
-    if (pid == background_) continue;
-    auto it = programs_.find(pid);
-    if (it != programs_.end() && Shown(it->second.screen) != nullptr) return &it->second;
+  // A program sent behind the others (minimised) comes back when nothing else shows.
+  for (bool minimizedToo : {false, true}) {
+    for (ProcessId pid : order_) {
+      if (pid == background_) continue;
+      auto it = programs_.find(pid);
+      if (it != programs_.end() && Shown(it->second.screen, minimizedToo) != nullptr) return &it->second;
+    }
   }
   return nullptr;
 }
 
 const JsonValue* WindowRegistry::ForegroundWindow() const {
   const ProgramScreen* p = ForegroundProgram();
-  return p ? Shown(p->screen) : nullptr;
+  if (p == nullptr) return nullptr;
+  const JsonValue* w = Shown(p->screen, false);
+  return w ? w : Shown(p->screen, true);
 }
 
 std::optional<FoundWindow> WindowRegistry::Find(std::u16string_view className, std::u16string_view title) const {

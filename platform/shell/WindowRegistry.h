@@ -33,7 +33,8 @@ class WindowRegistry {
   // Processes that take no part in the foreground (the shell's own bars).
   void SetBackground(ProcessId pid) { background_ = pid; }
 
-  // The frontmost program that shows a window, and that window.
+  // The frontmost program that shows a window, and that window; when every program was
+  // sent behind, the frontmost of those.
   const ProgramScreen* ForegroundProgram() const;
   const JsonValue* ForegroundWindow() const;
   // A top-level window by class (without regard to case) and title (exactly); either
@@ -46,7 +47,7 @@ class WindowRegistry {
   JsonValue List() const;
 
  private:
-  static const JsonValue* Shown(const JsonValue& screen);
+  static const JsonValue* Shown(const JsonValue& screen, bool minimizedToo = false);
   std::map<ProcessId, ProgramScreen> programs_;
   std::vector<ProcessId> order_;  // front first
   ProcessId background_ = 0;

@@ -201,12 +201,15 @@ int ProgramMain(ModuleHandle instance, std::u16string_view commandLine, int show
   c.procedure = MainProc;
   c.instance = instance;
   RegisterClass(c);
+  // Started with "other" it is a second program with its own title, so that the
+  // scenarios have two programs to bring in front of each other.
+  const std::u16string title = commandLine == u"other" ? u"另一个窗口" : u"屏幕测试";
   // A second start brings the first one forward.
-  if (WindowHandle running = FindWindow(u"ScreenTestWindow", u"屏幕测试")) {
+  if (WindowHandle running = FindWindow(u"ScreenTestWindow", title)) {
     SetForegroundWindow(running);
     return 0;
   }
-  mainWindow = CreateWindow(u"ScreenTestWindow", u"屏幕测试", kWsVisible, kUseDefault, kUseDefault, kUseDefault,
+  mainWindow = CreateWindow(u"ScreenTestWindow", title, kWsVisible, kUseDefault, kUseDefault, kUseDefault,
                             kUseDefault, nullptr, 0, instance);
   if (mainWindow == nullptr) return 1;
   // Without a shell there is no tray; the program runs on without its icon.

@@ -101,10 +101,19 @@ refuse "-- notification"
 printf 'x' > "$HANDSET_DEVICE/store/My Documents/new.txt"
 expect "新文件 \\My Documents\\new.txt"
 
-# A second start finds the first window through the shell and ends.
+# Another program comes in front; a second start of the first finds its window through
+# the shell, brings it back to the front and ends.
+"$handset" run '\Program Files\ScreenTest\ScreenTest.exe' other >/dev/null
+expect "== 另一个窗口 =="
 "$handset" run --wait '\Program Files\ScreenTest\ScreenTest.exe' >/dev/null || fail "second start"
+expect "== 屏幕测试 =="
 count=$("$handset" ps | grep -c ScreenTest.exe || true)
-[[ $count == 1 ]] || fail "$count copies run"
+[[ $count == 2 ]] || fail "$count copies run"
+# Back sends the program's window behind the other one.
+"$handset" key back
+expect "== 另一个窗口 =="
+"$handset" key F1 4
+expect "== 屏幕测试 =="
 
 # Menu item 4 ends the program; the screen is empty again.
 "$handset" key F1 4
