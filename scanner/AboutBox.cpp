@@ -26,8 +26,13 @@ intptr_t AboutProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
       AboutInfo info = ReadAboutInfo();
       if (info.version) handset::SetDlgItemText(dialog, ctl::kAboutVersion, *info.version);
       if (info.updateTime) handset::SetDlgItemText(dialog, ctl::kAboutUpdateTime, *info.updateTime);
-      return 1;
+      // Only statics: the dialog itself takes the focus, so its soft key is the one pressed.
+      handset::SetFocus(dialog);
+      return 0;
     }
+    case handset::kWmActivate:
+      if (handset::LowWord(wParam) != handset::kWaInactive) handset::SetFocus(dialog);
+      return 0;
     case handset::kWmCommand:
       switch (handset::LowWord(wParam)) {
         case handset::kIdOk:

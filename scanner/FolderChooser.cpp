@@ -131,6 +131,8 @@ intptr_t ChooserProc(handset::WindowHandle window, uint32_t message, uintptr_t w
       if (app.chooserTree) {
         handset::TreeItemHandle root = InsertItem(app.chooserTree, nullptr, Model().RootNode());
         handset::SendMessage(app.chooserTree, handset::kTvmExpand, handset::kTveExpand, reinterpret_cast<intptr_t>(root));
+        // The root starts selected, so the select key has an item to act on at once.
+        handset::SendMessage(app.chooserTree, handset::kTvmSelectItem, handset::kTvgnCaret, reinterpret_cast<intptr_t>(root));
       }
       return 0;
     }

@@ -48,7 +48,9 @@ intptr_t DetailProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wP
         }
       }
       handset::SetWindowText(dialog, app.Text(u"IDS_DLGLOG", u"日志"));
-      return 1;
+      // Only statics: the dialog itself takes the focus, so its soft key is the one pressed.
+      handset::SetFocus(dialog);
+      return 0;
     case handset::kWmCommand:
       switch (handset::LowWord(wParam)) {
         case cmd::kOk:
@@ -93,12 +95,14 @@ intptr_t LogListProc(handset::WindowHandle dialog, uint32_t message, uintptr_t w
     case handset::kWmNotify: {
       auto* header = reinterpret_cast<const handset::NotifyHeader*>(lParam);
       if (header && header->idFrom == static_cast<uintptr_t>(ctl::kLogList) &&
-          (header->code == handset::kLvnItemActivate || header->code == handset::kNmReturn)) {
+          header->code == handset::kLvnItemActivate) {
         int row = static_cast<int>(handset::SendMessage(header->from, handset::kLvmGetNextItem,
                                                         static_cast<uintptr_t>(-1), handset::kLvniSelected));
         if (row >= 0) {
           app.selectedLogEntry = row;
           handset::DialogBox(app.instance, res::kLogDetailDialog, dialog, DetailProc);
+          // The window system may activate another window while the detail closes.
+          handset::SetForegroundWindow(dialog);
         }
         return 1;
       }

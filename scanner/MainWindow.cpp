@@ -155,7 +155,7 @@ intptr_t MainWindowProc(handset::WindowHandle window, uint32_t message, uintptr_
     case handset::kWmNotify: {
       auto* header = reinterpret_cast<const handset::NotifyHeader*>(lParam);
       if (header && header->from == app.mainList &&
-          (header->code == handset::kLvnItemActivate || header->code == handset::kNmReturn)) {
+          header->code == handset::kLvnItemActivate) {
         int row = static_cast<int>(handset::SendMessage(app.mainList, handset::kLvmGetNextItem,
                                                         static_cast<uintptr_t>(-1), handset::kLvniSelected));
         if (row >= 0) RunMainRow(window, row);

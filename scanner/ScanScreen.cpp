@@ -80,7 +80,7 @@ intptr_t ScanScreenProc(handset::WindowHandle dialog, uint32_t message, uintptr_
     case handset::kWmNotify: {
       auto* header = reinterpret_cast<const handset::NotifyHeader*>(lParam);
       if (header && header->idFrom == static_cast<uintptr_t>(ctl::kScanScreenList) &&
-          (header->code == handset::kLvnItemActivate || header->code == handset::kNmReturn)) {
+          header->code == handset::kLvnItemActivate) {
         int row = static_cast<int>(handset::SendMessage(header->from, handset::kLvmGetNextItem,
                                                         static_cast<uintptr_t>(-1), handset::kLvniSelected));
         if (row >= 0) RunScanScreenRow(dialog, row);

@@ -76,5 +76,8 @@ intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t 
 
 bool RunSettingsDialog(handset::WindowHandle owner) {
   CKivCEApp& app = CKivCEApp::Get();
-  return handset::DialogBox(app.instance, res::kSettingsDialog, owner, SettingsProc) == 1;
+  bool confirmed = handset::DialogBox(app.instance, res::kSettingsDialog, owner, SettingsProc) == 1;
+  // The window system may activate another window while the dialog closes.
+  if (owner && handset::IsWindow(owner)) handset::SetForegroundWindow(owner);
+  return confirmed;
 }
