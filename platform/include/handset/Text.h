@@ -10,6 +10,8 @@ namespace handset {
 // Host file names and terminal output are UTF-8.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+// Appends one code point in UTF-8; a surrogate or out-of-range value becomes U+FFFD.
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 // The handset's ANSI code page (936). A character that cannot be converted becomes
 // the default character '?'; usedDefault, when given, tells whether that happened.

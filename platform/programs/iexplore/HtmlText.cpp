@@ -35,25 +35,6 @@ bool IsBlock(const std::string& name) {
   return false;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Decodes the reference at html[i] ('&'); returns the characters consumed (0: not one).
 size_t Reference(std::string_view html, size_t i, std::string& out) {
   size_t end = html.find(';', i);
@@ -81,7 +62,7 @@ size_t Reference(std::string_view html, size_t i, std::string& out) {
       if (v < 0) return 0;
       cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(v);
     }
-    AppendUtf8(out, cp);
+    AppendUtf8(out, cp == 0 ? 0xFFFD : cp);  // a NUL reference is not a character
     return end - i + 1;
   }
   return 0;
