@@ -1,0 +1,57 @@
+// The scanner's scan through the handset's screen page in headless Chromium: a tap on the
+// virus-scan row, the keypad's 1 for the scan, the detections newest first, the summary,
+// a screenshot, and the log viewer from the soft-key menu.
+import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import { chromium } from "playwright-core";
+
+const [url, shotPath] = process.argv.slice(2);
+const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args });
+
+async function waitText(page, selector, wanted) {
+  await page.waitForFunction(
+    ([s, w]) => (document.querySelector(s)?.textContent ?? "").includes(w), [selector, wanted], { timeout: 20000 });
+}
+
+try {
+  const context = await browser.newContext({ viewport: { width: 420, height: 700 } });
+  const page = await context.newPage();
+  await page.goto(url);
+  await waitText(page, "#title", "Tarvel杀毒");
+  await waitText(page, "#content", "病毒扫描");
+  assert.equal(await page.locator("#soft1").textContent(), "菜单");
+
+  // A tap on the row opens the virus-scan screen; the keypad's 1 starts the scan.
+  await page.locator("#content .row", { hasText: "病毒扫描" }).click();
+  await waitText(page, "#content", "选择查杀对象");
+  await page.locator("#keypad button[data-key='1']").click();
+  await waitText(page, "#content", "本次共扫描文件");
+  await waitText(page, "#content", "发现病毒 2 个");
+  assert.equal(await page.locator("#soft1").textContent(), "完成");
+
+  const rows = await page.locator("#content .row").allTextContents();
+  const newer = rows.findIndex((r) => r.includes("Tarvel.Test.Sample") && r.includes("\\Temp\\sample2.txt"));
+  const older = rows.findIndex((r) => r.includes("EICAR.Test.File") && r.includes("\\My Documents\\eicar.com"));
+  assert.ok(newer >= 0 && older >= 0, "rows: " + JSON.stringify(rows));
+  assert.ok(newer < older, "the newest detection is not first: " + JSON.stringify(rows));
+  assert.ok(rows[newer].includes("清除成功") && rows[older].includes("清除成功"), JSON.stringify(rows));
+  writeFileSync(shotPath, await page.screenshot());
+
+  // Done, Back, then the log viewer from the menu: the start, both detections, the summary.
+  await page.locator("#soft1").click();
+  await waitText(page, "#soft2", "返回");
+  await page.locator("#soft2").click();
+  await waitText(page, "#soft2", "帮助");
+  await page.locator("#soft1").click();
+  await page.locator(".menu .item", { hasText: "查看日志" }).click();
+  await waitText(page, "#title", "日志");
+  const log = await page.locator("#content").textContent();
+  for (const wanted of ["手动扫描", "EICAR.Test.File,\\My Documents\\eicar.com,清除成功",
+                        "Tarvel.Test.Sample,\\Temp\\sample2.txt,清除成功", "本次共扫描文件"]) {
+    assert.ok(log.includes(wanted), wanted + " missing from the log: " + log);
+  }
+  console.log("scanner browser scenario passed");
+} finally {
+  await browser.close();
+}

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Boots a device with the scanner and two planted samples and runs the scan through the
+# screen page in headless Chromium (Playwright as tests/browser installs it).
+set -euo pipefail
+bin=$1
+work=$2
+src=$(cd "$(dirname "$0")" && pwd)
+browser_src=$src/../browser
+handset=$bin/handset
+command -v node >/dev/null || { echo "node is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
+[[ -x ${CHROMIUM:-/usr/bin/chromium} ]] || { echo "chromium is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
+
+mkdir -p "$work/node"
+if ! cmp -s "$browser_src/package-lock.json" "$work/node/package-lock.json" || [[ ! -d $work/node/node_modules ]]; then
+  cp "$browser_src/package.json" "$browser_src/package-lock.json" "$work/node/"
+  (cd "$work/node" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+cp "$src/scanner.test.mjs" "$work/node/"
+
+export HANDSET_DEVICE=$work/device
+rm -rf "$HANDSET_DEVICE"
+cleanup() { "$handset" stop >/dev/null 2>&1 || true; }
+trap cleanup EXIT
+"$handset" create >/dev/null
+product='\Program Files\Tarvel\Sentrix\'
+printf '%s' 'X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*' >"$work/eicar.com"
+printf '%s' 'Tarvel Sentrix harmless test sample number two.' >"$work/sample2.txt"
+"$bin/kvsig" build --out "$work/db" EICAR.Test.File="$work/eicar.com" Tarvel.Test.Sample="$work/sample2.txt" >/dev/null
+for file in "$bin/KivCE.exe" "$bin/KvLog.dll" "$work/db/TarvelDb.dat" "$work/db/TarvelDbInfo.dat"; do
+  "$handset" push "$file" "$product"
+done
+"$handset" push "$work/eicar.com" '\My Documents\eicar.com'
+"$handset" push "$work/sample2.txt" '\Temp\sample2.txt'
+url=$("$handset" boot | sed -n 's/^screen: //p')
+"$handset" run "${product}KivCE.exe" >/dev/null
+node "$work/node/scanner.test.mjs" "$url" "$work/scan.png"
+echo "screenshot: $work/scan.png"
