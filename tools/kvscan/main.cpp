@@ -23,6 +23,7 @@
 #include "SignatureDb.h"
 #include "VirusNameTable.h"
 #include "handset/FileStore.h"
+#include "handset/Json.h"
 #include "handset/Text.h"
 
 namespace {
@@ -65,27 +66,8 @@ std::string Display(std::u16string_view path) {
   return text;
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+// A JSON string literal of the text.
+std::string JsonString(const std::string& text) { return handset::JsonValue(text).Serialize(); }
 
 const char* ActionName(int32_t action) {
   return action == KillAction::kClean ? "clean" : action == KillAction::kDelete ? "delete" : "ignore";
