@@ -192,7 +192,11 @@ constexpr h::PictureResource kPictures[] = {
 };
 #undef KIVCE_PICTURE
 
-constexpr h::ResourceTable kResources = {kDialogs, kMenus, kBars, kStrings, kPictures};
+// The main window's accelerator table holds no keys: every key of the keypad belongs to
+// the focused list or the soft keys.
+constexpr h::AcceleratorTemplate kAccelerators[] = {{res::kAccelerators, {}}};
+
+constexpr h::ResourceTable kResources = {kDialogs, kMenus, kBars, kStrings, kPictures, kAccelerators};
 
 }  // namespace
 

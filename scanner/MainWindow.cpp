@@ -249,6 +249,7 @@ void RunMainCommand(handset::WindowHandle owner, int command, bool fromList) {
 
 void DispatchScannerMessage(const handset::Message& m) {
   CKivCEApp& app = CKivCEApp::Get();
+  static const handset::AcceleratorHandle accelerators = handset::LoadAccelerators(app.instance, res::kAccelerators);
   if (m.window == nullptr && m.message == kMsgScanFinished) {
     if (app.mainWindow) handset::SendMessage(app.mainWindow, kMsgShowSummary, 0, 0);
     return;
@@ -257,6 +258,7 @@ void DispatchScannerMessage(const handset::Message& m) {
     if (app.mainWindow) handset::SendMessage(app.mainWindow, kMsgShowDatabaseFailure, 0, 0);
     return;
   }
+  if (accelerators && app.mainWindow && handset::TranslateAccelerator(app.mainWindow, accelerators, m)) return;
   handset::WindowHandle active = handset::GetActiveWindow();
   if (active && handset::IsDialog(active) && handset::IsDialogMessage(active, m)) return;
   handset::TranslateMessage(m);

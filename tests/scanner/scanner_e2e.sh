@@ -151,4 +151,18 @@ expect "(information) 您安装的Tarvel杀毒软件已经成功更新!" "-- [OK
 refuse "1 病毒扫描"
 "$handset" key F1
 expect "== Tarvel杀毒 ==" "1 病毒扫描"
+
+# Signature files that do not load: the scan window says so, and Done just closes it.
+head -c 40 "$work/db/TarvelDb.dat" >"$work/damaged.dat"
+"$handset" push "$work/damaged.dat" "${product}TarvelDb.dat"
+plant
+"$handset" key 1
+expect "== 病毒扫描 ==" "1 扫描"
+"$handset" key 1
+expect "病毒库文件无法加载，未能扫描。" "扫描文件数：" "-- [完成] --"
+refuse "本次共扫描文件"
+"$handset" ls '\My Documents' | grep -q eicar.com || fail "a scan ran without its signatures"
+"$handset" key F1
+expect "== 病毒扫描 ==" "1 扫描"
+refuse "停止病毒扫描？"
 echo "scanner scenario passed"
