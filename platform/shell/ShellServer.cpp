@@ -238,7 +238,11 @@ void ShellServer::Accept(int listener, bool http) {
     }
   }
   uint64_t id = nextConnection_++;
-  connections_[id] = Connection{id, fd, {}, http};
+  Connection c;
+  c.id = id;
+  c.fd = fd;
+  c.http = http;
+  connections_[id] = std::move(c);
 }
 
 ShellServer::Connection* ShellServer::ById(uint64_t id) {
@@ -340,7 +344,10 @@ void ShellServer::OnMessage(Connection& c, const JsonValue& m) {
     const std::string& action = m["action"].AsString();
     bool ok = false;
     if (action == "add" && it == tray_.end()) {
-      TrayIcon icon{c.pid, handle, id};
+      TrayIcon icon;
+      icon.pid = c.pid;
+      icon.handle = handle;
+      icon.id = id;
       if (m.Has("callback")) icon.callback = static_cast<uint32_t>(m["callback"].AsInt());
       if (m.Has("icon")) icon.icon = m["icon"];
       icon.tip = m["tip"].AsString();
@@ -359,8 +366,13 @@ void ShellServer::OnMessage(Connection& c, const JsonValue& m) {
     r["ok"] = ok;
     Reply(c, m, std::move(r));
   } else if (op == "notify" && c.program) {
-    Bubble b{c.pid, m["clsid"].AsString(), static_cast<uint32_t>(m["id"].AsInt()), m["sink"].AsString(),
-             m["title"].AsString(), m["html"].AsString(), {}};
+    Bubble b;
+    b.pid = c.pid;
+    b.clsid = m["clsid"].AsString();
+    b.id = static_cast<uint32_t>(m["id"].AsInt());
+    b.sink = m["sink"].AsString();
+    b.title = m["title"].AsString();
+    b.html = m["html"].AsString();
     b.buttons = BubbleButtons(b.html);
     if (uint32_t seconds = static_cast<uint32_t>(m["duration"].AsInt())) b.expires = Clock::now() + std::chrono::seconds(seconds);
     bubbles_.erase(std::remove_if(bubbles_.begin(), bubbles_.end(),

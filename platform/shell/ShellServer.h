@@ -45,8 +45,8 @@ class ShellServer : public windows::ShellSide {
 
  private:
   struct Connection {
-    uint64_t id;
-    int fd;
+    uint64_t id = 0;
+    int fd = -1;
     std::string in;
     bool http = false;
     bool program = false;
@@ -65,17 +65,17 @@ class ShellServer : public windows::ShellSide {
     std::function<void(bool matched)> done;
   };
   struct TrayIcon {
-    ProcessId pid;
+    ProcessId pid = 0;
     std::string handle;
-    uint32_t id;
+    uint32_t id = 0;
     uint32_t callback = 0;
     JsonValue icon;
     std::string tip;
   };
   struct Bubble {
-    ProcessId pid;
+    ProcessId pid = 0;
     std::string clsid;
-    uint32_t id;
+    uint32_t id = 0;
     std::string sink;
     std::string title;
     std::string html;
