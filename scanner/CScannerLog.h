@@ -6,11 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "CLogBinding.h"
 #include "LogEntry.h"
-
-namespace handset {
-class Library;
-}
 
 class CScannerLog {
  public:
@@ -27,7 +24,7 @@ class CScannerLog {
   bool Bind(const std::u16string& programFolder);
   // Loads a library from a given path (tests use the build's library).
   bool BindLibrary(std::u16string_view libraryPath, const std::u16string& logPath);
-  bool IsBound() const { return m_library != nullptr; }
+  bool IsBound() const { return m_binding.IsLoaded(); }
 
   // Each call looks its entry point up by name; a missing library or name reports 0, or
   // -1 for the size and the count.
@@ -46,7 +43,8 @@ class CScannerLog {
   void SetLimit(int32_t bytes) { m_limit = bytes; }
 
  private:
-  std::unique_ptr<handset::Library> m_library;
+  // The binding keeps no state of its own besides the library; the library has its lock.
+  mutable CLogBinding m_binding;
   std::atomic<int32_t> m_limit{kStartLimit};
 };
 
