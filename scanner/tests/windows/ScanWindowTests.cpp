@@ -1,6 +1,9 @@
 // The scan window driven in-process: counters, detections newest first, the summary, the
 // log, the stop question, and signature files that do not load.
 #include "CManualScan.h"
+#include "CScanSink.h"
+#include "ScanRecord.h"
+#include "ScanStats.h"
 #include "ScanWindow.h"
 #include "ScannerCommands.h"
 #include "ScannerWindowFixture.h"
@@ -133,6 +136,30 @@ TEST_F(ScanWindowTest, AScanWithoutDetectionsEndsWithAnEmptyListAndTheSummary) {
   // A second open command while the window exists only shows it.
   Command(main_, cmd::kScan);
   EXPECT_EQ(CKivCEApp::Get().scanWindow, scan);
+}
+
+TEST_F(ScanWindowTest, AResultCodeOutsideTheTableShowsAnEmptyStateAndEndsTheLogTextWithAComma) {
+  fs::remove(ProgramDir() / "TarvelDb.dat");  // the window's own scan does nothing
+  Start();
+  CKivCEApp& app = CKivCEApp::Get();
+  handset::WindowHandle scan = OpenScan();
+  ASSERT_NE(scan, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return app.scan->ThreadEnded(); }));
+  ScanStats stats;
+  stats.scanned = 7;
+  stats.found = 3;
+  ScanRecord record{};
+  handset::StrCopy(record.path, std::size(record.path), u"\\x.bin");
+  handset::StrCopy(record.virusName, std::size(record.virusName), u"V.odd");
+  record.infected = 1;
+  record.result = 9;
+  CScanSink sink(app, scan);
+  sink.OnScanned(record, stats);
+  EXPECT_EQ(ItemText(scan, ctl::kScanned), u"7");
+  EXPECT_EQ(ItemText(scan, ctl::kFound), u"3");
+  EXPECT_EQ(ItemText(scan, ctl::kCurrentObject), u"\\x.bin");
+  EXPECT_EQ(Rows(handset::GetDlgItem(scan, ctl::kDetections), 3), (std::vector<std::u16string>{u"V.odd|\\x.bin|"}));
+  EXPECT_EQ(LogEvents().back(), u"V.odd,\\x.bin,");
 }
 
 }  // namespace
