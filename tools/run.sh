@@ -15,11 +15,14 @@ product="$install_dir\\Sentrix\\"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Two harmless samples: the industry's standard antivirus test file and a text of ours.
-printf '%s' 'X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*' >"$work/eicar.com"
-printf '%s' 'Tarvel Sentrix harmless test sample number two.' >"$work/sample2.txt"
+# Two harmless samples, kept in build/samples for planting: the industry's standard
+# antivirus test file and a text of ours.
+samples=build/samples
+mkdir -p "$samples"
+printf '%s' 'X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*' >"$samples/eicar.com"
+printf '%s' 'Tarvel Sentrix harmless test sample number two.' >"$samples/sample2.txt"
 "$bin/kvsig" build --out "$work/db" \
-  EICAR.Test.File="$work/eicar.com" Tarvel.Test.Sample="$work/sample2.txt" >/dev/null
+  EICAR.Test.File="$samples/eicar.com" Tarvel.Test.Sample="$samples/sample2.txt" >/dev/null
 "$bin/kvsig" verify "$work/db" >/dev/null
 
 # A plain copy of the suite's files into the product folder (until the installer does it).
@@ -44,3 +47,4 @@ fi
 "$handset" boot
 "$handset" run "${product}KivCE.exe" >/dev/null
 echo "== the scanner runs; the screen's address is printed above (also: $handset screen)"
+echo "   to plant a test sample: $handset push $samples/eicar.com '\\My Documents\\'"
