@@ -53,8 +53,8 @@ std::string RandomToken() {
 
 std::string ClockText() {
   LocalTime t = GetLocalTime();
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02u:%02u", t.hour, t.minute);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02u:%02u", static_cast<unsigned>(t.hour % 24), static_cast<unsigned>(t.minute % 60));
   return buf;
 }
 

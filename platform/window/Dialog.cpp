@@ -145,6 +145,7 @@ intptr_t DialogBoxIndirect(ModuleHandle instance, const DialogTemplate& dialogTe
   WindowHandle dialog = CreateDialogIndirect(instance, hidden, owner, procedure, param);
   if (dialog == nullptr) return -1;
   auto object = Object(dialog);
+  object->modal = true;
   bool ownerWasEnabled = ownerTop && IsWindowEnabled(ownerTop);
   if (ownerWasEnabled) EnableWindow(ownerTop, false);
   if (!object->dialogEnded) ShowWindow(dialog, kSwShow);
@@ -163,9 +164,8 @@ intptr_t DialogBoxIndirect(ModuleHandle instance, const DialogTemplate& dialogTe
   intptr_t result = object->dialogResult;
   if (ownerWasEnabled && IsWindow(ownerTop)) EnableWindow(ownerTop, true);
   if (IsWindow(dialog)) DestroyWindow(dialog);
-  if (ownerTop && IsWindow(ownerTop) && IsWindowVisible(ownerTop) && GetActiveWindow() == nullptr) {
-    SetActiveWindow(ownerTop);
-  }
+  // The owner is active again once its dialog is gone, as on the handset.
+  if (ownerTop && IsWindow(ownerTop) && IsWindowVisible(ownerTop)) SetActiveWindow(ownerTop);
   return result;
 }
 
@@ -190,7 +190,9 @@ bool EndDialog(WindowHandle dialog, intptr_t result) {
     object->dialogEnded = true;
     object->dialogResult = result;
   }
-  ShowWindow(dialog, kSwHide);
+  // A modal dialog is destroyed by its loop right after; hiding it first would hand the
+  // activation to some other window while its owner is still disabled.
+  if (!object->modal) ShowWindow(dialog, kSwHide);
   // Wakes the modal loop so that it sees the end at once.
   PostMessage(dialog, kWmNull, 0, 0);
   return true;
@@ -212,7 +214,8 @@ intptr_t DefDialogProc(WindowHandle dialog, uint32_t message, uintptr_t wParam, 
         auto object = Object(dialog);
         WindowHandle restore = object ? object->lastFocus : nullptr;
         if (!restore || !IsWindow(restore)) restore = FirstTabStop(dialog);
-        if (restore) SetFocus(restore);
+        // A dialog of labels only has the focus itself.
+        SetFocus(restore ? restore : dialog);
       }
       return 0;
     case kWmClose:

@@ -138,8 +138,7 @@ int MessageBox(WindowHandle owner, std::u16string_view text, std::u16string_view
   int result = data->answered ? data->result : data->cancelResult;
   if (ownerWasEnabled && IsWindow(ownerTop)) EnableWindow(ownerTop, true);
   if (IsWindow(box)) DestroyWindow(box);
-  if (ownerTop && IsWindow(ownerTop) && IsWindowVisible(ownerTop) && GetActiveWindow() == nullptr)
-    SetActiveWindow(ownerTop);
+  if (ownerTop && IsWindow(ownerTop) && IsWindowVisible(ownerTop)) SetActiveWindow(ownerTop);
   return result;
 }
 

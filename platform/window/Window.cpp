@@ -384,7 +384,16 @@ bool DestroyWindow(WindowHandle window) {
     table.Remove(window);
   }
   if (wasActive) {
-    if (WindowHandle next = NextActiveCandidate(nullptr)) SetActiveWindow(next);
+    // The owner of a closing modal dialog or message box comes back, as on the handset;
+    // otherwise the window below takes over.
+    WindowHandle next = nullptr;
+    auto owner = (object->modal || object->screenKind == "messagebox") ? Object(object->owner) : nullptr;
+    if (owner) {
+      if (!owner->destroying && (owner->style & kWsVisible) && !(owner->style & kWsDisabled) && !owner->minimized)
+        next = object->owner;
+    }
+    if (next == nullptr) next = NextActiveCandidate(nullptr);
+    if (next) SetActiveWindow(next);
   }
   if (topLevel) OnTopLevelChanged();
   return true;

@@ -60,6 +60,7 @@ struct WindowObject {
   intptr_t dialogMsgResult = 0;
   intptr_t dialogUser = 0;
   bool dialogEnded = false;
+  bool modal = false;  // run by DialogBox: its loop destroys it when it ends
   intptr_t dialogResult = 0;
   bool doneButton = false;
   // What kind of thing the screen shows for this window ("window", "dialog",

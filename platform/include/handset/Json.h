@@ -56,6 +56,10 @@ class JsonValue {
   const std::vector<std::pair<std::string, JsonValue>>& Members() const { return members_; }
   // Arrays.
   const JsonValue& operator[](size_t index) const;
+  // An integer index means an element also on a value that is not const.
+  const JsonValue& operator[](int index) const { return (*this)[static_cast<size_t>(index < 0 ? -1 : index)]; }
+  const JsonValue& operator[](int index) { return static_cast<const JsonValue&>(*this)[index]; }
+  const JsonValue& operator[](size_t index) { return static_cast<const JsonValue&>(*this)[index]; }
   size_t Size() const { return type_ == Type::kArray ? items_.size() : members_.size(); }
   void Push(JsonValue v);
   const std::vector<JsonValue>& Items() const { return items_; }

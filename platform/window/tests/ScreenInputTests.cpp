@@ -201,3 +201,34 @@ TEST_F(ScreenInputTest, ModelessDialogRunsInTheProgramsLoopAndCanBeHidden) {
 
 }  // namespace
 }  // namespace handset::testing
+
+namespace handset::testing {
+namespace {
+
+// Closing a modal dialog gives the activation back to its owner, even when another
+// window of the program is in front of the owner.
+TEST_F(ScreenInputTest, TheOwnerIsActiveAgainAfterItsDialogCloses) {
+  WindowHandle owner = CreateWindow(u"Recording", u"Main", kWsVisible, 0, 0, 240, 300, nullptr);
+  WindowHandle other = CreateWindow(u"Recording", u"Chooser", kWsVisible, 0, 0, 240, 300, nullptr);
+  SetActiveWindow(owner);
+  ASSERT_EQ(TopLevelWindows().front(), owner);
+  DialogRun r;
+  run = &r;
+  PressKey(kVkTSoft2);
+  DialogBox(nullptr, kSettingsDialog, owner, SettingsProc);
+  EXPECT_EQ(GetActiveWindow(), owner);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  PressKey(kVkTBack);
+  EXPECT_EQ(MessageBox(owner, u"?", u"Main", kMbYesNo), kIdNo);
+  EXPECT_EQ(GetActiveWindow(), owner);
+
+  // A modeless window that closes hands over to the window below it, not to its owner.
+  SetActiveWindow(other);
+  WindowHandle modeless = CreateDialog(nullptr, kSettingsDialog, owner, SettingsProc);
+  ASSERT_EQ(GetActiveWindow(), modeless);
+  DestroyWindow(modeless);
+  EXPECT_EQ(GetActiveWindow(), other);
+}
+
+}  // namespace
+}  // namespace handset::testing
