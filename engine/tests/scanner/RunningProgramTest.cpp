@@ -215,7 +215,13 @@ TEST_F(RunningProgramTest, ActionsOnAnInfectedRunningProgram) {
     EXPECT_TRUE(evil->infected);
     EXPECT_EQ(evil->result, c.result);
     EXPECT_FALSE(good->infected);
-    EXPECT_EQ(c.ended, Ended(0));
+    // A program that should still run is looked at once; one that should have ended is
+    // waited for.
+    if (c.ended) {
+      EXPECT_TRUE(Ended(0));
+    } else {
+      EXPECT_TRUE(Running(0));
+    }
     EXPECT_TRUE(Running(1));
     EXPECT_EQ(Exists("Program Files/Evil/EVIL.Exe"), !c.removed);
     EXPECT_FALSE(sink_.Find(u"\\Docs\\note.txt").has_value());  // filtered: not an executable
