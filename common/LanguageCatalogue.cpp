@@ -36,9 +36,15 @@ const LanguageText kTexts[] = {
     {u"kivce", u"40138", u"查看日志", L},
     {u"kivce", u"40019", u"退出", L},
     {u"kivce", u"40023", u"帮助主题", L},
-    {u"kivce", u"40022", u"", L},  // the maker's home page; its text is a build setting
-    {u"kivce", u"40021", u"", L},  // the maker's community pages
+    {u"kivce", u"40022", u"公司主页", L},  // the maker's home page
+    {u"kivce", u"40021", u"用户社区", L},  // the maker's community pages
     {u"kivce", u"40036", u"完成", L},  // also the virus-scan screen's soft key "返回"
+    // The soft keys of the main window and of the virus-scan screen.
+    {u"kivce", u"40001", u"菜单", L},
+    {u"kivce", u"40002", u"帮助", L},
+    {u"kivce", u"40003", u"菜单", L},
+    {u"kivce", u"1004", u"40001,40002$", B},
+    {u"kivce", u"1021", u"40003,40036$", B},
     // The scan window.
     {u"kivce", u"1013", u"扫描文件数：", L},
     {u"kivce", u"1015", u"发现病毒数：", L},
@@ -57,6 +63,7 @@ const LanguageText kTexts[] = {
     {u"kivce", u"IDS_QUARANF", u"隔离失败", T},
     {u"kivce", u"IDS_SCANRESULT", u"本次共扫描文件 %d 个，发现病毒 %d 个。", T},
     {u"kivce", u"IDS_STOPSCAN", u"停止病毒扫描？", T},
+    {u"kivce", u"IDS_DBLOAD_FAIL", u"病毒库文件无法加载，未能扫描。请重新安装或升级病毒库。", T},
     // The scanner's settings.
     {u"kivce", u"40038", u"确定", L},
     {u"kivce", u"40103", u"取消", L},
