@@ -428,9 +428,10 @@ void ShellServer::OnMessage(Connection& c, const JsonValue& m) {
         Reply(c, m, std::move(r));
         return;
       }
-      job.steps.push_back(Step{false, *key, {}});
+      job.steps.push_back(Step{false, false, *key, {}});
     }
-    if (m.Has("tap")) job.steps.push_back(Step{true, 0, m["tap"].AsText()});
+    if (m.Has("tap")) job.steps.push_back(Step{true, false, 0, m["tap"].AsText()});
+    if (m.Has("type")) job.steps.push_back(Step{false, true, 0, m["type"].AsText()});
     uint64_t id = c.id;
     JsonValue request = m;
     job.done = [this, id, request](bool matched) {
@@ -514,8 +515,8 @@ void ShellServer::Pump() {
     }
     JsonValue m = JsonValue::Object();
     uint64_t seq = nextSeq_++;
-    m["op"] = step.tap ? "tap" : "key";
-    if (step.tap) m["text"] = step.text;
+    m["op"] = step.tap ? "tap" : step.type ? "type" : "key";
+    if (step.tap || step.type) m["text"] = step.text;
     else m["key"] = step.key;
     m["seq"] = static_cast<unsigned long long>(seq);
     if (!windows::SendLine(target->fd, m)) {
@@ -647,9 +648,11 @@ void ShellServer::OnHttp(Connection& c) {
     auto body = JsonValue::Parse(request.body);
     Job job;
     if (body && body->IsObject()) {
-      if (auto key = KeyFromName((*body)["key"].AsString())) job.steps.push_back(Step{false, *key, {}});
-      if ((*body).Has("tap")) job.steps.push_back(Step{true, 0, (*body)["tap"].AsText()});
-      if ((*body).Has("tray")) job.steps.push_back(Step{true, 0, Utf8ToUtf16("tray:" + std::to_string((*body)["tray"].AsInt()))});
+      if (auto key = KeyFromName((*body)["key"].AsString())) job.steps.push_back(Step{false, false, *key, {}});
+      if ((*body).Has("tap")) job.steps.push_back(Step{true, false, 0, (*body)["tap"].AsText()});
+      if ((*body).Has("type")) job.steps.push_back(Step{false, true, 0, (*body)["type"].AsText()});
+      if ((*body).Has("tray"))
+        job.steps.push_back(Step{true, false, 0, Utf8ToUtf16("tray:" + std::to_string((*body)["tray"].AsInt()))});
     }
     if (job.steps.empty()) {
       SendHttp(c.fd, 400, "text/plain", "no input\n");

@@ -55,6 +55,7 @@ class ShellServer : public windows::ShellSide {
   };
   struct Step {
     bool tap = false;
+    bool type = false;  // text typed into the focused field
     uint32_t key = 0;
     std::u16string text;
   };

@@ -59,6 +59,18 @@ void RouteKey(uint32_t key) {
   if (IsWindow(target)) SendMessage(target, kWmKeyUp, key, 0);
 }
 
+bool RouteText(const std::u16string& text) {
+  if (MenuIsOpen()) return false;
+  WindowHandle top = ActiveTopLevel();
+  WindowHandle target = GetFocus();
+  if (!target || TopLevelOf(target) != top) return false;
+  for (char16_t c : text) {
+    if (!IsWindow(target)) return false;
+    SendMessage(target, kWmChar, c, 0);
+  }
+  return true;
+}
+
 bool RouteTap(const std::u16string& text) {
   if (text.empty()) return false;
   if (MenuIsOpen()) return MenuHandleTap(text);

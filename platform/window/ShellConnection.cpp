@@ -238,7 +238,7 @@ class ShellConnection {
     }
     ThreadId ui = UiThread();
     uint64_t seq = static_cast<uint64_t>(m["seq"].AsInt());
-    if (op == "key" || op == "tap") {
+    if (op == "key" || op == "tap" || op == "type") {
       uintptr_t tap = 0;
       bool posted = false;
       if (ui != 0) {
@@ -246,7 +246,7 @@ class ShellConnection {
           posted = PostThreadMessage(ui, kInputKey, static_cast<uintptr_t>(m["key"].AsInt()), 0);
         } else {
           tap = StoreTapText(m["text"].AsText());
-          posted = PostThreadMessage(ui, kInputTap, tap, 0);
+          posted = PostThreadMessage(ui, op == "tap" ? kInputTap : kInputText, tap, 0);
         }
       }
       std::lock_guard lock(mutex_);

@@ -958,6 +958,11 @@ intptr_t DispatchMessage(const Message& message) {
         SetForegroundWindow(reinterpret_cast<WindowHandle>(message.wParam));
         return 0;
       }
+      case kInputText: {
+        bool matched = RouteText(TakeTapText(message.wParam));
+        RecordTapOutcome(message.wParam, matched);
+        return matched ? 1 : 0;
+      }
       case kInputTap: {
         bool matched = RouteTap(TakeTapText(message.wParam));
         RecordTapOutcome(message.wParam, matched);
@@ -1029,6 +1034,11 @@ bool PressKey(uint32_t virtualKey) { return PostInput(kInputKey, virtualKey); }
 bool TapText(std::u16string_view text) {
   uintptr_t id = StoreTapText(std::u16string(text));
   return PostInput(kInputTap, id);
+}
+
+bool TypeText(std::u16string_view text) {
+  uintptr_t id = StoreTapText(std::u16string(text));
+  return PostInput(kInputText, id);
 }
 
 }  // namespace handset

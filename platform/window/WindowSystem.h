@@ -24,6 +24,7 @@ namespace handset::windows {
 constexpr uint32_t kInputKey = 0x03E0;
 constexpr uint32_t kInputTap = 0x03E1;
 constexpr uint32_t kInputFront = 0x03E2;  // the shell brings a window of this process to the front
+constexpr uint32_t kInputText = 0x03E3;
 
 // State that a built-in control or a dialog keeps beside the window.
 struct ControlData {
@@ -151,6 +152,7 @@ void RegisterMenuClasses();
 // Routing of the keypad and of taps (Input.cpp).
 void RouteKey(uint32_t key);
 bool RouteTap(const std::u16string& text);
+bool RouteText(const std::u16string& text);
 // Handling of a key by the open popup menu, if one is open; true when consumed.
 bool MenuHandleKey(uint32_t key);
 bool MenuHandleTap(const std::u16string& text);

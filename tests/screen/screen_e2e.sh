@@ -74,8 +74,11 @@ expect "  [42] (123)" "> < 照常应答 >"
 # Back erases in the field (the dialog took the Back key over) and leaves the dialog open.
 "$handset" key up back 7
 expect "[47]"
+# Typed text goes to the focused field, which takes digits only.
+"$handset" type "1x"
+expect "[471]"
 "$handset" key F1
-expect "== 屏幕测试 ==" "号码 47"
+expect "== 屏幕测试 ==" "号码 471"
 
 # A question on the right soft key, answered by a tap on its button.
 "$handset" key F2

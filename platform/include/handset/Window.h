@@ -293,5 +293,8 @@ bool PressKey(uint32_t virtualKey);
 // an open menu, a button of a message box, a soft key, a list or tree row, a button.
 // The choice is made when dispatched; false when nothing matches at that time.
 bool TapText(std::u16string_view text);
+// Types text into the focused window of the active screen, one character after the
+// other, as a keyboard would (the handset's edit fields take any character).
+bool TypeText(std::u16string_view text);
 
 }  // namespace handset

@@ -203,7 +203,14 @@
   document.addEventListener("keydown", (ev) => {
     let name = keyboard[ev.key];
     if (!name && /^[0-9]$/.test(ev.key)) name = ev.key;
-    if (!name) return;
+    if (!name) {
+      // Any other character is typed into the focused field, as a keyboard would.
+      if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey && !ev.metaKey) {
+        ev.preventDefault();
+        send({ type: ev.key });
+      }
+      return;
+    }
     ev.preventDefault();
     key(name);
   });

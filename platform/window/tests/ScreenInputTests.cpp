@@ -142,6 +142,25 @@ TEST_F(ScreenInputTest, BackLeavesTheDialogUnlessTheBarOverridesIt) {
   EXPECT_EQ(DialogBox(nullptr, kSettingsDialog, nullptr, SettingsProc), 12);
 }
 
+TEST_F(ScreenInputTest, TypedTextGoesToTheFocusedFieldAsItsModeAllows) {
+  WindowHandle top = CreateWindow(u"Recording", u"Editor", kWsVisible, 0, 0, 240, 300, nullptr);
+  WindowHandle name = CreateWindow(kEditClass, u"", kWsChild | kWsVisible, 0, 0, 200, 20, top, 1);
+  WindowHandle number = CreateWindow(kEditClass, u"", kWsChild | kWsVisible | kEsNumber, 0, 30, 200, 20, top, 2);
+  SetFocus(name);
+  TypeText(u"张三 Li");
+  DrainQueue();
+  SetFocus(number);
+  TypeText(u"138-0013");
+  DrainQueue();
+  EXPECT_EQ(GetWindowText(name), u"张三 Li");
+  EXPECT_EQ(GetWindowText(number), u"1380013") << "a number field takes digits only";
+  SendMessage(name, kEmLimitText, 3);
+  SetFocus(name);
+  TypeText(u"xyz");
+  DrainQueue();
+  EXPECT_EQ(GetWindowText(name), u"张三 Li") << "a full field takes nothing more";
+}
+
 TEST_F(ScreenInputTest, DoneButtonAndListRowsAnswerTaps) {
   DialogRun r;
   run = &r;

@@ -1,0 +1,32 @@
+// handset type: types text into the focused field of the foreground screen.
+#include <cstdio>
+
+#include "Command.h"
+#include "ShellClient.h"
+
+namespace handset::cli {
+
+namespace {
+
+int Type(const Invocation& inv) {
+  if (inv.args.size() != 1) {
+    std::fprintf(stderr, "usage: handset type TEXT\n");
+    return 2;
+  }
+  JsonValue request = JsonValue::Object();
+  request["op"] = "input";
+  request["keys"] = JsonValue::Array();
+  request["type"] = inv.args[0];
+  auto reply = AskShell("type", request, 60);
+  if (!reply) return 1;
+  if (!(*reply)["matched"].AsBool()) {
+    std::fprintf(stderr, "handset type: no field has the focus\n");
+    return 1;
+  }
+  return 0;
+}
+
+const Command typeCommand("type", "TEXT   type text into the focused field", Type);
+
+}  // namespace
+}  // namespace handset::cli
