@@ -133,13 +133,29 @@ struct TreeData : ControlData {
     out["items"] = std::move(items);
   }
 
+  // A tap on an item's text selects it; a tap on its check box ("[x] ", "[~] " or "[ ] "
+  // before the text) also flips its state picture, as the touch platforms' tree does by
+  // itself; the owner learns of both through kNmClick.
   bool Tap(WindowHandle self, const std::u16string& text) override {
+    std::u16string name = text;
+    bool checkBox = false;
+    if ((GetWindowLong(self, kGwlStyle) & kTvsCheckBoxes) && name.size() > 4 &&
+        (name.rfind(u"[x] ", 0) == 0 || name.rfind(u"[~] ", 0) == 0 || name.rfind(u"[ ] ", 0) == 0)) {
+      name = name.substr(4);
+      checkBox = true;
+    }
     std::vector<std::pair<uintptr_t, int>> shown;
     Visible(roots, 0, shown);
     for (auto& [id, depth] : shown) {
-      if (nodes[id].text != text) continue;
+      if (nodes[id].text != name) continue;
       SetFocus(self);
       Select(self, id);
+      if (checkBox) {
+        Node& n = nodes[id];
+        uint32_t image = (n.state & kTvisStateImageMask) >> 12;
+        n.state = (n.state & ~kTvisStateImageMask) | StateImageIndex(image == 1 ? 2 : 1);
+        WindowTable::Get().Touch();
+      }
       NotifyParent(self, kNmClick, nullptr);
       return true;
     }

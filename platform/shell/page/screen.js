@@ -100,7 +100,15 @@
     for (const item of c.items || []) {
       const r = el("div", "row" + (item.selected ? " selected" : ""));
       r.style.paddingLeft = 3 + 12 * item.depth + "px";
-      r.textContent = (item.children ? (item.expanded ? "\u25BE " : "\u25B8 ") : "  ") + (marks[item.state] || "") + item.text;
+      r.appendChild(el("span", "", item.children ? (item.expanded ? "\u25BE " : "\u25B8 ") : "  "));
+      if (marks[item.state]) {
+        // The check box is a tap target of its own, as on the touch platforms.
+        const box = el("span", "check", marks[item.state]);
+        const prefix = { 1: "[x] ", 2: "[~] ", 3: "[ ] " }[item.state];
+        box.onclick = (ev) => { ev.stopPropagation(); tap(prefix + item.text); };
+        r.appendChild(box);
+      }
+      r.appendChild(el("span", "", item.text));
       r.onclick = () => tap(item.text);
       box.appendChild(r);
     }

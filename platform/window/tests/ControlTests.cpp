@@ -177,6 +177,20 @@ TEST_F(ControlTest, TreeKeepsSortedChildrenStateImagesAndAsksBeforeExpanding) {
   EXPECT_EQ(items[1]["depth"].AsInt(), 1);
   EXPECT_EQ(items[1]["state"].AsInt(), 3);
 
+  // A tap on a check box flips the state picture and selects the item; the owner hears of it.
+  codes.clear();
+  TapText(u"[ ] autorun.exe");
+  DrainQueue();
+  EXPECT_EQ(TreeViewGetStateImage(tree, file), 1u);
+  EXPECT_EQ(TreeViewGetNextItem(tree, nullptr, kTvgnCaret), file);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), kNmClick), codes.end());
+  TapText(u"Windows");
+  DrainQueue();
+  TreeItemHandle windowsItem = TreeViewGetNextItem(tree, TreeViewGetNextItem(tree, file, kTvgnNext), kTvgnNext);
+  EXPECT_EQ(TreeViewGetItemText(tree, windowsItem), u"Windows");
+  EXPECT_EQ(TreeViewGetStateImage(tree, windowsItem), 1u) << "a tap on the text keeps the mark";
+  EXPECT_EQ(TreeViewGetNextItem(tree, nullptr, kTvgnCaret), windowsItem);
+
   SendMessage(tree, kTvmExpand, kTveCollapse | kTveCollapseReset, reinterpret_cast<intptr_t>(root));
   EXPECT_EQ(TreeViewGetNextItem(tree, root, kTvgnChild), nullptr) << "a reset collapse drops the children";
   EXPECT_EQ(SendMessage(tree, kTvmGetCount), 1);
