@@ -5,7 +5,8 @@
 function(handset_program target)
   cmake_parse_arguments(P "" "FILE" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${P_SOURCES})
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${P_FILE} SUFFIX "")
+  # Only "$ORIGIN": a program in the store finds the libraries beside it, never the build's.
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${P_FILE} SUFFIX "" BUILD_WITH_INSTALL_RPATH ON)
   target_link_libraries(${target} PRIVATE handset_main coredll ${P_LIBS})
 endfunction()
 
@@ -16,7 +17,7 @@ function(handset_library target)
   cmake_parse_arguments(P "" "FILE" "SOURCES;LIBS" ${ARGN})
   add_library(${target} SHARED ${P_SOURCES})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${P_FILE} PREFIX "" SUFFIX ""
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON BUILD_WITH_INSTALL_RPATH ON)
   target_link_libraries(${target} PRIVATE coredll ${P_LIBS})
 endfunction()
 

@@ -107,6 +107,30 @@ TEST_F(ProcessTest, ProgramKnowsItsFileFolderAndCommandLine) {
                                  u"\\Program Files\\Fix\\ProcTest.exe"));
 }
 
+TEST_F(ProcessTest, AProgramFindsTheLibraryItImportsBesideItselfOnly) {
+  const std::filesystem::path bound = std::filesystem::path(HANDSET_BIN_DIR) / "fixture/bound";
+  Install(bound / "BoundTest.exe", "Program Files/Bound/BoundTest.exe");
+  Install(bound / "Bound.dll", "Program Files/Bound/Bound.dll");
+  Install(bound / "BoundTest.exe", "Program Files/Alone/BoundTest.exe");
+  for (const char* folder : {"Bound", "Alone"}) {
+    std::filesystem::permissions(root_ / "store/Program Files" / folder / "BoundTest.exe",
+                                 std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  }
+  std::optional<ProcessId> pid = Start(u"\\Program Files\\Bound\\BoundTest.exe", u"\\Temp\\bound.txt");
+  ASSERT_TRUE(pid.has_value());
+  EXPECT_EQ(AwaitReport("Temp/bound.txt"), std::optional<std::string>("bound"));
+
+  // Without the library beside it the program cannot start, although the build has one.
+  pid = Start(u"\\Program Files\\Alone\\BoundTest.exe", u"\\Temp\\alone.txt");
+  if (pid) {
+    auto process = ProcessHandle::Open(*pid);
+    ASSERT_NE(process, nullptr);
+    ASSERT_EQ(process->Wait(kInfinite), kWaitObject0);
+    EXPECT_NE(process->ExitCode(), 0u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_ / "store/Temp/alone.txt"));
+}
+
 TEST_F(ProcessTest, StoreProgramStartedFromTheHostRegistersItself) {
   // Started by the host's shell, not through the platform: no image or command line is
   // passed, so the program takes them from its own file and arguments.
