@@ -59,6 +59,7 @@ ScreenPage::ParseResult ScreenPage::Parse(const std::string& data, Request* requ
   size_t q = target.find('?');
   request->path = target.substr(0, q);
   request->token.clear();
+  request->query.clear();
   if (q != std::string::npos) {
     std::string query = target.substr(q + 1);
     size_t at = 0;
@@ -66,6 +67,8 @@ ScreenPage::ParseResult ScreenPage::Parse(const std::string& data, Request* requ
       size_t amp = query.find('&', at);
       std::string pair = query.substr(at, amp == std::string::npos ? std::string::npos : amp - at);
       if (pair.rfind("token=", 0) == 0) request->token = Unescape(pair.substr(6));
+      size_t eq = pair.find('=');
+      if (eq != std::string::npos) request->query[Unescape(pair.substr(0, eq))] = Unescape(pair.substr(eq + 1));
       if (amp == std::string::npos) break;
       at = amp + 1;
     }

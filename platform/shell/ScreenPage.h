@@ -1,6 +1,7 @@
 // The screen page's HTTP: request parsing, the token check, the page's files and the
 // responses. Every address answers only with the token.
 #pragma once
+#include <map>
 #include <string>
 
 namespace handset::shell {
@@ -11,6 +12,7 @@ class ScreenPage {
     std::string method;
     std::string path;   // without the query
     std::string token;  // the query's "token" value
+    std::map<std::string, std::string> query;  // every value of the query, unescaped
     std::string body;
   };
   enum class ParseResult { kIncomplete, kComplete, kBad };

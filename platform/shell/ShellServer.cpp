@@ -26,6 +26,8 @@
 #include "ScreenText.h"
 #include "handset/Device.h"
 #include "handset/Dialog.h"
+#include "handset/FileStore.h"
+#include "handset/Process.h"
 #include "handset/Shell.h"
 #include "handset/Text.h"
 #include "handset/Time.h"
@@ -586,11 +588,13 @@ JsonValue ShellServer::State() const {
   const JsonValue* w = registry_.ForegroundWindow();
   s["window"] = w ? *w : JsonValue();
   s["program"] = p ? JsonValue(p->name) : JsonValue();
+  s["pid"] = p ? JsonValue(static_cast<unsigned long long>(p->pid)) : JsonValue();
   s["menu"] = p ? p->screen["menu"] : JsonValue::Array();
   JsonValue tray = JsonValue::Array();
   for (const TrayIcon& icon : tray_) {
     JsonValue t = JsonValue::Object();
     t["id"] = icon.id;
+    t["pid"] = static_cast<unsigned long long>(icon.pid);
     t["tip"] = icon.tip;
     t["icon"] = icon.icon;
     tray.Push(std::move(t));
@@ -634,6 +638,10 @@ void ShellServer::OnHttp(Connection& c) {
   if (request.method == "GET") {
     if (request.path == "/state") {
       SendHttp(c.fd, 200, "application/json", State().Serialize());
+    } else if (request.path == "/picture") {
+      std::string type, body;
+      if (Picture(request.query["pid"], request.query["file"], &type, &body)) SendHttp(c.fd, 200, type, body);
+      else SendHttp(c.fd, 404, "text/plain", "no such picture\n");
     } else if (const ScreenPage::Asset* asset = ScreenPage::Find(request.path)) {
       std::string body = asset->body;
       for (size_t at; (at = body.find("@TOKEN@")) != std::string::npos;) body.replace(at, 7, token_);
@@ -684,6 +692,36 @@ void ShellServer::SendHttp(int fd, int status, const std::string& type, const st
     if (n <= 0) return;
     sent += static_cast<size_t>(n);
   }
+}
+
+bool ShellServer::Picture(const std::string& pidText, const std::string& file, std::string* type,
+                          std::string* body) const {
+  // Only a picture beside a program that shows a window, named without any folder.
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {".png", "image/png"}, {".bmp", "image/bmp"}, {".gif", "image/gif"}, {".jpg", "image/jpeg"}, {".ico", "image/x-icon"}};
+  if (file.empty() || file.size() > 64 || file.find_first_of("/\\") != std::string::npos || file.find("..") != std::string::npos)
+    return false;
+  std::string lower;
+  for (char ch : file) lower += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+  const char* mime = nullptr;
+  for (const auto& [ext, t] : kTypes)
+    if (lower.size() > std::strlen(ext) && lower.compare(lower.size() - std::strlen(ext), std::string::npos, ext) == 0) mime = t;
+  char* stop = nullptr;
+  unsigned long pid = std::strtoul(pidText.c_str(), &stop, 10);
+  if (mime == nullptr || pidText.empty() || *stop != '\0' || registry_.Program(static_cast<ProcessId>(pid)) == nullptr)
+    return false;
+  std::u16string image = GetProcessImagePath(static_cast<ProcessId>(pid));
+  size_t slash = image.find_last_of(u'\\');
+  if (slash == std::u16string::npos) return false;
+  auto host = ResolvePath(image.substr(0, slash + 1) + Utf8ToUtf16(file));
+  if (!host) return false;
+  std::ifstream in(*host, std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return false;
+  if (data.empty() || data.size() > 1024 * 1024) return false;
+  *type = mime;
+  *body = std::move(data);
+  return true;
 }
 
 WindowHandle ShellServer::Find(std::u16string_view className, std::u16string_view title, Rect* rect) {

@@ -102,6 +102,8 @@ class ShellServer : public windows::ShellSide {
   void PublishOwnWindows();
   void Deliver(const FileChange& change);
   void RestoreForeground();
+  // A picture file beside the program `pid`, for the page.
+  bool Picture(const std::string& pid, const std::string& file, std::string* type, std::string* body) const;
 
   WindowRegistry registry_;
   std::map<uint64_t, Connection> connections_;

@@ -43,6 +43,10 @@ class WindowRegistry {
   // The process that owns a window handle, 0 when no published window has it.
   ProcessId OwnerOf(const std::string& handle) const;
   void ToFront(ProcessId pid);
+  const ProgramScreen* Program(ProcessId pid) const {
+    auto it = programs_.find(pid);
+    return it == programs_.end() ? nullptr : &it->second;
+  }
   // Every window of every process, front first: handle, class, title, pid, visible.
   JsonValue List() const;
 

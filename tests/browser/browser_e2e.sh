@@ -24,6 +24,9 @@ trap cleanup EXIT
 "$handset" create >/dev/null
 "$handset" push "$bin/scenario/ScreenTest.exe" '\Program Files\ScreenTest\ScreenTest.exe'
 chmod +x "$HANDSET_DEVICE/store/Program Files/ScreenTest/ScreenTest.exe"
+# The tray icon's picture, shipped beside the program.
+echo 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==' |
+  base64 -d >"$HANDSET_DEVICE/store/Program Files/ScreenTest/tray.png"
 url=$("$handset" boot | sed -n 's/^screen: //p')
 "$handset" run '\Program Files\ScreenTest\ScreenTest.exe' >/dev/null
 node "$work/node/screen.test.mjs" "$url" "$work/screen.png"

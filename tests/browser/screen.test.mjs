@@ -32,11 +32,23 @@ try {
   }
   const denied = await context.request.post(origin + "/input", { data: { key: "F1" } });
   assert.equal(denied.status(), 403);
+  assert.equal((await context.request.get(origin + "/picture?pid=1&file=tray.png")).status(), 403);
 
   await page.goto(url);
   await waitText(page, "#soft1", "菜单");
   assert.equal(await text(page, "#soft2"), "确认");
   assert.equal(await text(page, "#title"), "屏幕测试");
+
+  // The tray icon's picture comes from beside the program; nothing else is served.
+  const tray = page.locator("#tray img");
+  await tray.waitFor();
+  await page.waitForFunction(() => document.querySelector("#tray img").naturalWidth > 0);
+  const state = await (await context.request.get(origin + "/state?token=" + token)).json();
+  const pic = (pid, file) => origin + "/picture?token=" + token + "&pid=" + pid + "&file=" + encodeURIComponent(file);
+  assert.equal((await context.request.get(pic(state.pid, "tray.png"))).status(), 200);
+  for (const file of ["../ScreenTest/tray.png", "..\\tray.png", "ScreenTest.exe", "\\Windows\\x.png", "none.png"])
+    assert.equal((await context.request.get(pic(state.pid, file))).status(), 404, file);
+  assert.equal((await context.request.get(pic(1, "tray.png"))).status(), 404, "a process that shows nothing");
   const size = await page.locator("#screen").boundingBox();
   assert.equal(Math.round(size.width), 240);
   assert.equal(Math.round(size.height), 320);

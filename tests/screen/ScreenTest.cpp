@@ -32,7 +32,7 @@ const MenuEntry kTrayEntries[] = {
     MenuPopup(u"tray"), MenuItem(kRealTime, u"实时扫描"), MenuItem(kCard, u"插卡扫描"), MenuEnd(),
 };
 const MenuTemplate kMenus[] = {{kMainMenu, kMenuEntries}, {kTrayMenu, kTrayEntries}};
-const PictureResource kPictures[] = {{kTrayIcon, u"tray.bmp", 16, 16}};
+const PictureResource kPictures[] = {{kTrayIcon, u"tray.png", 16, 16}};
 const SoftKeyButtonTemplate kMainButtons[] = {{kMenuKey, u"菜单", 0}, {kConfirmKey, u"确认"}};
 const SoftKeyButtonTemplate kDialogButtons[] = {{kOk, u"确定"}, {kCancel, u"取消"}};
 const SoftKeyBarTemplate kBars[] = {{kMainBar, kMainMenu, kMainButtons}, {kDialogBar, 0, kDialogButtons}};

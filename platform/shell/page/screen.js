@@ -7,6 +7,12 @@
   const screen = document.getElementById("screen");
   let busy = false;
   let last = "";
+  let pid = null;
+
+  // A picture shipped beside a program, served by the shell.
+  function picture(owner, file) {
+    return "picture" + q + "&pid=" + encodeURIComponent(owner) + "&file=" + encodeURIComponent(file);
+  }
 
   function el(tag, cls, text) {
     const e = document.createElement(tag);
@@ -77,6 +83,14 @@
       let first = "";
       if (c.checkboxes) r.appendChild(el("span", "", row.checked ? "\u2611 " : "\u2610 "));
       if (row.drawn && row.drawn.texts && row.drawn.texts.length) {
+        if (row.drawn.background && pid !== null) r.style.backgroundImage = "url(" + JSON.stringify(picture(pid, row.drawn.background)) + ")";
+        for (const image of row.drawn.images || []) {
+          if (!image.file || pid === null) continue;
+          const img = el("img", "icon");
+          img.src = picture(pid, image.file);
+          img.alt = "";
+          r.appendChild(img);
+        }
         r.appendChild(el("span", "", row.drawn.texts.map((t) => t.text).join("  ")));
         first = row.drawn.texts[row.drawn.texts.length - 1].text;
         if (row.drawn.highlighted) r.classList.add("selected");
@@ -159,6 +173,7 @@
   }
 
   function render(s) {
+    pid = s.pid;
     screen.style.width = s.width + "px";
     screen.style.height = s.height + "px";
     const w = s.window;
@@ -168,7 +183,13 @@
     const tray = document.getElementById("tray");
     tray.replaceChildren();
     for (const icon of s.tray) {
-      const t = el("span", "", "\u25CF");
+      const t = el("span", "", icon.icon && icon.icon.file ? "" : "\u25CF");
+      if (icon.icon && icon.icon.file) {
+        const img = el("img", "icon");
+        img.src = picture(icon.pid, icon.icon.file);
+        img.alt = String(icon.id);
+        t.appendChild(img);
+      }
       t.title = icon.tip || String(icon.id);
       t.onclick = () => send({ tray: icon.id });
       tray.appendChild(t);
