@@ -715,6 +715,9 @@ bool ShellServer::Picture(const std::string& pidText, const std::string& file, s
   if (slash == std::u16string::npos) return false;
   auto host = ResolvePath(image.substr(0, slash + 1) + Utf8ToUtf16(file));
   if (!host) return false;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(*host, ec) || std::filesystem::file_size(*host, ec) > 1024 * 1024 || ec)
+    return false;
   std::ifstream in(*host, std::ios::binary);
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) return false;
