@@ -11,6 +11,7 @@ void RegisterUpDownClass();
 void RegisterProgressClass();
 void RegisterListViewClass();
 void RegisterTreeViewClass();
+void RegisterHtmlViewClass();
 
 void RegisterControlClasses() {
   RegisterStaticClass();
@@ -21,6 +22,7 @@ void RegisterControlClasses() {
   RegisterProgressClass();
   RegisterListViewClass();
   RegisterTreeViewClass();
+  RegisterHtmlViewClass();
 }
 
 }  // namespace handset::windows

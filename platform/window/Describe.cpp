@@ -24,6 +24,7 @@ const char* KindOf(const std::u16string& className) {
   if (EqualsNoCase(className, kListViewClass)) return "listview";
   if (EqualsNoCase(className, kTreeViewClass)) return "tree";
   if (EqualsNoCase(className, kProgressClass)) return "progress";
+  if (EqualsNoCase(className, kHtmlViewClass)) return "html";
   return "window";
 }
 

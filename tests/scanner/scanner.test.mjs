@@ -51,6 +51,16 @@ try {
                         "Tarvel.Test.Sample,\\Temp\\sample2.txt,清除成功", "本次共扫描文件"]) {
     assert.ok(log.includes(wanted), wanted + " missing from the log: " + log);
   }
+  // Help: the page shows in the handset's browser, in a frame where nothing runs.
+  await page.locator("#soft1").click();
+  await waitText(page, "#soft2", "帮助");
+  await page.locator("#soft2").click();
+  await page.locator(".menu .item", { hasText: "帮助主题" }).click();
+  await waitText(page, "#title", "帮助");
+  const frame = page.locator("#content iframe.page");
+  assert.equal(await frame.getAttribute("sandbox"), "", "the help page is not sandboxed");
+  await page.frameLocator("#content iframe.page").locator("h2", { hasText: "病毒扫描" }).waitFor({ timeout: 20000 });
+  writeFileSync(shotPath.replace(/\.png$/, "-help.png"), await page.screenshot());
   console.log("scanner browser scenario passed");
 } finally {
   await browser.close();

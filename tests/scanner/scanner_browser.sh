@@ -26,7 +26,7 @@ product='\Program Files\Tarvel\Sentrix\'
 printf '%s' 'X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*' >"$work/eicar.com"
 printf '%s' 'Tarvel Sentrix harmless test sample number two.' >"$work/sample2.txt"
 "$bin/kvsig" build --out "$work/db" EICAR.Test.File="$work/eicar.com" Tarvel.Test.Sample="$work/sample2.txt" >/dev/null
-for file in "$bin/KivCE.exe" "$bin/KvLog.dll" "$work/db/TarvelDb.dat" "$work/db/TarvelDbInfo.dat"; do
+for file in "$bin/KivCE.exe" "$bin/KvLog.dll" "$bin/KivCE.htm" "$work/db/TarvelDb.dat" "$work/db/TarvelDbInfo.dat"; do
   "$handset" push "$file" "$product"
 done
 "$handset" push "$work/eicar.com" '\My Documents\eicar.com'

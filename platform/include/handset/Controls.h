@@ -19,6 +19,8 @@ inline constexpr std::u16string_view kUpDownClass = u"msctls_updown32";
 inline constexpr std::u16string_view kListViewClass = u"SysListView32";
 inline constexpr std::u16string_view kTreeViewClass = u"SysTreeView32";
 inline constexpr std::u16string_view kProgressClass = u"msctls_progress32";
+// A page of HTML shown sandboxed: no script runs, nothing is fetched.
+inline constexpr std::u16string_view kHtmlViewClass = u"HtmlView";
 
 // Control notifications inside kWmCommand: high word of wParam.
 constexpr uint32_t kBnClicked = 0;
@@ -88,6 +90,10 @@ constexpr uint32_t kPbmSetStep = 0x0400 + 4;
 constexpr uint32_t kPbmStepIt = 0x0400 + 5;
 constexpr uint32_t kPbmSetRange32 = 0x0400 + 6;  // wParam min, lParam max
 constexpr uint32_t kPbmGetPos = 0x0400 + 8;
+
+// HTML view: wParam the length in units, lParam the UTF-16 markup; 1 when it was taken.
+// The window text stays the page's plain text (what the text screen shows).
+constexpr uint32_t kHvmSetHtml = 0x0400 + 0x51;
 
 // ---- image lists ----
 // An image list holds pictures of one size; what they show is the picture resource's

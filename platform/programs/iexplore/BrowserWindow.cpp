@@ -87,6 +87,7 @@ Page LoadPage(std::u16string_view rawArgument) {
   PageText text = RenderHtml(html);
   page.title = text.title.empty() ? argument : text.title;
   page.text = text.text;
+  page.html = Utf8ToUtf16(html);
   return page;
 }
 
@@ -109,8 +110,14 @@ WindowHandle CreateBrowserWindow(ModuleHandle instance, const Page& page) {
   CreateSoftKeyBar(&bar);
   Rect client;
   GetClientRect(window, &client);
-  CreateWindow(kEditClass, page.text, kWsChild | kWsVisible | kWsVScroll | kEsMultiline | kEsReadOnly, 0, 0,
-               client.Width(), client.Height(), window, kTextControl, instance);
+  if (page.html.empty()) {
+    CreateWindow(kEditClass, page.text, kWsChild | kWsVisible | kWsVScroll | kEsMultiline | kEsReadOnly, 0, 0,
+                 client.Width(), client.Height(), window, kTextControl, instance);
+  } else {
+    WindowHandle view = CreateWindow(kHtmlViewClass, page.text, kWsChild | kWsVisible, 0, 0, client.Width(),
+                                     client.Height(), window, kTextControl, instance);
+    SendMessage(view, kHvmSetHtml, page.html.size(), reinterpret_cast<intptr_t>(page.html.c_str()));
+  }
   return window;
 }
 

@@ -61,6 +61,7 @@
       e.appendChild(bar);
     } else if (kind === "listview") e = listView(c);
     else if (kind === "tree") e = tree(c);
+    else if (kind === "html") e = page(c);
     else if (kind !== "spinner" && c.text) e = el("div", "line", c.text);
     if (e) {
       if (c.focused) e.classList.add("focused");
@@ -106,6 +107,18 @@
       box.appendChild(r);
     }
     return box;
+  }
+
+  // A page of markup in a frame without scripts, forms or plug-ins, as bubbles are.
+  function page(c) {
+    if (!c.html) return el("div", "line", c.text);
+    const frame = document.createElement("iframe");
+    frame.className = "page";
+    frame.setAttribute("sandbox", "");
+    frame.setAttribute("referrerpolicy", "no-referrer");
+    frame.srcdoc = c.html;
+    if (c.rect) frame.style.height = c.rect[3] + "px";
+    return frame;
   }
 
   function tree(c) {

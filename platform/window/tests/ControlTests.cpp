@@ -91,6 +91,20 @@ TEST_F(ControlTest, ListViewKeysMoveSelectionActivateAndToggleChecks) {
 }
 
 // Owner-drawn rows: what the owner draws in answer to kWmDrawItem is what the screen shows.
+TEST_F(ControlTest, AnHtmlViewShowsItsMarkupToTheScreenAndItsTextToTheTextScreen) {
+  WindowHandle top = CreateWindow(kStaticClass, u"Page", kWsVisible, 0, 0, 240, 300, nullptr);
+  WindowHandle view = CreateWindow(kHtmlViewClass, u"Hello 世界", kWsChild | kWsVisible, 0, 0, 240, 300, top, 7);
+  ASSERT_NE(view, nullptr);
+  const std::u16string html = u"<p>Hello <b>世界</b><script>x()</script></p>";
+  EXPECT_EQ(SendMessage(view, kHvmSetHtml, html.size(), reinterpret_cast<intptr_t>(html.c_str())), 1);
+  EXPECT_EQ(SendMessage(view, kHvmSetHtml, 0, 0), 0) << "no markup is refused";
+  JsonValue d = windows::DescribeTopLevel(top);
+  const JsonValue& c = d["controls"][0];
+  EXPECT_EQ(c["kind"].AsString(), "html");
+  EXPECT_EQ(c["html"].AsText(), html);
+  EXPECT_EQ(c["text"].AsText(), u"Hello 世界");
+}
+
 TEST_F(ControlTest, OwnerDrawnRowsShowWhatTheOwnerDraws) {
   WindowClass c;
   c.className = u"Drawer";

@@ -1,11 +1,11 @@
 // What the browser shows for its command line: a local page, an address, nothing usable.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "BrowserWindow.h"
+#include "handset/Process.h"
 #include "handset/Text.h"
 
 namespace {
@@ -14,7 +14,7 @@ using handset::browser::LoadPage;
 namespace fs = std::filesystem;
 
 TEST(BrowserPage, ALocalPageIsRenderedAndAnAddressIsNamedButNotFetched) {
-  fs::path dir = fs::temp_directory_path() / ("browser-" + std::to_string(::getpid()));
+  fs::path dir = fs::temp_directory_path() / ("browser-" + std::to_string(handset::CurrentProcessId()));
   fs::create_directories(dir / "with space");
   fs::path file = dir / "with space" / "page.htm";
   std::ofstream(file) << "<title>T</title><p>Hello <script>x()</script>there</p>";
@@ -24,10 +24,12 @@ TEST(BrowserPage, ALocalPageIsRenderedAndAnAddressIsNamedButNotFetched) {
     auto page = LoadPage(argument);
     EXPECT_EQ(page.title, u"T");
     EXPECT_EQ(page.text, u"Hello there");
+    EXPECT_EQ(page.html, u"<title>T</title><p>Hello <script>x()</script>there</p>");
   }
   auto address = LoadPage(u"HTTP://www.tarvel.example/");
   EXPECT_EQ(address.title, u"HTTP://www.tarvel.example/");
   EXPECT_NE(address.text.find(u"cannot be shown"), std::u16string::npos);
+  EXPECT_TRUE(address.html.empty());
   auto missing = LoadPage(handset::Utf8ToUtf16((dir / "none.htm").string()));
   EXPECT_NE(missing.text.find(u"cannot be opened"), std::u16string::npos);
   EXPECT_NE(LoadPage(u"").text.find(u"No page"), std::u16string::npos);
