@@ -273,7 +273,8 @@ void ShellServer::Close(uint64_t id) {
                        fileWatches_.end());
     connections_.erase(id);
     RestoreForeground();
-    if (waiting_ && waitPid_ == pid) StepDone(false);
+    // The program had the step and ended before answering: the step acted (a menu's Exit).
+    if (waiting_ && waitPid_ == pid) StepDone(true);
     return;
   }
   connections_.erase(id);

@@ -141,7 +141,7 @@ expect "== Tarvel杀毒 ==" "1 病毒扫描"
 refuse "成功更新"
 "$handset" key F1
 expect "-- menu --" "8 退出"
-"$handset" key 8
+"$handset" tap 退出 || fail "a tap on Exit reported that nothing acted"
 for _ in $(seq 1 100); do
   "$handset" ps | grep -q KivCE.exe || break
   sleep 0.1
