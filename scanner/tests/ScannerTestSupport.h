@@ -2,7 +2,7 @@
 // scanner's tests.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include "handset/Process.h"
 
 #include <filesystem>
 #include <fstream>
@@ -59,7 +59,7 @@ class DeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / ("kivce-" + std::to_string(::getpid()) + "-" +
+    root_ = fs::temp_directory_path() / ("kivce-" + std::to_string(handset::CurrentProcessId()) + "-" +
                                          info->test_suite_name() + "-" + info->name());
     fs::remove_all(root_);
     ASSERT_TRUE(handset::Device::Create(root_));

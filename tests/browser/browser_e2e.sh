@@ -6,15 +6,8 @@ bin=$1
 work=$2
 src=$(cd "$(dirname "$0")" && pwd)
 handset=$bin/handset
-command -v node >/dev/null || { echo "node is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
-[[ -x ${CHROMIUM:-/usr/bin/chromium} ]] || { echo "chromium is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
-
-mkdir -p "$work/node"
-# npm ci runs again only when the lock file changed.
-if ! cmp -s "$src/package-lock.json" "$work/node/package-lock.json" || [[ ! -d $work/node/node_modules ]]; then
-  cp "$src/package.json" "$src/package-lock.json" "$work/node/"
-  (cd "$work/node" && npm ci --no-audit --no-fund --loglevel=error)
-fi
+# shellcheck source=playwright-setup.sh
+source "$src/playwright-setup.sh"
 cp "$src/screen.test.mjs" "$work/node/"
 
 export HANDSET_DEVICE=$work/device
@@ -23,7 +16,6 @@ cleanup() { "$handset" stop >/dev/null 2>&1 || true; }
 trap cleanup EXIT
 "$handset" create >/dev/null
 "$handset" push "$bin/scenario/ScreenTest.exe" '\Program Files\ScreenTest\ScreenTest.exe'
-chmod +x "$HANDSET_DEVICE/store/Program Files/ScreenTest/ScreenTest.exe"
 # The tray icon's picture, shipped beside the program.
 echo 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==' |
   base64 -d >"$HANDSET_DEVICE/store/Program Files/ScreenTest/tray.png"

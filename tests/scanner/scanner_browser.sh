@@ -7,14 +7,8 @@ work=$2
 src=$(cd "$(dirname "$0")" && pwd)
 browser_src=$src/../browser
 handset=$bin/handset
-command -v node >/dev/null || { echo "node is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
-[[ -x ${CHROMIUM:-/usr/bin/chromium} ]] || { echo "chromium is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
-
-mkdir -p "$work/node"
-if ! cmp -s "$browser_src/package-lock.json" "$work/node/package-lock.json" || [[ ! -d $work/node/node_modules ]]; then
-  cp "$browser_src/package.json" "$browser_src/package-lock.json" "$work/node/"
-  (cd "$work/node" && npm ci --no-audit --no-fund --loglevel=error)
-fi
+# shellcheck source=../browser/playwright-setup.sh
+source "$browser_src/playwright-setup.sh"
 cp "$src/scanner.test.mjs" "$work/node/"
 
 export HANDSET_DEVICE=$work/device

@@ -14,34 +14,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen ---" >&2
-  "$handset" screen >&2 || true
-  echo "--- console ---" >&2
-  tail -20 "$HANDSET_DEVICE"/run/*.log >&2 2>/dev/null || true
-  exit 1
-}
-expect() {
-  local screen=""
-  for _ in $(seq 1 150); do
-    screen=$("$handset" screen 2>/dev/null || true)
-    local all=1
-    for text in "$@"; do
-      [[ $screen == *"$text"* ]] || all=0
-    done
-    [[ $all == 1 ]] && return 0
-    sleep 0.1
-  done
-  fail "screen lacks: $*"
-}
-refuse() {
-  local screen
-  screen=$("$handset" screen)
-  for text in "$@"; do
-    [[ $screen != *"$text"* ]] || fail "screen still shows: $text"
-  done
-}
+# shellcheck source=../screen-helpers.sh
+source "$(dirname "$0")/../screen-helpers.sh"
 # The line number of the first screen line holding the text.
 line_of() { "$handset" screen | grep -n -F -- "$1" | head -1 | cut -d: -f1; }
 

@@ -12,40 +12,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen ---" >&2
-  "$handset" screen >&2 || true
-  echo "--- console ---" >&2
-  cat "$HANDSET_DEVICE"/run/*.log 2>/dev/null | tail -20 >&2 || true
-  exit 1
-}
-# Waits until the screen shows every given text.
-expect() {
-  local screen=""
-  for _ in $(seq 1 100); do
-    screen=$("$handset" screen 2>/dev/null || true)
-    local all=1
-    for text in "$@"; do
-      [[ $screen == *"$text"* ]] || all=0
-    done
-    [[ $all == 1 ]] && return 0
-    sleep 0.1
-  done
-  fail "screen lacks: $*"
-}
-refuse() {
-  local screen
-  screen=$("$handset" screen)
-  for text in "$@"; do
-    [[ $screen != *"$text"* ]] || fail "screen still shows: $text"
-  done
-}
+# shellcheck source=../screen-helpers.sh
+source "$(dirname "$0")/../screen-helpers.sh"
 
 "$handset" create >/dev/null
 "$handset" push "$bin/scenario/ScreenTest.exe" '\Program Files\ScreenTest\ScreenTest.exe'
-# The store keeps host file modes; a pushed program is made runnable here.
-chmod +x "$HANDSET_DEVICE/store/Program Files/ScreenTest/ScreenTest.exe"
 boot=$("$handset" boot)
 [[ $boot == screen:\ http://127.0.0.1:*/screen\?token=* ]] || fail "boot printed: $boot"
 [[ $(stat -c %a "$HANDSET_DEVICE/run") == 700 ]] || fail "the run folder is not private"

@@ -1,0 +1,10 @@
+# Installs Playwright from the lock file into "$work/node" (again only when the lock file
+# changed) and checks that node and chromium are there. The sourcing script sets $work.
+browser_src=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+command -v node >/dev/null || { echo "node is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
+[[ -x ${CHROMIUM:-/usr/bin/chromium} ]] || { echo "chromium is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
+mkdir -p "$work/node"
+if ! cmp -s "$browser_src/package-lock.json" "$work/node/package-lock.json" || [[ ! -d $work/node/node_modules ]]; then
+  cp "$browser_src/package.json" "$browser_src/package-lock.json" "$work/node/"
+  (cd "$work/node" && npm ci --no-audit --no-fund --loglevel=error)
+fi

@@ -1,0 +1,36 @@
+# Helpers of the scenarios that drive a booted handset through `handset screen|key|tap`.
+# The sourcing script sets $handset and $HANDSET_DEVICE.
+
+# Ends the scenario with what the screen and the programs' output show.
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  "$handset" screen >&2 || true
+  echo "--- console ---" >&2
+  tail -20 "$HANDSET_DEVICE"/run/*.log >&2 2>/dev/null || true
+  exit 1
+}
+
+# Waits (up to 15 s) until the screen shows every given text.
+expect() {
+  local screen=""
+  for _ in $(seq 1 150); do
+    screen=$("$handset" screen 2>/dev/null || true)
+    local all=1
+    for text in "$@"; do
+      [[ $screen == *"$text"* ]] || all=0
+    done
+    [[ $all == 1 ]] && return 0
+    sleep 0.1
+  done
+  fail "screen lacks: $*"
+}
+
+# Fails when the screen shows any of the given texts.
+refuse() {
+  local screen
+  screen=$("$handset" screen)
+  for text in "$@"; do
+    [[ $screen != *"$text"* ]] || fail "screen still shows: $text"
+  done
+}
