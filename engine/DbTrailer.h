@@ -23,6 +23,11 @@ struct DbImage {
   bool Holds(uint64_t offset, uint64_t size) const { return offset + size <= length; }
 };
 
+// Reads the whole file once, from the start, into `image`, with the CRC its trailer
+// stores; false for a file of 16 bytes or fewer or one that cannot be read whole. The
+// file is positioned at its start again. The CRC is not checked: see VerifyTrailer.
+bool ReadDbImage(CFileObject& file, DbImage& image, uint32_t& storedCrc);
+
 // True when the file is at least 17 bytes long and its trailer holds the CRC-32 of the
 // bytes before it. The file is read once, from the start; on success `image` (when given)
 // receives every byte of it and the file is positioned at its start again.

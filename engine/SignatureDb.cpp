@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "CFileObject.h"
+#include "Crc32.h"
 #include "DbTrailer.h"
 #include "LittleEndian.h"
+#include "handset/Thread.h"
 
 namespace {
 // Each record is read as one element of this size; the last two bytes are not kept.
@@ -17,14 +19,53 @@ int32_t SignatureDb::HeaderCount() const {
   return static_cast<int32_t>(GetLe32(header + 12));
 }
 
+namespace {
+
+// The trailer's CRC of a large file is computed on a thread of its own while the records
+// are decoded and indexed, so a load costs about one read and one CRC of the file.
+constexpr size_t kCheckAsideFrom = 1 << 20;
+
+struct TrailerCheck {
+  const uint8_t* bytes;
+  size_t length;
+  uint32_t crc = 0;
+};
+
+uint32_t ComputeTrailerCrc(void* argument) {
+  auto* check = static_cast<TrailerCheck*>(argument);
+  ComputeCrc32(check->bytes, check->length, check->crc);
+  return 0;
+}
+
+}  // namespace
+
 bool SignatureDb::Load(CFileObject& file) {
   m_records.clear();
+  m_index.Build(m_records);
   DbImage image;
-  if (!VerifyTrailer(file, &image)) return false;
+  uint32_t stored = 0;
+  if (!ReadDbImage(file, image, stored)) return false;
+  TrailerCheck check{image.bytes.get(), image.length - kTrailerSize};
+  std::unique_ptr<handset::Thread> checker;
+  if (check.length >= kCheckAsideFrom) checker = handset::Thread::Create(ComputeTrailerCrc, &check);
+  if (!checker) ComputeTrailerCrc(&check);
+  else DecodeRecords(image);
+  if (checker) checker->Wait(handset::kInfinite);
+  if (check.crc != stored) {
+    m_records.clear();
+    m_index.Build(m_records);
+    return false;
+  }
+  if (!checker) DecodeRecords(image);
+  return m_headerRead;
+}
+
+void SignatureDb::DecodeRecords(const DbImage& image) {
   // The records are taken from the image the check read, exactly as reads of the file
   // would find them: a read succeeds only when the whole element lies inside the file,
   // and once one fails every later one does too.
-  if (!image.Holds(0, kHeaderSize)) return false;
+  m_headerRead = image.Holds(0, kHeaderSize);
+  if (!m_headerRead) return;
   std::memcpy(header, image.bytes.get(), kHeaderSize);
   int32_t count = HeaderCount();
   uint64_t position = kFirstRecord;
@@ -39,7 +80,6 @@ bool SignatureDb::Load(CFileObject& file) {
     position += SignatureRecord::kFileSize;
   }
   m_index.Build(m_records);
-  return true;
 }
 
 bool SignatureDb::RecordAt(size_t index, SignatureRecord& out) const {

@@ -50,6 +50,9 @@ class SignatureDb {
   uint8_t header[kHeaderSize] = {};
 
  private:
+  void DecodeRecords(const struct DbImage& image);
+
   std::vector<SignatureRecord> m_records;
   SignatureIndex m_index;
+  bool m_headerRead = false;
 };

@@ -129,6 +129,27 @@ TEST_F(DatabaseLoadTest, EveryByteBeforeTheTrailerIsChecked) {
   }
 }
 
+TEST_F(DatabaseLoadTest, ALargeFileIsCheckedWholeWhileItsRecordsAreRead) {
+  // Large enough that the check runs beside the decoding; a damaged byte anywhere, also
+  // in the last record or the header, fails the load and leaves no records behind.
+  std::vector<SignatureRecord> many;
+  for (uint32_t i = 0; i < 20000; ++i) many.push_back(Signature(i));
+  std::vector<uint8_t> good = kvsig::SignatureFileImage(many, static_cast<int32_t>(many.size()));
+  ASSERT_GT(good.size(), size_t{1} << 20);
+  SignatureDb db;
+  ASSERT_EQ(LoadSignatures(good, db), 20000);
+  for (size_t at : {size_t{13}, good.size() / 2, good.size() - kTrailerSize - 1}) {
+    std::vector<uint8_t> bad = good;
+    bad[at] ^= 0x80;
+    EXPECT_EQ(LoadSignatures(bad, db), -1) << "byte " << at;
+    EXPECT_EQ(db.Count(), 0u) << "byte " << at;
+  }
+  SignatureRecord r;
+  ASSERT_EQ(LoadSignatures(good, db), 20000);
+  ASSERT_TRUE(db.RecordAt(19999, r));
+  EXPECT_EQ(r.regions[3].offset, Signature(19999).regions[3].offset);
+}
+
 TEST_F(DatabaseLoadTest, NameFileShapes) {
   std::vector<std::string> three = {"Worm", "Cabir", "a"};
   std::vector<uint8_t> headerOnly(24, 0);  // header, then the records would start at 26
