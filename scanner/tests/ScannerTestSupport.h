@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DbWriter.h"
+#include "TestFiles.h"
 #include "handset/Device.h"
 #include "handset/FaultInjection.h"
 #include "handset/Messages.h"
@@ -24,26 +25,9 @@ namespace fs = std::filesystem;
 inline constexpr const char16_t* kProgramFolder = u"\\Program Files\\Tarvel\\Sentrix\\";
 inline constexpr const char* kProgramFolderRel = "Program Files/Tarvel/Sentrix";
 
-inline std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-// Deterministic pseudo-random bytes: samples that match nothing by chance.
-inline std::vector<uint8_t> RandomBytes(size_t length, uint32_t seed) {
-  std::vector<uint8_t> out(length);
-  uint32_t x = seed * 2654435761u + 1;
-  for (uint8_t& b : out) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    b = static_cast<uint8_t>(x);
-  }
-  return out;
-}
-
-inline void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using handset::testing::Bytes;
+using handset::testing::RandomBytes;
+using handset::testing::WriteBytes;
 
 // UTF-8 text as the UTF-16LE units of a language file.
 inline std::vector<uint8_t> LanguageFile(const std::string& utf8) {
