@@ -54,7 +54,8 @@ class DeviceTest : public ::testing::Test {
   void TearDown() override {
     handset::faults::Reset();
     handset::Device::Use({});
-    fs::remove_all(root_);
+    // A program a test started may still be ending and writing its process table entry.
+    handset::testing::RemoveTree(root_);
   }
 
   fs::path Store() const { return root_ / "store"; }

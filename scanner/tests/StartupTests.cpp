@@ -2,6 +2,9 @@
 // starting of the suite's other programs.
 #include <gtest/gtest.h>
 
+#include "handset/Process.h"
+#include "handset/Thread.h"
+
 #include "HandsetKind.h"
 #include "ScannerTestSupport.h"
 #include "SuitePrograms.h"
@@ -45,6 +48,12 @@ TEST_F(SuiteProgramsTest, AProgramStartsFromTheProgramFolderAndAMissingOneFails)
   fs::copy_file(fs::path(HANDSET_BIN_DIR) / "fixture/ProcTest.exe", ProgramDir() / "tskvw.exe");
   EXPECT_TRUE(StartSuiteProgram(scannertest::kProgramFolder, kTaskViewProgram));
   EXPECT_FALSE(StartSuiteProgram(scannertest::kProgramFolder, kSmsProgram));
+  // The started program ends at once (it was given nothing to do); wait until it has.
+  for (int i = 0; i < 1000; ++i) {
+    auto snapshot = handset::ToolhelpSnapshot::Take(handset::kSnapProcess);
+    if (snapshot && snapshot->Processes().empty()) break;
+    handset::Sleep(10);
+  }
   // The call firewall's failure text is, by default, the SMS firewall's.
   EXPECT_EQ(std::u16string(kCallProgram.failureDefault), kSmsProgram.failureDefault);
   EXPECT_NE(std::u16string(kCallProgram.failureKey), kSmsProgram.failureKey);

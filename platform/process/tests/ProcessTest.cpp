@@ -122,9 +122,8 @@ TEST_F(ProcessTest, AProgramFindsTheLibraryItImportsBesideItselfOnly) {
 
   // Without the library beside it the program cannot start, although the build has one.
   pid = Start(u"\\Program Files\\Alone\\BoundTest.exe", u"\\Temp\\alone.txt");
-  if (pid) {
-    auto process = ProcessHandle::Open(*pid);
-    ASSERT_NE(process, nullptr);
+  // The loader refuses it before the program runs; it may be gone before it can be opened.
+  if (auto process = pid ? ProcessHandle::Open(*pid) : nullptr) {
     ASSERT_EQ(process->Wait(kInfinite), kWaitObject0);
     EXPECT_NE(process->ExitCode(), 0u);
   }
