@@ -24,7 +24,7 @@ bool TextBefore(const std::u16string& a, const std::u16string& b) {
 CFolderTree::CFolderTree() {
   m_root = m_next++;
   Node& root = m_nodes[m_root];
-  root.info.text = u"\\";
+  root.info.text.assign(1, u'\\');
   root.info.state = kStateChecked;
   root.info.picture = kPictureClosedFolder;
   root.info.folder = true;

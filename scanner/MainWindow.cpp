@@ -25,7 +25,6 @@ constexpr IconRow kMainRows[] = {
 constexpr int kMainRowCount = 6;
 // Icons of the program's image list: the main rows' six, then the virus-scan screen's three.
 constexpr int kListIcons[] = {184, 189, 176, 177, 178, 179, 180, 182, 183};
-constexpr int kRowHeight = 20;
 
 struct PocketButton {
   int id;

@@ -27,13 +27,6 @@ SignatureRecord Signature(uint32_t seed) {
   return r;
 }
 
-// Rewrites the trailer so the CRC matches the (possibly edited) body.
-std::vector<uint8_t> Resealed(std::vector<uint8_t> image) {
-  image.resize(image.size() - kTrailerSize);
-  kvsig::AppendTrailer(image);
-  return image;
-}
-
 class DatabaseLoadTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = MakeTempDir("dbload"); }

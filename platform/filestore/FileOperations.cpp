@@ -129,7 +129,7 @@ std::optional<std::u16string> DevicePathOf(const std::filesystem::path& hostPath
       out += u'\\';
       out += Utf8ToUtf16(c.string());
     }
-    if (out.empty()) out = u"\\";
+    if (out.empty()) out.push_back(u'\\');  // the root itself
     return out;
   };
   std::string card = device->Settings().cardFolder;

@@ -182,7 +182,7 @@ TEST_F(WindowTreeTest, SendingFromAnotherThreadRunsOnTheWindowsThread) {
     std::atomic<intptr_t> result{0};
     std::atomic<bool> done{false};
     ThreadId ui;
-  } shared{w, edit};
+  } shared{w, edit, {0}, {false}, 0};
   shared.ui = CurrentThreadId();
   auto worker = Thread::Create([](void* arg) -> uint32_t {
     auto* s = static_cast<Shared*>(arg);

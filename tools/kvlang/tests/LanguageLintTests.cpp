@@ -142,7 +142,9 @@ TEST(LanguageCatalogueTest, OneTextPerKeyAndParsableDefaults) {
     EXPECT_NE(std::find_if(sections.begin(), sections.end(),
                            [&](const char16_t* s) { return std::u16string_view(s) == t.section; }),
               sections.end());
-    if (t.kind == LanguageTextKind::Text) EXPECT_TRUE(ConversionsOf(t.def));
+    if (t.kind == LanguageTextKind::Text) {
+      EXPECT_TRUE(ConversionsOf(t.def));
+    }
     EXPECT_EQ(FindSuiteLanguageText(t.section, handset::ToUpper(t.key).c_str()), &t);
   }
   EXPECT_EQ(FindSuiteLanguageText(u"kivce", u"IDS_NOSUCH"), nullptr);
