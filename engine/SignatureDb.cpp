@@ -48,15 +48,18 @@ bool SignatureDb::Load(CFileObject& file) {
   TrailerCheck check{image.bytes.get(), image.length - kTrailerSize};
   std::unique_ptr<handset::Thread> checker;
   if (check.length >= kCheckAsideFrom) checker = handset::Thread::Create(ComputeTrailerCrc, &check);
-  if (!checker) ComputeTrailerCrc(&check);
-  else DecodeRecords(image);
-  if (checker) checker->Wait(handset::kInfinite);
+  DecodeRecords(image);
+  if (checker) {
+    checker->Wait(handset::kInfinite);
+  } else {
+    ComputeTrailerCrc(&check);
+  }
+  // Records of a file whose check fails are never kept.
   if (check.crc != stored) {
     m_records.clear();
     m_index.Build(m_records);
     return false;
   }
-  if (!checker) DecodeRecords(image);
   return m_headerRead;
 }
 

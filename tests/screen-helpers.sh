@@ -1,5 +1,15 @@
 # Helpers of the scenarios that drive a booted handset through `handset screen|key|tap`.
-# The sourcing script sets $handset and $HANDSET_DEVICE.
+# The sourcing script sets $bin; sourcing gives it a fresh device in a temporary folder
+# ($work, $HANDSET_DEVICE) that is stopped and removed when the script ends.
+
+handset=$bin/handset
+work=$(mktemp -d)
+export HANDSET_DEVICE=$work/device
+cleanup() {
+  "$handset" stop >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # Ends the scenario with what the screen and the programs' output show.
 fail() {

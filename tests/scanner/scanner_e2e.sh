@@ -5,15 +5,6 @@
 # limiting a scan, a second start, the update notice and the help page in the browser.
 set -euo pipefail
 bin=$1
-handset=$bin/handset
-work=$(mktemp -d)
-export HANDSET_DEVICE=$work/device
-cleanup() {
-  "$handset" stop >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=../screen-helpers.sh
 source "$(dirname "$0")/../screen-helpers.sh"
 # The line number of the first screen line holding the text.

@@ -3,15 +3,6 @@
 # by `handset screen`: menus, a modal dialog, message boxes, a second start.
 set -euo pipefail
 bin=$1
-handset=$bin/handset
-work=$(mktemp -d)
-export HANDSET_DEVICE=$work/device
-cleanup() {
-  "$handset" stop >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=../screen-helpers.sh
 source "$(dirname "$0")/../screen-helpers.sh"
 
