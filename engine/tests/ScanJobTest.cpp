@@ -9,6 +9,7 @@
 
 #include "CCallback.h"
 #include "EngineTestSupport.h"
+#include "TestMessages.h"
 #include "KillAction.h"
 #include "ScanContext.h"
 #include "ScanJob.h"
@@ -111,11 +112,7 @@ class ScanJobTest : public ::testing::Test {
     ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, u"Software\\Tarvel\\KivCE", key), 0u);
     ASSERT_EQ(key.SetDword(name, value), 0u);
   }
-  void DrainMessages() {
-    handset::Message m;
-    while (handset::PeekMessage(&m, nullptr, 0, 0, handset::kPmRemove)) {
-    }
-  }
+  static void DrainMessages() { handset::testing::DrainMessages(); }
   // Waits for the finish notification; false when it does not come in time.
   bool WaitForFinish() {
     for (;;) {

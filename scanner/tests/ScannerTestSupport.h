@@ -11,6 +11,7 @@
 
 #include "DbWriter.h"
 #include "TestFiles.h"
+#include "TestMessages.h"
 #include "handset/Device.h"
 #include "handset/FaultInjection.h"
 #include "handset/Messages.h"
@@ -83,11 +84,7 @@ class DeviceTest : public ::testing::Test {
     ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, u"Software\\Tarvel\\KivCE", key), 0u);
     ASSERT_EQ(key.SetDword(name, value), 0u);
   }
-  void DrainMessages() {
-    handset::Message m;
-    while (handset::PeekMessage(&m, nullptr, 0, 0, handset::kPmRemove)) {
-    }
-  }
+  static void DrainMessages() { handset::testing::DrainMessages(); }
   // Waits for a thread message of this number; false when it does not come in time.
   bool WaitForThreadMessage(uint32_t number, uint32_t timeoutMs = 30000) {
     for (;;) {
