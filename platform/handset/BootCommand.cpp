@@ -30,9 +30,9 @@ int Boot(const Invocation& inv) {
   }
   if (!RequireDevice("boot")) return 1;
   if (!ShellAnswers()) {
-    auto pid = CreateProcess(u"\\Windows\\shell.exe", u"");
+    auto pid = CreateProcess(u"\\Windows\\shell32.exe", u"");
     if (!pid) {
-      std::fprintf(stderr, "handset boot: cannot start \\Windows\\shell.exe (error %u)\n", GetLastError());
+      std::fprintf(stderr, "handset boot: cannot start \\Windows\\shell32.exe (error %u)\n", GetLastError());
       return 1;
     }
     // The shell is up once its socket answers and its page's address is written.

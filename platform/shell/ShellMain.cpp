@@ -1,4 +1,4 @@
-// shell.exe: the device's shell. It runs until `handset stop` asks it to end.
+// shell32.exe: the device's shell. It runs until `handset stop` asks it to end.
 #include <cstdio>
 
 #include "ShellServer.h"

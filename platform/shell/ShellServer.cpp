@@ -177,7 +177,7 @@ void ShellServer::PublishOwnWindows() {
     d["rect"] = std::move(rect);
     own["windows"].Push(std::move(d));
   }
-  registry_.Publish(CurrentProcessId(), u"shell.exe", std::move(own));
+  registry_.Publish(CurrentProcessId(), u"shell32.exe", std::move(own));
 }
 
 int ShellServer::Run() {

@@ -1,6 +1,6 @@
 // The shell's services for programs: tray icons, notification bubbles and icons.
 //
-// The shell is a device program (\Windows\shell.exe). A program reaches it over the
+// The shell is a device program (\Windows\shell32.exe). A program reaches it over the
 // device's run folder; without a running shell these calls fail and nothing is shown.
 #pragma once
 #include <cstdint>

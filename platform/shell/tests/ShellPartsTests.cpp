@@ -88,7 +88,7 @@ TEST(WindowRegistryTest, TheLastActivatedProgramIsInFrontAndFindSearchesAll) {
 TEST(WindowRegistryTest, TheShellsOwnWindowsAreFoundButNeverTheForeground) {
   WindowRegistry r;
   r.SetBackground(1);
-  r.Publish(1, u"shell.exe", Screen({{"s1", "MSStart", "", true}, {"s2", "MS_SIPBUTTON", "", true}}, nullptr));
+  r.Publish(1, u"shell32.exe", Screen({{"s1", "MSStart", "", true}, {"s2", "MS_SIPBUTTON", "", true}}, nullptr));
   EXPECT_EQ(r.ForegroundProgram(), nullptr);
   ASSERT_TRUE(r.Find(u"MS_SIPBUTTON", u""));
   EXPECT_EQ(r.Find(u"MS_SIPBUTTON", u"")->handle, "s2");
