@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 #include "DeviceFixture.h"
 #include "handset/Errors.h"
@@ -64,6 +65,31 @@ TEST_F(ProcessTest, StartedProgramIsInTheSnapshotWithItsDevicePathAndHostProcess
   ASSERT_NE(processOnly, nullptr);
   EXPECT_TRUE(processOnly->Threads().empty());
   EXPECT_NE(FindProcess(*processOnly, *pid), nullptr);
+}
+
+TEST_F(ProcessTest, ThreadSnapshotListsEveryThreadOfAProcessUnderTheIdItRunsAs) {
+  std::optional<ProcessId> pid = Start(kProgram, u"threads 3 \\Temp\\threads.txt");
+  ASSERT_TRUE(pid.has_value());
+  std::optional<std::string> report = AwaitReport("Temp/threads.txt");
+  ASSERT_TRUE(report.has_value());
+  std::vector<ThreadId> started;
+  std::istringstream words(*report);
+  for (ThreadId id; words >> id;) started.push_back(id);
+  ASSERT_EQ(started.size(), 4u);
+  EXPECT_EQ(started[0], *pid);  // the main thread runs under the process's id
+
+  auto snap = ToolhelpSnapshot::Take(kSnapProcess | kSnapThread);
+  ASSERT_NE(snap, nullptr);
+  std::vector<ThreadId> listed;
+  for (const ThreadEntry& t : snap->Threads()) {
+    if (t.ownerProcessId == *pid) listed.push_back(t.threadId);
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(std::adjacent_find(listed.begin(), listed.end()), listed.end()) << "a thread is listed twice";
+  for (ThreadId id : started) EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), id)) << id;
+  const ProcessEntry* entry = FindProcess(*snap, *pid);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->threadCount, listed.size());
 }
 
 TEST_F(ProcessTest, TerminateEndsTheProcessWithTheGivenCode) {
