@@ -63,12 +63,22 @@ JsonValue DescribeControl(WindowHandle control, const Rect& origin, WindowHandle
 
 }  // namespace
 
+const char* ScreenKindName(ScreenKind kind) {
+  switch (kind) {
+    case ScreenKind::kWindow: return "window";
+    case ScreenKind::kDialog: return "dialog";
+    case ScreenKind::kMessageBox: return "messagebox";
+    case ScreenKind::kSoftKeyBar: return "softkeybar";
+  }
+  return "window";
+}
+
 JsonValue DescribeTopLevel(WindowHandle window) {
   auto o = Object(window);
   JsonValue w = JsonValue::Object();
   if (!o) return w;
   w["handle"] = HandleText(window);
-  w["kind"] = o->screenKind;
+  w["kind"] = ScreenKindName(o->screenKind);
   w["class"] = o->className;
   w["title"] = o->text;
   w["visible"] = (o->style & kWsVisible) != 0;
@@ -97,7 +107,7 @@ JsonValue DescribeProcess() {
   JsonValue windows = JsonValue::Array();
   for (WindowHandle w : TopLevelWindows()) {
     auto o = Object(w);
-    if (!o || o->destroying || o->screenKind == "softkeybar") continue;
+    if (!o || o->destroying || o->screenKind == ScreenKind::kSoftKeyBar) continue;
     windows.Push(DescribeTopLevel(w));
   }
   p["windows"] = std::move(windows);

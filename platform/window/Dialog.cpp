@@ -103,7 +103,7 @@ WindowHandle CreateDialogIndirect(ModuleHandle instance, const DialogTemplate& d
   WindowHandle dialog = CreateWindowWith(args, [&](WindowObject& o) {
     o.isDialog = true;
     o.dialogProcedure = procedure;
-    o.screenKind = "dialog";
+    o.screenKind = ScreenKind::kDialog;
   });
   if (dialog == nullptr) return nullptr;
   for (const DialogItemTemplate& item : dialogTemplate.items) {
@@ -149,18 +149,7 @@ intptr_t DialogBoxIndirect(ModuleHandle instance, const DialogTemplate& dialogTe
   bool ownerWasEnabled = ownerTop && IsWindowEnabled(ownerTop);
   if (ownerWasEnabled) EnableWindow(ownerTop, false);
   if (!object->dialogEnded) ShowWindow(dialog, kSwShow);
-  while (!object->dialogEnded && IsWindow(dialog)) {
-    Message message;
-    int got = GetMessage(&message);
-    if (got <= 0) {
-      // The quit request belongs to the loop outside; it gets it once this dialog ends.
-      if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
-      break;
-    }
-    if (IsDialogMessage(dialog, message)) continue;
-    TranslateMessage(message);
-    DispatchMessage(message);
-  }
+  RunModalLoop([&] { return object->dialogEnded || !IsWindow(dialog); }, dialog);
   intptr_t result = object->dialogResult;
   if (ownerWasEnabled && IsWindow(ownerTop)) EnableWindow(ownerTop, true);
   if (IsWindow(dialog)) DestroyWindow(dialog);

@@ -10,7 +10,7 @@ using namespace windows;
 WindowHandle FindWindow(std::u16string_view className, std::u16string_view title) {
   for (WindowHandle w : TopLevelWindows()) {
     auto o = Object(w);
-    if (!o || o->destroying || o->screenKind == "softkeybar") continue;
+    if (!o || o->destroying || o->screenKind == ScreenKind::kSoftKeyBar) continue;
     if (!className.empty() && !EqualsNoCase(o->className, className)) continue;
     if (!title.empty() && o->text != title) continue;
     return w;
@@ -30,7 +30,7 @@ bool SetForegroundWindow(WindowHandle window) {
   SetActiveWindow(top);
   // Windows it owns (a dialog over it) stay in front of it.
   for (auto& other : WindowTable::Get().All()) {
-    if (other->owner == top && other->screenKind != "softkeybar" && (other->style & kWsVisible)) {
+    if (other->owner == top && other->screenKind != ScreenKind::kSoftKeyBar && (other->style & kWsVisible)) {
       SetActiveWindow(other->handle);
     }
   }

@@ -1,5 +1,9 @@
 // Routing of the keypad and of taps to the active screen: open menus first, then the
-// soft keys and the Back key of the active window, then its focused control.
+// soft keys and the Back key of the active window, then its focused control. Input is
+// posted to the thread of the active window; the texts of taps wait here until routed.
+#include <map>
+#include <mutex>
+
 #include "WindowSystem.h"
 
 namespace handset::windows {
@@ -34,7 +38,7 @@ void RouteKey(uint32_t key) {
   if (key == kVkTSoft1 || key == kVkTSoft2) {
     if (SoftKeyPress(top, key == kVkTSoft1 ? 0 : 1)) return;
   }
-  if (key == kVkTBack && topObject->screenKind != "messagebox") {
+  if (key == kVkTBack && topObject->screenKind != ScreenKind::kMessageBox) {
     WindowHandle bar = topObject->bar;
     if (bar && BarOverridesBack(bar)) {
       PostMessage(top, kWmHotKey, 0, static_cast<intptr_t>(MakeParam(kShmbofNoDefault | kShmbofNotify, kVkTBack)));
@@ -86,4 +90,76 @@ bool RouteTap(const std::u16string& text) {
   return TapControls(top, text);
 }
 
+namespace {
+
+std::mutex tapLock;
+std::map<uintptr_t, std::u16string> pendingTaps;
+std::map<uintptr_t, bool> tapOutcomes;
+uintptr_t nextTap = 1;
+
+}  // namespace
+
+bool PostInput(uint32_t kind, uintptr_t wParam) {
+  EnsureMessageQueue();
+  ThreadId thread = CurrentThreadId();
+  WindowHandle active = GetActiveWindow();
+  if (!active) active = NextActiveCandidate(nullptr);
+  if (auto o = Object(active)) thread = o->thread;
+  return PostThreadMessage(thread, kind, wParam, 0);
+}
+
+uintptr_t StoreTapText(std::u16string text) {
+  std::lock_guard lock(tapLock);
+  uintptr_t id = nextTap++;
+  pendingTaps[id] = std::move(text);
+  return id;
+}
+
+std::u16string TakeTapText(uintptr_t id) {
+  std::lock_guard lock(tapLock);
+  auto it = pendingTaps.find(id);
+  if (it == pendingTaps.end()) return {};
+  std::u16string text = std::move(it->second);
+  pendingTaps.erase(it);
+  return text;
+}
+
+void RecordTapOutcome(uintptr_t id, bool matched) {
+  std::lock_guard lock(tapLock);
+  tapOutcomes[id] = matched;
+  // Outcomes nobody asked for are not kept for ever.
+  while (tapOutcomes.size() > 64) tapOutcomes.erase(tapOutcomes.begin());
+}
+
+bool TapPending(uintptr_t id) {
+  std::lock_guard lock(tapLock);
+  return pendingTaps.count(id) > 0;
+}
+
+std::optional<bool> TapOutcome(uintptr_t id) {
+  std::lock_guard lock(tapLock);
+  auto it = tapOutcomes.find(id);
+  if (it == tapOutcomes.end()) return std::nullopt;
+  return it->second;
+}
+
 }  // namespace handset::windows
+
+namespace handset {
+
+using namespace windows;
+
+bool PressKey(uint32_t virtualKey) { return PostInput(kInputKey, virtualKey); }
+
+
+bool TapText(std::u16string_view text) {
+  uintptr_t id = StoreTapText(std::u16string(text));
+  return PostInput(kInputTap, id);
+}
+
+bool TypeText(std::u16string_view text) {
+  uintptr_t id = StoreTapText(std::u16string(text));
+  return PostInput(kInputText, id);
+}
+
+}  // namespace handset

@@ -432,17 +432,7 @@ int TrackPopupMenu(MenuHandle menu, uint32_t flags, int x, int y, WindowHandle o
   openMenu = state;
   WindowTable::Get().Touch();
   OnTopLevelChanged();
-  while (!state->finished) {
-    if (owner && !IsWindow(owner)) break;
-    Message message;
-    int got = GetMessage(&message);
-    if (got <= 0) {
-      if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
-      break;
-    }
-    TranslateMessage(message);
-    DispatchMessage(message);
-  }
+  RunModalLoop([&] { return state->finished || (owner && !IsWindow(owner)); });
   int chosen = state->finished ? state->chosen : 0;
   if (openMenu == state) openMenu.reset();
   WindowTable::Get().Touch();

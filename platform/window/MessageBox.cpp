@@ -113,7 +113,7 @@ int MessageBox(WindowHandle owner, std::u16string_view text, std::u16string_view
   args.exStyle = kWsExTopmost;
   args.parent = ownerTop;
   WindowHandle box = CreateWindowWith(args, [&](WindowObject& o) {
-    o.screenKind = "messagebox";
+    o.screenKind = ScreenKind::kMessageBox;
     o.data = data;
     o.userData = 0;
   });
@@ -124,17 +124,7 @@ int MessageBox(WindowHandle owner, std::u16string_view text, std::u16string_view
   if (ownerWasEnabled) EnableWindow(ownerTop, false);
   ShowWindow(box, kSwShow);
   SetFocus(box);
-  while (!data->answered && IsWindow(box)) {
-    Message message;
-    int got = GetMessage(&message);
-    if (got <= 0) {
-      if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
-      data->result = data->cancelResult;
-      break;
-    }
-    TranslateMessage(message);
-    DispatchMessage(message);
-  }
+  RunModalLoop([&] { return data->answered || !IsWindow(box); });
   int result = data->answered ? data->result : data->cancelResult;
   if (ownerWasEnabled && IsWindow(ownerTop)) EnableWindow(ownerTop, true);
   if (IsWindow(box)) DestroyWindow(box);

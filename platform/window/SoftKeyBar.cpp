@@ -225,7 +225,7 @@ bool CreateSoftKeyBar(SoftKeyBarInfo* info) {
   args.parent = info->owner;
   args.instance = info->instance;
   WindowHandle bar = CreateWindowWith(args, [&](WindowObject& o) {
-    o.screenKind = "softkeybar";
+    o.screenKind = ScreenKind::kSoftKeyBar;
     o.data = data;
   });
   if (bar == nullptr) {

@@ -26,6 +26,11 @@ constexpr uint32_t kInputTap = 0x03E1;
 constexpr uint32_t kInputFront = 0x03E2;  // the shell brings a window of this process to the front
 constexpr uint32_t kInputText = 0x03E3;
 
+// What the screen shows a top-level window as.
+enum class ScreenKind : uint8_t { kWindow, kDialog, kMessageBox, kSoftKeyBar };
+// The kind's name in the screen description.
+const char* ScreenKindName(ScreenKind kind);
+
 // State that a built-in control or a dialog keeps beside the window.
 struct ControlData {
   virtual ~ControlData() = default;
@@ -64,9 +69,8 @@ struct WindowObject {
   bool modal = false;  // run by DialogBox: its loop destroys it when it ends
   intptr_t dialogResult = 0;
   bool doneButton = false;
-  // What kind of thing the screen shows for this window ("window", "dialog",
-  // "messagebox", "softkeybar", ...). Set by the creator.
-  std::string screenKind = "window";
+  // What the screen shows this window as. Set by the creator.
+  ScreenKind screenKind = ScreenKind::kWindow;
 };
 
 // The process's window table. Every public operation takes the lock; procedures are
@@ -116,6 +120,9 @@ void SetData(WindowHandle window, std::shared_ptr<ControlData> data);
 void NotifyParent(WindowHandle control, int32_t code, NotifyHeader* header);
 void CommandParent(WindowHandle control, uint32_t notification);
 
+// Registered classes (WindowClasses.cpp): the class named `className`, false when none.
+bool FindClass(std::u16string_view className, std::u16string* name, WindowClass* windowClass);
+
 // Creation with a hook that fills in the object before kWmCreate (dialogs, bars, boxes).
 struct CreateArgs {
   std::u16string_view className;
@@ -129,8 +136,21 @@ struct CreateArgs {
   void* createParam = nullptr;
 };
 WindowHandle CreateWindowWith(const CreateArgs& args, const std::function<void(WindowObject&)>& prepare);
+// True when `window` is `ancestor` or lies inside it.
+bool IsAncestor(WindowHandle ancestor, WindowHandle window);
+// Topmost windows stay in front of all others, in their own order.
+void KeepTopmostInFront(std::vector<WindowHandle>& z);
 // The frontmost visible top-level window that can be active (not a bar), or null.
 WindowHandle NextActiveCandidate(WindowHandle except);
+// Timers (Timers.cpp): runs the callback of a timer, false when it has none; forgets
+// every timer of a window that goes.
+bool RunTimerCallback(WindowHandle window, uintptr_t id, uint32_t time);
+void KillWindowTimers(WindowHandle window);
+// The loop of a modal dialog, message box or popup menu: handles messages until
+// `finished` says so, passing them through `dialog`'s keyboard handling when given. A quit
+// message met inside belongs to the loop outside: it is posted again and the modal loop
+// ends at once; the result is then false.
+bool RunModalLoop(const std::function<bool()>& finished, WindowHandle dialog = nullptr);
 // Posts input to the thread that owns the active window (the calling thread if none).
 bool PostInput(uint32_t kind, uintptr_t wParam);
 // The text of a pending tap, removed as it is taken; the outcome of a routed tap.

@@ -25,7 +25,7 @@ Host Make(std::u16string_view cls, uint32_t style) {
 std::vector<int32_t> Notifications(WindowHandle parent) {
   std::vector<int32_t> out;
   for (const auto& r : Log())
-    if (r.window == parent && r.message == kWmNotify) out.push_back(reinterpret_cast<NotifyHeader*>(r.lParam)->code);
+    if (r.window == parent && r.message == kWmNotify) out.push_back(r.notifyCode);
   return out;
 }
 

@@ -2,6 +2,8 @@
 // input, as a user (or the shell) drives them.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestScreens.h"
 
 namespace handset::testing {
@@ -247,6 +249,34 @@ TEST_F(ScreenInputTest, TheOwnerIsActiveAgainAfterItsDialogCloses) {
   ASSERT_EQ(GetActiveWindow(), modeless);
   DestroyWindow(modeless);
   EXPECT_EQ(GetActiveWindow(), other);
+}
+
+// A quit request met inside a dialog, a message box or a popup menu ends that loop and is
+// left for the program's own loop, with its exit code.
+TEST_F(ScreenInputTest, AQuitInsideAModalLoopEndsItAndReachesTheOuterLoop) {
+  WindowHandle owner = CreateWindow(u"Recording", u"Main", kWsVisible, 0, 0, 240, 300, nullptr);
+  MenuHandle menu = LoadMenu(nullptr, kBarMenu);
+  ASSERT_NE(menu, nullptr);
+  DialogRun r;
+  run = &r;
+  struct Case {
+    const char* name;
+    std::function<intptr_t()> open;
+    intptr_t expected;
+  };
+  const Case cases[] = {
+      {"dialog", [&] { return DialogBox(nullptr, kSettingsDialog, owner, SettingsProc); }, 0},
+      {"message box", [&] { return static_cast<intptr_t>(MessageBox(owner, u"?", u"Main", kMbYesNo)); }, kIdNo},
+      {"menu", [&] { return static_cast<intptr_t>(TrackPopupMenu(GetSubMenu(menu, 0), kTpmReturnCmd, 0, 0, owner)); }, 0},
+  };
+  for (const auto& c : cases) {
+    PostQuitMessage(9);
+    EXPECT_EQ(c.open(), c.expected) << c.name;
+    EXPECT_TRUE(IsWindowEnabled(owner)) << c.name;
+    EXPECT_EQ(TopLevelWindows(), std::vector<WindowHandle>{owner}) << c.name << ": nothing modal is left open";
+    EXPECT_EQ(RunMessageLoop(), 9) << c.name << ": the outer loop gets the quit";
+  }
+  DestroyMenu(menu);
 }
 
 }  // namespace

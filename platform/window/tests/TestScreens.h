@@ -68,13 +68,15 @@ struct Recorded {
   uint32_t message;
   uintptr_t wParam;
   intptr_t lParam;
+  // A notification's record lives only while it is sent: its code is kept here.
+  int32_t notifyCode = 0;
 };
 inline std::vector<Recorded>& Log() {
   static std::vector<Recorded> log;
   return log;
 }
 inline intptr_t RecordingProc(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
-  Log().push_back({w, m, wp, lp});
+  Log().push_back({w, m, wp, lp, m == kWmNotify && lp != 0 ? reinterpret_cast<const NotifyHeader*>(lp)->code : 0});
   return DefWindowProc(w, m, wp, lp);
 }
 inline std::vector<uintptr_t> Commands(WindowHandle w) {
