@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "HostErrors.h"
 #include "PathResolver.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
@@ -49,6 +50,10 @@ FileFinder::FileFinder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 FileFinder::~FileFinder() = default;
 
 std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindData& first) {
+  if (pattern.find(u'\0') != std::u16string_view::npos) {
+    SetLastError(kErrorInvalidName);
+    return nullptr;
+  }
   size_t cut = pattern.find_last_of(u"\\/");
   std::u16string_view folder = cut == std::u16string_view::npos ? std::u16string_view() : pattern.substr(0, cut);
   std::u16string_view mask = cut == std::u16string_view::npos ? pattern : pattern.substr(cut + 1);
@@ -68,14 +73,15 @@ std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindD
   }
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) {
-    SetLastError(kErrorPathNotFound);
+    // A folder that is not there is "path not found"; one that cannot be read says why.
+    SetLastError(errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : filestore::ErrnoToError(errno));
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
   while (dirent* e = readdir(d)) {
     std::string n = e->d_name;
     if (n == "." || n == "..") continue;
-    std::u16string name = Utf8ToUtf16(n);
+    std::u16string name = HostNameToWide(n);
     if (!Matches(mask, name)) continue;
     struct stat st;
     if (lstat((dir / n).c_str(), &st) != 0) continue;  // vanished meanwhile

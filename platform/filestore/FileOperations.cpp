@@ -127,7 +127,7 @@ std::optional<std::u16string> DevicePathOf(const std::filesystem::path& hostPath
     for (const auto& c : p.lexically_relative(r)) {
       if (c == ".") continue;
       out += u'\\';
-      out += Utf8ToUtf16(c.string());
+      out += HostNameToWide(c.string());
     }
     if (out.empty()) out.push_back(u'\\');  // the root itself
     return out;

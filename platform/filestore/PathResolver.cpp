@@ -33,24 +33,24 @@ std::vector<std::u16string> SplitComponents(std::u16string_view path) {
 }
 
 // The entry of `dir` whose name is `name`: the exact name when it exists, else the first
-// entry equal to it ignoring case, else `name` itself (a name to be created).
-std::string MatchEntry(const std::filesystem::path& dir, const std::u16string& name) {
-  std::string exact = Utf16ToUtf8(name);
+// entry equal to it ignoring case, else `name` itself (a name to be created). False when
+// `name` has no host name.
+bool MatchEntry(const std::filesystem::path& dir, const std::u16string& name, std::string& found) {
+  if (!WideToHostName(name, found)) return false;
   struct stat st;
-  if (lstat((dir / exact).c_str(), &st) == 0) return exact;
+  if (lstat((dir / found).c_str(), &st) == 0) return true;
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return exact;
-  std::string found = exact;
+  if (d == nullptr) return true;
   while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
+    std::string_view n = e->d_name;
     if (n == "." || n == "..") continue;
-    if (EqualsNoCase(Utf8ToUtf16(n), name)) {
+    if (EqualsNoCase(HostNameToWide(n), name)) {
       found = n;
       break;
     }
   }
   closedir(d);
-  return found;
+  return true;
 }
 
 bool IsLink(const std::filesystem::path& p) {
@@ -77,6 +77,11 @@ std::optional<ResolvedPath> Resolve(std::u16string_view path, LastLink last) {
     SetLastError(kErrorFilenameTooLong);
     return std::nullopt;
   }
+  // A NUL would end the host path early and name another file.
+  if (path.find(u'\0') != std::u16string_view::npos) {
+    SetLastError(kErrorInvalidName);
+    return std::nullopt;
+  }
   Device* device = Device::Current();
   if (device == nullptr) {
     // Host mode: the path is a host path; both separators work.
@@ -86,7 +91,12 @@ std::optional<ResolvedPath> Resolve(std::u16string_view path, LastLink last) {
     }
     std::u16string p(path);
     for (auto& c : p) if (c == u'\\') c = u'/';
-    return ResolvedPath{std::filesystem::path(Utf16ToUtf8(p)), {}};
+    std::string host;
+    if (!WideToHostName(p, host)) {
+      SetLastError(kErrorInvalidName);
+      return std::nullopt;
+    }
+    return ResolvedPath{std::filesystem::path(std::move(host)), {}};
   }
 
   std::vector<std::u16string> parts = SplitComponents(path);
@@ -117,7 +127,11 @@ std::optional<ResolvedPath> Resolve(std::u16string_view path, LastLink last) {
     }
     std::filesystem::path dir = root;
     for (auto& s : stack) dir /= s;
-    std::string name = missing ? Utf16ToUtf8(part) : MatchEntry(dir, part);
+    std::string name;
+    if (missing ? !WideToHostName(part, name) : !MatchEntry(dir, part, name)) {
+      SetLastError(kErrorInvalidName);
+      return std::nullopt;
+    }
     std::filesystem::path candidate = dir / name;
     bool isLast = i + 1 == parts.size();
     if (!missing && IsLink(candidate) && (!isLast || last == LastLink::Follow)) {

@@ -66,33 +66,64 @@ std::string EncodeOne(Converter& c, const char16_t* units, size_t n) {
 
 }  // namespace
 
+namespace {
+
+// The code point of the well-formed UTF-8 sequence at s[i], with its length; 0 when the
+// bytes there are not one (an overlong form, an encoded surrogate, a value past U+10FFFF,
+// a stray or missing continuation byte).
+size_t DecodeOne(std::string_view s, size_t i, char32_t& cp) {
+  auto at = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  unsigned char c = at(0);
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  }
+  size_t len;
+  char32_t min;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2, cp = c & 0x1Fu, min = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3, cp = c & 0x0Fu, min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4, cp = c & 0x07u, min = 0x10000;
+  } else {
+    return 0;  // a continuation byte, an overlong lead (C0, C1) or a lead past U+10FFFF
+  }
+  if (i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    if ((at(k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (at(k) & 0x3Fu);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+constexpr char16_t kEscapeBase = 0xDC00;  // an undecodable byte b is carried as U+DC00 + b
+
+bool IsEscapedByte(char16_t u) { return u >= 0xDC80 && u <= 0xDCFF; }
+
+}  // namespace
+
 std::u16string Utf8ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
   size_t i = 0;
   while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c >> 5) == 0x6 && i + 1 < s.size()) {
-      cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
-      len = 2;
-    } else if ((c >> 4) == 0xE && i + 2 < s.size()) {
-      cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-      len = 3;
-    } else if ((c >> 3) == 0x1E && i + 3 < s.size()) {
-      cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-      len = 4;
+    char32_t cp = 0;
+    size_t len = DecodeOne(s, i, cp);
+    if (len == 0) {
+      // Only bytes of 0x80 and above fail to decode, so the escape is U+DC80 to U+DCFF.
+      out += static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(s[i]));
+      ++i;
+      continue;
     }
     i += len;
-    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+    if (cp >= 0x10000) {
       cp -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (cp >> 10));
       out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
-      out += static_cast<char16_t>(cp > 0x10FFFF ? 0xFFFD : cp);
+      out += static_cast<char16_t>(cp);
     }
   }
   return out;
@@ -106,12 +137,31 @@ std::string Utf16ToUtf8(std::u16string_view s) {
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
+    } else if (IsEscapedByte(s[i]) || s[i] == kEscapedBackslash) {
+      out += static_cast<char>(s[i] - kEscapeBase);
+      continue;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
     AppendUtf8(out, cp);
   }
   return out;
+}
+
+std::u16string HostNameToWide(std::string_view name) {
+  std::u16string out = Utf8ToUtf16(name);
+  for (char16_t& c : out) {
+    if (c == u'\\') c = kEscapedBackslash;
+  }
+  return out;
+}
+
+bool WideToHostName(std::u16string_view name, std::string& out) {
+  out = Utf16ToUtf8(name);
+  // The name must come back as itself: that refuses a NUL, a lone surrogate that is no
+  // escaped byte, and escaped bytes that would read back as a character (two names for
+  // one host name).
+  return out.find('\0') == std::string::npos && HostNameToWide(out) == name;
 }
 
 std::string WideToAnsi(std::u16string_view text, bool* usedDefault) {

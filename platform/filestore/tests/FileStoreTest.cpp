@@ -203,6 +203,60 @@ TEST_F(FileStoreTest, EnumerationEndsWithNoMoreFiles) {
   ASSERT_NE(FileFinder::First(u"\\*.*", fd), nullptr);  // the root lists its folders
 }
 
+// Host names that are not well-formed UTF-8, or that hold a backslash, are listed, opened
+// and deleted under their own names, never as a neighbour or a path of several folders.
+TEST_F(FileStoreTest, MalformedAndBackslashNamesAreFilesOfTheirOwn) {
+  Put("My Documents/readme.txt", "clean");
+  const std::string hostile[] = {
+      "readme.txt\xC0\x80.com",  // an overlong NUL after a neighbour's name
+      "x\xC0\xAF..\xC0\xAF..",     // overlong separators and dots
+      "a\\..\\..\\b",             // real backslashes
+      "bad\xFF",
+  };
+  for (const std::string& name : hostile) Put("My Documents/" + name, "payload " + name);
+  FindData fd;
+  auto f = FileFinder::First(u"\\My Documents\\*.*", fd);
+  ASSERT_NE(f, nullptr);
+  std::vector<std::u16string> names;
+  do names.push_back(fd.name);
+  while (f->Next(fd));
+  ASSERT_EQ(names.size(), std::size(hostile) + 1);
+  for (const std::u16string& name : names) {
+    EXPECT_EQ(name.find_first_of(u"\\/"), std::u16string::npos);
+    std::u16string path = u"\\My Documents\\" + name;
+    auto s = Stream::Open(path, u"rb");
+    ASSERT_NE(s, nullptr) << Utf16ToUtf8(name);
+    char buf[64] = {};
+    std::string content(buf, s->Read(buf, 1, sizeof buf));
+    s->Close();
+    std::string host;
+    ASSERT_TRUE(WideToHostName(name, host));
+    EXPECT_EQ(content, host == "readme.txt" ? "clean" : "payload " + host);
+    EXPECT_EQ(DevicePathOf(Store() / "My Documents" / host), path);
+  }
+  for (const std::u16string& name : names) {
+    if (name == u"readme.txt") continue;
+    EXPECT_TRUE(DeleteFile(u"\\My Documents\\" + name)) << Utf16ToUtf8(name);
+  }
+  EXPECT_EQ(Slurp(Store() / "My Documents/readme.txt"), "clean");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Store() / "My Documents"), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileStoreTest, ANulInADevicePathIsRefused) {
+  const std::u16string outside(u"\\..\0x", 5);
+  FindData fd;
+  EXPECT_EQ(FileFinder::First(outside + u"\\*.*", fd), nullptr);
+  EXPECT_EQ(GetLastError(), kErrorInvalidName);
+  EXPECT_EQ(FileFinder::First(std::u16string(u"*.*\0", 4), fd), nullptr);
+  EXPECT_FALSE(SetFileAttributes(std::u16string(u"\\..\0", 4), kAttrReadOnly));
+  EXPECT_EQ(GetLastError(), kErrorInvalidName);
+  EXPECT_EQ(GetFileAttributes(std::u16string(u"\\Windows\0", 9)), kInvalidAttributes);
+  EXPECT_EQ(Stream::Open(std::u16string(u"\\Temp\\a\0b", 9), u"wb"), nullptr);
+  EXPECT_FALSE(fs::exists(Store() / "Temp/a"));
+  // The store itself kept its attributes.
+  EXPECT_EQ(fs::status(Store()).permissions() & fs::perms::owner_write, fs::perms::owner_write);
+}
+
 TEST_F(FileStoreTest, CopyReplacesAtomicallyAndAFailedRenameLosesNothing) {
   Put("Temp/new.dat", "new content");
   Put("Temp/old.dat", "old content");

@@ -18,6 +18,7 @@ enum ErrorCode : uint32_t {
   kErrorFileExists = 80,
   kErrorInvalidParameter = 87,
   kErrorInsufficientBuffer = 122,
+  kErrorInvalidName = 123,      // a path with a NUL or a name no host name reads back as
   kErrorDirNotEmpty = 145,
   kErrorAlreadyExists = 183,
   kErrorFilenameTooLong = 206,

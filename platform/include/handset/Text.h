@@ -7,9 +7,22 @@
 
 namespace handset {
 
-// Host file names and terminal output are UTF-8.
+// Host file names and terminal output are UTF-8. Only well-formed UTF-8 decodes (no
+// overlong forms, no encoded surrogates, nothing past U+10FFFF); each byte that does not
+// is carried as the lone surrogate U+DC80..U+DCFF (U+DC00 plus the byte), and encoding
+// turns such a surrogate back into its byte, so any byte string survives the round trip.
+// Any other lone surrogate encodes as U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+
+// One name of a host folder entry as the handset sees it: decoded as above, and a
+// backslash in it (a plain character on the host, a separator on the handset) carried as
+// kEscapedBackslash, so a name never brings a separator into a device path.
+constexpr char16_t kEscapedBackslash = 0xDC5C;
+std::u16string HostNameToWide(std::string_view name);
+// The host bytes of one name; false when no host name reads back as exactly this name
+// (a NUL, a lone surrogate that is no escaped byte, escaped bytes that form a character).
+bool WideToHostName(std::u16string_view name, std::string& out);
 // Appends one code point in UTF-8; a surrogate or out-of-range value becomes U+FFFD.
 void AppendUtf8(std::string& out, char32_t codePoint);
 

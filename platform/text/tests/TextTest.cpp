@@ -53,6 +53,79 @@ TEST(Text, Utf8RoundTrip) {
   EXPECT_EQ(Utf16ToUtf8(u"中"), "\xE4\xB8\xAD");
 }
 
+// The lone surrogates that carry undecodable bytes.
+static std::u16string Escaped(std::initializer_list<int> bytes) {
+  std::u16string out;
+  for (int b : bytes) out += static_cast<char16_t>(0xDC00 + b);
+  return out;
+}
+
+TEST(Text, OnlyWellFormedUtf8DecodesAndEveryOtherByteIsCarried) {
+  struct Case {
+    std::string utf8;
+    std::u16string wide;
+  } cases[] = {
+      {"\xC0\x80", Escaped({0xC0, 0x80})},                  // overlong NUL
+      {"\xC0\xAE\xC0\xAE", Escaped({0xC0, 0xAE, 0xC0, 0xAE})},  // overlong ".."
+      {"x\xC0\xAFy", u"x" + Escaped({0xC0, 0xAF}) + u"y"},  // overlong "/"
+      {"\xE0\x80\xAF", Escaped({0xE0, 0x80, 0xAF})},        // three-byte overlong "/"
+      {"\xF0\x80\x80\xAF", Escaped({0xF0, 0x80, 0x80, 0xAF})},
+      {"\xED\xA0\x80", Escaped({0xED, 0xA0, 0x80})},        // an encoded surrogate
+      {"\xF4\x90\x80\x80", Escaped({0xF4, 0x90, 0x80, 0x80})},  // past U+10FFFF
+      {"\xF5\x80\x80\x80", Escaped({0xF5, 0x80, 0x80, 0x80})},
+      {"a\xFF" "b", u"a" + Escaped({0xFF}) + u"b"},
+      {"\xE4\xB8", Escaped({0xE4, 0xB8})},                   // cut short at the end
+      {"\xE4\xB8x", Escaped({0xE4, 0xB8}) + u"x"},            // cut short by a character
+      {"\x80\xE4\xB8\xAD", Escaped({0x80}) + u"中"},        // a stray continuation byte
+      {"\xED\x9F\xBF", u"\uD7FF"},                           // the edges that do decode
+      {"\xEE\x80\x80", u"\uE000"},
+      {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+      {"\xC2\x80", u"\u0080"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToUtf16(c.utf8), c.wide) << c.utf8;
+    EXPECT_EQ(Utf16ToUtf8(c.wide), c.utf8) << c.utf8;  // each byte comes back as itself
+  }
+  // Every byte string survives, and no two decode alike.
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(all)), all);
+  EXPECT_NE(Utf8ToUtf16("readme.txt\xC0\x80.com"), Utf8ToUtf16("readme.txt"));
+  // A lone surrogate that is no escaped byte has no UTF-8 of its own.
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t(0xD800), u'x', char16_t(0xDC10)}), "\xEF\xBF\xBDx\xEF\xBF\xBD");
+}
+
+TEST(Text, HostNamesKeepTheirBytesAndNeverBringASeparator) {
+  struct Case {
+    std::string host;
+    std::u16string wide;
+  } cases[] = {
+      {"plain.txt", u"plain.txt"},
+      {"a\\..\\b", std::u16string(u"a") + kEscapedBackslash + u".." + kEscapedBackslash + u"b"},
+      {"x\xC0\xAF..", u"x" + Escaped({0xC0, 0xAF}) + u".."},
+      {"\xE4\xB8\xAD\xFF", u"中" + Escaped({0xFF})},
+  };
+  for (const auto& c : cases) {
+    std::u16string wide = HostNameToWide(c.host);
+    EXPECT_EQ(wide, c.wide) << c.host;
+    EXPECT_EQ(wide.find(u'\\'), std::u16string::npos);
+    std::string back;
+    EXPECT_TRUE(WideToHostName(wide, back)) << c.host;
+    EXPECT_EQ(back, c.host);
+  }
+  // Names that no host name reads back as.
+  const std::u16string refused[] = {
+      std::u16string(u"a\0b", 3),
+      std::u16string{u'x', char16_t(0xD800)},  // a lone high surrogate
+      std::u16string{u'x', char16_t(0xDC41)},  // a low surrogate that is no escaped byte
+      Escaped({0xE4, 0xB8, 0xAD}),             // escaped bytes that would read back as "中"
+  };
+  for (const auto& name : refused) {
+    std::string back;
+    EXPECT_FALSE(WideToHostName(name, back)) << Utf16ToUtf8(name);
+  }
+}
+
 TEST(Text, UpperCaseFoldsLettersOnly) {
   EXPECT_EQ(ToUpper(std::u16string_view(u"kivce_ÿé1[ж]中")), u"KIVCE_ŸÉ1[Ж]中");
   EXPECT_TRUE(EqualsNoCase(u"SmartPhone", u"SMARTPHONE"));

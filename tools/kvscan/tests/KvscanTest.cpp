@@ -236,6 +236,44 @@ TEST_F(KvscanTest, ExitStatusAndMessages) {
   }
 }
 
+// Names that are not well-formed UTF-8 (overlong NULs, dots and separators) are files
+// and folders of their own: nothing hides behind a neighbour, nothing outside is reached.
+TEST_F(KvscanTest, MalformedNamesHideNothingAndReachNothingOutside) {
+  const std::string& infected = samples_[2].second;
+  Put("t5/readme.txt", "hi\n");
+  Put("t5/readme.txt\xC0\x80.com", infected);
+  Outcome hidden = Run("timeout 60 " + Tool("kvscan") + " --db db t5");
+  EXPECT_EQ(hidden.status, 1) << hidden.out << hidden.err;
+  EXPECT_EQ(Found(hidden.out).size(), 1u) << hidden.out;
+  EXPECT_NE(hidden.out.find("Scanned files: 2\n"), std::string::npos) << hidden.out;
+
+  Put("t3/victim/important.com", infected);
+  fs::create_directories(dir_ / "t3/scan/x");
+  fs::create_directories(dir_ / "t3/scan/x\xC0\xAF..\xC0\xAF..\xC0\xAFvictim");
+  Put("t3/scan/a\\..\\..\\victim/placeholder", "");
+  Outcome deleted = Run("timeout 60 " + Tool("kvscan") + " --db db --action delete t3/scan");
+  EXPECT_EQ(deleted.status, 0) << deleted.out << deleted.err;
+  EXPECT_TRUE(fs::exists(dir_ / "t3/victim/important.com"));
+
+  // A folder named like the parent (an overlong NUL after "..") is walked once.
+  Put("t4/..\xC0\x80/inner.com", infected);
+  Put("t4/plain.com", infected);
+  for (const char* jobs : {"--jobs 1", "--jobs 4"}) {
+    Outcome walk = Run("timeout 60 " + Tool("kvscan") + " --db db " + jobs + " t4");
+    EXPECT_EQ(walk.status, 1) << jobs << walk.err.substr(0, 500);
+    EXPECT_EQ(Found(walk.out).size(), 2u) << jobs << walk.out;
+    EXPECT_NE(walk.out.find("Scanned files: 2\n"), std::string::npos) << jobs << walk.out;
+  }
+
+  // An argument of overlong dots is a name of its own, not the parent folder.
+  fs::create_directories(dir_ / "t6/inner");
+  Put("t6/infected.com", infected);
+  Outcome arg = Run("cd t6/inner && timeout 60 " + Tool("kvscan") + " --db ../../db $(printf '\\300\\256\\300\\256')");
+  EXPECT_EQ(arg.status, 2) << arg.out;
+  EXPECT_TRUE(Found(arg.out).empty()) << arg.out;
+  EXPECT_NE(arg.err.find("no such file"), std::string::npos) << arg.err;
+}
+
 TEST_F(KvscanTest, JsonAndExecutablesOnly) {
   Outcome r = Scan("--json --exe-only tree");
   EXPECT_EQ(r.status, 1) << r.err;
