@@ -1,4 +1,4 @@
-// handset boot: starts the device's shell (and its service host when installed) and
+// handset boot: starts the device's shell, then its service host when installed, and
 // prints the address of the screen page.
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include "handset/Errors.h"
 #include "handset/FileStore.h"
 #include "handset/Process.h"
+#include "handset/Services.h"
 
 namespace handset::cli {
 
@@ -21,6 +22,22 @@ bool ShellAnswers() {
   if (fd < 0) return false;
   ::close(fd);
   return true;
+}
+
+// Starts the service host and waits until it answers, so that its services are loaded
+// (their Init called) when boot returns.
+void StartServiceHost() {
+  auto pid = CreateProcess(u"\\Windows\\services.exe", u"");
+  if (!pid) {
+    std::fprintf(stderr, "handset boot: cannot start \\Windows\\services.exe (error %u)\n", GetLastError());
+    return;
+  }
+  auto process = ProcessHandle::Open(*pid);
+  for (int i = 0; i < 500; ++i) {
+    if (ServiceHostRuns()) return;
+    if (process && process->Wait(10) == kWaitObject0) break;
+  }
+  std::fprintf(stderr, "handset boot: the service host did not come up (see the device's console log)\n");
 }
 
 int Boot(const Invocation& inv) {
@@ -46,10 +63,7 @@ int Boot(const Invocation& inv) {
       std::fprintf(stderr, "handset boot: the shell did not come up (see the device's console log)\n");
       return 1;
     }
-    if (GetFileAttributes(u"\\Windows\\services.exe") != kInvalidAttributes) {
-      if (!CreateProcess(u"\\Windows\\services.exe", u""))
-        std::fprintf(stderr, "handset boot: cannot start \\Windows\\services.exe (error %u)\n", GetLastError());
-    }
+    if (GetFileAttributes(u"\\Windows\\services.exe") != kInvalidAttributes) StartServiceHost();
   }
   std::printf("screen: %s\n", ScreenUrl().c_str());
   return 0;

@@ -1,14 +1,17 @@
-// handset stop: ends the device's shell and every other program of the device.
+// handset stop: stops the device's services, then ends its shell and every other program.
 #include <cstdio>
 
 #include "Command.h"
 #include "RequireDevice.h"
 #include "ShellClient.h"
 #include "handset/Process.h"
+#include "handset/Services.h"
 
 namespace handset::cli {
 
 namespace {
+
+constexpr int kServiceStopSeconds = 15;
 
 int Stop(const Invocation& inv) {
   if (!inv.args.empty()) {
@@ -16,6 +19,10 @@ int Stop(const Invocation& inv) {
     return 2;
   }
   if (!RequireDevice("stop")) return 1;
+  // The services stop first, while the shell still runs: their clean-up removes tray
+  // icons and windows there. The host waits for their threads and then ends.
+  if (ServiceHostRuns() && !StopServiceHost(kServiceStopSeconds))
+    std::fprintf(stderr, "handset stop: the service host did not stop its services in time\n");
   JsonValue request = JsonValue::Object();
   request["op"] = "stop";
   // A shell that runs ends by itself, removing its socket and address; a missing one is fine.

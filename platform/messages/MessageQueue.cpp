@@ -261,6 +261,17 @@ bool MessageQueue::WaitForMessage(uint32_t milliseconds) {
   }
 }
 
+void MessageQueue::ServeCalls(uint32_t milliseconds) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    RunCalls(lock);
+    uint64_t seen = token_;
+    if (Clock::now() >= deadline) return;
+    Sleep(lock, seen, deadline);
+  }
+}
+
 void MessageQueue::PostQuit(int exitCode) {
   std::lock_guard lock(mutex_);
   quit_ = true;
@@ -324,6 +335,8 @@ bool PeekMessage(Message* out, WindowHandle windowFilter, uint32_t min, uint32_t
 }
 
 bool WaitMessage(uint32_t milliseconds) { return MessageQueue::Current()->WaitForMessage(milliseconds); }
+
+void ServeSentMessages(uint32_t milliseconds) { MessageQueue::Current()->ServeCalls(milliseconds); }
 
 void PostQuitMessage(int exitCode) { MessageQueue::Current()->PostQuit(exitCode); }
 

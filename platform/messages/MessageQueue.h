@@ -39,6 +39,8 @@ class MessageQueue {
   int Get(Message* out, WindowHandle filter, uint32_t min, uint32_t max);
   bool Peek(Message* out, WindowHandle filter, uint32_t min, uint32_t max, bool remove);
   bool WaitForMessage(uint32_t milliseconds);
+  // Runs calls sent to this thread until `milliseconds` have passed; posted messages stay.
+  void ServeCalls(uint32_t milliseconds);
   void PostQuit(int exitCode);
   void SetTimer(WindowHandle window, uintptr_t id, uint32_t elapse);
   bool KillTimer(WindowHandle window, uintptr_t id);

@@ -6,6 +6,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +15,7 @@
 
 #include "../messages/MessageQueue.h"
 #include "handset/Errors.h"
+#include "handset/Time.h"
 
 namespace handset {
 
@@ -28,6 +31,8 @@ struct Thread::State {
 };
 
 namespace {
+
+std::atomic<size_t> runningThreads{0};
 
 void* Trampoline(void* raw) {
   std::shared_ptr<Thread::State> state = std::move(*static_cast<std::shared_ptr<Thread::State>*>(raw));
@@ -49,10 +54,13 @@ void* Trampoline(void* raw) {
     state->finished = true;
   }
   state->changed.notify_all();
+  --runningThreads;
   return nullptr;
 }
 
 }  // namespace
+
+size_t RunningThreadCount() { return runningThreads.load(); }
 
 ThreadId CurrentThreadId() { return static_cast<ThreadId>(gettid()); }
 
@@ -74,9 +82,11 @@ std::unique_ptr<Thread> Thread::Create(Routine routine, void* argument, size_t s
   }
   auto* handoff = new std::shared_ptr<State>(state);
   pthread_t thread;
+  ++runningThreads;
   int rc = pthread_create(&thread, &attr, Trampoline, handoff);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
+    --runningThreads;
     delete handoff;
     SetLastError(rc == EAGAIN ? kErrorNotEnoughMemory : kErrorGeneric);
     return nullptr;
@@ -104,6 +114,23 @@ uint32_t Thread::Wait(uint32_t milliseconds) {
                                                                                             : kWaitTimeout;
 }
 
+uint32_t Thread::WaitServingSentMessages(uint32_t milliseconds) {
+  // The thread's end does not wake the waiter's queue, so the wait looks at it in short
+  // slices and serves sent calls in between.
+  constexpr uint32_t kSlice = 5;
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (Wait(0) == kWaitObject0) return kWaitObject0;
+    uint32_t slice = kSlice;
+    if (milliseconds != kInfinite) {
+      auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      if (spent.count() >= milliseconds) return kWaitTimeout;
+      slice = std::min<uint32_t>(kSlice, milliseconds - static_cast<uint32_t>(spent.count()));
+    }
+    ServeSentMessages(slice);
+  }
+}
+
 uint32_t Thread::ExitCode() const {
   std::lock_guard lock(state_->mutex);
   return state_->exitCode;
@@ -117,7 +144,9 @@ void Sleep(uint32_t milliseconds) {
   if (milliseconds == kInfinite) {
     for (;;) pause();
   }
-  timespec rest{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  // A sped-up clock (tests) sleeps the matching share of the time, to the microsecond.
+  const uint64_t micros = uint64_t{milliseconds} * 1000 / ClockSpeedup();
+  timespec rest{static_cast<time_t>(micros / 1000000), static_cast<long>(micros % 1000000) * 1000L};
   while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
   }
 }

@@ -2,6 +2,7 @@
 #include "handset/Time.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 
 namespace handset {
@@ -19,9 +20,21 @@ LocalTime GetLocalTime() {
                    static_cast<uint16_t>(tm.tm_sec), static_cast<uint16_t>(ms)};
 }
 
+uint32_t ClockSpeedup() {
+  static const uint32_t speedup = [] {
+    const char* text = std::getenv("HANDSET_CLOCK_SPEEDUP");
+    if (text == nullptr) return 1u;
+    char* end = nullptr;
+    unsigned long n = std::strtoul(text, &end, 10);
+    return end != text && *end == '\0' && n >= 1 && n <= 1000 ? static_cast<uint32_t>(n) : 1u;
+  }();
+  return speedup;
+}
+
 uint32_t GetTickCount() {
   using namespace std::chrono;
-  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return static_cast<uint32_t>(static_cast<uint64_t>(ms) * ClockSpeedup());
 }
 
 }  // namespace handset

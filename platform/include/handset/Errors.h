@@ -30,6 +30,9 @@ enum ErrorCode : uint32_t {
   kErrorKeyDeleted = 1018,      // an open registry key whose key was deleted meanwhile
   kErrorUnsupportedType = 1630,  // a registry value of another type than asked for
   kErrorTimeout = 1460,
+  kErrorServiceAlreadyRunning = 1056,
+  kErrorServiceDoesNotExist = 1060,  // no such registered service
+  kErrorServiceNotActive = 1062,
   kErrorGeneric = 31,
 };
 

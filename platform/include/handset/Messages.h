@@ -47,6 +47,9 @@ bool PeekMessage(Message* out, WindowHandle windowFilter, uint32_t min, uint32_t
 // timer fell due), or the time-out passes; true when one did. Calls sent to the thread run
 // meanwhile. A message left in the queue by a filtered peek does not count again.
 bool WaitMessage(uint32_t milliseconds = kInfinite);
+// Runs the calls other threads send to the calling thread (SendMessage to its windows)
+// for `milliseconds`, leaving posted messages in the queue.
+void ServeSentMessages(uint32_t milliseconds);
 // Posts kWmQuit with exitCode as wParam to the calling thread.
 void PostQuitMessage(int exitCode);
 

@@ -19,6 +19,9 @@ class Thread {
   ThreadId Id() const;
   // kWaitObject0 when the thread has returned, kWaitTimeout otherwise.
   uint32_t Wait(uint32_t milliseconds);
+  // The same, while running the calls other threads send to the calling thread, so a
+  // window thread can wait for a worker that sends messages to its windows.
+  uint32_t WaitServingSentMessages(uint32_t milliseconds);
   uint32_t ExitCode() const;  // kStillActive while running
 
   struct State;
@@ -29,6 +32,10 @@ class Thread {
 };
 
 void Sleep(uint32_t milliseconds);
+
+// Threads of this process created through Thread::Create whose routine has not returned
+// yet (the service host waits for its services' threads before it ends).
+size_t RunningThreadCount();
 
 // A process-local recursive lock.
 class CriticalSection {

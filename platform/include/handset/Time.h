@@ -19,4 +19,10 @@ LocalTime GetLocalTime();
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 uint32_t GetTickCount();
 
+// How many times faster than the host's the handset's clock runs: 1, unless a test set
+// HANDSET_CLOCK_SPEEDUP=N (1 to 1000) for the device's programs. Sleep then sleeps 1/N of
+// the time asked and the tick counter counts N milliseconds per host millisecond, so a
+// wait of minutes takes seconds. Waits with a time-out and timers are not changed.
+uint32_t ClockSpeedup();
+
 }  // namespace handset

@@ -57,6 +57,48 @@ TEST(Thread, OutlivesItsHandle) {
   while (!finished.load()) Sleep(1);
 }
 
+// A worker that sends to the waiting thread (as a scan's sink updates a window's controls)
+// blocks a plain wait; the serving wait runs its calls and ends, leaving posts queued.
+TEST(Thread, WaitServingSentMessagesRunsTheWorkersCallsAndEnds) {
+  struct Shared {
+    handset::ThreadId waiter;
+    std::atomic<int> ran{0};
+  } shared{handset::CurrentThreadId()};
+  handset::EnsureMessageQueue();
+  auto worker = handset::Thread::Create(
+      [](void* arg) -> uint32_t {
+        auto* s = static_cast<Shared*>(arg);
+        handset::PostThreadMessage(s->waiter, handset::kWmUser + 7, 0, 0);
+        for (int i = 0; i < 20; ++i) {
+          if (!handset::CallOnThread(s->waiter, [s] { ++s->ran; })) return 1;
+        }
+        return 0;
+      },
+      &shared);
+  ASSERT_NE(worker, nullptr);
+  EXPECT_EQ(worker->Wait(200), handset::kWaitTimeout);  // stuck in its first call
+  EXPECT_EQ(shared.ran.load(), 0);
+  EXPECT_EQ(worker->WaitServingSentMessages(10000), handset::kWaitObject0);
+  EXPECT_EQ(shared.ran.load(), 20);
+  EXPECT_EQ(worker->ExitCode(), 0u);
+  handset::Message m;
+  ASSERT_TRUE(handset::PeekMessage(&m, nullptr, 0, 0, handset::kPmRemove));
+  EXPECT_EQ(m.message, handset::kWmUser + 7);
+
+  // A worker that never ends: the serving wait times out.
+  std::atomic<bool> release{false};
+  auto sleeper = handset::Thread::Create(
+      [](void* arg) -> uint32_t {
+        while (!static_cast<std::atomic<bool>*>(arg)->load()) handset::Sleep(5);
+        return 0;
+      },
+      &release);
+  ASSERT_NE(sleeper, nullptr);
+  EXPECT_EQ(sleeper->WaitServingSentMessages(50), handset::kWaitTimeout);
+  release = true;
+  EXPECT_EQ(sleeper->Wait(5000), handset::kWaitObject0);
+}
+
 TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
   CriticalSection cs;
   cs.Enter();

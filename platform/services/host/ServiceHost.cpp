@@ -1,0 +1,196 @@
+// The registered services of the device: loaded from the registry, started, found, stopped.
+#include "ServiceHost.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "../ServiceProtocol.h"
+#include "handset/Debug.h"
+#include "handset/Errors.h"
+#include "handset/Registry.h"
+#include "handset/Text.h"
+#include "handset/Thread.h"
+
+namespace handset::services {
+
+namespace {
+
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i] >= u'a' && a[i] <= u'z' ? static_cast<char16_t>(a[i] - 32) : a[i];
+    char16_t y = b[i] >= u'a' && b[i] <= u'z' ? static_cast<char16_t>(b[i] - 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A prefix is exactly three letters, so that the entry names it makes are plain names.
+bool ValidPrefix(std::u16string_view prefix) {
+  return prefix.size() == 3 && std::all_of(prefix.begin(), prefix.end(), [](char16_t c) {
+           return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+         });
+}
+
+struct InitCall {
+  ServiceHost::InitEntry init;
+  uint32_t context;
+  uint32_t result = 0;
+};
+
+JsonValue Failure(uint32_t error) {
+  JsonValue reply = JsonValue::Object();
+  reply["ok"] = false;
+  reply["error"] = error;
+  return reply;
+}
+
+}  // namespace
+
+ServiceHost::~ServiceHost() = default;
+
+int ServiceHost::StartRegistered() {
+  RegistryKey key;
+  if (RegistryKey::Open(RegistryRoot::LocalMachine, kServicesKey, key) != kErrorSuccess) return 0;
+  std::vector<std::u16string> names;
+  std::u16string name;
+  for (uint32_t i = 0; key.EnumSubKey(i, name) == kErrorSuccess; ++i) names.push_back(name);
+  int started = 0;
+  for (const std::u16string& n : names) {
+    if (Activate(n, 0) != 0) {
+      ++started;
+    } else {
+      DebugOutput(u"services.exe: cannot start service " + n + u" (error " +
+                        Utf8ToUtf16(std::to_string(GetLastError())) + u")\n");
+    }
+  }
+  return started;
+}
+
+uintptr_t ServiceHost::Activate(std::u16string_view name, uint32_t context) {
+  RegistryKey key;
+  std::u16string path = std::u16string(kServicesKey) + u"\\" + std::u16string(name);
+  if (name.empty() || name.find(u'\\') != std::u16string_view::npos ||
+      RegistryKey::Open(RegistryRoot::LocalMachine, path, key) != kErrorSuccess) {
+    SetLastError(kErrorServiceDoesNotExist);
+    return 0;
+  }
+  Service service;
+  service.name = std::u16string(name);
+  std::u16string prefix;
+  uint32_t index = 0;
+  if (key.GetString(u"Dll", service.dll) != kErrorSuccess || service.dll.empty() ||
+      key.GetString(u"Prefix", prefix) != kErrorSuccess || !ValidPrefix(prefix) ||
+      key.GetDword(u"Index", index) != kErrorSuccess || index > 9) {
+    SetLastError(kErrorServiceDoesNotExist);
+    return 0;
+  }
+  service.handleName = prefix + Utf8ToUtf16(std::to_string(index)) + u":";
+  for (const Service& s : running_) {
+    if (SameText(s.name, service.name) || SameText(s.handleName, service.handleName)) {
+      SetLastError(kErrorServiceAlreadyRunning);
+      return 0;
+    }
+  }
+  std::unique_ptr<Library> library = Library::Load(service.dll);
+  if (!library) return 0;  // last error kErrorModNotFound
+  std::string entry = Utf16ToUtf8(prefix);
+  service.init = library->Export<InitEntry>(entry + "_Init");
+  service.deinit = library->Export<DeinitEntry>(entry + "_Deinit");
+  service.ioControl = library->Export<IoControlEntry>(entry + "_IOControl");
+  if (service.init == nullptr || service.deinit == nullptr || service.ioControl == nullptr) {
+    retired_.push_back(std::move(library));  // its static objects may have started things
+    SetLastError(kErrorProcNotFound);
+    return 0;
+  }
+  service.library = std::move(library);
+  // Init runs on a thread of its own, so that what it creates does not live on (and
+  // block) the thread that serves the host's requests.
+  InitCall call{service.init, context};
+  auto thread = Thread::Create(
+      [](void* arg) -> uint32_t {
+        auto* c = static_cast<InitCall*>(arg);
+        c->result = c->init(c->context);
+        return 0;
+      },
+      &call);
+  if (!thread) return 0;
+  thread->Wait(kInfinite);
+  if (call.result == 0) {
+    retired_.push_back(std::move(service.library));
+    SetLastError(kErrorGeneric);
+    return 0;
+  }
+  service.context = call.result;
+  service.handle = nextHandle_++;
+  running_.push_back(std::move(service));
+  return running_.back().handle;
+}
+
+const ServiceHost::Service* ServiceHost::Find(std::u16string_view handleName) const {
+  for (const Service& s : running_)
+    if (SameText(s.handleName, handleName)) return &s;
+  return nullptr;
+}
+
+bool ServiceHost::Deregister(uintptr_t handle) {
+  auto it = std::find_if(running_.begin(), running_.end(), [&](const Service& s) { return s.handle == handle; });
+  if (it == running_.end()) {
+    SetLastError(kErrorServiceNotActive);
+    return false;
+  }
+  Service service = std::move(*it);
+  running_.erase(it);
+  service.deinit(service.context);
+  retired_.push_back(std::move(service.library));
+  return true;
+}
+
+void ServiceHost::DeinitAll() {
+  while (!running_.empty()) Deregister(running_.back().handle);
+}
+
+JsonValue ServiceHost::Handle(const JsonValue& request, bool* stop) {
+  const std::string& op = request["op"].AsString();
+  JsonValue reply = JsonValue::Object();
+  reply["ok"] = true;
+  if (op == kActivate.op) {
+    uintptr_t handle = Activate(request["name"].AsText(), static_cast<uint32_t>(request["context"].AsInt()));
+    if (handle == 0) return Failure(GetLastError());
+    reply["handle"] = static_cast<unsigned long long>(handle);
+    reply["handleName"] = running_.back().handleName;
+  } else if (op == kFindHandle.op) {
+    const Service* s = Find(request["handleName"].AsText());
+    if (s == nullptr) return Failure(kErrorServiceNotActive);
+    reply["handle"] = static_cast<unsigned long long>(s->handle);
+    reply["dll"] = s->dll;
+  } else if (op == kDeregister.op) {
+    if (!Deregister(static_cast<uintptr_t>(request["handle"].AsInt()))) return Failure(GetLastError());
+  } else if (op == kList.op) {
+    JsonValue list = JsonValue::Array();
+    for (const Service& s : running_) {
+      JsonValue item = JsonValue::Object();
+      item["name"] = s.name;
+      item["handleName"] = s.handleName;
+      item["dll"] = s.dll;
+      item["handle"] = static_cast<unsigned long long>(s.handle);
+      list.Push(std::move(item));
+    }
+    reply["services"] = std::move(list);
+  } else if (op == kStop.op) {
+    DeinitAll();
+    // Deinit only asks a service to stop; its threads end by themselves. The host waits
+    // for them (bounded) so that their clean-up runs before the process goes.
+    const int64_t waitMs = std::clamp<int64_t>(request["wait"].AsInt(10), 0, 60) * 1000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (RunningThreadCount() > 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (stop != nullptr) *stop = true;
+  } else {
+    return Failure(kErrorNotSupported);
+  }
+  return reply;
+}
+
+}  // namespace handset::services
