@@ -1,0 +1,14 @@
+// The handset kind the suite's programs and the service run on, from the platform-type text.
+#pragma once
+#include "handset/Device.h"
+
+constexpr int kPlatformSmartphone = 1;
+constexpr int kPlatformPalmPc = 2;
+constexpr int kPlatformPocketPc = 3;
+constexpr int kPlatformOtherKind = 4;
+
+// 1 "SmartPhone", 2 "Palm PC2", 3 "PocketPC" (compared without regard to case), 4 for
+// anything else, and 4 unless the system reports itself as the handset's and the
+// platform-type query succeeds.
+int PlatformTypeOf(const handset::OsVersion& version, const char16_t* platformText);
+int DetectPlatformType();
