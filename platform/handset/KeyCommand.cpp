@@ -13,15 +13,12 @@ int Key(const Invocation& inv) {
     std::fprintf(stderr, "usage: handset key KEY...   (F1 F2 up down left right action back 0-9 * #)\n");
     return 2;
   }
-  JsonValue request = JsonValue::Object();
-  request["op"] = "input";
-  JsonValue keys = JsonValue::Array();
-  for (const auto& k : inv.args) keys.Push(JsonValue(k));
-  request["keys"] = std::move(keys);
+  protocol::shell::Input request;
+  request.keys.assign(inv.args.begin(), inv.args.end());
   auto reply = AskShell("key", request, 60);
   if (!reply) return 1;
-  if (!(*reply)["ok"].AsBool()) {
-    std::fprintf(stderr, "handset key: %s\n", (*reply)["error"].AsString().c_str());
+  if (!reply->ok) {
+    std::fprintf(stderr, "handset key: %s\n", reply->error.value_or("").c_str());
     return 2;
   }
   return 0;

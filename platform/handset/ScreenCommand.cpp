@@ -16,12 +16,10 @@ int Screen(const Invocation& inv) {
     std::fprintf(stderr, "usage: handset screen [--json]\n");
     return 2;
   }
-  JsonValue request = JsonValue::Object();
-  request["op"] = "screen";
-  auto reply = AskShell("screen", request);
+  auto reply = AskShell("screen", protocol::shell::Screen{});
   if (!reply) return 1;
-  if (json) std::printf("%s\n", (*reply)["state"].Serialize().c_str());
-  else std::fputs((*reply)["text"].AsString().c_str(), stdout);
+  if (json) std::printf("%s\n", reply->state.Serialize().c_str());
+  else std::fputs(reply->text.c_str(), stdout);
   return 0;
 }
 

@@ -12,7 +12,7 @@
 
 namespace handset::cli {
 
-std::optional<JsonValue> AskShell(const char* command, JsonValue request, int timeoutSeconds) {
+std::optional<JsonValue> AskShellRaw(const char* command, JsonValue request, int timeoutSeconds) {
   int fd = windows::ConnectToShell();
   if (fd < 0) {
     std::fprintf(stderr, "handset %s: no shell runs on this device (start it with 'handset boot')\n", command);
@@ -27,7 +27,7 @@ std::optional<JsonValue> AskShell(const char* command, JsonValue request, int ti
   std::string buffer;
   for (;;) {
     if (auto line = windows::NextLine(buffer)) {
-      if ((*line)["reply"].AsBool()) {
+      if (protocol::IsAnswer(*line)) {
         ::close(fd);
         return line;
       }

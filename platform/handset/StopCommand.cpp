@@ -23,10 +23,8 @@ int Stop(const Invocation& inv) {
   // icons and windows there. The host waits for their threads and then ends.
   if (ServiceHostRuns() && !StopServiceHost(kServiceStopSeconds))
     std::fprintf(stderr, "handset stop: the service host did not stop its services in time\n");
-  JsonValue request = JsonValue::Object();
-  request["op"] = "stop";
   // A shell that runs ends by itself, removing its socket and address; a missing one is fine.
-  if (!ScreenUrl().empty()) AskShell("stop", request, 5);
+  if (!ScreenUrl().empty()) AskShell("stop", protocol::shell::Stop{}, 5);
   int failed = 0;
   for (int round = 0; round < 2; ++round) {
     auto snapshot = ToolhelpSnapshot::Take(kSnapProcess);

@@ -15,13 +15,11 @@ int Tap(const Invocation& inv) {
     std::fprintf(stderr, "usage: handset tap TEXT\n");
     return 2;
   }
-  JsonValue request = JsonValue::Object();
-  request["op"] = "input";
-  request["keys"] = JsonValue::Array();
-  request["tap"] = inv.args[0];
+  protocol::shell::Input request;
+  request.tap = Utf8ToUtf16(inv.args[0]);
   auto reply = AskShell("tap", request, 60);
   if (!reply) return 1;
-  if (!(*reply)["matched"].AsBool()) {
+  if (!reply->matched.value_or(false)) {
     std::fprintf(stderr, "handset tap: nothing on the screen shows '%s'\n", inv.args[0].c_str());
     return 1;
   }

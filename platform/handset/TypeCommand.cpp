@@ -3,6 +3,7 @@
 
 #include "Command.h"
 #include "ShellClient.h"
+#include "handset/Text.h"
 
 namespace handset::cli {
 
@@ -13,13 +14,11 @@ int Type(const Invocation& inv) {
     std::fprintf(stderr, "usage: handset type TEXT\n");
     return 2;
   }
-  JsonValue request = JsonValue::Object();
-  request["op"] = "input";
-  request["keys"] = JsonValue::Array();
-  request["type"] = inv.args[0];
+  protocol::shell::Input request;
+  request.type = Utf8ToUtf16(inv.args[0]);
   auto reply = AskShell("type", request, 60);
   if (!reply) return 1;
-  if (!(*reply)["matched"].AsBool()) {
+  if (!reply->matched.value_or(false)) {
     std::fprintf(stderr, "handset type: no field has the focus\n");
     return 1;
   }

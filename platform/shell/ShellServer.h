@@ -1,19 +1,27 @@
 // The shell's server: the programs' socket in the run folder, the screen page on the
-// loopback interface, the window registry, the tray, the notification bubbles, and the
-// input that goes to the foreground program.
+// loopback interface, the window registry, the tray, the notification bubbles, the
+// subscriptions to file changes and the input that goes to the foreground program.
+//
+// Where a message of the shell's protocol (platform/protocol/ShellProtocol.h) is handled:
+//   ShellServer.cpp        sockets, connections, the handler table
+//   ProgramMessages.cpp    hello, publish, done, find, front, post
+//   TrayMessages.cpp       tray, notify, unnotify (rules in TrayAndBubbles)
+//   FileWatchMessages.cpp  watch, unwatch, and the changes sent out (rules in FileWatchList)
+//   CommandMessages.cpp    screen, input, stop (the steps in InputQueue)
+//   ScreenHttp.cpp         the screen page's requests
 #pragma once
 #include <chrono>
-#include <deque>
-#include <functional>
 #include <map>
-#include <optional>
-#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "../protocol/ShellProtocol.h"
 #include "../window/ShellLink.h"
-#include "BubbleHtml.h"
+#include "FileWatchList.h"
+#include "InputQueue.h"
 #include "StoreWatcher.h"
+#include "TrayAndBubbles.h"
 #include "WindowRegistry.h"
 #include "handset/Json.h"
 
@@ -49,40 +57,29 @@ class ShellServer : public windows::ShellSide {
     int fd = -1;
     std::string in;
     bool http = false;
-    bool program = false;
+    bool program = false;  // said hello
     ProcessId pid = 0;
     std::u16string name;
   };
-  struct Step {
-    bool tap = false;
-    bool type = false;  // text typed into the focused field
-    uint32_t key = 0;
-    std::u16string text;
+  // Where an answer that comes later goes.
+  struct ReplyTo {
+    uint64_t connection = 0;
+    JsonValue seq;
   };
-  struct Job {
-    std::vector<Step> steps;
-    size_t next = 0;
-    bool matched = true;
-    std::function<void(bool matched)> done;
+  // One row of the handler table.
+  struct Handler {
+    std::string_view name;
+    bool programsOnly;  // only a connection that said hello may send it
+    void (*handle)(ShellServer& server, Connection& from, const JsonValue& message);
   };
-  struct TrayIcon {
-    ProcessId pid = 0;
-    std::string handle;
-    uint32_t id = 0;
-    uint32_t callback = 0;
-    JsonValue icon;
-    std::string tip;
-  };
-  struct Bubble {
-    ProcessId pid = 0;
-    std::string clsid;
-    uint32_t id = 0;
-    std::string sink;
-    std::string title;
-    std::string html;
-    std::vector<BubbleButton> buttons;
-    std::optional<Clock::time_point> expires;  // none: shown until removed
-  };
+  static const std::vector<Handler>& Handlers();
+  // Rows for a message answered at once, one not answered, one answered later.
+  template <class M, auto Method>
+  static Handler Answered(bool programsOnly);
+  template <class M, auto Method>
+  static Handler OneWay(bool programsOnly);
+  template <class M, auto Method>
+  static Handler Deferred(bool programsOnly);
 
   void Accept(int listener, bool http);
   void Close(uint64_t id);
@@ -90,18 +87,47 @@ class ShellServer : public windows::ShellSide {
   Connection* ProgramConnection(ProcessId pid);
   void OnReadable(Connection& c);
   void OnMessage(Connection& c, const JsonValue& m);
-  void OnHttp(Connection& c);
-  void Reply(Connection& c, const JsonValue& request, JsonValue reply);
-  void SendHttp(int fd, int status, const std::string& type, const std::string& body);
+  bool Send(Connection& c, const JsonValue& message);
+  template <class M>
+  bool SendMessage(Connection& c, const M& message) {
+    return Send(c, protocol::Encode(message));
+  }
+  template <class A>
+  void Reply(const ReplyTo& to, const A& answer) {
+    if (Connection* c = ById(to.connection)) Send(*c, protocol::EncodeAnswer(answer, to.seq));
+  }
 
-  void Enqueue(Job job);
-  void Pump();
-  void StepDone(bool matched);
-  bool ShellTap(const std::u16string& text);
+  // ProgramMessages.cpp
+  void OnHello(Connection& c, const protocol::shell::Hello& m);
+  void OnPublish(Connection& c, const protocol::shell::Publish& m);
+  void OnStepDone(Connection& c, const protocol::shell::StepDone& m);
+  protocol::shell::Find::Answer OnFind(Connection& c, const protocol::shell::Find& m);
+  void OnFront(Connection& c, const protocol::shell::Front& m);
+  void OnPost(Connection& c, const protocol::shell::Post& m);
   bool PostToProgram(const std::string& handle, uint32_t message, uintptr_t wParam, intptr_t lParam);
   void PublishOwnWindows();
-  void Deliver(const FileChange& change);
   void RestoreForeground();
+
+  // TrayMessages.cpp
+  protocol::Ok OnTray(Connection& c, const protocol::shell::Tray& m);
+  protocol::Ok OnNotify(Connection& c, const protocol::shell::Notify& m);
+  protocol::Ok OnUnnotify(Connection& c, const protocol::shell::Unnotify& m);
+  bool ShellTap(const std::u16string& text);
+
+  // FileWatchMessages.cpp
+  protocol::Ok OnWatch(Connection& c, const protocol::shell::Watch& m);
+  protocol::Ok OnUnwatch(Connection& c, const protocol::shell::Unwatch& m);
+  void Deliver(const FileChange& change);
+
+  // CommandMessages.cpp
+  protocol::shell::Screen::Answer OnScreen(Connection& c, const protocol::shell::Screen& m);
+  void OnInput(Connection& c, ReplyTo to, const protocol::shell::Input& m);
+  protocol::Ok OnStop(Connection& c, const protocol::shell::Stop& m);
+  ProcessId SendStep(const InputQueue::Step& step, uint64_t seq);
+
+  // ScreenHttp.cpp
+  void OnHttp(Connection& c);
+  void SendHttp(Connection& c, int status, const std::string& type, const std::string& body);
   // A picture file beside the program `pid`, for the page.
   bool Picture(const std::string& pid, const std::string& file, std::string* type, std::string* body) const;
 
@@ -116,27 +142,13 @@ class ShellServer : public windows::ShellSide {
   std::string url_;
   bool stopping_ = false;
 
-  std::deque<Job> jobs_;
-  bool waiting_ = false;
-  uint64_t waitSeq_ = 0;
-  ProcessId waitPid_ = 0;
-  std::chrono::steady_clock::time_point waitSince_;
-  uint64_t nextSeq_ = 1;
-
-  std::vector<TrayIcon> tray_;
-  std::vector<Bubble> bubbles_;
+  InputQueue input_;
+  TrayAndBubbles tray_;
   std::vector<WindowHandle> ownWindows_;
   std::string restored_;  // the sent-behind window last asked to come back
 
-  struct FileWatch {
-    ProcessId pid;
-    std::string handle;
-    uint32_t mask;
-    std::u16string dir;  // upper case, without a trailing backslash; empty for all
-    bool recursive;
-  };
   StoreWatcher store_;
-  std::vector<FileWatch> fileWatches_;
+  FileWatchList fileWatches_;
   Clock::time_point lastCardCheck_{};
 };
 

@@ -87,23 +87,4 @@ ProcessId WindowRegistry::OwnerOf(const std::string& handle) const {
   return 0;
 }
 
-JsonValue WindowRegistry::List() const {
-  JsonValue list = JsonValue::Array();
-  for (ProcessId pid : order_) {
-    auto it = programs_.find(pid);
-    if (it == programs_.end()) continue;
-    for (const JsonValue& w : it->second.screen["windows"].Items()) {
-      JsonValue e = JsonValue::Object();
-      e["handle"] = w["handle"];
-      e["class"] = w["class"];
-      e["title"] = w["title"];
-      e["pid"] = static_cast<unsigned long long>(pid);
-      e["program"] = it->second.name;
-      e["visible"] = w["visible"];
-      list.Push(std::move(e));
-    }
-  }
-  return list;
-}
-
 }  // namespace handset::shell

@@ -47,8 +47,6 @@ class WindowRegistry {
     auto it = programs_.find(pid);
     return it == programs_.end() ? nullptr : &it->second;
   }
-  // Every window of every process, front first: handle, class, title, pid, visible.
-  JsonValue List() const;
 
  private:
   static const JsonValue* Shown(const JsonValue& screen, bool minimizedToo = false);

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "../process/RunFolder.h"
+#include "../protocol/ShellProtocol.h"
 #include "ShellLink.h"
 #include "WindowSystem.h"
 #include "handset/Device.h"
@@ -103,9 +104,11 @@ WindowHandle HandleFromText(const std::string& text) {
   return reinterpret_cast<WindowHandle>(static_cast<uintptr_t>(v));
 }
 
-void DeliverFileChange(const JsonValue& message);
+void DeliverFileChange(const protocol::shell::FileChanged& change);
 
 namespace {
+
+namespace p = protocol::shell;
 
 std::atomic<ShellSide*> shellSide{nullptr};
 
@@ -131,13 +134,10 @@ class ShellConnection {
     int fd = ConnectToShell();
     if (fd < 0) return false;
     fd_ = fd;
-    JsonValue hello = JsonValue::Object();
-    hello["op"] = "hello";
-    hello["pid"] = static_cast<unsigned long long>(CurrentProcessId());
     std::u16string module = GetModuleFileName();
     size_t slash = module.find_last_of(u"\\/");
-    hello["name"] = slash == std::u16string::npos ? module : module.substr(slash + 1);
-    SendLine(fd_, hello);
+    p::Hello hello{CurrentProcessId(), slash == std::u16string::npos ? module : module.substr(slash + 1)};
+    SendLine(fd_, protocol::Encode(hello));
     if (!started_) {
       started_ = true;
       std::thread([this] { ReadLoop(); }).detach();
@@ -159,8 +159,8 @@ class ShellConnection {
 
   void Changed() { wake_.notify_all(); }
 
-  // Sends a request and waits for the reply with the same sequence number.
-  std::optional<JsonValue> Request(JsonValue request, std::chrono::milliseconds timeout) {
+  // Sends a request and waits for the answer with the same sequence number.
+  std::optional<JsonValue> Request(const JsonValue& request, std::chrono::milliseconds timeout) {
     if (!EnsureConnected()) return std::nullopt;
     uint64_t seq;
     {
@@ -168,8 +168,13 @@ class ShellConnection {
       seq = nextSeq_++;
       replies_[seq] = std::nullopt;
     }
-    request["seq"] = static_cast<unsigned long long>(seq);
-    if (!Send(request)) return std::nullopt;
+    JsonValue numbered = request;
+    numbered["seq"] = static_cast<unsigned long long>(seq);
+    if (!Send(numbered)) {
+      std::lock_guard lock(mutex_);
+      replies_.erase(seq);
+      return std::nullopt;
+    }
     std::unique_lock lock(mutex_);
     replyArrived_.wait_for(lock, timeout, [&] { return replies_[seq].has_value() || fd_ < 0; });
     auto reply = std::move(replies_[seq]);
@@ -227,8 +232,7 @@ class ShellConnection {
   }
 
   void Handle(const JsonValue& m) {
-    const std::string& op = m["op"].AsString();
-    if (m.Has("reply")) {
+    if (protocol::IsAnswer(m)) {
       std::lock_guard lock(mutex_);
       uint64_t seq = static_cast<uint64_t>(m["seq"].AsInt());
       auto it = replies_.find(seq);
@@ -236,35 +240,68 @@ class ShellConnection {
       replyArrived_.notify_all();
       return;
     }
-    ThreadId ui = UiThread();
-    uint64_t seq = static_cast<uint64_t>(m["seq"].AsInt());
-    if (op == "key" || op == "tap" || op == "type") {
-      uintptr_t tap = 0;
-      bool posted = false;
-      if (ui != 0) {
-        if (op == "key") {
-          posted = PostThreadMessage(ui, kInputKey, static_cast<uintptr_t>(m["key"].AsInt()), 0);
-        } else {
-          tap = StoreTapText(m["text"].AsText());
-          posted = PostThreadMessage(ui, op == "tap" ? kInputTap : kInputText, tap, 0);
-        }
-      }
-      std::lock_guard lock(mutex_);
-      jobs_.push_back({seq, posted ? ui : 0, tap});
-      wake_.notify_all();
-    } else if (op == "filechange") {
-      DeliverFileChange(m);
-    } else if (op == "front" || op == "post") {
-      WindowHandle w = HandleFromText(m["handle"].AsString());
-      auto o = Object(w);
-      if (!o) return;
-      if (op == "front") {
-        PostThreadMessage(o->thread, kInputFront, reinterpret_cast<uintptr_t>(w), 0);
-      } else {
-        PostMessage(w, static_cast<uint32_t>(m["message"].AsInt()), static_cast<uintptr_t>(m["wParam"].AsInt()),
-                    static_cast<intptr_t>(m["lParam"].AsInt()));
+    const std::string& name = protocol::NameOf(m);
+    for (const Route& route : Routes()) {
+      if (route.name == name) {
+        route.handle(*this, m);
+        return;
       }
     }
+  }
+
+  // The shell's messages to the program, one row each.
+  struct Route {
+    std::string_view name;
+    void (*handle)(ShellConnection& connection, const JsonValue& message);
+  };
+  template <class M, void (ShellConnection::*Method)(const M&)>
+  static Route On() {
+    return {M::kName, [](ShellConnection& c, const JsonValue& m) { (c.*Method)(protocol::Decode<M>(m)); }};
+  }
+  static const std::vector<Route>& Routes() {
+    static const std::vector<Route> routes = {
+        On<p::Key, &ShellConnection::OnKey>(),
+        On<p::Tap, &ShellConnection::OnTap>(),
+        On<p::TypeText, &ShellConnection::OnTypeText>(),
+        On<p::FileChanged, &ShellConnection::OnFileChanged>(),
+        On<p::Front, &ShellConnection::OnFront>(),
+        On<p::Post, &ShellConnection::OnPost>(),
+    };
+    return routes;
+  }
+
+  // An input step goes to the thread whose windows are on the screen; the publishing
+  // thread answers it once that thread has handled it.
+  void OnKey(const p::Key& m) {
+    ThreadId ui = UiThread();
+    bool posted = ui != 0 && PostThreadMessage(ui, kInputKey, m.key, 0);
+    QueueAnswer(m.seq, posted ? ui : 0, 0);
+  }
+  void OnTap(const p::Tap& m) { PostText(m.seq, kInputTap, m.text); }
+  void OnTypeText(const p::TypeText& m) { PostText(m.seq, kInputText, m.text); }
+  void PostText(uint64_t seq, uint32_t message, const std::u16string& text) {
+    ThreadId ui = UiThread();
+    uintptr_t tap = 0;
+    bool posted = false;
+    if (ui != 0) {
+      tap = StoreTapText(text);
+      posted = PostThreadMessage(ui, message, tap, 0);
+    }
+    QueueAnswer(seq, posted ? ui : 0, tap);
+  }
+  void QueueAnswer(uint64_t seq, ThreadId thread, uintptr_t tap) {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back({seq, thread, tap});
+    wake_.notify_all();
+  }
+  void OnFileChanged(const p::FileChanged& m) { DeliverFileChange(m); }
+  void OnFront(const p::Front& m) {
+    WindowHandle w = HandleFromText(m.handle);
+    if (auto o = Object(w)) PostThreadMessage(o->thread, kInputFront, reinterpret_cast<uintptr_t>(w), 0);
+  }
+  void OnPost(const p::Post& m) {
+    WindowHandle w = HandleFromText(m.handle);
+    if (Object(w)) PostMessage(w, m.message, static_cast<uintptr_t>(m.wParam), static_cast<intptr_t>(m.lParam));
   }
 
   // Waits until the thread has handled what is queued for it (bounded, so a thread that
@@ -303,21 +340,14 @@ class ShellConnection {
           described = CallOnThread(ui, [&] { screen = DescribeProcess(); });
         }
         if (!described) screen = DescribeProcessWithoutWindows();
-        JsonValue publish = JsonValue::Object();
-        publish["op"] = "publish";
-        publish["screen"] = std::move(screen);
-        if (Send(publish)) published = generation;
+        if (Send(protocol::Encode(p::Publish{std::move(screen)}))) published = generation;
       }
       for (const auto& job : jobs) {
-        JsonValue done = JsonValue::Object();
-        done["op"] = "done";
-        done["seq"] = static_cast<unsigned long long>(job.seq);
         bool matched = job.thread != 0;
         // A tap whose action opened a modal loop (a message box, a menu) is still being
         // dispatched; it has no outcome yet, but it did match something.
         if (job.tap) matched = TapOutcome(job.tap).value_or(!TapPending(job.tap));
-        done["matched"] = matched;
-        Send(done);
+        Send(protocol::Encode(p::StepDone{job.seq, matched}));
       }
     }
   }
@@ -354,14 +384,9 @@ void OnTopLevelChanged() {
 
 bool ShellPostMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (ShellSide* side = shellSide.load()) return side->Post(window, message, wParam, lParam);
-  JsonValue m = JsonValue::Object();
-  m["op"] = "post";
-  m["handle"] = HandleText(window);
-  m["message"] = message;
-  m["wParam"] = static_cast<unsigned long long>(wParam);
-  m["lParam"] = static_cast<long long>(lParam);
+  p::Post m{HandleText(window), message, static_cast<uint64_t>(wParam), static_cast<int64_t>(lParam)};
   auto& connection = ShellConnection::Get();
-  if (!connection.EnsureConnected() || !connection.Send(m)) {
+  if (!connection.EnsureConnected() || !connection.Send(protocol::Encode(m))) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
@@ -374,15 +399,11 @@ WindowHandle ShellFindWindow(std::u16string_view className, std::u16string_view 
     WindowHandle w = side->Find(className, title, &r);
     return IsLocalHandle(w) ? nullptr : w;
   }
-  JsonValue m = JsonValue::Object();
-  m["op"] = "find";
-  m["class"] = className;
-  m["title"] = title;
-  auto reply = ShellConnection::Get().Request(m, std::chrono::seconds(5));
-  if (!reply) return nullptr;
-  WindowHandle w = HandleFromText((*reply)["handle"].AsString());
+  auto reply = AskShell(p::Find{std::u16string(className), std::u16string(title)});
+  if (!reply || !reply->handle) return nullptr;
+  WindowHandle w = HandleFromText(*reply->handle);
   if (w == nullptr || IsLocalHandle(w)) return nullptr;
-  const JsonValue& r = (*reply)["rect"];
+  const JsonValue& r = reply->rect ? *reply->rect : JsonValue();
   ShellConnection::Get().Remember(w, Rect{static_cast<int>(r[0].AsInt()), static_cast<int>(r[1].AsInt()),
                                           static_cast<int>(r[0].AsInt() + r[2].AsInt()),
                                           static_cast<int>(r[1].AsInt() + r[3].AsInt())});
@@ -396,11 +417,8 @@ bool ShellBringToFront(WindowHandle window) {
     ShellConnection::Get().Changed();
     return true;
   }
-  JsonValue m = JsonValue::Object();
-  m["op"] = "front";
-  m["handle"] = HandleText(window);
   auto& connection = ShellConnection::Get();
-  return connection.EnsureConnected() && connection.Send(m);
+  return connection.EnsureConnected() && connection.Send(protocol::Encode(p::Front{HandleText(window)}));
 }
 
 WindowHandle ShellForegroundWindow() {
@@ -417,10 +435,9 @@ std::optional<Rect> ShellWindowRect(WindowHandle window) { return ShellConnectio
 
 namespace handset::windows {
 
-bool AskShell(JsonValue request) {
-  if (shellSide.load() != nullptr) return false;
-  auto reply = ShellConnection::Get().Request(std::move(request), std::chrono::seconds(5));
-  return reply && (*reply)["ok"].AsBool();
+std::optional<JsonValue> RequestOfShell(const JsonValue& request) {
+  if (shellSide.load() != nullptr) return std::nullopt;
+  return ShellConnection::Get().Request(request, std::chrono::seconds(5));
 }
 
 }  // namespace handset::windows

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "../protocol/Message.h"
 #include "handset/Json.h"
 #include "handset/Window.h"
 
@@ -37,5 +38,21 @@ class ShellSide {
   virtual WindowHandle Foreground() = 0;
 };
 void ActAsShell(ShellSide* side);
+
+// A program's request to the shell, answered within 5 seconds; nullopt when no shell
+// answers (or this process is the shell).
+std::optional<JsonValue> RequestOfShell(const JsonValue& request);
+template <class M>
+std::optional<typename M::Answer> AskShell(const M& request) {
+  auto answer = RequestOfShell(protocol::Encode(request));
+  if (!answer) return std::nullopt;
+  return protocol::Decode<typename M::Answer>(*answer);
+}
+// A request answered with success or failure: false also when no shell answers.
+template <class M>
+bool ShellSays(const M& request) {
+  auto answer = AskShell(request);
+  return answer && answer->ok;
+}
 
 }  // namespace handset::windows

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "../protocol/ShellProtocol.h"
 #include "ShellLink.h"
 #include "WindowSystem.h"
 #include "handset/Errors.h"
@@ -48,10 +49,9 @@ JsonValue IconValue(IconHandle icon) {
 
 }  // namespace
 
-// A request that the shell answers with "ok"; false when no shell answers.
-bool AskShell(JsonValue request);
-
 }  // namespace windows
+
+namespace p = protocol::shell;
 
 using namespace windows;
 
@@ -78,15 +78,14 @@ bool ShellNotifyIcon(uint32_t message, const NotifyIconData* data) {
     SetLastError(kErrorInvalidParameter);
     return false;
   }
-  JsonValue m = JsonValue::Object();
-  m["op"] = "tray";
-  m["action"] = message == kNimAdd ? "add" : message == kNimModify ? "modify" : "delete";
-  m["handle"] = HandleText(data->window);
-  m["id"] = data->id;
-  if (data->flags & kNifMessage) m["callback"] = data->callbackMessage;
-  if (data->flags & kNifIcon) m["icon"] = IconValue(data->icon);
-  if (data->flags & kNifTip) m["tip"] = std::u16string(data->tip, StrLen(data->tip) < 64 ? StrLen(data->tip) : 63);
-  if (!AskShell(m)) {
+  p::Tray m;
+  m.action = message == kNimAdd ? "add" : message == kNimModify ? "modify" : "delete";
+  m.handle = HandleText(data->window);
+  m.id = data->id;
+  if (data->flags & kNifMessage) m.callback = data->callbackMessage;
+  if (data->flags & kNifIcon) m.icon = IconValue(data->icon);
+  if (data->flags & kNifTip) m.tip = std::u16string(data->tip, StrLen(data->tip) < 64 ? StrLen(data->tip) : 63);
+  if (!ShellSays(m)) {
     SetLastError(kErrorGeneric);
     return false;
   }
@@ -95,26 +94,21 @@ bool ShellNotifyIcon(uint32_t message, const NotifyIconData* data) {
 
 uint32_t ShellNotificationAdd(const ShellNotification* n) {
   if (n == nullptr || (n->size != kShellNotificationSize && n->size != sizeof(ShellNotification))) return kEInvalidArg;
-  JsonValue m = JsonValue::Object();
-  m["op"] = "notify";
-  m["id"] = n->id;
-  m["clsid"] = GuidText(n->clsid);
-  m["priority"] = n->priority;
-  m["duration"] = n->duration;
-  m["sink"] = n->sink ? JsonValue(HandleText(n->sink)) : JsonValue();
-  m["html"] = n->html ? std::u16string(n->html) : std::u16string();
-  m["title"] = n->title ? std::u16string(n->title) : std::u16string();
-  m["icon"] = IconValue(n->icon);
-  return AskShell(m) ? kSOk : kEFail;
+  p::Notify m;
+  m.id = n->id;
+  m.clsid = GuidText(n->clsid);
+  m.priority = n->priority;
+  m.duration = n->duration;
+  if (n->sink) m.sink = HandleText(n->sink);
+  if (n->html) m.html = n->html;
+  if (n->title) m.title = n->title;
+  m.icon = IconValue(n->icon);
+  return ShellSays(m) ? kSOk : kEFail;
 }
 
 uint32_t ShellNotificationRemove(const Guid* clsid, uint32_t id) {
   if (clsid == nullptr) return kEInvalidArg;
-  JsonValue m = JsonValue::Object();
-  m["op"] = "unnotify";
-  m["clsid"] = GuidText(*clsid);
-  m["id"] = id;
-  return AskShell(m) ? kSOk : kEFail;
+  return ShellSays(p::Unnotify{GuidText(*clsid), id}) ? kSOk : kEFail;
 }
 
 }  // namespace handset
@@ -137,18 +131,18 @@ std::map<const FileChangeInfo*, std::unique_ptr<OwnedFileChange>>& LiveFileChang
 
 }  // namespace
 
-void DeliverFileChange(const JsonValue& m) {
-  WindowHandle sink = HandleFromText(m["handle"].AsString());
+void DeliverFileChange(const protocol::shell::FileChanged& m) {
+  WindowHandle sink = HandleFromText(m.handle);
   if (!IsWindow(sink)) return;
   auto change = std::make_unique<OwnedFileChange>();
-  change->info.eventId = static_cast<uint32_t>(m["event"].AsInt());
-  change->info.attributes = static_cast<uint32_t>(m["attributes"].AsInt());
-  if (m.Has("item1")) {
-    change->item1 = m["item1"].AsText();
+  change->info.eventId = m.event;
+  change->info.attributes = m.attributes;
+  if (m.item1) {
+    change->item1 = *m.item1;
     change->info.item1 = change->item1.c_str();
   }
-  if (m.Has("item2")) {
-    change->item2 = m["item2"].AsText();
+  if (m.item2) {
+    change->item2 = *m.item2;
     change->info.item2 = change->item2.c_str();
   }
   const FileChangeInfo* record = &change->info;
@@ -166,13 +160,9 @@ bool ShellChangeNotifyRegister(WindowHandle sink, const FileChangeNotifyEntry* e
     SetLastError(kErrorInvalidParameter);
     return false;
   }
-  JsonValue m = JsonValue::Object();
-  m["op"] = "watch";
-  m["handle"] = HandleText(sink);
-  m["mask"] = entry->eventMask;
-  m["dir"] = entry->watchDir ? std::u16string(entry->watchDir) : std::u16string();
-  m["recursive"] = entry->recursive;
-  if (!AskShell(m)) {
+  p::Watch m{HandleText(sink), entry->eventMask, entry->watchDir ? std::u16string(entry->watchDir) : std::u16string(),
+             entry->recursive};
+  if (!ShellSays(m)) {
     SetLastError(kErrorGeneric);
     return false;
   }
@@ -180,10 +170,7 @@ bool ShellChangeNotifyRegister(WindowHandle sink, const FileChangeNotifyEntry* e
 }
 
 bool ShellChangeNotifyDeregister(WindowHandle sink) {
-  JsonValue m = JsonValue::Object();
-  m["op"] = "unwatch";
-  m["handle"] = HandleText(sink);
-  return AskShell(m);
+  return ShellSays(p::Unwatch{HandleText(sink)});
 }
 
 void ShellChangeNotifyFree(const FileChangeInfo* info) {

@@ -1,5 +1,5 @@
 // The JSON value of the screen descriptions: parsing and writing.
-#include "handset/Json.h"
+#include "Json.h"
 
 #include <cctype>
 #include <cmath>

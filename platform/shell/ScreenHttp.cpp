@@ -1,0 +1,159 @@
+// The screen page's HTTP on the loopback interface: the page's files, its state, its
+// pictures and its input, each only with the token; and the state itself.
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "KeyNames.h"
+#include "ScreenPage.h"
+#include "ShellServer.h"
+#include "handset/Device.h"
+#include "handset/FileStore.h"
+#include "handset/Process.h"
+#include "handset/Text.h"
+#include "handset/Time.h"
+
+namespace handset::shell {
+
+namespace {
+
+std::string ClockText() {
+  LocalTime t = GetLocalTime();
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02u:%02u", static_cast<unsigned>(t.hour % 24), static_cast<unsigned>(t.minute % 60));
+  return buf;
+}
+
+}  // namespace
+
+JsonValue ShellServer::State() const {
+  JsonValue s = JsonValue::Object();
+  ScreenSize size = GetScreenSize();
+  s["width"] = size.width;
+  s["height"] = size.height;
+  s["platform"] = PlatformTypeText();
+  s["clock"] = ClockText();
+  const ProgramScreen* p = registry_.ForegroundProgram();
+  const JsonValue* w = registry_.ForegroundWindow();
+  s["window"] = w ? *w : JsonValue();
+  s["program"] = p ? JsonValue(p->name) : JsonValue();
+  s["pid"] = p ? JsonValue(static_cast<unsigned long long>(p->pid)) : JsonValue();
+  s["menu"] = p ? p->screen["menu"] : JsonValue::Array();
+  s["tray"] = tray_.TrayState();
+  s["bubbles"] = tray_.BubbleState();
+  return s;
+}
+
+void ShellServer::OnHttp(Connection& c) {
+  ScreenPage::Request request;
+  switch (ScreenPage::Parse(c.in, &request)) {
+    case ScreenPage::ParseResult::kIncomplete: return;
+    case ScreenPage::ParseResult::kBad:
+      SendHttp(c, 400, "text/plain", "bad request\n");
+      Close(c.id);
+      return;
+    case ScreenPage::ParseResult::kComplete: break;
+  }
+  c.in.clear();
+  if (!ScreenPage::TokenMatches(request.token, token_)) {
+    SendHttp(c, 403, "text/plain", "forbidden\n");
+    Close(c.id);
+    return;
+  }
+  if (request.method == "GET") {
+    if (request.path == "/state") {
+      SendHttp(c, 200, "application/json", State().Serialize());
+    } else if (request.path == "/picture") {
+      std::string type, body;
+      if (Picture(request.query["pid"], request.query["file"], &type, &body)) SendHttp(c, 200, type, body);
+      else SendHttp(c, 404, "text/plain", "no such picture\n");
+    } else if (const ScreenPage::Asset* asset = ScreenPage::Find(request.path)) {
+      std::string body = asset->body;
+      for (size_t at; (at = body.find("@TOKEN@")) != std::string::npos;) body.replace(at, 7, token_);
+      SendHttp(c, 200, asset->type, body);
+    } else {
+      SendHttp(c, 404, "text/plain", "not found\n");
+    }
+    Close(c.id);
+    return;
+  }
+  if (request.method == "POST" && request.path == "/input") {
+    auto body = JsonValue::Parse(request.body);
+    using Step = InputQueue::Step;
+    std::vector<Step> steps;
+    if (body && body->IsObject()) {
+      if (auto key = KeyFromName((*body)["key"].AsString())) steps.push_back(Step{Step::Kind::kKey, *key, {}});
+      if ((*body).Has("tap")) steps.push_back(Step{Step::Kind::kTap, 0, (*body)["tap"].AsText()});
+      if ((*body).Has("type")) steps.push_back(Step{Step::Kind::kType, 0, (*body)["type"].AsText()});
+      if ((*body).Has("tray"))
+        steps.push_back(Step{Step::Kind::kTap, 0, Utf8ToUtf16("tray:" + std::to_string((*body)["tray"].AsInt()))});
+    }
+    if (steps.empty()) {
+      SendHttp(c, 400, "text/plain", "no input\n");
+      Close(c.id);
+      return;
+    }
+    uint64_t id = c.id;
+    input_.Add(std::move(steps), [this, id](bool matched) {
+      if (Connection* live = ById(id)) {
+        JsonValue r = JsonValue::Object();
+        r["matched"] = matched;
+        SendHttp(*live, 200, "application/json", r.Serialize());
+        Close(id);
+      }
+    });
+    return;
+  }
+  SendHttp(c, 405, "text/plain", "method not allowed\n");
+  Close(c.id);
+}
+
+void ShellServer::SendHttp(Connection& c, int status, const std::string& type, const std::string& body) {
+  std::string response = ScreenPage::Response(status, type, body);
+  size_t sent = 0;
+  while (sent < response.size()) {
+    ssize_t n = ::send(c.fd, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    sent += static_cast<size_t>(n);
+  }
+}
+
+bool ShellServer::Picture(const std::string& pidText, const std::string& file, std::string* type,
+                          std::string* body) const {
+  // Only a picture beside a program that shows a window, named without any folder.
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {".png", "image/png"}, {".bmp", "image/bmp"}, {".gif", "image/gif"}, {".jpg", "image/jpeg"}, {".ico", "image/x-icon"}};
+  if (file.empty() || file.size() > 64 || file.find_first_of("/\\") != std::string::npos || file.find("..") != std::string::npos)
+    return false;
+  std::string lower;
+  for (char ch : file) lower += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+  const char* mime = nullptr;
+  for (const auto& [ext, t] : kTypes)
+    if (lower.size() > std::strlen(ext) && lower.compare(lower.size() - std::strlen(ext), std::string::npos, ext) == 0) mime = t;
+  char* stop = nullptr;
+  unsigned long pid = std::strtoul(pidText.c_str(), &stop, 10);
+  if (mime == nullptr || pidText.empty() || *stop != '\0' || registry_.Program(static_cast<ProcessId>(pid)) == nullptr)
+    return false;
+  std::u16string image = GetProcessImagePath(static_cast<ProcessId>(pid));
+  size_t slash = image.find_last_of(u'\\');
+  if (slash == std::u16string::npos) return false;
+  auto host = ResolvePath(image.substr(0, slash + 1) + Utf8ToUtf16(file));
+  if (!host) return false;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(*host, ec) || std::filesystem::file_size(*host, ec) > 1024 * 1024 || ec)
+    return false;
+  std::ifstream in(*host, std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return false;
+  if (data.empty() || data.size() > 1024 * 1024) return false;
+  *type = mime;
+  *body = std::move(data);
+  return true;
+}
+
+}  // namespace handset::shell

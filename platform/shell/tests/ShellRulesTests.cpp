@@ -1,0 +1,192 @@
+// The shell's rules that need no running device: which subscriptions a change of the
+// store reaches, the tray's and the bubbles' rules, and the messages' encoding.
+#include <gtest/gtest.h>
+
+#include "FileWatchList.h"
+#include "TrayAndBubbles.h"
+#include "handset/Shell.h"
+#include "handset/Window.h"
+
+namespace handset::shell {
+namespace {
+
+namespace p = protocol::shell;
+
+TEST(FileWatchListTest, AChangeReachesTheSubscriptionsWhoseFolderAndMaskItMatches) {
+  struct Case {
+    const char* what;
+    std::u16string dir;
+    bool recursive;
+    uint32_t mask;
+    FileChange change;
+    bool reached;
+  };
+  const Case cases[] = {
+      {"the whole store", u"", true, kShcneAllEvents, {kShcneCreate, u"\\a\\b\\c.txt", {}}, true},
+      {"directly in the folder", u"\\My Documents", false, kShcneAllEvents, {kShcneCreate, u"\\My Documents\\a.txt", {}}, true},
+      {"folder without regard to case, trailing backslash", u"\\my documents\\", false, kShcneAllEvents,
+       {kShcneCreate, u"\\MY DOCUMENTS\\a.txt", {}}, true},
+      {"deeper, not recursive", u"\\My Documents", false, kShcneAllEvents,
+       {kShcneCreate, u"\\My Documents\\sub\\a.txt", {}}, false},
+      {"deeper, recursive", u"\\My Documents", true, kShcneAllEvents, {kShcneCreate, u"\\My Documents\\sub\\a.txt", {}}, true},
+      {"a sibling sharing the prefix", u"\\My Documents", true, kShcneAllEvents,
+       {kShcneCreate, u"\\My Documents2\\a.txt", {}}, false},
+      {"the folder itself", u"\\My Documents", true, kShcneAllEvents, {kShcneRmdir, u"\\My Documents", {}}, false},
+      {"an event outside the mask", u"", true, kShcneCreate | kShcneRenameItem, {kShcneDelete, u"\\a.txt", {}}, false},
+      {"an event inside the mask", u"", true, kShcneCreate | kShcneDelete, {kShcneDelete, u"\\a.txt", {}}, true},
+      {"a rename into the folder: its second item", u"\\My Documents", false, kShcneAllEvents,
+       {kShcneRenameItem, u"\\Temp\\x.tmp", u"\\My Documents\\x.exe"}, true},
+      {"a rename out of the folder: its first item", u"\\Temp", false, kShcneAllEvents,
+       {kShcneRenameItem, u"\\Temp\\x.tmp", u"\\My Documents\\x.exe"}, true},
+      {"a rename elsewhere", u"\\Windows", true, kShcneAllEvents,
+       {kShcneRenameItem, u"\\Temp\\x.tmp", u"\\My Documents\\x.exe"}, false},
+  };
+  for (const Case& c : cases) {
+    FileWatchList list;
+    list.Add(7, "a1", c.mask, c.dir, c.recursive);
+    auto reached = list.Reached(c.change);
+    EXPECT_EQ(reached.size(), c.reached ? 1u : 0u) << c.what;
+    if (!reached.empty()) {
+      EXPECT_EQ(reached[0].handle, "a1") << c.what;
+    }
+  }
+}
+
+TEST(FileWatchListTest, OneSubscriptionPerWindowAndAProgramsEndRemovesItsOwn) {
+  FileWatchList list;
+  list.Add(1, "a1", kShcneCreate, u"\\Temp", true);
+  list.Add(1, "a1", kShcneDelete, u"", true);  // replaces the first
+  list.Add(2, "b2", kShcneAllEvents, u"", true);
+  EXPECT_TRUE(list.Reached({kShcneCreate, u"\\Temp\\x", {}}).size() == 1u);
+  EXPECT_EQ(list.Reached({kShcneDelete, u"\\x", {}}).size(), 2u);
+  EXPECT_FALSE(list.Remove("c3"));
+  EXPECT_TRUE(list.Remove("b2"));
+  EXPECT_FALSE(list.Remove("b2"));
+  list.Add(2, "b3", kShcneAllEvents, u"", true);
+  list.RemoveProgram(1);
+  auto left = list.Reached({kShcneDelete, u"\\x", {}});
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].handle, "b3");
+}
+
+p::Tray TrayRequest(const char* action, const char* handle, uint32_t id) {
+  p::Tray t;
+  t.action = action;
+  t.handle = handle;
+  t.id = id;
+  return t;
+}
+
+TEST(TrayAndBubblesTest, TrayIconsAreAddedOnceChangedAndRemovedOnlyWhenTheyExist) {
+  TrayAndBubbles shell;
+  auto add = TrayRequest("add", "w1", 5);
+  add.callback = 0x8001;
+  add.tip = u"扫描";
+  EXPECT_FALSE(shell.Tray(1, TrayRequest("modify", "w1", 5))) << "nothing to change yet";
+  EXPECT_FALSE(shell.Tray(1, TrayRequest("delete", "w1", 5)));
+  EXPECT_TRUE(shell.Tray(1, add));
+  EXPECT_FALSE(shell.Tray(1, add)) << "the same window and number twice";
+  EXPECT_TRUE(shell.Tray(1, TrayRequest("add", "w1", 6)));
+  EXPECT_TRUE(shell.Tray(2, TrayRequest("add", "w2", 5))) << "another window may use the number";
+  EXPECT_FALSE(shell.Tray(1, TrayRequest("show", "w1", 5))) << "an unknown action";
+
+  auto modify = TrayRequest("modify", "w1", 5);
+  modify.tip = u"new";
+  EXPECT_TRUE(shell.Tray(1, modify));
+  ASSERT_EQ(shell.Icons().size(), 3u);
+  EXPECT_EQ(shell.Icons()[0].tip, "new");
+  EXPECT_EQ(shell.Icons()[0].callback, 0x8001u) << "a field not given stays";
+
+  // A tap on tray:5 sends the first such icon's callback with its number and a pen-down.
+  auto tap = shell.Tap("tray:5");
+  ASSERT_TRUE(tap);
+  EXPECT_EQ(tap->handle, "w1");
+  EXPECT_EQ(tap->message, 0x8001u);
+  EXPECT_EQ(tap->wParam, 5u);
+  EXPECT_EQ(tap->lParam, static_cast<intptr_t>(kWmLButtonDown));
+  EXPECT_FALSE(shell.Tap("tray:9"));
+
+  EXPECT_TRUE(shell.Tray(1, TrayRequest("delete", "w1", 5)));
+  shell.RemoveProgram(1);
+  ASSERT_EQ(shell.Icons().size(), 1u);
+  EXPECT_EQ(shell.Icons()[0].handle, "w2");
+  EXPECT_EQ(shell.TrayState()[0]["pid"].AsInt(), 2);
+}
+
+p::Notify Bubble(const char* clsid, uint32_t id, const char16_t* html, uint32_t duration = 0) {
+  p::Notify n;
+  n.clsid = clsid;
+  n.id = id;
+  n.sink = "s1";
+  n.html = html;
+  n.title = u"KivSVC";
+  n.duration = duration;
+  return n;
+}
+
+TEST(TrayAndBubblesTest, BubblesReplaceTheirLikeExpireAndCloseOnTheirButtons) {
+  using Clock = TrayAndBubbles::Clock;
+  TrayAndBubbles shell;
+  Clock::time_point now{};
+  shell.Notify(1, Bubble("C1", 1, u"first <input type=button name='cmd:10' value='OK'>"), now);
+  shell.Notify(1, Bubble("C1", 1, u"second <input type=button name='cmd:10' value='OK'>"), now);
+  shell.Notify(2, Bubble("C1", 1, u"other program"), now);
+  shell.Notify(1, Bubble("C1", 2, u"brief", 3), now);
+  ASSERT_EQ(shell.Bubbles().size(), 3u) << "the same program, class and number replace the bubble";
+  EXPECT_EQ(shell.Bubbles()[0].html.rfind("second", 0), 0u);
+
+  shell.Expire(now + std::chrono::seconds(2));
+  EXPECT_EQ(shell.Bubbles().size(), 3u);
+  shell.Expire(now + std::chrono::seconds(3));
+  EXPECT_EQ(shell.Bubbles().size(), 2u) << "a bubble with a duration goes when it has passed";
+
+  EXPECT_FALSE(shell.Unnotify(1, "C1", 2)) << "gone already";
+  EXPECT_FALSE(shell.Unnotify(3, "C1", 1)) << "another program's bubble is not removed";
+
+  // The button, by its label or its command, sends the command to the sink and closes it.
+  EXPECT_FALSE(shell.Tap("Cancel"));
+  auto tap = shell.Tap("cmd:10");
+  ASSERT_TRUE(tap);
+  EXPECT_EQ(tap->handle, "s1");
+  EXPECT_EQ(tap->message, static_cast<uint32_t>(kWmCommand));
+  EXPECT_EQ(tap->wParam, 10u);
+  ASSERT_EQ(shell.Bubbles().size(), 1u);
+  EXPECT_EQ(shell.Bubbles()[0].pid, 2u);
+  EXPECT_FALSE(shell.Tap("OK")) << "the button closed its bubble";
+
+  EXPECT_TRUE(shell.Unnotify(2, "C1", 1));
+  EXPECT_TRUE(shell.Bubbles().empty());
+  shell.Notify(4, Bubble("C9", 1, u"x"), now);
+  shell.RemoveProgram(4);
+  EXPECT_TRUE(shell.Bubbles().empty());
+}
+
+TEST(ShellProtocolTest, MessagesTravelWithTheirNamesAndTypedFields) {
+  p::Post post{"1a2b", 0x111, 0xFFFFFFFFu, -5};
+  JsonValue wire = protocol::Encode(post);
+  EXPECT_EQ(protocol::NameOf(wire), "post");
+  auto back = protocol::Decode<p::Post>(*JsonValue::Parse(wire.Serialize()));
+  EXPECT_EQ(back.handle, "1a2b");
+  EXPECT_EQ(back.message, 0x111u);
+  EXPECT_EQ(back.wParam, 0xFFFFFFFFu);
+  EXPECT_EQ(back.lParam, -5);
+
+  // Absent optional fields stay absent; a field of the wrong type keeps its default.
+  p::Tray tray;
+  tray.action = "modify";
+  wire = protocol::Encode(tray);
+  EXPECT_FALSE(wire.Has("tip"));
+  EXPECT_FALSE(protocol::Decode<p::Tray>(wire).callback);
+  auto watch = protocol::Decode<p::Watch>(*JsonValue::Parse(R"({"op":"watch","mask":"x","recursive":1})"));
+  EXPECT_EQ(watch.mask, 0u);
+  EXPECT_TRUE(watch.recursive);
+
+  // An answer carries the request's number.
+  JsonValue answer = protocol::EncodeAnswer(protocol::Ok{true}, JsonValue(42));
+  EXPECT_TRUE(protocol::IsAnswer(answer));
+  EXPECT_EQ(answer["seq"].AsInt(), 42);
+  EXPECT_TRUE(protocol::Decode<protocol::Ok>(answer).ok);
+}
+
+}  // namespace
+}  // namespace handset::shell
