@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ScanFlags.h"
+#include "handset/Errors.h"
 #include "handset/FileStore.h"
 #include "handset/Thread.h"
 
@@ -15,6 +16,10 @@ void Walk(std::u16string_view path, uint32_t attributes, unsigned depth, const S
           IWalkSink& sink) {
   while (flags.pause && !flags.stop) handset::Sleep(300);
 
+  if (attributes != handset::kInvalidAttributes && (attributes & handset::kAttrDevice) != 0) {
+    if (!flags.stop) sink.OnSpecial(path);
+    return;
+  }
   if ((attributes & handset::kAttrDirectory) == 0) {
     if (!flags.stop) sink.OnObject(path);
     return;
@@ -28,7 +33,13 @@ void Walk(std::u16string_view path, uint32_t attributes, unsigned depth, const S
   if (!sink.OnFolder(path, depth)) return;
   handset::FindData entry;
   std::unique_ptr<handset::FileFinder> finder = handset::FileFinder::First(pattern, entry);
-  if (!finder) return;
+  if (!finder) {
+    // An empty folder lists nothing; a missing start (every attribute bit) is no folder.
+    uint32_t error = handset::GetLastError();
+    if (error != handset::kErrorNoMoreFiles && attributes != handset::kInvalidAttributes)
+      sink.OnUnlisted(path, error);
+    return;
+  }
   std::u16string child;
   for (;;) {
     if (entry.name != u"." && entry.name != u".." &&

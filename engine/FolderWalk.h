@@ -1,5 +1,6 @@
 // The depth-first walk of a folder tree that feeds every file to a scan.
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 struct ScanFlags;
@@ -16,6 +17,11 @@ class IWalkSink {
   // start itself). False leaves it out of this walk: the sink walks it on its own, for
   // example on another thread.
   virtual bool OnFolder(std::u16string_view path, unsigned depth) { return true; }
+  // A folder whose enumeration could not start (error: the platform's last error). The
+  // walk leaves it.
+  virtual void OnUnlisted(std::u16string_view path, uint32_t error) {}
+  // A special file (a FIFO, socket or device node): never opened, never an object.
+  virtual void OnSpecial(std::u16string_view path) {}
 };
 
 // Walks `path`: a folder is enumerated with "\*.*" and every entry but "." and ".." is

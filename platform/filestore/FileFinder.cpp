@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "HostAttributes.h"
 #include "HostErrors.h"
 #include "PathResolver.h"
 #include "handset/Device.h"
@@ -87,13 +88,8 @@ std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindD
     if (lstat((dir / n).c_str(), &st) != 0) continue;  // vanished meanwhile
     FindData fd;
     fd.name = std::move(name);
-    if (S_ISLNK(st.st_mode)) {
-      fd.attributes = kAttrReparsePoint;
-    } else {
-      fd.attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
-      if ((st.st_mode & S_IWUSR) == 0) fd.attributes |= kAttrReadOnly;
-      fd.sizeLow = S_ISDIR(st.st_mode) ? 0 : static_cast<uint32_t>(st.st_size);
-    }
+    fd.attributes = filestore::AttributesOf(st);
+    if (S_ISREG(st.st_mode)) fd.sizeLow = static_cast<uint32_t>(st.st_size);
     impl->entries.push_back(std::move(fd));
   }
   closedir(d);

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "HostAttributes.h"
 #include "HostErrors.h"
 #include "PathResolver.h"
 #include "handset/Device.h"
@@ -31,13 +32,6 @@ bool Fail(uint32_t code) {
 }
 
 bool FailErrno() { return Fail(filestore::ErrnoToError(errno)); }
-
-uint32_t AttributesOf(const struct stat& st) {
-  if (S_ISLNK(st.st_mode)) return kAttrReparsePoint;
-  uint32_t a = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
-  if ((st.st_mode & S_IWUSR) == 0) a |= kAttrReadOnly;
-  return a;
-}
 
 // A temporary name in the folder of `target`, unlikely to collide with anything.
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
@@ -149,7 +143,7 @@ uint32_t GetFileAttributes(std::u16string_view path) {
     SetLastError(filestore::ErrnoToError(errno));
     return kInvalidAttributes;
   }
-  return AttributesOf(st);
+  return filestore::AttributesOf(st);
 }
 
 bool SetFileAttributes(std::u16string_view path, uint32_t attributes) {

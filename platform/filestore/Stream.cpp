@@ -1,5 +1,7 @@
 // Buffered byte streams over the host's stdio, opened by device path and mode string.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -58,16 +60,28 @@ std::unique_ptr<Stream> Stream::Open(std::u16string_view path, std::u16string_vi
     SetLastError(kErrorAccessDenied);
     return nullptr;
   }
-  FILE* f = std::fopen(resolved->host.c_str(), hostMode.c_str());
-  if (f == nullptr) {
-    SetLastError(filestore::ErrnoToError(errno));
+  // Opened without waiting (a FIFO would block the open for ever), then refused unless
+  // it is a regular file: a folder opens for reading on the host, the handset refuses it.
+  const bool plus = hostMode.size() > 1;
+  int flags = (plus ? O_RDWR : hostMode[0] == 'r' ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NONBLOCK;
+  if (hostMode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  if (hostMode[0] == 'a') flags |= O_CREAT | O_APPEND;
+  int fd = ::open(resolved->host.c_str(), flags, 0666);
+  if (fd < 0) {
+    SetLastError(errno == ENXIO ? kErrorAccessDenied : filestore::ErrnoToError(errno));
     return nullptr;
   }
-  // A folder opens for reading on the host; the handset refuses it.
   struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
     SetLastError(kErrorAccessDenied);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* f = ::fdopen(fd, hostMode.c_str());
+  if (f == nullptr) {
+    SetLastError(filestore::ErrnoToError(errno));
+    ::close(fd);
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();

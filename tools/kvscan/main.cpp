@@ -22,6 +22,7 @@
 #include "ScanTarget.h"
 #include "SignatureDb.h"
 #include "VirusNameTable.h"
+#include "handset/Errors.h"
 #include "handset/FileStore.h"
 #include "handset/Json.h"
 #include "handset/Text.h"
@@ -39,10 +40,11 @@ constexpr const char* kUsage =
     "  -e, --exe-only      scan only files whose path contains .exe, .dll, .EXE or .DLL\n"
     "  -j, --jobs N        scan with N threads (default 1; 0 = one per core)\n"
     "      --json          one JSON object per detection and one for the summary\n"
+    "  -v, --verbose       also name the special files (FIFOs, sockets, devices) skipped\n"
     "  -h, --help          this text\n"
     "\n"
-    "Symbolic links inside folders are not followed. Paths of 260 characters or more are\n"
-    "skipped with an error.\n"
+    "Symbolic links inside folders are not followed; special files are never opened. Paths\n"
+    "of 260 characters or more, and folders that cannot be listed, are skipped with an error.\n"
     "Exit status: 0 nothing found, 1 something found, 2 an error occurred.\n";
 
 struct Options {
@@ -51,6 +53,7 @@ struct Options {
   bool executablesOnly = false;
   unsigned jobs = 1;
   bool json = false;
+  bool verbose = false;
   std::vector<std::string> paths;
 };
 
@@ -140,6 +143,8 @@ bool ParseOptions(int argc, char** argv, Options& o, int& exitCode) {
       o.jobs = jobs == 0 ? std::max(1u, std::thread::hardware_concurrency()) : static_cast<unsigned>(jobs);
     } else if (arg == "--json") {
       o.json = true;
+    } else if (arg == "-v" || arg == "--verbose") {
+      o.verbose = true;
     } else {
       return (exitCode = UsageError("unknown option '" + arg + "'")), false;
     }
@@ -148,10 +153,12 @@ bool ParseOptions(int argc, char** argv, Options& o, int& exitCode) {
   return true;
 }
 
-// One scanned file, in walk order.
+// One scanned file, in walk order, or a path the walk could not or would not scan.
 struct Result {
   std::u16string path;
   bool tooLong = false;  // not scanned: the path is too long for the handset
+  bool special = false;  // not scanned: a FIFO, socket or device node
+  uint32_t unlisted = 0; // not scanned: a folder whose listing failed with this error
   bool opened = false;
   bool infected = false;
   int32_t signatureIndex = -1;
@@ -204,6 +211,18 @@ class Scan : public IWalkSink {
     r.tooLong = true;
     Print(r);
   }
+  void OnUnlisted(std::u16string_view path, uint32_t error) override {
+    Result r;
+    r.path = path;
+    r.unlisted = error;
+    Print(r);
+  }
+  void OnSpecial(std::u16string_view path) override {
+    Result r;
+    r.path = path;
+    r.special = true;
+    Print(r);
+  }
 
   int32_t scanned = 0;
   int32_t infected = 0;
@@ -235,6 +254,16 @@ class Scan : public IWalkSink {
       r.path = path;
       r.tooLong = true;
     }
+    void OnUnlisted(std::u16string_view path, uint32_t error) override {
+      Result& r = Chunk().files.emplace_back();
+      r.path = path;
+      r.unlisted = error;
+    }
+    void OnSpecial(std::u16string_view path) override {
+      Result& r = Chunk().files.emplace_back();
+      r.path = path;
+      r.special = true;
+    }
     bool OnFolder(std::u16string_view path, unsigned depth) override {
       if (depth == 0) return true;
       m_chunk = nullptr;
@@ -259,7 +288,7 @@ class Scan : public IWalkSink {
   };
 
   void Fill(ObjectScanner& scanner, Result& r) {
-    if (r.tooLong) return;
+    if (r.tooLong || r.special || r.unlisted != 0) return;
     ScanRecord record{};
     r.opened = scanner.Scan(r.path, ScanTarget::kFile, 0, m_options.action, record);
     r.infected = r.opened && record.infected;
@@ -321,6 +350,21 @@ class Scan : public IWalkSink {
     if (r.tooLong) {
       std::fprintf(stderr, "kvscan: %s: path too long (260 characters or more), skipped\n", path.c_str());
       ++errors;
+      return;
+    }
+    if (r.unlisted != 0) {
+      std::fprintf(stderr, "kvscan: %s: cannot list folder (%s), skipped\n", path.c_str(),
+                   handset::ErrorText(r.unlisted).c_str());
+      ++errors;
+      return;
+    }
+    if (r.special) {
+      if (!m_options.verbose) return;
+      if (m_options.json) {
+        std::printf("{\"path\":%s,\"skipped\":\"not a regular file\"}\n", JsonString(path).c_str());
+      } else {
+        std::printf("%s: not a regular file (FIFO, socket or device), skipped\n", path.c_str());
+      }
       return;
     }
     ++scanned;

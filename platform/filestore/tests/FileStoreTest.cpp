@@ -257,6 +257,26 @@ TEST_F(FileStoreTest, ANulInADevicePathIsRefused) {
   EXPECT_EQ(fs::status(Store()).permissions() & fs::perms::owner_write, fs::perms::owner_write);
 }
 
+// A FIFO is listed as a special file and never opens (the open must not wait for a writer).
+TEST_F(FileStoreTest, SpecialFilesAreListedAsSuchAndNeverOpen) {
+  ASSERT_EQ(::mkfifo((Store() / "Temp/fifo").c_str(), 0644), 0);
+  Put("Temp/plain", "x");
+  FindData fd;
+  auto f = FileFinder::First(u"\\Temp\\fifo", fd);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(fd.attributes, kAttrDevice);
+  EXPECT_EQ(GetFileAttributes(u"\\Temp\\fifo"), kAttrDevice);
+  EXPECT_EQ(GetFileAttributes(u"\\Temp\\plain"), kAttrArchive);
+  for (const char16_t* mode : {u"rb", u"r+b", u"wb", u"ab"}) {
+    EXPECT_EQ(Stream::Open(u"\\Temp\\fifo", mode), nullptr) << Utf16ToUtf8(mode);
+    EXPECT_EQ(GetLastError(), kErrorAccessDenied) << Utf16ToUtf8(mode);
+  }
+  EXPECT_EQ(Stream::Open(u"\\Temp", u"rb"), nullptr);  // a folder does not open either
+  Device::Use({});
+  EXPECT_EQ(Stream::Open(u"/dev/null", u"rb"), nullptr);
+  EXPECT_EQ(GetFileAttributes(u"/dev/null"), kAttrDevice);
+}
+
 TEST_F(FileStoreTest, CopyReplacesAtomicallyAndAFailedRenameLosesNothing) {
   Put("Temp/new.dat", "new content");
   Put("Temp/old.dat", "old content");

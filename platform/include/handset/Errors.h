@@ -1,6 +1,7 @@
 // Result codes of the handset's services and the calling thread's last error.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace handset {
 
@@ -39,5 +40,9 @@ enum ErrorCode : uint32_t {
 // The last error of the calling thread, set by every failing platform call.
 uint32_t GetLastError();
 void SetLastError(uint32_t code);
+
+// The error in a few words for messages ("access denied"); "error N" for a code without
+// words of its own.
+std::string ErrorText(uint32_t code);
 
 }  // namespace handset

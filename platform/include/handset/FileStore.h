@@ -24,6 +24,7 @@ constexpr uint32_t kAttrHidden = 0x02;
 constexpr uint32_t kAttrSystem = 0x04;
 constexpr uint32_t kAttrDirectory = 0x10;
 constexpr uint32_t kAttrArchive = 0x20;
+constexpr uint32_t kAttrDevice = 0x40;  // a FIFO, socket or device node of the host: never opened
 constexpr uint32_t kAttrNormal = 0x80;
 constexpr uint32_t kAttrTemporary = 0x100;
 constexpr uint32_t kAttrReparsePoint = 0x400;  // a symbolic link, reported as what it is
@@ -37,7 +38,7 @@ std::optional<std::u16string> DevicePathOf(const std::filesystem::path& hostPath
 
 // A buffered byte stream opened with the stream library's mode strings ("r", "rb",
 // "wb", "r+b", "a+b", "w+b", ...). Byte-exact in every mode. Offsets are 32-bit as on
-// the handset.
+// the handset. Only regular files open, and opening never waits on a special file.
 class Stream {
  public:
   // nullptr (last error set) when the file cannot be opened or the mode is not valid.

@@ -1,5 +1,6 @@
 // kvscan and kvsig as built, run against real trees and databases.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -272,6 +273,53 @@ TEST_F(KvscanTest, MalformedNamesHideNothingAndReachNothingOutside) {
   EXPECT_EQ(arg.status, 2) << arg.out;
   EXPECT_TRUE(Found(arg.out).empty()) << arg.out;
   EXPECT_NE(arg.err.find("no such file"), std::string::npos) << arg.err;
+}
+
+// A folder that cannot be listed is an error, whatever its name and however many threads.
+TEST_F(KvscanTest, AFolderThatCannotBeListedIsAnError) {
+  const std::string& infected = samples_[2].second;
+  for (const char* name : {"locked", "bad\xFF", "\xC0\xAE"}) {
+    Put(std::string("t8/") + name + "/inside.com", infected);
+    fs::permissions(dir_ / "t8" / name, fs::perms::none);
+  }
+  Put("t8/open/inside.com", infected);
+  // Root lists every folder; the scan runs as another user where the test has the rights.
+  std::string as = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  for (const char* jobs : {"--jobs 1", "--jobs 4"}) {
+    Outcome r = Run(as + Tool("kvscan") + " --db db " + jobs + " t8");
+    EXPECT_EQ(r.status, 2) << jobs << r.out << r.err;
+    EXPECT_EQ(Found(r.out).size(), 1u) << jobs << r.out;
+    EXPECT_NE(r.out.find("Total errors: 3\n"), std::string::npos) << jobs << r.out;
+    EXPECT_NE(r.err.find("t8/locked: cannot list folder (access denied)"), std::string::npos) << jobs << r.err;
+  }
+  for (const char* name : {"locked", "bad\xFF", "\xC0\xAE"}) {
+    fs::permissions(dir_ / "t8" / name, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+  }
+  Outcome readable = Run(as + Tool("kvscan") + " --db db t8");
+  EXPECT_EQ(readable.status, 1) << readable.err;
+  EXPECT_EQ(Found(readable.out).size(), 4u) << readable.out;
+}
+
+// FIFOs, sockets and devices are never opened and never counted as scanned.
+TEST_F(KvscanTest, SpecialFilesAreSkippedWithoutWaiting) {
+  Put("t7/plain.com", samples_[2].second);
+  ASSERT_EQ(::mkfifo((dir_ / "t7/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "t7/fifo.com").c_str(), 0644), 0);
+  for (const char* options : {"--jobs 1", "--jobs 3", "--verbose --jobs 1", "--verbose --jobs 3", "--verbose --json"}) {
+    bool verbose = std::string(options).find("--verbose") != std::string::npos;
+    Outcome r = Run("timeout 60 " + Tool("kvscan") + " --db db " + options + " t7 /dev/null");
+    EXPECT_EQ(r.status, 1) << options << r.err;
+    EXPECT_EQ(r.err, "") << options;
+    std::string skipped = std::string(options).find("--json") != std::string::npos
+                              ? "{\"path\":\"t7/fifo\",\"skipped\":\"not a regular file\"}\n"
+                              : "t7/fifo: not a regular file (FIFO, socket or device), skipped\n";
+    EXPECT_EQ(r.out.find(skipped) != std::string::npos, verbose) << options << r.out;
+    EXPECT_EQ(r.out.find("/dev/null") != std::string::npos, verbose) << options << r.out;
+    if (std::string(options).find("--json") == std::string::npos) {
+      EXPECT_NE(r.out.find("Scanned files: 1\n"), std::string::npos) << options << r.out;
+    }
+  }
 }
 
 TEST_F(KvscanTest, JsonAndExecutablesOnly) {
