@@ -138,8 +138,20 @@ intptr_t MainWindowProc(handset::WindowHandle window, uint32_t message, uintptr_
     case handset::kWmActivate:
       if (handset::LowWord(wParam) != handset::kWaInactive && app.mainList) handset::SetFocus(app.mainList);
       return 0;
-    case handset::kWmPaint:
-      return handset::DefWindowProc(window, message, wParam, lParam);
+    case handset::kWmPaint: {
+      // Pocket PC: the background picture at the top-left corner, under the buttons.
+      handset::PaintInfo paint;
+      handset::DrawSurface surface = handset::BeginPaint(window, &paint);
+      if (surface == nullptr) return 0;
+      if (app.platformType == kPlatformPocketPc) {
+        const handset::PictureResource* background = handset::FindPicture(app.instance, res::kPocketBackground);
+        if (background != nullptr)
+          handset::DrawPicture(surface, app.instance, res::kPocketBackground,
+                               handset::Rect{0, 0, background->width, background->height});
+      }
+      handset::EndPaint(window, &paint);
+      return 0;
+    }
     case handset::kWmDrawItem: {
       auto* item = reinterpret_cast<const handset::DrawItemInfo*>(lParam);
       if (item == nullptr) return 0;

@@ -125,16 +125,8 @@ void ShellServer::SendHttp(Connection& c, int status, const std::string& type, c
 
 bool ShellServer::Picture(const std::string& pidText, const std::string& file, std::string* type,
                           std::string* body) const {
-  // Only a picture beside a program that shows a window, named without any folder.
-  static const std::pair<const char*, const char*> kTypes[] = {
-      {".png", "image/png"}, {".bmp", "image/bmp"}, {".gif", "image/gif"}, {".jpg", "image/jpeg"}, {".ico", "image/x-icon"}};
-  if (file.empty() || file.size() > 64 || file.find_first_of("/\\") != std::string::npos || file.find("..") != std::string::npos)
-    return false;
-  std::string lower;
-  for (char ch : file) lower += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-  const char* mime = nullptr;
-  for (const auto& [ext, t] : kTypes)
-    if (lower.size() > std::strlen(ext) && lower.compare(lower.size() - std::strlen(ext), std::string::npos, ext) == 0) mime = t;
+  // Only a picture in or below the folder of a program that shows a window.
+  const char* mime = ScreenPage::PictureType(file);
   char* stop = nullptr;
   unsigned long pid = std::strtoul(pidText.c_str(), &stop, 10);
   if (mime == nullptr || pidText.empty() || *stop != '\0' || registry_.Program(static_cast<ProcessId>(pid)) == nullptr)

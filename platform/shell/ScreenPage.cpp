@@ -117,11 +117,39 @@ std::string ScreenPage::Response(int status, const std::string& type, const std:
   r += "Cache-Control: no-store\r\n";
   r += "X-Content-Type-Options: nosniff\r\n";
   r += "Referrer-Policy: no-referrer\r\n";
-  // The page runs only its own script; bubbles are sandboxed frames without scripts.
-  r += "Content-Security-Policy: default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
-       "frame-src 'self' about:; frame-ancestors 'none'\r\n";
+  if (type.rfind("image/", 0) == 0) {
+    // A picture (an SVG above all) runs nothing, also when it is opened on its own.
+    r += "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; sandbox\r\n";
+  } else {
+    // The page runs only its own script; bubbles are sandboxed frames without scripts.
+    r += "Content-Security-Policy: default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+         "frame-src 'self' about:; frame-ancestors 'none'\r\n";
+  }
   r += "Connection: close\r\n\r\n";
   return r + body;
+}
+
+const char* ScreenPage::PictureType(const std::string& name) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {".png", "image/png"}, {".bmp", "image/bmp"}, {".gif", "image/gif"},      {".jpg", "image/jpeg"},
+      {".ico", "image/x-icon"}, {".svg", "image/svg+xml"}};
+  if (name.empty() || name.size() > 128) return nullptr;
+  size_t start = 0;
+  for (;;) {
+    size_t end = name.find('\\', start);
+    std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part.empty() || part == "." || part == "..") return nullptr;
+    for (unsigned char c : part)
+      if (c < 0x20 || c == 0x7F || c == '/' || c == ':') return nullptr;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  const std::string lower = Lower(name);
+  for (const auto& [ext, type] : kTypes) {
+    const std::string e(ext);
+    if (lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0) return type;
+  }
+  return nullptr;
 }
 
 }  // namespace handset::shell

@@ -29,7 +29,14 @@ class ScreenPage {
     std::string body;
   };
   static const Asset* Find(const std::string& path);
+  // Every response: pictures ("image/...") get a policy under which nothing in them runs,
+  // everything else the page's own.
   static std::string Response(int status, const std::string& type, const std::string& body);
+  // The type of a picture a program ships, by the name the program uses: relative to its
+  // folder, folders separated by backslashes ("pictures\184.svg"). Null when the name may
+  // not be served: empty, too long, with an empty, "." or ".." part, a drive or a control
+  // character, or of a type that is no picture.
+  static const char* PictureType(const std::string& name);
 };
 
 }  // namespace handset::shell

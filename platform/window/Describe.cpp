@@ -52,6 +52,11 @@ JsonValue DescribeControl(WindowHandle control, const Rect& origin, WindowHandle
   if (o->style & kWsDisabled) c["disabled"] = true;
   if (control == focus) c["focused"] = true;
   if (o->data) o->data->Describe(control, c);
+  PaintIfNeeded(control);
+  {
+    std::lock_guard lock(WindowTable::Get().Lock());
+    if (o->drawing.Size() > 0) c["drawing"] = o->drawing;
+  }
   std::vector<WindowHandle> children = ChildWindows(control);
   if (!children.empty()) {
     JsonValue list = JsonValue::Array();
@@ -88,6 +93,11 @@ JsonValue DescribeTopLevel(WindowHandle window) {
   if (o->doneButton) w["done"] = true;
   w["active"] = GetActiveWindow() == window;
   w["rect"] = RectValue(o->rect);
+  PaintIfNeeded(window);
+  {
+    std::lock_guard lock(WindowTable::Get().Lock());
+    if (o->drawing.Size() > 0) w["drawing"] = o->drawing;
+  }
   WindowHandle focus = GetFocus();
   JsonValue controls = JsonValue::Array();
   for (WindowHandle child : ChildWindows(window)) controls.Push(DescribeControl(child, o->rect, focus));

@@ -1,5 +1,6 @@
-// Image lists and the drawing surface of owner-drawn rows and buttons: what the owner
-// draws is recorded and becomes part of the screen's description.
+// Image lists and drawing surfaces: what a window paints, or an owner draws on a row or a
+// button, is recorded as a display list and becomes part of the screen's description.
+#include <cstdio>
 #include <map>
 
 #include "WindowSystem.h"
@@ -33,30 +34,40 @@ std::shared_ptr<ImageListObject> FindList(ImageListHandle list) {
   return it == ImageLists().end() ? nullptr : it->second;
 }
 
-struct Recorder {
-  JsonValue texts = JsonValue::Array();
-  JsonValue images = JsonValue::Array();
-  std::u16string background;
-  bool highlighted = false;
-  bool focusRect = false;
-};
+JsonValue RectOf(const Rect& r) {
+  JsonValue v = JsonValue::Array();
+  v.Push(r.left);
+  v.Push(r.top);
+  v.Push(r.Width());
+  v.Push(r.Height());
+  return v;
+}
+
+DeviceContext* ContextOf(DrawSurface surface) { return reinterpret_cast<DeviceContext*>(surface); }
 
 }  // namespace
+
+std::string ColourText(uint32_t colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+  return text;
+}
 
 JsonValue DrawOwnerItem(WindowHandle control, int item, uint32_t state, const Rect& rect, intptr_t itemData,
                         uint32_t controlType) {
   auto o = Object(control);
-  Recorder recorder;
+  DeviceContext context;
   if (o && o->parent) {
     DrawItemInfo info{controlType, static_cast<uint32_t>(o->id), item, kOdaDrawEntire, state, control,
-                      reinterpret_cast<DrawSurface>(&recorder), rect, itemData};
+                      reinterpret_cast<DrawSurface>(&context), rect, itemData};
     SendMessage(o->parent, kWmDrawItem, static_cast<uintptr_t>(o->id), reinterpret_cast<intptr_t>(&info));
   }
   JsonValue out = JsonValue::Object();
-  out["texts"] = std::move(recorder.texts);
-  out["images"] = std::move(recorder.images);
-  if (!recorder.background.empty()) out["background"] = recorder.background;
-  out["highlighted"] = recorder.highlighted;
+  out["texts"] = std::move(context.texts);
+  out["images"] = std::move(context.images);
+  if (!context.background.empty()) out["background"] = context.background;
+  out["highlighted"] = context.highlighted;
+  out["drawing"] = std::move(context.ops);
   return out;
 }
 
@@ -147,24 +158,45 @@ uint32_t GetSysColor(int index) {
 
 void DrawText(DrawSurface surface, std::u16string_view text, const Rect& rect, uint32_t format) {
   if (surface == nullptr) return;
-  auto* r = reinterpret_cast<Recorder*>(surface);
+  DeviceContext* context = ContextOf(surface);
   JsonValue t = JsonValue::Object();
   t["text"] = text;
   t["x"] = rect.left;
-  if (format & kDtRight) t["align"] = "right";
-  else if (format & kDtCenter) t["align"] = "center";
-  r->texts.Push(std::move(t));
+  const char* align = (format & kDtRight) ? "right" : (format & kDtCenter) ? "center" : nullptr;
+  if (align) t["align"] = align;
+  context->texts.Push(std::move(t));
+  JsonValue op = JsonValue::Object();
+  op["text"] = text;
+  op["rect"] = RectOf(rect);
+  op["colour"] = ColourText(context->textColour);
+  if (align) op["align"] = align;
+  context->ops.Push(std::move(op));
 }
 
 void FillRect(DrawSurface surface, const Rect& rect, uint32_t colour) {
   if (surface == nullptr) return;
-  if (colour == GetSysColor(kColorHighlight)) reinterpret_cast<Recorder*>(surface)->highlighted = true;
+  DeviceContext* context = ContextOf(surface);
+  if (colour == GetSysColor(kColorHighlight)) context->highlighted = true;
+  JsonValue op = JsonValue::Object();
+  op["fill"] = ColourText(colour);
+  op["rect"] = RectOf(rect);
+  context->ops.Push(std::move(op));
 }
 
 void DrawPicture(DrawSurface surface, ModuleHandle instance, int pictureId, const Rect& rect) {
   if (surface == nullptr) return;
-  if (const PictureResource* p = FindPicture(instance, pictureId))
-    reinterpret_cast<Recorder*>(surface)->background = std::u16string(p->file);
+  const PictureResource* p = FindPicture(instance, pictureId);
+  if (p == nullptr) return;
+  DeviceContext* context = ContextOf(surface);
+  context->background = std::u16string(p->file);
+  JsonValue op = JsonValue::Object();
+  op["picture"] = p->file;
+  op["rect"] = RectOf(rect);
+  JsonValue size = JsonValue::Array();
+  size.Push(p->width);
+  size.Push(p->height);
+  op["size"] = std::move(size);
+  context->ops.Push(std::move(op));
 }
 
 void DrawImage(DrawSurface surface, ImageListHandle list, int index, int x, int y) {
@@ -172,14 +204,28 @@ void DrawImage(DrawSurface surface, ImageListHandle list, int index, int x, int 
   auto l = FindList(list);
   JsonValue image = JsonValue::Object();
   image["index"] = index;
-  if (l && index >= 0 && index < static_cast<int>(l->pictures.size())) image["file"] = l->pictures[index];
-  reinterpret_cast<Recorder*>(surface)->images.Push(std::move(image));
+  const bool known = l && index >= 0 && index < static_cast<int>(l->pictures.size());
+  if (known) image["file"] = l->pictures[static_cast<size_t>(index)];
+  DeviceContext* context = ContextOf(surface);
+  context->images.Push(std::move(image));
+  if (!known) return;
+  JsonValue op = JsonValue::Object();
+  op["image"] = l->pictures[static_cast<size_t>(index)];
+  op["rect"] = RectOf(Rect{x, y, x + l->width, y + l->height});
+  context->ops.Push(std::move(op));
 }
 
-void SetTextColor(DrawSurface surface, uint32_t colour) {}
+void SetTextColor(DrawSurface surface, uint32_t colour) {
+  if (surface != nullptr) ContextOf(surface)->textColour = colour;
+}
 
 void DrawFocusRect(DrawSurface surface, const Rect& rect) {
-  if (surface != nullptr) reinterpret_cast<Recorder*>(surface)->focusRect = true;
+  if (surface == nullptr) return;
+  DeviceContext* context = ContextOf(surface);
+  context->focusRect = true;
+  JsonValue op = JsonValue::Object();
+  op["focus"] = RectOf(rect);
+  context->ops.Push(std::move(op));
 }
 
 }  // namespace handset

@@ -109,6 +109,12 @@ intptr_t DefWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, 
     case kWmClose:
       DestroyWindow(window);
       return 0;
+    case kWmPaint: {
+      // A window that draws nothing still validates: its drawing becomes empty.
+      PaintInfo paint;
+      if (BeginPaint(window, &paint)) EndPaint(window, &paint);
+      return 0;
+    }
     case kWmActivate:
       if (LowWord(wParam) != kWaInactive) {
         WindowHandle restore;

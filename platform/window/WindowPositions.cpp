@@ -100,14 +100,23 @@ bool IsWindowVisible(WindowHandle window) {
   return window != nullptr;
 }
 
-bool UpdateWindow(WindowHandle window) { return IsWindow(window); }
+bool UpdateWindow(WindowHandle window) {
+  if (!IsWindow(window)) return false;
+  PaintIfNeeded(window);
+  return true;
+}
 
 bool MoveWindow(WindowHandle window, int x, int y, int width, int height, bool repaint) {
   auto object = Object(window);
   if (!object) return false;
   {
     std::lock_guard lock(WindowTable::Get().Lock());
+    const Rect old = object->rect;
     object->rect = Rect{x, y, x + width, y + height};
+    // A class that asks for redraws paints again when its width or height changes.
+    if (((object->classStyle & kCsHRedraw) && old.Width() != width) ||
+        ((object->classStyle & kCsVRedraw) && old.Height() != height))
+      object->needsPaint = true;
   }
   CallProcedure(window, kWmMove, 0, static_cast<intptr_t>(MakeParam(x, y)));
   CallProcedure(window, kWmSize, kSizeRestored, static_cast<intptr_t>(MakeParam(width, height)));

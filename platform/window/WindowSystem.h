@@ -71,6 +71,12 @@ struct WindowObject {
   bool doneButton = false;
   // What the screen shows this window as. Set by the creator.
   ScreenKind screenKind = ScreenKind::kWindow;
+  // Painting: the class's redraw style, whether a kWmPaint is due, what the last paint
+  // drew (the display list the screen renders) and the paint under way, if any.
+  uint32_t classStyle = 0;
+  bool needsPaint = true;
+  JsonValue drawing = JsonValue::Array();
+  std::shared_ptr<struct DeviceContext> painting;
 };
 
 // The process's window table. Every public operation takes the lock; procedures are
@@ -187,6 +193,23 @@ void DescribeSoftKeys(WindowHandle bar, JsonValue& out);
 // control that takes it; false when there is none.
 bool MoveDialogFocus(WindowHandle dialog, bool forward);
 WindowHandle FirstTabStop(WindowHandle dialog);
+
+// A drawing surface (Drawing.cpp): what is drawn on it, as a display list of operations
+// the screen renders, and as the summary an owner-drawn row shows (its texts, its icons,
+// its background picture, whether it is highlighted).
+struct DeviceContext {
+  JsonValue ops = JsonValue::Array();
+  JsonValue texts = JsonValue::Array();
+  JsonValue images = JsonValue::Array();
+  std::u16string background;
+  bool highlighted = false;
+  bool focusRect = false;
+  uint32_t textColour = 0x000000;
+};
+// A colour as 0x00BBGGRR in the screen's "#rrggbb".
+std::string ColourText(uint32_t colour);
+// Sends kWmPaint when the window's drawing is out of date (Painting.cpp).
+void PaintIfNeeded(WindowHandle window);
 
 // Screen descriptions (Describe.cpp).
 JsonValue DescribeTopLevel(WindowHandle window);

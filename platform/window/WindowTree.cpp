@@ -29,6 +29,7 @@ WindowHandle CreateWindowWith(const CreateArgs& args, const std::function<void(W
   auto object = std::make_shared<WindowObject>();
   object->className = entryName;
   object->procedure = entryClass.procedure;
+  object->classStyle = entryClass.style;
   object->instance = args.instance ? args.instance : entryClass.instance;
   object->text = std::u16string(args.text);
   object->style = args.style;

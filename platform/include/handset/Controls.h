@@ -155,6 +155,21 @@ void DrawImage(DrawSurface surface, ImageListHandle list, int index, int x, int 
 void SetTextColor(DrawSurface surface, uint32_t colour);
 void DrawFocusRect(DrawSurface surface, const Rect& rect);
 
+// ---- painting ----
+// A window paints in answer to kWmPaint, between BeginPaint and EndPaint, on the surface
+// BeginPaint gives; what it draws there is the window's drawing on the screen until its
+// next paint. A window is painted when it is first shown, after InvalidateRect, and after
+// a resize when its class asks for redraws; UpdateWindow paints a window that is due.
+struct PaintInfo {
+  DrawSurface surface = nullptr;
+  Rect paint;  // the client area
+};
+DrawSurface BeginPaint(WindowHandle window, PaintInfo* paint);
+bool EndPaint(WindowHandle window, const PaintInfo* paint);
+// Marks the window for painting; the rectangle is ignored (the whole client area is
+// painted again).
+bool InvalidateRect(WindowHandle window, const Rect* rect, bool erase);
+
 // ---- list view ----
 constexpr uint32_t kLvsIcon = 0x0000;
 constexpr uint32_t kLvsReport = 0x0001;

@@ -43,6 +43,36 @@ TEST(ScreenPageTest, TokenMustMatchWhole) {
   EXPECT_NE(response.find("Referrer-Policy: no-referrer"), std::string::npos) << "the token is in the address";
 }
 
+// Pictures are served by the names programs give them, and nothing in them runs.
+TEST(ScreenPageTest, PicturesAreNamedAsProgramsNameThemAndRunNothing) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"tray.png", "image/png"},
+      {"pictures\\184.svg", "image/svg+xml"},
+      {"Pictures\\Icons\\A.SVG", "image/svg+xml"},
+      {"icon.ico", "image/x-icon"},
+      {"..\\tray.png", nullptr},
+      {"pictures\\..\\..\\x.png", nullptr},
+      {"\\Windows\\x.png", nullptr},
+      {"pictures\\\\x.png", nullptr},
+      {"pictures/x.png", nullptr},
+      {"C:x.png", nullptr},
+      {"a\nb.png", nullptr},
+      {"KivCE.exe", nullptr},
+      {".svg", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& [name, type] : cases) {
+    const char* got = ScreenPage::PictureType(name);
+    EXPECT_EQ(got ? std::string(got) : "none", type ? std::string(type) : "none") << name;
+  }
+  EXPECT_EQ(ScreenPage::PictureType(std::string(130, 'a') + ".svg"), nullptr) << "too long";
+  const std::string picture = ScreenPage::Response(200, "image/svg+xml", "<svg/>");
+  EXPECT_NE(picture.find("Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; sandbox\r\n"),
+            std::string::npos);
+  EXPECT_NE(picture.find("X-Content-Type-Options: nosniff"), std::string::npos);
+  EXPECT_EQ(ScreenPage::Response(200, "text/html", "").find("sandbox"), std::string::npos);
+}
+
 JsonValue Screen(std::initializer_list<std::tuple<const char*, const char*, const char*, bool>> windows,
                  const char* active) {
   JsonValue s = JsonValue::Object();

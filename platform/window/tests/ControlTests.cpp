@@ -105,6 +105,83 @@ TEST_F(ControlTest, AnHtmlViewShowsItsMarkupToTheScreenAndItsTextToTheTextScreen
   EXPECT_EQ(c["text"].AsText(), u"Hello 世界");
 }
 
+// Painting: kWmPaint comes when the drawing is due, and what the window draws between
+// BeginPaint and EndPaint is its display list; owner-drawn buttons draw theirs too.
+constexpr PictureResource kPaintPictures[] = {{160, u"pictures\\160.svg", 240, 320}, {122, u"pictures\\122.svg", 28, 19}};
+const ResourceTable kPaintResources{{}, {}, {}, {}, kPaintPictures};
+int paints = 0;
+
+intptr_t PainterProc(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
+  if (m == kWmPaint) {
+    ++paints;
+    PaintInfo paint;
+    DrawSurface surface = BeginPaint(w, &paint);
+    DrawPicture(surface, nullptr, 160, Rect{0, 0, 240, 320});
+    FillRect(surface, Rect{10, 20, 30, 40}, 0x0000FF);
+    SetTextColor(surface, 0xFF0000);
+    DrawText(surface, u"病毒扫描", Rect{4, 50, 100, 70}, kDtCenter);
+    DrawPicture(surface, nullptr, 999, Rect{0, 0, 1, 1});  // unknown: nothing drawn
+    EndPaint(w, &paint);
+    return 0;
+  }
+  if (m == kWmDrawItem) {
+    auto* d = reinterpret_cast<DrawItemInfo*>(lp);
+    DrawPicture(d->surface, nullptr, 122, d->rect);
+    return 1;
+  }
+  return DefWindowProc(w, m, wp, lp);
+}
+
+TEST_F(ControlTest, APaintedWindowShowsItsDisplayListAndPaintsAgainOnlyWhenDue) {
+  static ResourceRegistration pictures(nullptr, &kPaintResources);
+  WindowClass c;
+  c.className = u"Painter";
+  c.style = kCsHRedraw;
+  c.procedure = PainterProc;
+  RegisterClass(c);
+  paints = 0;
+  WindowHandle top = CreateWindow(u"Painter", u"Main", kWsVisible, 0, 24, 240, 270, nullptr);
+  WindowHandle button = CreateWindow(kButtonClass, u"", kWsChild | kWsVisible | kBsOwnerDraw, 2, 250, 28, 19, top, 122);
+  EXPECT_TRUE(UpdateWindow(top));
+  EXPECT_EQ(paints, 1) << "a new window is due for painting";
+  JsonValue screen = windows::DescribeTopLevel(top);
+  const JsonValue& drawing = screen["drawing"];
+  ASSERT_EQ(drawing.Size(), 3u) << drawing.Serialize();
+  EXPECT_EQ(drawing[0]["picture"].AsString(), "pictures\\160.svg");
+  EXPECT_EQ(drawing[0]["size"].Serialize(), "[240,320]");
+  EXPECT_EQ(drawing[1]["fill"].AsString(), "#ff0000") << "colours are 0x00BBGGRR";
+  EXPECT_EQ(drawing[1]["rect"].Serialize(), "[10,20,20,20]");
+  EXPECT_EQ(drawing[2]["text"].AsText(), u"病毒扫描");
+  EXPECT_EQ(drawing[2]["colour"].AsString(), "#0000ff");
+  EXPECT_EQ(drawing[2]["align"].AsString(), "center");
+  const JsonValue& drawn = screen["controls"][0]["drawn"]["drawing"];
+  ASSERT_EQ(drawn.Size(), 1u);
+  EXPECT_EQ(drawn[0]["picture"].AsString(), "pictures\\122.svg");
+  EXPECT_EQ(drawn[0]["rect"].Serialize(), "[0,0,28,19]") << "the button draws in its own client area";
+
+  windows::DescribeTopLevel(top);
+  MoveWindow(top, 0, 24, 240, 200);
+  windows::DescribeTopLevel(top);
+  EXPECT_EQ(paints, 1) << "neither a description nor a change of height alone paints again";
+  MoveWindow(top, 0, 24, 200, 200);
+  windows::DescribeTopLevel(top);
+  EXPECT_EQ(paints, 2) << "the class redraws on a change of width";
+  EXPECT_TRUE(InvalidateRect(top, nullptr, true));
+  EXPECT_TRUE(UpdateWindow(top));
+  EXPECT_EQ(paints, 3);
+  EXPECT_EQ(windows::DescribeTopLevel(top)["drawing"].Size(), 3u) << "a new paint replaces the old drawing";
+
+  PaintInfo stray;
+  EXPECT_FALSE(EndPaint(top, &stray)) << "no paint under way";
+  EXPECT_EQ(BeginPaint(top, nullptr), nullptr);
+  EXPECT_FALSE(InvalidateRect(nullptr, nullptr, false));
+  // A window that does not paint draws nothing and is not asked again and again.
+  WindowHandle plain = CreateWindow(kStaticClass, u"x", kWsVisible, 0, 0, 10, 10, nullptr);
+  EXPECT_FALSE(windows::DescribeTopLevel(plain).Has("drawing"));
+  EXPECT_FALSE(windows::Object(plain)->needsPaint);
+  DestroyWindow(button);
+}
+
 TEST_F(ControlTest, OwnerDrawnRowsShowWhatTheOwnerDraws) {
   WindowClass c;
   c.className = u"Drawer";
