@@ -1,12 +1,15 @@
 // Folder enumeration with a wildcard pattern; links are reported, never entered.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "HostAttributes.h"
 #include "HostErrors.h"
+#include "OpenFolder.h"
 #include "PathResolver.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
@@ -42,15 +45,68 @@ bool Matches(std::u16string_view pattern, std::u16string_view name) {
 
 }  // namespace
 
+// The entries of one folder, read at the first call and handed out in order. The names
+// and their upper-case forms live in one buffer, so a folder costs a few allocations
+// however many entries it has, and each name is upper-cased once for the sort.
 struct FileFinder::Impl {
-  std::vector<FindData> entries;
+  struct Entry {
+    uint32_t name;   // offset of the name in `names`
+    uint32_t upper;  // offset of its upper-case form
+    uint32_t length;
+    uint32_t attributes;
+    uint32_t sizeLow;
+  };
+  std::u16string folder;
+  DIR* dir = nullptr;
+  std::unique_ptr<filestore::OpenFolder> open;  // files listed here open relative to `dir`
+  std::u16string names;
+  std::vector<Entry> entries;
   size_t next = 0;
+
+  ~Impl() {
+    open.reset();
+    if (dir != nullptr) closedir(dir);
+  }
+  std::u16string_view Name(const Entry& e) const { return {names.data() + e.name, e.length}; }
+  std::u16string_view Upper(const Entry& e) const { return {names.data() + e.upper, e.length}; }
+  void Fill(const Entry& e, FindData& out) const {
+    out.attributes = e.attributes;
+    out.sizeLow = e.sizeLow;
+    out.name.assign(Name(e));
+  }
 };
+
+namespace {
+
+// The kind of an entry as the listing reports it (not DT_UNKNOWN).
+uint32_t KindOf(unsigned char type) {
+  switch (type) {
+    case DT_DIR: return kAttrDirectory;
+    case DT_LNK: return kAttrReparsePoint;
+    case DT_REG: return kAttrArchive;
+    default: return kAttrDevice;
+  }
+}
+
+// Appends the handset's form of a host name; plain ASCII names without a backslash are
+// widened in place.
+void AppendName(std::u16string& out, const char* name, size_t length) {
+  size_t i = 0;
+  while (i < length && static_cast<unsigned char>(name[i]) < 0x80 && name[i] != '\\') ++i;
+  if (i == length) {
+    out.append(name, name + length);
+  } else {
+    out += HostNameToWide(std::string_view(name, length));
+  }
+}
+
+}  // namespace
 
 FileFinder::FileFinder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 FileFinder::~FileFinder() = default;
 
-std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindData& first) {
+std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindData& first,
+                                              FindDetail detail) {
   if (pattern.find(u'\0') != std::u16string_view::npos) {
     SetLastError(kErrorInvalidName);
     return nullptr;
@@ -72,37 +128,57 @@ std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindD
     if (!r) return nullptr;
     dir = r->host;
   }
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) {
+  auto impl = std::make_unique<Impl>();
+  impl->dir = opendir(dir.c_str());
+  if (impl->dir == nullptr) {
     // A folder that is not there is "path not found"; one that cannot be read says why.
     SetLastError(errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : filestore::ErrnoToError(errno));
     return nullptr;
   }
-  auto impl = std::make_unique<Impl>();
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    std::u16string name = HostNameToWide(n);
-    if (!Matches(mask, name)) continue;
-    struct stat st;
-    if (lstat((dir / n).c_str(), &st) != 0) continue;  // vanished meanwhile
-    FindData fd;
-    fd.name = std::move(name);
-    fd.attributes = filestore::AttributesOf(st);
-    if (S_ISREG(st.st_mode)) fd.sizeLow = static_cast<uint32_t>(st.st_size);
-    impl->entries.push_back(std::move(fd));
+  const int dirFd = dirfd(impl->dir);
+  while (dirent* e = readdir(impl->dir)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    Impl::Entry entry{};
+    entry.name = static_cast<uint32_t>(impl->names.size());
+    AppendName(impl->names, n, std::strlen(n));
+    entry.length = static_cast<uint32_t>(impl->names.size() - entry.name);
+    if (!Matches(mask, impl->Name(entry))) {
+      impl->names.resize(entry.name);
+      continue;
+    }
+    // The listing says what kind each entry is; the attributes and the length are asked
+    // of the open folder only when they are wanted or the file system does not say.
+    if (detail == FindDetail::KindOnly && e->d_type != DT_UNKNOWN) {
+      entry.attributes = KindOf(e->d_type);
+    } else {
+      struct stat st;
+      if (fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) {  // vanished meanwhile
+        impl->names.resize(entry.name);
+        continue;
+      }
+      entry.attributes = filestore::AttributesOf(st);
+      if (S_ISREG(st.st_mode)) entry.sizeLow = static_cast<uint32_t>(st.st_size);
+    }
+    entry.upper = static_cast<uint32_t>(impl->names.size());
+    for (uint32_t i = 0; i < entry.length; ++i) impl->names += ToUpper(impl->names[entry.name + i]);
+    impl->entries.push_back(entry);
   }
-  closedir(d);
   // A stable order (by name, ignoring case) so that a walk is the same on every run.
-  std::sort(impl->entries.begin(), impl->entries.end(), [](const FindData& a, const FindData& b) {
-    std::u16string ua = ToUpper(a.name), ub = ToUpper(b.name);
-    return ua != ub ? ua < ub : a.name < b.name;
+  const Impl& sorted = *impl;
+  std::sort(impl->entries.begin(), impl->entries.end(), [&sorted](const Impl::Entry& a, const Impl::Entry& b) {
+    std::u16string_view ua = sorted.Upper(a), ub = sorted.Upper(b);
+    return ua != ub ? ua < ub : sorted.Name(a) < sorted.Name(b);
   });
   if (impl->entries.empty()) {
     SetLastError(kErrorNoMoreFiles);
     return nullptr;
   }
-  first = impl->entries[0];
+  impl->folder.assign(folder);
+  if (cut != std::u16string_view::npos) {
+    impl->open = std::make_unique<filestore::OpenFolder>(impl->folder, dirFd);
+  }
+  impl->Fill(impl->entries[0], first);
   impl->next = 1;
   return std::unique_ptr<FileFinder>(new FileFinder(std::move(impl)));
 }
@@ -112,7 +188,7 @@ bool FileFinder::Next(FindData& next) {
     SetLastError(kErrorNoMoreFiles);
     return false;
   }
-  next = impl_->entries[impl_->next++];
+  impl_->Fill(impl_->entries[impl_->next++], next);
   return true;
 }
 

@@ -1,13 +1,22 @@
-// Buffered byte streams over the host's stdio, opened by device path and mode string.
+// Buffered byte streams on a plain host descriptor, opened by device path and mode string.
+//
+// Each stream has its own small buffer and no lock shared with other streams, so streams
+// opened and closed on many threads at once never wait for each other. The file's length
+// is taken once at open and kept; a seek only moves the position; a read of a few bytes
+// at an offset is one positioned read of those bytes, and the buffer reads ahead only for
+// a read that continues where the last one ended.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <new>
 
 #include "HostErrors.h"
+#include "OpenFolder.h"
 #include "PathResolver.h"
 #include "handset/Errors.h"
 #include "handset/FaultInjection.h"
@@ -18,19 +27,23 @@ namespace handset {
 using faults::HostCall;
 using faults::ShouldFail;
 
-struct Stream::Impl {
-  FILE* file = nullptr;
-  bool written = false;
-};
-
 namespace {
+
+constexpr size_t kBufferSize = 4096;
+
+struct HostMode {
+  int flags = 0;
+  bool read = false;
+  bool write = false;
+  bool append = false;
+};
 
 // Accepts the stream library's mode strings: r, w or a, then any of "+", "b", "t" once
 // each. Text mode changes nothing: every stream is byte-exact.
-bool HostMode(std::u16string_view mode, std::string& out) {
+bool ParseMode(std::u16string_view mode, HostMode& out) {
   if (mode.empty() || mode.size() > 3) return false;
-  char first = static_cast<char>(mode[0]);
-  if (mode[0] > 0x7F || (first != 'r' && first != 'w' && first != 'a')) return false;
+  char16_t first = mode[0];
+  if (first != u'r' && first != u'w' && first != u'a') return false;
   bool plus = false, b = false, t = false;
   for (size_t i = 1; i < mode.size(); ++i) {
     char16_t c = mode[i];
@@ -39,102 +52,292 @@ bool HostMode(std::u16string_view mode, std::string& out) {
     *flag = true;
   }
   if (b && t) return false;
-  out = std::string(1, first) + (plus ? "+" : "");
+  out.read = first == u'r' || plus;
+  out.write = first != u'r' || plus;
+  out.append = first == u'a';
+  // Opened without waiting: a FIFO would block the open for ever. The flag stays on, as
+  // it changes nothing for the regular files that are the only ones kept open.
+  out.flags = (out.read && out.write ? O_RDWR : out.read ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NONBLOCK;
+  if (first == u'w') out.flags |= O_CREAT | O_TRUNC;
+  if (first == u'a') out.flags |= O_CREAT | O_APPEND;
   return true;
 }
 
 }  // namespace
 
+struct Stream::Impl {
+  int fd = -1;
+  HostMode mode;
+  int64_t length = 0;    // the file's length as this stream knows it
+  int64_t position = 0;  // the logical position
+  bool eof = false;
+  bool error = false;
+  bool written = false;
+
+  // The buffer holds either bytes read ahead, [cacheStart, cacheStart + cacheLength), or
+  // bytes written but not yet sent to the host, [pendingStart, pendingStart + pendingLength).
+  std::unique_ptr<uint8_t[]> buffer;
+  int64_t cacheStart = 0;
+  size_t cacheLength = 0;
+  int64_t pendingStart = 0;
+  size_t pendingLength = 0;
+  int64_t lastReadEnd = -1;  // where the last read from the host ended
+
+  bool EnsureBuffer() {
+    if (!buffer) buffer.reset(new (std::nothrow) uint8_t[kBufferSize]);
+    return buffer != nullptr;
+  }
+
+  // Sends the pending bytes to the host; false (error set) when that fails.
+  bool FlushPending() {
+    size_t done = 0;
+    while (done < pendingLength) {
+      ssize_t n = mode.append ? ::write(fd, buffer.get() + done, pendingLength - done)
+                              : ::pwrite(fd, buffer.get() + done, pendingLength - done,
+                                         pendingStart + static_cast<int64_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = true;
+        pendingLength = 0;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    pendingLength = 0;
+    return true;
+  }
+
+  // Positioned read from the host into `out`; the number of bytes read, short at the end
+  // of the file (end of file set) or on an error (error set).
+  size_t HostRead(uint8_t* out, size_t size, int64_t at) {
+    size_t done = 0;
+    while (done < size) {
+      ssize_t n = ::pread(fd, out + done, size - done, at + static_cast<int64_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = true;
+        break;
+      }
+      if (n == 0) {
+        eof = true;
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
+    lastReadEnd = at + static_cast<int64_t>(done);
+    return done;
+  }
+
+  size_t ReadBytes(uint8_t* out, size_t size) {
+    if (pendingLength > 0 && !FlushPending()) return 0;
+    size_t done = 0;
+    // Bytes already read ahead.
+    if (cacheLength > 0 && position >= cacheStart &&
+        position < cacheStart + static_cast<int64_t>(cacheLength)) {
+      size_t offset = static_cast<size_t>(position - cacheStart);
+      done = std::min(size, cacheLength - offset);
+      std::memcpy(out, buffer.get() + offset, done);
+      position += static_cast<int64_t>(done);
+    }
+    if (done == size) return done;
+    size_t rest = size - done;
+    // A read that goes on where the last one ended is sequential: read ahead a buffer's
+    // worth. Any other read, and one as large as the buffer, goes straight to the caller.
+    bool sequential = position == lastReadEnd && position > 0;
+    if (!sequential || rest >= kBufferSize || !EnsureBuffer()) {
+      size_t n = HostRead(out + done, rest, position);
+      position += static_cast<int64_t>(n);
+      return done + n;
+    }
+    // The end flag stands for the caller's read, not for the read ahead.
+    bool endBefore = eof;
+    cacheStart = position;
+    cacheLength = HostRead(buffer.get(), kBufferSize, position);
+    size_t n = std::min(rest, cacheLength);
+    eof = endBefore || (eof && n < rest);
+    std::memcpy(out + done, buffer.get(), n);
+    position += static_cast<int64_t>(n);
+    return done + n;
+  }
+
+  size_t WriteBytes(const uint8_t* in, size_t size) {
+    cacheLength = 0;  // whatever was read ahead may be overwritten
+    int64_t at = mode.append ? length : position;
+    if (pendingLength > 0 && pendingStart + static_cast<int64_t>(pendingLength) != at &&
+        !FlushPending()) {
+      return 0;
+    }
+    if (pendingLength == 0) pendingStart = at;
+    if (pendingLength + size > kBufferSize || !EnsureBuffer()) {
+      if (pendingLength > 0 && !FlushPending()) return 0;
+      size_t done = 0;
+      while (done < size) {
+        ssize_t n = mode.append ? ::write(fd, in + done, size - done)
+                                : ::pwrite(fd, in + done, size - done, at + static_cast<int64_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          error = true;
+          break;
+        }
+        done += static_cast<size_t>(n);
+      }
+      Advance(at, done);
+      return done;
+    }
+    std::memcpy(buffer.get() + pendingLength, in, size);
+    pendingLength += size;
+    Advance(at, size);
+    return size;
+  }
+
+  void Advance(int64_t at, size_t size) {
+    position = at + static_cast<int64_t>(size);
+    length = std::max(length, position);
+  }
+
+  // The file's length; a stream that writes asks the host again, as others may append.
+  bool CurrentLength(int64_t& out) {
+    if (mode.write) {
+      if (pendingLength > 0 && !FlushPending()) return false;
+      struct stat st;
+      if (::fstat(fd, &st) != 0) return false;
+      length = st.st_size;
+    }
+    out = length;
+    return true;
+  }
+};
+
 Stream::Stream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Stream::~Stream() { Close(); }
 
 std::unique_ptr<Stream> Stream::Open(std::u16string_view path, std::u16string_view mode) {
-  std::string hostMode;
-  if (!HostMode(mode, hostMode)) {
+  HostMode hostMode;
+  if (!ParseMode(mode, hostMode)) {
     SetLastError(kErrorInvalidParameter);
     return nullptr;
   }
-  auto resolved = filestore::Resolve(path, filestore::LastLink::Follow);
-  if (!resolved) return nullptr;
   if (ShouldFail(HostCall::FileOpen)) {
     SetLastError(kErrorAccessDenied);
     return nullptr;
   }
-  // Opened without waiting (a FIFO would block the open for ever), then refused unless
-  // it is a regular file: a folder opens for reading on the host, the handset refuses it.
-  const bool plus = hostMode.size() > 1;
-  int flags = (plus ? O_RDWR : hostMode[0] == 'r' ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NONBLOCK;
-  if (hostMode[0] == 'w') flags |= O_CREAT | O_TRUNC;
-  if (hostMode[0] == 'a') flags |= O_CREAT | O_APPEND;
-  int fd = ::open(resolved->host.c_str(), flags, 0666);
+  int fd = filestore::OpenInFolder(path, hostMode.flags, 0666);
+  if (fd == filestore::kNotInOpenFolder) {
+    auto resolved = filestore::Resolve(path, filestore::LastLink::Follow);
+    if (!resolved) return nullptr;
+    fd = ::open(resolved->host.c_str(), hostMode.flags, 0666);
+  }
   if (fd < 0) {
     SetLastError(errno == ENXIO ? kErrorAccessDenied : filestore::ErrnoToError(errno));
     return nullptr;
   }
+  // Only regular files: a folder opens for reading on the host, the handset refuses it,
+  // and special files are never read.
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     SetLastError(kErrorAccessDenied);
     return nullptr;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  FILE* f = ::fdopen(fd, hostMode.c_str());
-  if (f == nullptr) {
-    SetLastError(filestore::ErrnoToError(errno));
+  auto impl = std::unique_ptr<Impl>(new (std::nothrow) Impl);
+  auto stream = impl ? std::unique_ptr<Stream>(new (std::nothrow) Stream(std::move(impl))) : nullptr;
+  if (!stream) {
     ::close(fd);
+    SetLastError(kErrorNotEnoughMemory);
     return nullptr;
   }
-  auto impl = std::make_unique<Impl>();
-  impl->file = f;
-  return std::unique_ptr<Stream>(new Stream(std::move(impl)));
+  Impl& s = *stream->impl_;
+  s.fd = fd;
+  s.mode = hostMode;
+  s.length = st.st_size;
+  // A stream opened only for appending starts at the end; "a+" reads from the start.
+  s.position = hostMode.append && !hostMode.read ? s.length : 0;
+  return stream;
 }
 
 size_t Stream::Read(void* buffer, size_t size, size_t count) {
-  if (!impl_->file || buffer == nullptr || size == 0) return 0;
+  if (impl_->fd < 0 || buffer == nullptr || size == 0 || count == 0) return 0;
   if (ShouldFail(HostCall::FileRead)) return 0;
-  return std::fread(buffer, size, count, impl_->file);
+  if (!impl_->mode.read) {
+    impl_->error = true;
+    return 0;
+  }
+  if (count > std::numeric_limits<size_t>::max() / size) count = std::numeric_limits<size_t>::max() / size;
+  return impl_->ReadBytes(static_cast<uint8_t*>(buffer), size * count) / size;
 }
 
 size_t Stream::Write(const void* buffer, size_t size, size_t count) {
-  if (!impl_->file || buffer == nullptr || size == 0) return 0;
+  if (impl_->fd < 0 || buffer == nullptr || size == 0 || count == 0) return 0;
   impl_->written = true;
   if (ShouldFail(HostCall::FileWrite)) return 0;
-  return std::fwrite(buffer, size, count, impl_->file);
+  if (!impl_->mode.write) {
+    impl_->error = true;
+    return 0;
+  }
+  if (count > std::numeric_limits<size_t>::max() / size) count = std::numeric_limits<size_t>::max() / size;
+  return impl_->WriteBytes(static_cast<const uint8_t*>(buffer), size * count) / size;
 }
 
 bool Stream::Seek(int32_t offset, int origin) {
-  if (!impl_->file) return false;
-  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
-  if (whence < 0) return false;
-  return std::fseek(impl_->file, offset, whence) == 0;
+  Impl& s = *impl_;
+  if (s.fd < 0) return false;
+  int64_t base;
+  if (origin == 0) {
+    base = 0;
+  } else if (origin == 1) {
+    base = s.position;
+  } else if (origin == 2) {
+    if (!s.CurrentLength(base)) return false;
+  } else {
+    return false;
+  }
+  int64_t target = base + offset;
+  if (target < 0) return false;
+  // Bytes written are sent before the position moves, as the stream library does.
+  if (s.pendingLength > 0 && !s.FlushPending()) return false;
+  s.position = target;
+  s.eof = false;
+  return true;
 }
 
 int32_t Stream::Tell() {
-  if (!impl_->file) return 0;
-  long pos = std::ftell(impl_->file);
-  if (pos < 0) return -1;
+  if (impl_->fd < 0) return 0;
+  int64_t pos = impl_->position;
   return pos > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
                                                    : static_cast<int32_t>(pos);
 }
 
-bool Stream::Flush() { return impl_->file && std::fflush(impl_->file) == 0; }
-bool Stream::IsEof() { return !impl_->file || std::feof(impl_->file) != 0; }
-int Stream::GetError() { return impl_->file ? std::ferror(impl_->file) : -1; }
-int Stream::GetChar() { return impl_->file ? std::fgetc(impl_->file) : -1; }
+bool Stream::Flush() {
+  if (impl_->fd < 0) return false;
+  return impl_->pendingLength == 0 || impl_->FlushPending();
+}
+
+bool Stream::IsEof() { return impl_->fd < 0 || impl_->eof; }
+int Stream::GetError() { return impl_->fd < 0 ? -1 : impl_->error ? 1 : 0; }
+
+int Stream::GetChar() {
+  if (impl_->fd < 0) return -1;
+  if (!impl_->mode.read) {
+    impl_->error = true;
+    return -1;
+  }
+  uint8_t c;
+  return impl_->ReadBytes(&c, 1) == 1 ? c : -1;
+}
 
 int Stream::PutChar(int c) {
-  if (!impl_->file) return -1;
-  impl_->written = true;
-  if (ShouldFail(HostCall::FileWrite)) return -1;
-  int r = std::fputc(c, impl_->file);
-  return r == EOF ? -1 : r;
+  uint8_t byte = static_cast<uint8_t>(c);
+  return Write(&byte, 1, 1) == 1 ? byte : -1;
 }
 
 bool Stream::Close() {
-  if (!impl_->file) return true;
-  bool failInjected = impl_->written && ShouldFail(HostCall::FileClose);
-  bool ok = std::fclose(impl_->file) == 0;
-  impl_->file = nullptr;
+  Impl& s = *impl_;
+  if (s.fd < 0) return true;
+  bool failInjected = s.written && ShouldFail(HostCall::FileClose);
+  bool ok = s.pendingLength == 0 || s.FlushPending();
+  ok = ::close(s.fd) == 0 && ok;
+  s.fd = -1;
+  s.buffer.reset();
   return ok && !failInjected;
 }
 

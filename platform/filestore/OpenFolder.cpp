@@ -1,0 +1,55 @@
+// Opening a listed file relative to the folder its enumeration holds open.
+#include "OpenFolder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "handset/Device.h"
+#include "handset/FileStore.h"
+#include "handset/Text.h"
+
+namespace handset::filestore {
+
+namespace {
+thread_local OpenFolder* t_newest = nullptr;
+}  // namespace
+
+OpenFolder::OpenFolder(std::u16string_view folder, int fd)
+    : m_folder(folder), m_fd(fd), m_below(t_newest) {
+  t_newest = this;
+}
+
+OpenFolder::~OpenFolder() {
+  // Finders may end in any order; unlink this one wherever it is.
+  for (OpenFolder** p = &t_newest; *p != nullptr; p = &(*p)->m_below) {
+    if (*p == this) {
+      *p = m_below;
+      return;
+    }
+  }
+}
+
+int OpenInFolder(std::u16string_view path, int flags, mode_t mode) {
+  const OpenFolder* open = t_newest;
+  if (open == nullptr || (flags & O_CREAT) != 0 || path.size() >= kMaxPath) return kNotInOpenFolder;
+  size_t cut = path.find_last_of(u"\\/");
+  if (cut == std::u16string_view::npos || path.substr(0, cut) != open->m_folder) return kNotInOpenFolder;
+  std::u16string_view leaf = path.substr(cut + 1);
+  if (leaf.empty() || leaf == u"." || leaf == u".." || leaf.find(u'\0') != std::u16string_view::npos) {
+    return kNotInOpenFolder;
+  }
+  // On a device a link must be followed only inside the store, and a name may differ in
+  // letter case from the entry: both are left to the resolver.
+  if (Device::Current() != nullptr) flags |= O_NOFOLLOW;
+  std::string name;
+  if (!WideToHostName(leaf, name)) return kNotInOpenFolder;
+  int fd;
+  do {
+    fd = ::openat(open->m_fd, name.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd >= 0 ? fd : kNotInOpenFolder;
+}
+
+}  // namespace handset::filestore
