@@ -21,6 +21,7 @@ void ShellServer::Deliver(const FileChange& change) {
     m.event = change.event;
     if (!change.item1.empty()) m.item1 = change.item1;
     if (!change.item2.empty()) m.item2 = change.item2;
+    m.attributes = change.attributes;
     SendMessage(*target, m);
   }
 }

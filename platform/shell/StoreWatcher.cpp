@@ -2,7 +2,9 @@
 // file-change events.
 #include "StoreWatcher.h"
 
+#include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,8 +18,35 @@
 namespace handset::shell {
 
 namespace {
+
 constexpr uint32_t kMask = IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE | IN_ONLYDIR |
                            IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+
+bool IsHex(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool StoreWatcher::IsAtomicWriteTemporary(std::string_view name) {
+  // The file store writes a whole file under "." + a form of its name + ".tmp" + hex
+  // digits beside it and renames it into place.
+  if (name.size() < 6 || name[0] != '.') return false;
+  size_t tmp = name.rfind(".tmp");
+  return tmp != std::string_view::npos && tmp > 0 && IsHex(name.substr(tmp + 4));
+}
+
+uint32_t StoreWatcher::AttributesOf(const std::filesystem::path& host) {
+  struct stat st;
+  if (::lstat(host.c_str(), &st) != 0) return 0;
+  if (S_ISLNK(st.st_mode)) return kAttrReparsePoint;
+  uint32_t a = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
+  if ((st.st_mode & S_IWUSR) == 0) a |= kAttrReadOnly;
+  return a;
 }
 
 StoreWatcher::~StoreWatcher() {
@@ -49,11 +78,21 @@ std::u16string StoreWatcher::DevicePath(const std::filesystem::path& host) const
 
 std::vector<FileChange> StoreWatcher::Read() {
   std::vector<FileChange> changes;
-  std::map<uint32_t, std::u16string> movedFrom;
+  struct MovedFrom {
+    std::u16string path;
+    bool temporary;
+  };
+  std::map<uint32_t, MovedFrom> movedFrom;
   alignas(inotify_event) char buffer[64 * 1024];
-  for (;;) {
+  for (int waits = 0;;) {
     ssize_t n = ::read(fd_, buffer, sizeof buffer);
-    if (n <= 0) break;
+    if (n <= 0) {
+      // The two halves of a move are queued one after the other; a read may fall between
+      // them. A half without its other is given a moment before it counts as unmatched.
+      pollfd p{fd_, POLLIN, 0};
+      if (movedFrom.empty() || waits++ >= 2 || ::poll(&p, 1, 5) <= 0) break;
+      continue;
+    }
     for (char* p = buffer; p < buffer + n;) {
       auto* e = reinterpret_cast<inotify_event*>(p);
       p += sizeof(inotify_event) + e->len;
@@ -65,38 +104,45 @@ std::vector<FileChange> StoreWatcher::Read() {
       if (folder == watches_.end() || e->len == 0) continue;
       std::filesystem::path host = folder->second / e->name;
       const bool isDir = (e->mask & IN_ISDIR) != 0;
+      // The file store's own temporary files are not the store's content: the file shows
+      // when the finished temporary file is renamed to its name.
+      const bool temporary = !isDir && IsAtomicWriteTemporary(e->name);
       if (e->mask & IN_CREATE) {
         if (isDir) {
           AddTree(host);
-          changes.push_back({kShcneMkdir, DevicePath(host), {}});
-        } else {
+          changes.push_back({kShcneMkdir, DevicePath(host), {}, kAttrDirectory});
+        } else if (!temporary) {
           created_.insert(host);
         }
       } else if (e->mask & IN_CLOSE_WRITE) {
         // A new file counts as created once its writer has closed it, so that whoever
         // looks at it sees its content.
-        if (created_.erase(host)) changes.push_back({kShcneCreate, DevicePath(host), {}});
+        if (created_.erase(host)) changes.push_back({kShcneCreate, DevicePath(host), {}, AttributesOf(host)});
       } else if (e->mask & IN_MOVED_FROM) {
         created_.erase(host);
-        movedFrom[e->cookie] = DevicePath(host);
+        movedFrom[e->cookie] = {DevicePath(host), temporary};
       } else if (e->mask & IN_MOVED_TO) {
         if (isDir) AddTree(host);
         auto from = movedFrom.find(e->cookie);
-        if (from != movedFrom.end()) {
-          changes.push_back({kShcneRenameItem, from->second, DevicePath(host)});
-          movedFrom.erase(from);
-        } else {
-          changes.push_back({isDir ? kShcneMkdir : kShcneCreate, DevicePath(host), {}});
+        uint32_t attributes = AttributesOf(host);
+        if (from != movedFrom.end() && !from->second.temporary) {
+          changes.push_back({kShcneRenameItem, from->second.path, DevicePath(host), attributes});
+        } else if (!temporary) {
+          // Moved in from outside the store, or a finished write put in place.
+          changes.push_back({isDir ? kShcneMkdir : kShcneCreate, DevicePath(host), {}, attributes});
         }
+        if (from != movedFrom.end()) movedFrom.erase(from);
       } else if (e->mask & IN_DELETE) {
         created_.erase(host);
-        changes.push_back({isDir ? kShcneRmdir : kShcneDelete, DevicePath(host), {}});
+        if (!temporary) changes.push_back({isDir ? kShcneRmdir : kShcneDelete, DevicePath(host), {}, 0});
       }
     }
-    if (n < static_cast<ssize_t>(sizeof buffer) / 2) break;
+    waits = 0;
   }
   // What was moved out of the store is gone from it.
-  for (auto& [cookie, path] : movedFrom) changes.push_back({kShcneDelete, path, {}});
+  for (auto& [cookie, from] : movedFrom) {
+    if (!from.temporary) changes.push_back({kShcneDelete, from.path, {}, 0});
+  }
   return changes;
 }
 
@@ -106,8 +152,8 @@ std::vector<FileChange> StoreWatcher::CheckCard() {
   if (device == nullptr) return changes;
   std::string card = device->Settings().cardFolder;
   if (cardKnown_ && card != card_) {
-    if (!card_.empty()) changes.push_back({kShcneDriveRemoved, u"\\Storage Card", {}});
-    if (!card.empty()) changes.push_back({kShcneDriveAdd, u"\\Storage Card", {}});
+    if (!card_.empty()) changes.push_back({kShcneDriveRemoved, u"\\Storage Card", {}, 0});
+    if (!card.empty()) changes.push_back({kShcneDriveAdd, u"\\Storage Card", {}, kAttrDirectory});
   }
   cardKnown_ = true;
   card_ = card;

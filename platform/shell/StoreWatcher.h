@@ -1,11 +1,13 @@
 // Changes of the device's file store as the shell reports them: files created (once
-// written and closed), items renamed, folders made and removed, a storage card added.
+// written and closed), items renamed (the old and the new path), folders made and
+// removed, a storage card inserted and removed.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace handset::shell {
@@ -14,6 +16,7 @@ struct FileChange {
   uint32_t event;       // the kShcne… code
   std::u16string item1;  // device paths; empty when the event has none
   std::u16string item2;
+  uint32_t attributes = 0;  // the item's kAttr… bits when it exists
 };
 
 class StoreWatcher {
@@ -32,9 +35,13 @@ class StoreWatcher {
   // A storage card that was inserted or removed since the last call.
   std::vector<FileChange> CheckCard();
 
+  // A name the file store gives a file while it writes it whole, before renaming it.
+  static bool IsAtomicWriteTemporary(std::string_view name);
+
  private:
   void AddTree(const std::filesystem::path& folder);
   std::u16string DevicePath(const std::filesystem::path& host) const;
+  static uint32_t AttributesOf(const std::filesystem::path& host);
 
   int fd_ = -1;
   std::map<int, std::filesystem::path> watches_;

@@ -3,11 +3,13 @@
 #include <poll.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 
 #include "StoreWatcher.h"
 #include "handset/Device.h"
+#include "handset/FileStore.h"
 #include "handset/Shell.h"
 #include "handset/Text.h"
 
@@ -37,6 +39,14 @@ class StoreWatcherTest : public ::testing::Test {
       if (::poll(&p, 1, 100) > 0) {
         for (auto& c : watcher_.Read()) all.push_back(std::move(c));
       }
+    }
+    return all;
+  }
+  // The first change and whatever follows it within a short while.
+  std::vector<FileChange> ChangesUntilQuiet() {
+    std::vector<FileChange> all = Changes(1);
+    for (pollfd p{watcher_.Fd(), POLLIN, 0}; ::poll(&p, 1, 300) > 0; p.revents = 0) {
+      for (auto& c : watcher_.Read()) all.push_back(std::move(c));
     }
     return all;
   }
@@ -77,17 +87,67 @@ TEST_F(StoreWatcherTest, CreatedRenamedAndRemovedItemsAreReportedWithDevicePaths
   EXPECT_EQ(changes[0].event, kShcneDelete);
 }
 
-TEST_F(StoreWatcherTest, InsertingACardAddsTheDrive) {
+TEST_F(StoreWatcherTest, AFileTheStoreWritesWholeShowsOnceUnderItsOwnName) {
+  // The store writes under a temporary name and renames it into place; a watcher sees the
+  // finished file created, never the temporary one.
+  const std::string data = "whole content";
+  struct Case {
+    const char* what;
+    std::function<bool()> act;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a whole write", [&] { return WriteFileAtomic(u"\\My Documents\\w.exe", data.data(), data.size()); },
+       std::to_string(kShcneCreate) + " \\My Documents\\w.exe"},
+      {"a copy", [] { return CopyFile(u"\\My Documents\\w.exe", u"\\Windows\\c.exe", true); },
+       std::to_string(kShcneCreate) + " \\Windows\\c.exe"},
+      {"a copy over an existing file", [] { return CopyFile(u"\\My Documents\\w.exe", u"\\Windows\\c.exe", false); },
+       std::to_string(kShcneCreate) + " \\Windows\\c.exe"},
+      {"a move", [] { return MoveFile(u"\\Windows\\c.exe", u"\\Temp\\c.tmp"); },
+       std::to_string(kShcneRenameItem) + " \\Windows\\c.exe \\Temp\\c.tmp"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.act()) << c.what;
+    auto changes = ChangesUntilQuiet();
+    ASSERT_EQ(changes.size(), 1u) << c.what << ": " << (changes.empty() ? "" : Str(changes[0]));
+    EXPECT_EQ(Str(changes[0]), c.expected) << c.what;
+    if (changes[0].event == kShcneCreate) {
+      EXPECT_EQ(changes[0].attributes, kAttrArchive) << c.what;
+    }
+  }
+  // The file store's temporary names, and names that only look a little like them.
+  for (const char* name : {".w.exe.tmp0123456789abcdef", ".a.tmp1f"}) EXPECT_TRUE(StoreWatcher::IsAtomicWriteTemporary(name));
+  for (const char* name : {"w.exe.tmp0123", ".tmp", ".w.tmp", ".w.tmpxyz", "x.tmp"})
+    EXPECT_FALSE(StoreWatcher::IsAtomicWriteTemporary(name)) << name;
+}
+
+TEST_F(StoreWatcherTest, InsertingACardAddsTheDriveAndRemovingItRemovesIt) {
   EXPECT_TRUE(watcher_.CheckCard().empty());
-  DeviceSettings settings = Device::Current()->Settings();
-  settings.cardFolder = (root_ / "card").string();
-  fs::create_directories(settings.cardFolder);
-  ASSERT_TRUE(Device::Current()->SaveSettings(settings));
+  auto setCard = [&](const std::string& folder) {
+    DeviceSettings settings = Device::Current()->Settings();
+    settings.cardFolder = folder;
+    if (!folder.empty()) fs::create_directories(folder);
+    return Device::Current()->SaveSettings(settings);
+  };
+  ASSERT_TRUE(setCard((root_ / "card").string()));
   auto changes = watcher_.CheckCard();
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(changes[0].event, kShcneDriveAdd);
   EXPECT_EQ(changes[0].item1, u"\\Storage Card");
   EXPECT_TRUE(watcher_.CheckCard().empty()) << "reported once";
+
+  // Another card in its place: the first one's removal, then the new one's addition.
+  ASSERT_TRUE(setCard((root_ / "card2").string()));
+  changes = watcher_.CheckCard();
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].event, kShcneDriveRemoved);
+  EXPECT_EQ(changes[1].event, kShcneDriveAdd);
+
+  ASSERT_TRUE(setCard(""));
+  changes = watcher_.CheckCard();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].event, kShcneDriveRemoved);
+  EXPECT_EQ(changes[0].item1, u"\\Storage Card");
 }
 
 }  // namespace
