@@ -30,7 +30,7 @@ push() { "$handset" push "$1" "$2"; }
 push "$work/db/TarvelDb.dat" "$product"
 push "$work/db/TarvelDbInfo.dat" "$product"
 for file in KivCE.exe KvLog.dll muilng.dat KivCE.htm \
-            CallWarden.exe SmsWarden.exe tskvw.exe Upgrade.exe Swapit.exe \
+            CallWarden.exe SmsWarden.exe tskvw.exe tskvw112.png tskvw113.png Upgrade.exe Swapit.exe \
             KivSVC.dll SmsTrap.dll Update.dll kvsUi.dll; do
   if [ -f "$bin/$file" ]; then push "$bin/$file" "$product"; fi
 done

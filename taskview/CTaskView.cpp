@@ -1,0 +1,46 @@
+// The task manager's program-wide state and its start-up steps without windows.
+#include "CTaskView.h"
+
+#include "TaskViewIds.h"
+#include "handset/Device.h"
+#include "handset/Dialog.h"
+#include "handset/Resources.h"
+#include "handset/Text.h"
+
+namespace {
+constexpr size_t kMaxTitle = 99;
+}
+
+CTaskView& CTaskView::Get() {
+  static CTaskView* app = new CTaskView();  // lives to the process's end, like its window
+  return *app;
+}
+
+void CTaskView::Initialise(handset::ModuleHandle module, const std::u16string& programFolder) {
+  instance = module;
+  table = std::make_unique<LanguageTable>();
+  std::u16string path = programFolder + u"muilng.dat";
+  if (!table->Load(path.c_str(), kTaskViewSection)) table.reset();
+  title = Text(u"IDS_APPNAME", u"Task Manager").substr(0, kMaxTitle);
+  className = handset::LoadString(instance, res::kClassName);
+  std::u16string platform = handset::PlatformTypeText();
+  smartphone = handset::EqualsNoCase(platform, u"SmartPhone");
+  pocketPc = handset::EqualsNoCase(platform, u"PocketPC");
+  handset::ScreenSize screen = handset::GetScreenSize();
+  backgroundPicture = screen.width == 176 && screen.height == 220 ? res::kBackgroundSmall : res::kBackground;
+}
+
+void CTaskView::Reset() {
+  if (mainWindow && handset::IsWindow(mainWindow)) handset::DestroyWindow(mainWindow);
+  mainWindow = bar = processList = threadList = frontList = nullptr;
+  snapshot.reset();
+  table.reset();
+}
+
+std::u16string CTaskView::Text(const char16_t* key, const char16_t* def) {
+  return Lookup(table.get(), kTaskViewSection, key, def);
+}
+
+int CTaskView::Message(handset::WindowHandle owner, const char16_t* key, const char16_t* def, uint32_t type) {
+  return handset::MessageBox(owner, Text(key, def), title, type);
+}

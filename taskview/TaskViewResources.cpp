@@ -1,0 +1,88 @@
+// The task manager's resources: the details dialogs, the soft-key bars and their menu,
+// strings and the background pictures.
+#include "TaskViewIds.h"
+#include "handset/Controls.h"
+#include "handset/Dialog.h"
+#include "handset/Resources.h"
+
+namespace {
+
+using handset::DialogItemTemplate;
+using handset::MenuEnd;
+using handset::MenuItem;
+using handset::MenuPopup;
+namespace h = handset;
+
+constexpr uint32_t kLabel = h::kWsChild | h::kWsVisible | h::kSsLeft;
+constexpr uint32_t kDialog = h::kWsPopup | h::kWsCaption;
+
+// 103: a process.
+constexpr DialogItemTemplate kProcessItems[] = {
+    {h::kStaticClass, u"进程名:", 1001, kLabel, 4, 4, 80, 18},
+    {h::kStaticClass, u"", ctl::kProcessName, kLabel, 86, 4, 150, 18},
+    {h::kStaticClass, u"进程ID:", 1002, kLabel, 4, 24, 80, 18},
+    {h::kStaticClass, u"", ctl::kProcessId, kLabel, 86, 24, 150, 18},
+    {h::kStaticClass, u"优先级:", 1003, kLabel, 4, 44, 80, 18},
+    {h::kStaticClass, u"", ctl::kPriorityClass, kLabel, 86, 44, 150, 18},
+    {h::kStaticClass, u"线程数:", 1004, kLabel, 4, 64, 80, 18},
+    {h::kStaticClass, u"", ctl::kThreadCount, kLabel, 86, 64, 150, 18},
+    {h::kStaticClass, u"类型:", 1005, kLabel, 4, 84, 80, 18},
+    {h::kStaticClass, u"", ctl::kProcessType, kLabel, 86, 84, 150, 18},
+    {h::kStaticClass, u"路径:", 1006, kLabel, 4, 104, 80, 18},
+    {h::kStaticClass, u"", ctl::kProcessPath, kLabel, 4, 124, 232, 54},
+};
+// 102: a thread.
+constexpr DialogItemTemplate kThreadItems[] = {
+    {h::kStaticClass, u"线程ID:", 1013, kLabel, 4, 4, 110, 18},
+    {h::kStaticClass, u"", ctl::kThreadId, kLabel, 116, 4, 120, 18},
+    {h::kStaticClass, u"父进程ID:", 1014, kLabel, 4, 24, 110, 18},
+    {h::kStaticClass, u"", ctl::kOwnerProcessId, kLabel, 116, 24, 120, 18},
+    {h::kStaticClass, u"线程优先级:", 1015, kLabel, 4, 44, 110, 18},
+    {h::kStaticClass, u"", ctl::kThreadPriority, kLabel, 116, 44, 120, 18},
+};
+constexpr h::DialogTemplate kDialogs[] = {
+    {res::kProcessDialog, u"进程信息", kDialog, 0, 0, 240, 270, kProcessItems},
+    {res::kThreadDialog, u"线程信息", kDialog, 0, 0, 240, 270, kThreadItems},
+};
+
+constexpr h::MenuEntry kMainMenu[] = {
+    MenuPopup(u"操作", cmd::kOperationKey),
+    MenuItem(cmd::kEnd, u"结束"),
+    MenuItem(cmd::kDetails, u"详细"),
+    MenuEnd(),
+    MenuPopup(u"菜单", cmd::kMenuKey),
+    MenuItem(cmd::kProcesses, u"进程"),
+    MenuItem(cmd::kThreads, u"线程"),
+    MenuItem(cmd::kRefresh, u"刷新"),
+    MenuItem(cmd::kExit, u"退出"),
+    MenuEnd(),
+};
+constexpr h::MenuTemplate kMenus[] = {{res::kMainBar, kMainMenu}};
+
+constexpr h::SoftKeyButtonTemplate kMainKeys[] = {{cmd::kOperationKey, u"操作", 0}, {cmd::kMenuKey, u"菜单", 1}};
+constexpr h::SoftKeyButtonTemplate kDetailsKeys[] = {{cmd::kBack, u"返回"}};
+constexpr h::SoftKeyBarTemplate kBars[] = {
+    {res::kMainBar, res::kMainBar, kMainKeys},
+    {res::kDetailsBar, 0, kDetailsKeys},
+};
+
+constexpr h::StringResource kStrings[] = {
+    {res::kBackLabel, u"返回"},
+    {res::kInitFailureCaption, u"进程查看器"},
+    // The main window's class name: a second start finds the running copy by it.
+    {res::kClassName, u"Task Manager"},
+    {res::kMenuLabel, u"菜单"},
+    {res::kOperationLabel, u"操作"},
+};
+
+constexpr h::PictureResource kPictures[] = {
+    {res::kBackground, u"tskvw112.png", 32, 32},
+    {res::kBackgroundSmall, u"tskvw113.png", 32, 32},
+};
+
+constexpr h::ResourceTable kResources = {kDialogs, kMenus, kBars, kStrings, kPictures};
+
+}  // namespace
+
+// Registered while the program is loaded; the program's own tables (module none).
+static const h::ResourceRegistration g_resources(nullptr, &kResources);

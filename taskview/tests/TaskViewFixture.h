@@ -1,0 +1,170 @@
+// The task manager's window in this process on a fresh device with test programs
+// running, and an answerer for the message boxes it shows.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CTaskView.h"
+#include "TaskViewIds.h"
+#include "TaskWindow.h"
+#include "TestFiles.h"
+#include "TestMessages.h"
+#include "handset/Device.h"
+#include "handset/Dialog.h"
+#include "handset/Window.h"
+
+namespace taskviewtest {
+
+// Answers every message box and details dialog the task manager opens, from a thread of
+// its own, and records what it saw: a box with the next answer (1 the left soft key, 2
+// the right one), a dialog with its Back key.
+class Answerer {
+ public:
+  explicit Answerer(std::vector<int> answers = {}) : answers_(std::move(answers)) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  // The answerer may be reading a window of this thread: serve its sends until it ends.
+  ~Answerer() {
+    done_ = true;
+    while (!ended_) {
+      handset::Message m;
+      handset::PeekMessage(&m, nullptr, 0, 0, handset::kPmNoRemove);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    thread_.join();
+  }
+  // Each shown window as its title and the texts of its controls joined by "|".
+  std::vector<std::u16string> Seen() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return seen_;
+  }
+
+ private:
+  void Run() {
+    std::vector<handset::WindowHandle> handled;
+    size_t next = 0;
+    while (!done_) {
+      for (handset::WindowHandle w : handset::TopLevelWindows()) {
+        if (w == CTaskView::Get().mainWindow || !handset::IsWindowVisible(w)) continue;
+        if (handset::GetClassName(w) != u"MessageBox" && !handset::IsDialog(w)) continue;
+        if (std::find(handled.begin(), handled.end(), w) != handled.end()) continue;
+        std::u16string seen = handset::GetWindowText(w);
+        for (handset::WindowHandle child : handset::ChildWindows(w)) seen += u"|" + handset::GetWindowText(child);
+        {
+          std::lock_guard<std::mutex> hold(mutex_);
+          seen_.push_back(seen);
+        }
+        handled.push_back(w);
+        if (handset::GetClassName(w) == u"MessageBox") {
+          int answer = next < answers_.size() ? answers_[next++] : 1;
+          handset::PostMessage(w, handset::kWmKeyDown, answer == 2 ? handset::kVkTSoft2 : handset::kVkTSoft1, 0);
+        } else {
+          handset::PostMessage(w, handset::kWmCommand, cmd::kBack, 0);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ended_ = true;
+  }
+
+  std::vector<int> answers_;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> ended_{false};
+  std::mutex mutex_;
+  std::vector<std::u16string> seen_;
+  std::thread thread_;
+};
+
+class TaskViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = handset::testing::MakeTempDir("tskvw") / "device";
+    ASSERT_TRUE(handset::Device::Create(root_));
+    handset::Device::Use(root_);
+    handset::EnsureMessageQueue();
+    handset::testing::DrainMessages();
+  }
+  void TearDown() override {
+    CTaskView::Get().Reset();
+    handset::testing::DrainMessages();
+    for (handset::ProcessId pid : started_) {
+      if (auto process = handset::ProcessHandle::Open(pid)) {
+        process->Terminate(0);
+        process->Wait(handset::kInfinite);
+      }
+    }
+    handset::Device::Use({});
+    handset::testing::RemoveTree(root_.parent_path());
+  }
+
+  // Starts the test program, installed in the store under `devicePath`.
+  handset::ProcessId StartProgram(const std::string& storePath, const std::u16string& devicePath) {
+    std::filesystem::path to = root_ / "store" / storePath;
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy_file(std::filesystem::path(HANDSET_BIN_DIR) / "fixture/ProcTest.exe", to,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::optional<handset::ProcessId> pid = handset::CreateProcess(devicePath, u"sleep");
+    EXPECT_TRUE(pid.has_value());
+    if (!pid) return 0;
+    started_.push_back(*pid);
+    // Listed once it has registered in the process table.
+    for (int i = 0; i < 3000 && handset::GetProcessImagePath(*pid).empty(); ++i) handset::Sleep(1);
+    return *pid;
+  }
+
+  // Start-up as the program does it, with the first refresh run.
+  void Start() {
+    CTaskView& app = CTaskView::Get();
+    app.Initialise(nullptr, u"\\Program Files\\tskvw\\");
+    RegisterTaskViewClass();  // once per process; later calls find it registered
+    main_ = CreateTaskViewWindow();
+    ASSERT_NE(main_, nullptr);
+    handset::ShowWindow(main_, handset::kSwShow);
+    Pump();
+  }
+  // Dispatches what is queued (the posted first refresh among it).
+  void Pump() {
+    handset::Message m;
+    while (handset::PeekMessage(&m, nullptr, 0, 0, handset::kPmRemove)) {
+      handset::TranslateMessage(m);
+      handset::DispatchMessage(m);
+    }
+  }
+  void Command(int id) { RunTaskCommand(main_, id); }
+  std::vector<std::u16string> Rows(handset::WindowHandle list) {
+    std::vector<std::u16string> rows;
+    for (int i = 0; i < handset::ListViewGetItemCount(list); ++i) {
+      rows.push_back(handset::ListViewGetItemText(list, i, 0) + u"|" + handset::ListViewGetItemText(list, i, 1));
+    }
+    return rows;
+  }
+  // Selects the process list's row that shows `name`.
+  void SelectProcess(const std::u16string& name) {
+    CTaskView& app = CTaskView::Get();
+    for (int i = 0; i < handset::ListViewGetItemCount(app.processList); ++i) {
+      if (handset::ListViewGetItemText(app.processList, i, 0) == name) {
+        handset::ListViewSetItemState(app.processList, i, handset::kLvisSelected | handset::kLvisFocused,
+                                      handset::kLvisSelected | handset::kLvisFocused);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no row for the program";
+  }
+  static bool Alive(handset::ProcessId pid) {
+    auto process = handset::ProcessHandle::Open(pid);
+    return process && process->ExitCode() == handset::kStillActive;
+  }
+
+  std::filesystem::path root_;
+  std::vector<handset::ProcessId> started_;
+  handset::WindowHandle main_ = nullptr;
+};
+
+}  // namespace taskviewtest
