@@ -32,7 +32,7 @@ std::string AttributeLetters(uint32_t attributes) {
 
 void PrintEntry(const FindData& entry, const std::u16string& shownName) {
   std::printf("%s %10u  %s\n", AttributeLetters(entry.attributes).c_str(), entry.sizeLow,
-              Utf16ToUtf8(shownName).c_str());
+              TerminalText(shownName).c_str());
 }
 
 // The entries of a folder in name order (without regard to case), or false when it
@@ -61,7 +61,7 @@ bool ListFolder(const std::u16string& folder, const std::u16string& prefix, bool
   std::vector<FindData> entries;
   uint32_t error = 0;
   if (!ReadFolder(folder, entries, error)) {
-    std::fprintf(stderr, "handset ls: cannot list %s (error %u)\n", Utf16ToUtf8(folder).c_str(), error);
+    std::fprintf(stderr, "handset ls: cannot list %s (%s)\n", TerminalText(folder).c_str(), ErrorText(error).c_str());
     return false;
   }
   bool ok = true;
@@ -99,7 +99,7 @@ int Ls(const Invocation& inv) {
   std::u16string path = paths.empty() ? u"\\" : Utf8ToUtf16(paths[0]);
   uint32_t attributes = GetFileAttributes(path);
   if (attributes == kInvalidAttributes) {
-    std::fprintf(stderr, "handset ls: %s: not found\n", Utf16ToUtf8(path).c_str());
+    std::fprintf(stderr, "handset ls: %s: %s\n", TerminalText(path).c_str(), ErrorText(GetLastError()).c_str());
     return 1;
   }
   if (!(attributes & kAttrDirectory) || (attributes & kAttrReparsePoint)) {
@@ -107,7 +107,7 @@ int Ls(const Invocation& inv) {
     FindData data;
     auto finder = FileFinder::First(path, data);
     if (!finder) {
-      std::fprintf(stderr, "handset ls: %s: error %u\n", Utf16ToUtf8(path).c_str(), GetLastError());
+      std::fprintf(stderr, "handset ls: %s: %s\n", TerminalText(path).c_str(), ErrorText(GetLastError()).c_str());
       return 1;
     }
     PrintEntry(data, path);

@@ -164,6 +164,41 @@ bool WideToHostName(std::u16string_view name, std::string& out) {
   return out.find('\0') == std::string::npos && HostNameToWide(out) == name;
 }
 
+std::string TerminalText(std::u16string_view s) {
+  static const char kHex[] = "0123456789abcdef";
+  auto escape = [](std::string& out, char kind, unsigned value, int digits) {
+    out += '\\';
+    out += kind;
+    for (int d = digits - 1; d >= 0; --d) out += kHex[(value >> (4 * d)) & 0xF];
+  };
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    char16_t u = s[i];
+    bool pair = u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
+    if (pair) {
+      AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (s[i + 1] - 0xDC00u));
+      ++i;
+    } else if (u == u'\t') {
+      out += "\\t";
+    } else if (u == u'\n') {
+      out += "\\n";
+    } else if (u == u'\r') {
+      out += "\\r";
+    } else if (u < 0x20 || u == 0x7F) {
+      escape(out, 'x', u, 2);
+    } else if (IsEscapedByte(u) || u == kEscapedBackslash) {
+      escape(out, 'x', u - kEscapeBase, 2);
+    } else if ((u >= 0x80 && u <= 0x9F) || (u >= 0xD800 && u <= 0xDFFF) || u == 0x61C || u == 0x200E ||
+               u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069)) {
+      escape(out, 'u', u, 4);
+    } else {
+      AppendUtf8(out, u);
+    }
+  }
+  return out;
+}
+
 std::string WideToAnsi(std::u16string_view text, bool* usedDefault) {
   if (usedDefault) *usedDefault = false;
   std::string out;

@@ -2,7 +2,8 @@
 //
 //   kvlog FILE    one line per entry, oldest first: date, time, event
 // The texts are converted from the handset's code page 936. A tab, carriage return or
-// line feed inside a text is shown as a blank so that every entry stays one line.
+// line feed inside a text is shown as a blank so that every entry stays one line; other
+// control characters are shown escaped (\x1b), never raw.
 // Exit codes: 0 fine, 1 the file is damaged (what survived is printed, a warning goes to
 // stderr), 2 the file cannot be read or a usage error.
 #include <cstdio>
@@ -16,10 +17,10 @@
 namespace {
 
 std::string Show(const char* text) {
-  std::string out = handset::Utf16ToUtf8(handset::AnsiToWide(text));
-  for (char& c : out)
-    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-  return out;
+  std::u16string wide = handset::AnsiToWide(text);
+  for (char16_t& c : wide)
+    if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
+  return handset::TerminalText(wide);
 }
 
 }  // namespace

@@ -63,10 +63,18 @@ int UsageError(const std::string& problem) {
   return 2;
 }
 
+// A path as the user reads it: "/" between names, control characters escaped.
 std::string Display(std::u16string_view path) {
-  std::string text = handset::Utf16ToUtf8(path);
-  std::replace(text.begin(), text.end(), '\\', '/');
-  return text;
+  std::u16string text(path);
+  std::replace(text.begin(), text.end(), u'\\', u'/');
+  return handset::TerminalText(text);
+}
+
+// A path for a JSON string: "/" between names; the JSON writer escapes what it must.
+std::string JsonPath(std::u16string_view path) {
+  std::u16string text(path);
+  std::replace(text.begin(), text.end(), u'\\', u'/');
+  return handset::Utf16ToUtf8(text);
 }
 
 // A JSON string literal of the text.
@@ -361,7 +369,7 @@ class Scan : public IWalkSink {
     if (r.special) {
       if (!m_options.verbose) return;
       if (m_options.json) {
-        std::printf("{\"path\":%s,\"skipped\":\"not a regular file\"}\n", JsonString(path).c_str());
+        std::printf("{\"path\":%s,\"skipped\":\"not a regular file\"}\n", JsonString(JsonPath(r.path)).c_str());
       } else {
         std::printf("%s: not a regular file (FIFO, socket or device), skipped\n", path.c_str());
       }
@@ -375,13 +383,12 @@ class Scan : public IWalkSink {
     }
     if (!r.infected) return;
     ++infected;
-    std::string name = handset::Utf16ToUtf8(r.virusName);
     if (m_options.json) {
       std::printf("{\"path\":%s,\"virus\":%s,\"signature\":%d,\"action\":\"%s\",\"result\":\"%s\"}\n",
-                  JsonString(path).c_str(), JsonString(name).c_str(), r.signatureIndex,
+                  JsonString(JsonPath(r.path)).c_str(), JsonString(handset::Utf16ToUtf8(r.virusName)).c_str(), r.signatureIndex,
                   ActionName(m_options.action), OutcomeWord(r.outcome));
     } else {
-      std::printf("%s: %s FOUND\n", path.c_str(), name.c_str());
+      std::printf("%s: %s FOUND\n", path.c_str(), handset::TerminalText(r.virusName).c_str());
       if (m_options.action != KillAction::kIgnore) std::printf("%s: %s\n", path.c_str(), OutcomeText(r.outcome));
     }
   }
@@ -446,7 +453,8 @@ int main(int argc, char** argv) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     std::u16string root = handset::Utf8ToUtf16(path);
     if (handset::GetFileAttributes(root) == handset::kInvalidAttributes) {
-      std::fprintf(stderr, "kvscan: %s: no such file or folder, or it cannot be read\n", path.c_str());
+      std::fprintf(stderr, "kvscan: %s: no such file or folder, or it cannot be read\n",
+                   handset::TerminalText(root).c_str());
       ++scan.errors;
       continue;
     }

@@ -188,16 +188,19 @@ TEST_F(DeviceTest, LsListsTheStoreWithAttributesAndSizes) {
     std::ofstream(root_ / "store" / "My Documents" / "Notes" / "b.txt") << "hi";
   }
   fs::create_symlink("/etc", root_ / "store" / "My Documents" / "Outside");
+  std::ofstream(root_ / "store" / "My Documents" / "\x1B[2Jwipe\xFF") << "x";
 
   auto r = RunHandset(root_, {"ls", "\\my documents"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
+            "----a--          1  \\x1b[2Jwipe\\xff\n"
             "----a--          5  a.txt\n"
             "d------          0  Notes\n"
             "------l          0  Outside\n");
   r = RunHandset(root_, {"ls", "-r", "\\My Documents"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
+            "----a--          1  \\x1b[2Jwipe\\xff\n"
             "----a--          5  a.txt\n"
             "d------          0  Notes\n"
             "----a--          2  Notes\\b.txt\n"

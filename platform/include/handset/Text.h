@@ -26,6 +26,12 @@ bool WideToHostName(std::u16string_view name, std::string& out);
 // Appends one code point in UTF-8; a surrogate or out-of-range value becomes U+FFFD.
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// A text for a terminal or a plain-text listing: nothing in it can move the cursor, change
+// the colours or turn the text around. Control characters (C0, DEL, C1) are shown as
+// \t, \n, \r or \xNN, a carried byte (U+DC80..U+DCFF) and a carried backslash as \xNN
+// of the host byte, other lone surrogates and the bidirectional controls as \uXXXX.
+std::string TerminalText(std::u16string_view text);
+
 // The handset's ANSI code page (936). A character that cannot be converted becomes
 // the default character '?'; usedDefault, when given, tells whether that happened.
 constexpr char kDefaultChar = '?';

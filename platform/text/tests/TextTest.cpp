@@ -126,6 +126,24 @@ TEST(Text, HostNamesKeepTheirBytesAndNeverBringASeparator) {
   }
 }
 
+TEST(Text, TerminalTextShowsControlsEscaped) {
+  struct Case {
+    std::u16string text;
+    std::string shown;
+  } cases[] = {
+      {u"plain 中文 \U0001F600", "plain \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80"},
+      {u"\x1B[31mred\x1B[0m", "\\x1b[31mred\\x1b[0m"},
+      {u"a\tb\nc\rd\x7F\x01", "a\\tb\\nc\\rd\\x7f\\x01"},
+      {u"\u009B2J", "\\u009b2J"},                     // a C1 control sequence introducer
+      {u"abc\u202Etxt.exe", "abc\\u202etxt.exe"},     // text turned around
+      {Escaped({0x9B, 0xFF}), "\\x9b\\xff"},           // carried host bytes never go out raw
+      {std::u16string(u"a") + kEscapedBackslash + u"b", "a\\x5cb"},
+      {std::u16string{u'x', char16_t(0xD800)}, "x\\ud800"},
+      {u"C:\\dir\\file", "C:\\dir\\file"},           // a plain backslash stays
+  };
+  for (const auto& c : cases) EXPECT_EQ(TerminalText(c.text), c.shown) << c.shown;
+}
+
 TEST(Text, UpperCaseFoldsLettersOnly) {
   EXPECT_EQ(ToUpper(std::u16string_view(u"kivce_ÿé1[ж]中")), u"KIVCE_ŸÉ1[Ж]中");
   EXPECT_TRUE(EqualsNoCase(u"SmartPhone", u"SMARTPHONE"));

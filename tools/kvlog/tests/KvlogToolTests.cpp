@@ -39,17 +39,19 @@ TEST(KvlogToolTest, PrintsEntriesAsTabSeparatedUtf8) {
   const fs::path dir = fs::temp_directory_path() / ("kvlogtool-" + std::to_string(std::random_device{}()));
   fs::create_directories(dir);
   const std::string scan = handset::WideToAnsi(u"手动扫描");
-  const std::string good = std::string("\x02\0\0\0", 4) + Entry("2006-12-5", "9:5:0", scan) +
-                           Entry("2006-12-5", "9:6:1", "Worm.A,\\a\tb.exe,ok");
+  const std::string good = std::string("\x03\0\0\0", 4) + Entry("2006-12-5", "9:5:0", scan) +
+                           Entry("2006-12-5", "9:6:1", "Worm.A,\\a\tb.exe,ok") +
+                           Entry("2006-12-5", "9:7:2", "\x1B]0;x\x07\x1B[2J.exe");
   std::ofstream(dir / "KVS.Log", std::ios::binary) << good;
   std::ofstream(dir / "cut.Log", std::ios::binary) << good.substr(0, good.size() - 4);
   std::ofstream(dir / "empty.Log", std::ios::binary);
 
   std::string out;
   EXPECT_EQ(RunKvlog((dir / "KVS.Log").string(), &out), 0);
-  EXPECT_EQ(out, "2006-12-5\t9:5:0\t手动扫描\n2006-12-5\t9:6:1\tWorm.A,\\a b.exe,ok\n");
+  EXPECT_EQ(out, "2006-12-5\t9:5:0\t手动扫描\n2006-12-5\t9:6:1\tWorm.A,\\a b.exe,ok\n"
+                 "2006-12-5\t9:7:2\t\\x1b]0;x\\x07\\x1b[2J.exe\n");
   EXPECT_EQ(RunKvlog((dir / "cut.Log").string() + " 2>/dev/null", &out), 1);
-  EXPECT_EQ(out, "2006-12-5\t9:5:0\t手动扫描\n");
+  EXPECT_EQ(out, "2006-12-5\t9:5:0\t手动扫描\n2006-12-5\t9:6:1\tWorm.A,\\a b.exe,ok\n");
   EXPECT_EQ(RunKvlog((dir / "empty.Log").string(), &out), 0);
   EXPECT_EQ(out, "");
   EXPECT_EQ(RunKvlog((dir / "missing.Log").string() + " 2>/dev/null", &out), 2);

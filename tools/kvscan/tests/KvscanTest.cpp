@@ -245,7 +245,7 @@ TEST_F(KvscanTest, MalformedNamesHideNothingAndReachNothingOutside) {
   Put("t5/readme.txt\xC0\x80.com", infected);
   Outcome hidden = Run("timeout 60 " + Tool("kvscan") + " --db db t5");
   EXPECT_EQ(hidden.status, 1) << hidden.out << hidden.err;
-  EXPECT_EQ(Found(hidden.out).size(), 1u) << hidden.out;
+  EXPECT_EQ(Found(hidden.out), std::vector<std::string>{"t5/readme.txt\\xc0\\x80.com: Virus.Tiny.c FOUND"});
   EXPECT_NE(hidden.out.find("Scanned files: 2\n"), std::string::npos) << hidden.out;
 
   Put("t3/victim/important.com", infected);
@@ -320,6 +320,17 @@ TEST_F(KvscanTest, SpecialFilesAreSkippedWithoutWaiting) {
       EXPECT_NE(r.out.find("Scanned files: 1\n"), std::string::npos) << options << r.out;
     }
   }
+}
+
+// Control characters of a name reach the terminal escaped; JSON escapes them its own way.
+TEST_F(KvscanTest, PlainOutputShowsControlCharactersEscaped) {
+  Put("t9/\x1B]0;owned\x07\x1B[2J.com", samples_[2].second);
+  Outcome r = Scan("t9");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(Found(r.out), std::vector<std::string>{"t9/\\x1b]0;owned\\x07\\x1b[2J.com: Virus.Tiny.c FOUND"});
+  EXPECT_EQ(r.out.find('\x1B'), std::string::npos);
+  Outcome json = Scan("--json t9");
+  EXPECT_NE(json.out.find("{\"path\":\"t9/\\u001b]0;owned\\u0007\\u001b[2J.com\""), std::string::npos) << json.out;
 }
 
 TEST_F(KvscanTest, JsonAndExecutablesOnly) {
