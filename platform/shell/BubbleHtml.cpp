@@ -1,9 +1,112 @@
 // The buttons of a notification bubble's HTML.
 #include "BubbleHtml.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <utility>
 
 namespace handset::shell {
+
+namespace {
+
+void AppendUtf8(std::string& out, unsigned long c) {
+  if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Decodes the character reference at html[at] ("&...;") into out; the characters it took,
+// 0 when it is none (the "&" then stands for itself).
+size_t DecodeReference(const std::string& html, size_t at, std::string& out) {
+  size_t end = html.find(';', at);
+  if (end == std::string::npos || end - at > 10) return 0;
+  std::string name = html.substr(at + 1, end - at - 1);
+  static const std::pair<const char*, const char*> kNamed[] = {
+      {"lt", "<"}, {"gt", ">"}, {"amp", "&"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
+  for (const auto& [n, text] : kNamed) {
+    if (name == n) {
+      out += text;
+      return end - at + 1;
+    }
+  }
+  if (name.size() < 2 || name[0] != '#') return 0;
+  const bool hex = name[1] == 'x' || name[1] == 'X';
+  const std::string digits = name.substr(hex ? 2 : 1);
+  if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+    return 0;
+  AppendUtf8(out, std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10));
+  return end - at + 1;
+}
+
+bool IsLineBreakTag(const std::string& tag) {
+  std::string name;
+  for (size_t i = tag[0] == '/' ? 1 : 0; i < tag.size() && std::isalpha(static_cast<unsigned char>(tag[i])); ++i)
+    name += static_cast<char>(std::tolower(static_cast<unsigned char>(tag[i])));
+  return name == "br" || name == "p" || name == "div";
+}
+
+}  // namespace
+
+std::string BubbleText(const std::string& html) {
+  std::string flat;
+  for (size_t i = 0; i < html.size();) {
+    const char c = html[i];
+    if (c == '<') {
+      size_t j = i + 1;
+      char quote = 0;
+      for (; j < html.size(); ++j) {
+        if (quote != 0) {
+          if (html[j] == quote) quote = 0;
+        } else if (html[j] == '"' || html[j] == '\'') {
+          quote = html[j];
+        } else if (html[j] == '>') {
+          break;
+        }
+      }
+      if (IsLineBreakTag(html.substr(i + 1, j - i - 1))) flat += '\n';
+      i = j + 1;
+    } else if (c == '&') {
+      size_t taken = DecodeReference(html, i, flat);
+      if (taken == 0) {
+        flat += c;
+        ++i;
+      } else {
+        i += taken;
+      }
+    } else {
+      flat += c == '\r' || c == '\t' ? ' ' : c;
+      ++i;
+    }
+  }
+  std::string out;
+  size_t start = 0;
+  while (start <= flat.size()) {
+    size_t end = flat.find('\n', start);
+    if (end == std::string::npos) end = flat.size();
+    std::string line = flat.substr(start, end - start);
+    size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos) {
+      line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+      if (!out.empty()) out += '\n';
+      out += line;
+    }
+    start = end + 1;
+  }
+  return out;
+}
 
 std::vector<BubbleButton> BubbleButtons(const std::string& html) {
   std::vector<BubbleButton> buttons;

@@ -12,6 +12,11 @@ struct BubbleButton {
   std::string label;
 };
 
+// The bubble's text as a person reads it: tags dropped (a ">" inside a quoted attribute
+// value does not end its tag), line breaks for <br>, <p> and </p>, character references
+// decoded, each line trimmed and empty lines left out.
+std::string BubbleText(const std::string& html);
+
 // Every <input ... name='cmd:N' value='label'> (quotes single, double or none), in order.
 std::vector<BubbleButton> BubbleButtons(const std::string& html);
 

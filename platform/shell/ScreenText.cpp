@@ -2,6 +2,8 @@
 // items indented below their control, the focused one marked with ">".
 #include "ScreenText.h"
 
+#include "BubbleHtml.h"
+
 #include <string>
 
 namespace handset::shell {
@@ -9,17 +11,6 @@ namespace handset::shell {
 namespace {
 
 std::string Pad(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
-
-std::string StripHtml(const std::string& html) {
-  std::string out;
-  bool inTag = false;
-  for (char c : html) {
-    if (c == '<') inTag = true;
-    else if (c == '>') inTag = false;
-    else if (!inTag) out += c;
-  }
-  return out;
-}
 
 void Control(const JsonValue& c, int depth, std::string& out) {
   if (!c["visible"].AsBool()) return;
@@ -140,7 +131,8 @@ std::string ScreenText(const JsonValue& state) {
   }
   for (const JsonValue& b : state["bubbles"].Items()) {
     out += "-- notification: " + b["title"].AsString() + " --\n";
-    out += StripHtml(b["html"].AsString()) + "\n";
+    const std::string text = BubbleText(b["html"].AsString());
+    if (!text.empty()) out += text + "\n";
     for (const JsonValue& button : b["buttons"].Items()) out += "[" + button["text"].AsString() + "]\n";
   }
   std::string keys;

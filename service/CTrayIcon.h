@@ -1,0 +1,28 @@
+// The service's tray icon: its record, its owner and its three icon slots.
+#pragma once
+#include <cstdint>
+
+#include "handset/Program.h"
+#include "handset/Shell.h"
+
+class CTrayIcon {
+ public:
+  static constexpr uint32_t kIconId = 5000;
+  static constexpr uint32_t kCallbackMessage = 1124;  // WM_USER + 100
+  static constexpr int kBothOnIcon = 103;
+  static constexpr int kOptionOffIcon = 110;
+
+  // Destroys the slot's icon, then loads the icon resource; false leaves the slot empty.
+  bool LoadSlotIcon(int slot, handset::ModuleHandle instance, int iconId);
+  bool AddIcon(uint32_t id, handset::WindowHandle owner, uint32_t callbackMessage, int slot);
+  bool ShowSlot(int slot);
+  bool RemoveIcon();
+  void DestroyIcons();
+  int ShownSlot() const { return m_shown; }
+
+ private:
+  handset::NotifyIconData m_data;
+  handset::WindowHandle m_owner = nullptr;
+  handset::IconHandle m_icons[3] = {};
+  int m_shown = -1;
+};

@@ -1,0 +1,55 @@
+// The storage-card scan and its worker thread.
+#include "CardScanJob.h"
+
+#include "FileMonitor.h"
+#include "ServiceModule.h"
+#include "handset/Messages.h"
+
+namespace {
+
+uint32_t CardScanWorker(void* argument) {
+  auto* card = static_cast<CardScanJob*>(argument);
+  ServiceModule& m = Module();
+  m.cardStats.Clear();
+  ReadCardContext(m.cardContext);
+  card->job.SetContext(&m.cardContext);
+  std::u16string folder;
+  if (!ProductFolder(folder) || !card->job.LoadDatabases(folder)) {
+    card->databaseFailed = true;
+    return 1;
+  }
+  card->job.WalkFolder(card->root);
+  card->job.MarkFinished();
+  handset::PostThreadMessage(m.runningThreadId.load(), kCardScanDoneMessage, 0, 0);
+  return 0;
+}
+
+}  // namespace
+
+CardScanJob::~CardScanJob() { StopAndWait(); }
+
+void CardScanJob::StopAndWait() {
+  if (!worker) return;
+  job.Stop();
+  worker->WaitServingSentMessages(handset::kInfinite);
+}
+
+bool CardScanJob::WorkerRunning() { return worker && worker->Wait(0) != handset::kWaitObject0; }
+
+bool StartCardScan(const char16_t* root) {
+  ServiceModule& m = Module();
+  if (m.cardJob == nullptr) m.cardJob = new (std::nothrow) CardScanJob();
+  CardScanJob* card = m.cardJob;
+  if (card == nullptr || root == nullptr) return false;
+  // One card scan at a time: a drive added during a scan replaces it.
+  card->StopAndWait();
+  size_t n = 0;
+  for (; n + 1 < std::size(card->root) && root[n] != 0; ++n) card->root[n] = root[n];
+  card->root[n] = 0;
+  card->databaseFailed = false;
+  card->worker = handset::Thread::Create(CardScanWorker, card);
+  if (!card->worker) return false;
+  card->workerId = card->worker->Id();
+  handset::Sleep(100);
+  return true;
+}

@@ -1,0 +1,32 @@
+// The storage-card scan: one job, created at the first card and kept until the dialog is
+// destroyed, walking the card's root on a worker thread.
+#pragma once
+#include <memory>
+
+#include "ScanJob.h"
+#include "handset/Thread.h"
+
+class CardScanJob {
+ public:
+  CardScanJob() = default;
+  // Stops a running walk and waits for the worker, serving the messages its sink sends.
+  ~CardScanJob();
+  CardScanJob(const CardScanJob&) = delete;
+  CardScanJob& operator=(const CardScanJob&) = delete;
+
+  // Stops the walk and waits for the worker, running the calls its sink sends to the
+  // calling thread's windows meanwhile, so a window thread never deadlocks here.
+  void StopAndWait();
+  bool WorkerRunning();
+
+  char16_t root[256] = {};
+  ScanJob job;
+  std::unique_ptr<handset::Thread> worker;
+  handset::ThreadId workerId = 0;
+  // Set when the worker could not load the databases: neither running nor finished.
+  bool databaseFailed = false;
+};
+
+// Starts the scan of the drive whose root is `root`; false when the job or its worker
+// cannot be made or the path is none. A scan that still runs is stopped first.
+bool StartCardScan(const char16_t* root);

@@ -1,0 +1,134 @@
+// The real-time file monitor of the service.
+#include "FileMonitor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "CardScanJob.h"
+#include "KillAction.h"
+#include "ScanJob.h"
+#include "ScanSettings.h"
+#include "ScanTarget.h"
+#include "ServiceModule.h"
+#include "SvcDialog.h"
+#include "handset/Controls.h"
+#include "handset/Menu.h"
+
+namespace {
+
+// Paths from the shell are cut to 255 characters before they are scanned.
+constexpr size_t kPathUnits = 256;
+
+void CopyPath(const char16_t* from, char16_t (&to)[kPathUnits]) {
+  size_t n = 0;
+  for (; n + 1 < kPathUnits && from[n] != 0; ++n) to[n] = from[n];
+  to[n] = 0;
+}
+
+bool Contains(const char16_t* text, std::u16string_view part) {
+  return std::u16string_view(text).find(part) != std::u16string_view::npos;
+}
+
+void ShowDialogForCard(handset::WindowHandle dialog) {
+  handset::Rect r;
+  handset::GetWindowRect(dialog, &r);
+  handset::SetWindowPos(dialog, handset::kHwndTopmost, r.left, r.top, r.Width(), r.Height(), handset::kSwpShowWindow);
+  handset::SetForegroundWindow(dialog);
+  ServiceModule& m = Module();
+  if (m.menuBar != nullptr) {
+    handset::ShowWindow(m.menuBar, handset::kSwShow);
+    handset::SetFocus(m.menuBar);
+  }
+  handset::SendMessage(m.listControl, handset::kLvmDeleteAllItems);
+}
+
+}  // namespace
+
+bool RegisterFileChanges(handset::WindowHandle dialog) {
+  if (dialog == nullptr || !HasSvcDialog()) return false;
+  Trace("FsChange Register Succeed\r\n");
+  char line[48];
+  std::snprintf(line, sizeof line, "hwnd=%d\r\n", static_cast<int>(reinterpret_cast<intptr_t>(dialog)));
+  Trace(line);
+  handset::FileChangeNotifyEntry entry;  // every event, the whole store
+  return handset::ShellChangeNotifyRegister(dialog, &entry);
+}
+
+bool DeregisterFileChanges(handset::WindowHandle dialog) {
+  if (dialog == nullptr) return false;
+  return handset::ShellChangeNotifyDeregister(dialog);
+}
+
+void OnFileChange(handset::WindowHandle dialog, const handset::FileChangeInfo* info) {
+  if (info == nullptr) return;
+  char16_t path[kPathUnits];
+  if (info->eventId == handset::kShcneCreate && info->item1 != nullptr && OptionOn(kRealTimeScanOption)) {
+    CopyPath(info->item1, path);
+    if (!Contains(path, u"\\Temp")) ScanOneFile(path);
+  } else if (info->eventId == handset::kShcneRenameItem && info->item1 != nullptr && info->item2 != nullptr &&
+             OptionOn(kRealTimeScanOption)) {
+    CopyPath(info->item2, path);
+    // Only a temporary file put into place under its real name is scanned.
+    if (Contains(info->item1, u"\\Temp") && Contains(info->item1, u".tmp")) ScanOneFile(path);
+  } else if (info->eventId == handset::kShcneDriveAdd && info->item1 != nullptr && OptionOn(kCardScanOption)) {
+    ShowDialogForCard(dialog);
+    StartCardScan(info->item1);
+  }
+}
+
+void ReadMonitorContext(ScanContext& context) {
+  ServiceModule& m = Module();
+  uint32_t killType = 0;
+  if (ReadScannerSetting(u"KillType", killType))
+    context.action = KillAction::FromKillType(static_cast<int32_t>(killType));
+  context.sink = &m.monitorSink;
+  context.stats = &m.monitorStats;
+}
+
+void ReadCardContext(ScanContext& context) {
+  ServiceModule& m = Module();
+  uint32_t value = 0;
+  if (ReadScannerSetting(u"FileType", value)) context.executablesOnly = value == 1 ? 1 : 0;
+  if (ReadScannerSetting(u"KillType", value)) context.action = KillAction::FromKillType(static_cast<int32_t>(value));
+  context.sink = &m.cardSink;
+  context.stats = &m.cardStats;
+}
+
+bool ScanOneFile(const char16_t* path) {
+  ServiceModule& m = Module();
+  auto job = std::make_unique<ScanJob>();
+  m.monitorStats.Clear();
+  ReadMonitorContext(m.monitorContext);
+  m.monitorContext.executablesOnly = 0;
+  job->SetContext(&m.monitorContext);
+  std::u16string folder;
+  if (!ProductFolder(folder) || !job->LoadDatabases(folder)) return false;
+  job->ScanObject(path, ScanTarget::kFile, 0);
+  return true;
+}
+
+void ResultText(int32_t result, char16_t* buffer, size_t cap) {
+  struct Entry {
+    const char16_t* key;
+    const char16_t* def;
+  };
+  static constexpr Entry kTexts[] = {
+      {u"IDS_IGNORE", u"忽略"},         {u"IDS_CLEANSUCCED", u"清除成功"}, {u"IDS_DELETESUCCED", u"删除成功"},
+      {u"IDS_QUARSUCCED", u"隔离成功"}, {u"IDS_CLEANFAILED", u"清除失败"}, {u"IDS_DELETEFAILED", u"删除失败"},
+      {u"IDS_QUARFAILED", u"隔离失败"},
+  };
+  if (buffer == nullptr || cap == 0) return;
+  buffer[0] = 0;
+  if (result < 0 || result >= static_cast<int32_t>(std::size(kTexts))) return;
+  std::u16string text = ServiceText(kTexts[result].key, kTexts[result].def);
+  const size_t n = std::min(text.size(), cap - 1);
+  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), buffer);
+  buffer[n] = 0;
+}
+
+std::u16string ResultText(int32_t result) {
+  char16_t buffer[32];
+  ResultText(result, buffer, std::size(buffer));
+  return buffer;
+}

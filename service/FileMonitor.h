@@ -1,0 +1,32 @@
+// The real-time file monitor: the dialog's subscription to the shell's file changes, the
+// rules that pick the files to scan, and the single-file scan with fresh databases.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "handset/Shell.h"
+#include "handset/Window.h"
+
+struct ScanContext;
+
+// Subscribes the dialog window to every file change; false when there is no dialog or
+// the shell refuses.
+bool RegisterFileChanges(handset::WindowHandle dialog);
+bool DeregisterFileChanges(handset::WindowHandle dialog);
+// The dialog's handling of kWmFileChangeInfo: at most one of the create, rename and
+// drive-add rules applies.
+void OnFileChange(handset::WindowHandle dialog, const handset::FileChangeInfo* info);
+// Scans one file with the monitor's context, loading both databases afresh; false when
+// they could not be loaded (nothing was scanned).
+bool ScanOneFile(const char16_t* path);
+
+// The result text of a result code (cut to cap - 1 units); empty for an unknown code.
+void ResultText(int32_t result, char16_t* buffer, size_t cap);
+std::u16string ResultText(int32_t result);
+
+// The contexts read from the scanner's settings each time a scan is prepared: the monitor
+// reads "KillType", the card scan "FileType" and then "KillType". A missing value keeps
+// what the context had.
+void ReadMonitorContext(ScanContext& context);
+void ReadCardContext(ScanContext& context);

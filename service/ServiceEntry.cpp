@@ -1,0 +1,74 @@
+// The service's start-up and stop, behind the library's exports.
+#include <algorithm>
+#include <memory>
+
+#include "KivSvc.h"
+#include "PlatformType.h"
+#include "ServiceModule.h"
+#include "Svcthread.h"
+#include "handset/Device.h"
+#include "handset/Messages.h"
+
+namespace {
+
+namespace h = handset;
+
+void LoadLanguage(ServiceModule& m) {
+  std::u16string folder;
+  ProductFolder(folder);
+  const std::u16string path = folder + u"MUILNG.DAT";
+  if (m.language) {
+    // A second start in the same load reloads the texts and keeps the title.
+    m.language->Empty();
+    m.language->Load(path.c_str(), kServiceSection);
+    return;
+  }
+  m.language = std::make_unique<LanguageTable>();
+  if (!m.language->Load(path.c_str(), kServiceSection)) {
+    m.language.reset();
+    return;
+  }
+  std::u16string title = ServiceText(u"IDS_FSCHANGETITLE", u"Tarvel监控");
+  const size_t n = std::min<size_t>(title.size(), std::size(m.title) - 1);
+  std::copy(title.begin(), title.begin() + static_cast<std::ptrdiff_t>(n), m.title);
+  m.title[n] = 0;
+  Trace("LoadLngFile be success\r\n");
+}
+
+void DetectPlatform(ServiceModule& m) {
+  h::OsVersion version = h::GetOsVersion();
+  if (version.platformId != h::kPlatformWinCE) return;
+  char16_t text[130];  // 260 bytes
+  if (!h::QueryPlatformType(text, std::size(text))) return;
+  m.platformType = PlatformTypeOf(version, text);
+}
+
+}  // namespace
+
+void ServiceAttach(void* instance) {
+  ServiceModule& m = Module();
+  m.instance = static_cast<h::ModuleHandle>(instance);
+  std::u16string folder;
+  ProductFolder(folder);
+  m.trace.Open(folder + u"KivSvc.log");
+}
+
+uint32_t ServiceInit() {
+  ServiceModule& m = Module();
+  h::CriticalSectionLock hold(m.entryLock);
+  Trace("KivSVC.Init() be Called\r\n");
+  LoadLanguage(m);
+  DetectPlatform(m);
+  Trace("create Svcthread\r\n");
+  m.serviceThread = h::Thread::Create(Svcthread, nullptr);
+  m.serviceThreadId = m.serviceThread ? m.serviceThread->Id() : 0;
+  return 1;
+}
+
+uint32_t ServiceDeinit() {
+  ServiceModule& m = Module();
+  h::CriticalSectionLock hold(m.entryLock);
+  Trace("KivSVC.Deinit() be Called\r\n");
+  h::PostThreadMessage(m.serviceThreadId, kStopServiceMessage, 0, 0);
+  return 0;
+}

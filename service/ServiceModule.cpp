@@ -1,0 +1,62 @@
+// The service library's state and its shared helpers.
+#include "ServiceModule.h"
+
+#include <algorithm>
+
+#include "handset/Errors.h"
+#include "handset/Registry.h"
+
+ServiceModule& Module() {
+  static ServiceModule module;
+  return module;
+}
+
+void Trace(const char* text) { Module().trace.Write(text); }
+
+bool ProductFolder(char16_t* buffer, size_t limit) {
+  if (buffer == nullptr || limit == 0) return false;
+  buffer[0] = 0;
+  handset::RegistryKey key;
+  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, kProductKey, key) != handset::kErrorSuccess)
+    return false;
+  // The value is read into 255 bytes: a longer one, or one of another type, is not read.
+  char16_t value[128] = {};
+  uint32_t type = 0;
+  uint32_t size = 255;
+  if (key.QueryValue(u"InstallDir", &type, value, &size) != handset::kErrorSuccess || type != handset::kRegSz)
+    return false;
+  const size_t units = std::min<size_t>(size / 2, 127);
+  std::u16string folder(value, std::find(value, value + units, u'\0'));
+  folder += u"\\Sentrix\\";
+  if (folder.size() + 1 > limit) return false;
+  std::copy(folder.begin(), folder.end(), buffer);
+  buffer[folder.size()] = 0;
+  return true;
+}
+
+bool ProductFolder(std::u16string& folder) {
+  char16_t buffer[300];
+  bool read = ProductFolder(buffer, std::size(buffer));
+  folder = buffer;
+  return read;
+}
+
+std::u16string ServiceText(const char16_t* key, const char16_t* def) {
+  return Lookup(Module().language.get(), kServiceSection, key, def);
+}
+
+std::u16string TitleText() { return Module().title; }
+
+bool OptionOn(const char16_t* name) {
+  handset::RegistryKey key;
+  uint32_t value = 0;
+  return handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, kProductKey, key) == handset::kErrorSuccess &&
+         key.GetDword(name, value) == handset::kErrorSuccess && value == 1;
+}
+
+bool WriteOption(const char16_t* name, uint32_t value) {
+  handset::RegistryKey key;
+  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, kProductKey, key) != handset::kErrorSuccess)
+    return false;
+  return key.SetDword(name, value) == handset::kErrorSuccess;
+}

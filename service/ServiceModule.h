@@ -1,0 +1,80 @@
+// The state of the loaded service library, shared by its parts, and the helpers they all
+// use: the product folder, the trace, the texts and the two tray options.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "LanguageTable.h"
+#include "ScanContext.h"
+#include "ScanSinks.h"
+#include "ScanStats.h"
+#include "ServiceTrace.h"
+#include "handset/Program.h"
+#include "handset/Thread.h"
+#include "handset/Window.h"
+
+class CardScanJob;
+class CTrayIcon;
+
+// The language file's section of the service.
+inline constexpr char16_t kServiceSection[] = u"KivSVC";
+// HKEY_CURRENT_USER\SOFTWARE\Tarvel: the product's key.
+inline constexpr char16_t kProductKey[] = u"SOFTWARE\\Tarvel";
+// Thread messages of the service thread.
+constexpr uint32_t kCardScanDoneMessage = 50003;
+constexpr uint32_t kStopServiceMessage = 1125;  // WM_USER + 101
+// Window message of the dialog: show the card scan's summary.
+constexpr uint32_t kShowSummaryMessage = 50004;
+
+struct ServiceModule {
+  handset::ModuleHandle instance = nullptr;
+  handset::CriticalSection entryLock;
+  CServiceTrace trace;
+  char16_t title[64] = {};
+  std::unique_ptr<LanguageTable> language;
+  int platformType = 4;
+  std::unique_ptr<handset::Thread> serviceThread;
+  handset::ThreadId serviceThreadId = 0;
+  std::atomic<handset::ThreadId> runningThreadId{0};  // written by the service thread itself
+  // Created by the dialog.
+  handset::WindowHandle dialog = nullptr;
+  handset::WindowHandle menuBar = nullptr;
+  handset::WindowHandle filesControl = nullptr;    // 1004
+  handset::WindowHandle virusesControl = nullptr;  // 1006
+  handset::WindowHandle statusControl = nullptr;   // 1007
+  handset::WindowHandle listControl = nullptr;     // 1008
+  handset::WindowHandle doneControl = nullptr;     // 1
+  CTrayIcon* tray = nullptr;
+  CardScanJob* cardJob = nullptr;
+  CCardScanCallback cardSink;
+  CFileMonCallback monitorSink;
+  ScanContext cardContext;
+  ScanStats cardStats;
+  ScanContext monitorContext;
+  ScanStats monitorStats;
+};
+
+ServiceModule& Module();
+// The library's module handle, under which its resources are registered.
+handset::ModuleHandle KivSvcInstance();
+
+// Writes one trace line (its own line ending included).
+void Trace(const char* text);
+// "InstallDir" (REG_SZ, at most 255 bytes) + "\Sentrix\" into buffer (limit units with
+// the terminator); false, with only "" in the buffer, when the value could not be read.
+bool ProductFolder(char16_t* buffer, size_t limit);
+// The same as a string: empty when the value could not be read.
+bool ProductFolder(std::u16string& folder);
+// A text of the service's section, copied out of the table's one result buffer.
+std::u16string ServiceText(const char16_t* key, const char16_t* def);
+// The title text as a string.
+std::u16string TitleText();
+
+// The tray options, each on when its DWORD under the product key is present and 1.
+inline constexpr char16_t kRealTimeScanOption[] = u"RealTimeScanOption";
+inline constexpr char16_t kCardScanOption[] = u"CardScanOption";
+bool OptionOn(const char16_t* name);
+// Writes the option into the existing product key; false when the key cannot be opened.
+bool WriteOption(const char16_t* name, uint32_t value);

@@ -1,0 +1,288 @@
+// The service's dialog: initialisation, its procedure, commands, soft key and the
+// presentation of the monitor's and the card scan's results.
+#include "SvcDialog.h"
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "AlertText.h"
+#include "CMuiMenuBar.h"
+#include "CShellNotify.h"
+#include "CTrayIcon.h"
+#include "CardScanJob.h"
+#include "FileMonitor.h"
+#include "LanguageFormat.h"
+#include "PlatformType.h"
+#include "Relabel.h"
+#include "ScanRecord.h"
+#include "ScanStats.h"
+#include "ServiceModule.h"
+#include "SvcTray.h"
+#include "handset/Controls.h"
+#include "handset/Dialog.h"
+#include "handset/Menu.h"
+#include "handset/Process.h"
+#include "handset/Shell.h"
+
+namespace {
+
+namespace h = handset;
+
+// The notification that commands 10 and 11 ask the shell to remove.
+constexpr h::Guid kAlertClass{0xCA777AF7, 0x3CDE, 0x4C15, {0xA7, 0xCD, 0x81, 0xF6, 0x29, 0xAB, 0xA6, 0xB8}};
+
+std::unique_ptr<CMuiMenuBar> g_bar;
+
+std::u16string Decimal(int32_t n) {
+  std::string s = std::to_string(n);
+  return std::u16string(s.begin(), s.end());
+}
+
+void SetText(h::WindowHandle control, const std::u16string& text) {
+  // Sent, so that the worker's updates run on the thread that owns the control.
+  h::SendMessage(control, h::kWmSetText, 0, reinterpret_cast<intptr_t>(text.c_str()));
+}
+
+void SetSoftKeyLabel(const std::u16string& label) {
+  ServiceModule& m = Module();
+  if (m.menuBar == nullptr) return;
+  std::u16string text = label;
+  h::ButtonInfo info;
+  info.mask = h::kTbifText;
+  info.text = text.data();
+  info.textMax = static_cast<int>(text.size() + 1);
+  h::SendMessage(m.menuBar, h::kTbSetButtonInfo, kSoftKeyCommand, reinterpret_cast<intptr_t>(&info));
+}
+
+void OnInitDialog(h::WindowHandle dialog) {
+  ServiceModule& m = Module();
+  Trace("OnInitDialog SvcDialog\r\n");
+  g_bar = std::make_unique<CMuiMenuBar>(m.language.get());
+  h::SoftKeyBarInfo bar;
+  bar.owner = dialog;
+  bar.flags = h::kShcmbfHidden;
+  bar.barId = kSvcBarId;
+  bar.instance = m.instance;
+  m.menuBar = g_bar->Create(&bar, kServiceSection);
+  if (m.menuBar == nullptr) {
+    Trace("Create MenuBar failed\n");
+    Trace("SvcDialog CreateMenuBar() Failed!\r\n");
+  } else {
+    h::ShowWindow(m.menuBar, h::kSwHide);
+  }
+  h::InitDialogInfo init;
+  init.dialog = dialog;
+  init.flags = h::kShidifSizeDlg | (m.platformType == kPlatformPocketPc ? h::kShidifDoneButton : 0);
+  if (!h::InitDialog(init)) {
+    Trace("SvcDialog SHInitDialog() fail\r\n");
+    return;
+  }
+  Trace("SvcDialog SHInitDialog() called\r\n");
+  h::SetWindowText(dialog, m.title);
+  m.filesControl = h::GetDlgItem(dialog, kFilesCount);
+  m.virusesControl = h::GetDlgItem(dialog, kVirusesCount);
+  m.statusControl = h::GetDlgItem(dialog, kStatusLine);
+  m.listControl = h::GetDlgItem(dialog, kResultList);
+  m.doneControl = h::GetDlgItem(dialog, h::kIdOk);
+  RelabelDialog(dialog, kServiceSection, m.language.get());
+
+  h::SendMessage(m.listControl, h::kLvmSetExtendedStyle, 0, h::kLvsExFullRowSelect);
+  h::Rect client, window, r;
+  h::GetClientRect(dialog, &client);
+  h::GetWindowRect(dialog, &window);
+  const int w = client.Width();
+  if (m.statusControl != nullptr && h::GetWindowRect(m.statusControl, &r))
+    h::MoveWindow(m.statusControl, r.left - window.left, r.top - window.top, w, r.Height());
+  if (m.listControl != nullptr && h::GetWindowRect(m.listControl, &r)) {
+    const int top = r.top - window.top;
+    const int gap = m.platformType == kPlatformPocketPc ? 27 : 21;
+    const int height = client.Height() - gap - top;
+    h::MoveWindow(m.listControl, 1, top, w - 2, height > 0 ? height : 0);
+  }
+  h::ListViewInsertColumn(m.listControl, 0, ServiceText(u"IDS_VIRUSNAME", u"病毒名"), w / 3 + 28);
+  h::ListViewInsertColumn(m.listControl, 1, ServiceText(u"IDS_FILENAME", u"文件名"), 2 * w / 3);
+  h::ListViewInsertColumn(m.listControl, 2, ServiceText(u"IDS_SCANRET", u"杀毒结果"), 2 * w / 3);
+  Trace("SvcDialog SHInitDialog() Succeeded\r\n");
+}
+
+void OnDestroy() {
+  ServiceModule& m = Module();
+  if (m.cardJob != nullptr) {
+    // The worker's sink sends to this thread's controls: the wait serves those sends.
+    m.cardJob->StopAndWait();
+    delete m.cardJob;
+    m.cardJob = nullptr;
+  }
+  // The controls go with the dialog; their remembered handles are dropped.
+  m.filesControl = m.virusesControl = m.statusControl = m.listControl = m.doneControl = nullptr;
+  m.menuBar = nullptr;
+  g_bar.reset();
+}
+
+void StartProgram(const char16_t* file, const char16_t* failureKey, const char16_t* failureDefault) {
+  std::u16string folder;
+  if (!ProductFolder(folder)) return;
+  if (!h::CreateProcess(folder + file, u"")) {
+    h::MessageBox(Module().dialog, ServiceText(failureKey, failureDefault), TitleText(), h::kMbOk | h::kMbTopmost);
+  }
+}
+
+void OnSoftKey(h::WindowHandle dialog) {
+  ServiceModule& m = Module();
+  CardScanJob* card = m.cardJob;
+  if (card == nullptr) return;
+  if (card->job.IsStopped()) {
+    h::ShowWindow(dialog, h::kSwHide);
+    if (m.menuBar != nullptr) h::ShowWindow(m.menuBar, h::kSwHide);
+    SetSoftKeyLabel(ServiceText(u"40009", u"停止扫描"));
+    return;
+  }
+  card->job.Pause();
+  int answer = h::MessageBox(nullptr, ServiceText(u"IDS_STOPSCAN", u"停止查杀病毒吗？"), TitleText(),
+                             h::kMbYesNo | h::kMbIconInformation | h::kMbTopmost);
+  if (m.cardJob != card) return;  // the dialog went meanwhile
+  if (answer == h::kIdYes) {
+    card->job.Stop();
+    h::SendMessage(dialog, kShowSummaryMessage);
+    SetSoftKeyLabel(ServiceText(u"IDS_EXIT", u"退出"));
+  } else {
+    card->job.Resume();
+  }
+}
+
+void OnCommand(h::WindowHandle dialog, int command) {
+  switch (command) {
+    case h::kIdOk:
+    case kSoftKeyCommand:
+      OnSoftKey(dialog);
+      break;
+    case kAlertOkCommand:
+    case kAlertCloseCommand:
+      h::ShellNotificationRemove(&kAlertClass, 0);
+      break;
+    case kStartScannerCommand:
+      StartProgram(u"KivCE.exe", u"IDS_STARTUPMAIN_FAIL", u"启动Tarvel杀毒主程序失败！");
+      break;
+    case kStartUpgradeCommand:
+      StartProgram(u"upgrade.exe", u"IDS_STARTUPUPGRADE_FAIL", u"启动升级程序失败！");
+      break;
+    case kStartSmsCommand:
+      StartProgram(u"SmsWarden.exe", u"IDS_STARTUPSMS_FAIL", u"启动短信防火墙失败！");
+      break;
+    case kStartTaskViewCommand:
+      StartProgram(u"tskvw.exe", u"IDS_STARTUPPROCESS_FAIL", u"启动任务管理器失败！");
+      break;
+    case kStartCallCommand:
+      StartProgram(u"CallWarden.exe", u"IDS_STARTUPCALL_FAIL", u"启动电话防火墙失败！");
+      break;
+    case kRealTimeScanCommand:
+      SwitchOption(true);
+      break;
+    case kCardScanCommand:
+      SwitchOption(false);
+      break;
+  }
+}
+
+void ShowSummary() {
+  ServiceModule& m = Module();
+  constexpr char16_t kDefault[] = u"本次共扫描文件 %d 个，发现病毒 %d 个";
+  std::u16string format = ServiceText(u"IDS_SCANRESULT", kDefault);
+  SetText(m.statusControl,
+          FormatLanguageText(format.c_str(), kDefault, {m.cardStats.scanned.load(), m.cardStats.found.load()}));
+}
+
+}  // namespace
+
+intptr_t SvcDialogProc(h::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  switch (message) {
+    case h::kWmInitDialog:
+      OnInitDialog(dialog);
+      return 0;
+    case h::kWmCommand:
+      OnCommand(dialog, static_cast<int>(h::LowWord(wParam)));
+      return 1;
+    case h::kWmActivate:
+      if (h::LowWord(wParam) != h::kWaInactive) h::SetFocus(Module().listControl);
+      return 0;
+    case h::kWmDestroy:
+      OnDestroy();
+      return 0;
+    case h::kWmFileChangeInfo: {
+      auto* info = reinterpret_cast<const h::FileChangeInfo*>(lParam);
+      OnFileChange(dialog, info);
+      h::ShellChangeNotifyFree(info);
+      return 1;
+    }
+    case CTrayIcon::kCallbackMessage:
+      if (static_cast<uint32_t>(lParam) == h::kWmLButtonDown && wParam == CTrayIcon::kIconId) {
+        h::WindowHandle sip = h::FindWindow(u"MS_SIPBUTTON", u"");
+        h::Rect r;
+        if (sip != nullptr && h::GetWindowRect(sip, &r)) ShowTrayMenu(dialog, r.left, r.top);
+      }
+      return 1;
+    case kShowSummaryMessage:
+      ShowSummary();
+      return 1;
+  }
+  return 0;
+}
+
+bool CreateSvcDialog() {
+  ServiceModule& m = Module();
+  Trace("SvcDialog will be Created\r\n");
+  m.dialog = h::CreateDialog(m.instance, kSvcDialogId, nullptr, SvcDialogProc);
+  if (m.dialog == nullptr) {
+    Trace("Create SvcDialog fail\r\n");
+    return false;
+  }
+  Trace("Create SvcDialog succeed\r\n");
+  h::ShowWindow(m.dialog, h::kSwHide);
+  return true;
+}
+
+void DestroySvcDialog() {
+  ServiceModule& m = Module();
+  if (m.dialog == nullptr) return;
+  h::WindowHandle dialog = m.dialog;
+  h::DestroyWindow(dialog);
+  m.dialog = nullptr;
+}
+
+bool HasSvcDialog() { return Module().dialog != nullptr; }
+
+void ShowDetection(const ScanRecord& record) {
+  ServiceModule& m = Module();
+  std::u16string html = AlertText(record.path, record.virusName, ResultText(record.result));
+  std::u16string title = TitleText();
+  static std::random_device random;
+  h::ShellNotification n;
+  n.id = random();
+  n.priority = h::kShnpInform;
+  n.duration = 0;
+  n.icon = h::LoadIcon(m.instance, CTrayIcon::kBothOnIcon);
+  n.flags = 0;
+  n.sink = m.dialog;
+  n.html = html.c_str();
+  n.title = title.c_str();
+  CShellNotify notify;
+  notify.Notify(n);
+  if (n.icon != nullptr) h::DestroyIcon(n.icon);
+}
+
+void UpdateCardScan(const ScanRecord& record, const ScanStats& stats) {
+  ServiceModule& m = Module();
+  SetText(m.filesControl, Decimal(stats.scanned.load()));
+  SetText(m.virusesControl, Decimal(stats.found.load()));
+  SetText(m.statusControl, u"");
+  SetText(m.statusControl, record.path);
+  if (record.infected) AddResultRow(m.listControl, 0, record);
+}
+
+void AddResultRow(h::WindowHandle list, int row, const ScanRecord& record) {
+  int index = h::ListViewInsertItem(list, row, record.virusName);
+  if (index < 0) return;
+  h::ListViewSetItemText(list, index, 1, record.path);
+  h::ListViewSetItemText(list, index, 2, ResultText(record.result));
+}

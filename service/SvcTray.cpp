@@ -1,0 +1,99 @@
+// The service's tray icon, its menu and the option switches.
+#include "SvcTray.h"
+
+#include <cstdio>
+#include <new>
+
+#include "CTrayIcon.h"
+#include "Relabel.h"
+#include "ServiceModule.h"
+#include "SvcDialog.h"
+#include "handset/Dialog.h"
+#include "handset/Errors.h"
+#include "handset/Menu.h"
+
+namespace {
+
+namespace h = handset;
+
+constexpr int kAddTries = 4;
+constexpr uint32_t kRetryDelayMs = 5000;
+
+}  // namespace
+
+int TraySlotForOptions() { return OptionOn(kRealTimeScanOption) && OptionOn(kCardScanOption) ? 0 : 1; }
+
+bool CreateTray() {
+  ServiceModule& m = Module();
+  if (!HasSvcDialog()) {
+    Trace("CreateTray() m_pSvcDlg == NULL!\r\n");
+    return false;
+  }
+  if (m.tray != nullptr) {
+    Trace("CreateTray() m_pSvcDlg != NULL!\r\n");
+    return true;
+  }
+  auto* tray = new (std::nothrow) CTrayIcon();
+  if (tray == nullptr) {
+    Trace("create Tray new CTrayIcon fail!\r\n");
+    return false;
+  }
+  if (!tray->LoadSlotIcon(0, m.instance, CTrayIcon::kBothOnIcon)) Trace("Create Tray LoadIcon fail!\r\n");
+  if (!tray->LoadSlotIcon(1, m.instance, CTrayIcon::kOptionOffIcon)) Trace("Create Tray LoadIcon fail!\r\n");
+  m.tray = tray;
+  // The icon shows from the start what the switches would show.
+  const int slot = TraySlotForOptions();
+  for (int attempt = 1; attempt <= kAddTries; ++attempt) {
+    if (tray->AddIcon(CTrayIcon::kIconId, m.dialog, CTrayIcon::kCallbackMessage, slot)) {
+      Trace("Create Tray Icon Succeed\r\n");
+      return true;
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "shell_notifyicon error code:%u\n", h::GetLastError());
+    Trace(line);
+    h::Sleep(kRetryDelayMs);
+  }
+  return false;
+}
+
+void RemoveTray(bool release) {
+  ServiceModule& m = Module();
+  if (m.tray == nullptr) return;
+  m.tray->RemoveIcon();
+  if (!release) return;
+  m.tray->DestroyIcons();
+  delete m.tray;
+  m.tray = nullptr;
+}
+
+void ShowTrayMenu(h::WindowHandle dialog, int x, int y) {
+  ServiceModule& m = Module();
+  h::MenuHandle menu = h::LoadMenu(m.instance, kTrayMenuId);
+  if (menu == nullptr) return;
+  h::MenuHandle popup = h::GetSubMenu(menu, 0);
+  if (popup != nullptr) {
+    RelabelMenu(popup, kServiceSection, m.language.get());
+    h::CheckMenuItem(popup, kRealTimeScanCommand,
+                     h::kMfByCommand | (OptionOn(kRealTimeScanOption) ? h::kMfChecked : h::kMfUnchecked));
+    h::CheckMenuItem(popup, kCardScanCommand,
+                     h::kMfByCommand | (OptionOn(kCardScanOption) ? h::kMfChecked : h::kMfUnchecked));
+    h::TrackPopupMenu(popup, h::kTpmLeftAlign | h::kTpmBottomAlign, x, y, dialog);
+  }
+  h::DestroyMenu(menu);
+}
+
+void SwitchOption(bool realTime) {
+  ServiceModule& m = Module();
+  const char16_t* option = realTime ? kRealTimeScanOption : kCardScanOption;
+  const char16_t* other = realTime ? kCardScanOption : kRealTimeScanOption;
+  if (OptionOn(option)) {
+    std::u16string question =
+        realTime ? ServiceText(u"IDS_PROMT2", u"禁用实时扫描，将使您的移动设备处于不安全状态，是否继续？")
+                 : ServiceText(u"IDS_PROMT1", u"禁用存储卡扫描，您的移动设备有可能通过存储卡感染病毒，是否继续？");
+    if (h::MessageBox(nullptr, question, TitleText(), h::kMbYesNo | h::kMbIconWarning | h::kMbTopmost) != h::kIdYes)
+      return;
+    if (WriteOption(option, 0) && m.tray != nullptr) m.tray->ShowSlot(1);
+    return;
+  }
+  if (WriteOption(option, 1) && OptionOn(other) && m.tray != nullptr) m.tray->ShowSlot(0);
+}

@@ -1,0 +1,84 @@
+// The service thread and its message loop.
+#include "Svcthread.h"
+
+#include "PlatformType.h"
+#include "ServiceModule.h"
+#include "Svcer.h"
+#include "handset/Dialog.h"
+#include "handset/Messages.h"
+
+namespace {
+
+namespace h = handset;
+
+constexpr uint32_t kShellPollMs = 5000;
+constexpr uint32_t kStopCheckMs = 100;
+
+bool StopRequested() {
+  h::Message m;
+  return h::PeekMessage(&m, h::kThreadMessagesOnly, kStopServiceMessage, kStopServiceMessage, h::kPmNoRemove);
+}
+
+void ReleaseThreadHandle() {
+  ServiceModule& m = Module();
+  h::CriticalSectionLock hold(m.entryLock);
+  m.serviceThread.reset();
+}
+
+}  // namespace
+
+bool TaskBarShows() {
+  const bool smartphone = Module().platformType == kPlatformSmartphone;
+  return h::FindWindow(smartphone ? u"MSStart" : u"HHTaskBar", u"") != nullptr;
+}
+
+bool WaitForTaskBar(TaskBarLookup found) {
+  for (;;) {
+    const bool shows = found();
+    // The sleep follows every look-up, the successful one too. It is cut into short
+    // steps so that a stop asked for before the shell came up is not lost.
+    for (uint32_t slept = 0; slept < kShellPollMs; slept += kStopCheckMs) {
+      if (StopRequested()) return false;
+      h::Sleep(kStopCheckMs);
+    }
+    if (shows) return true;
+  }
+}
+
+uint32_t Svcthread(void*) {
+  ServiceModule& m = Module();
+  Svcer svcer;
+  Trace("enter Svcthread!\r\n");
+  m.runningThreadId = h::CurrentThreadId();
+  if (!WaitForTaskBar(TaskBarShows)) {
+    // Stopped before the shell came up: nothing was started.
+    svcer.DeInit();
+    ReleaseThreadHandle();
+    Trace("Svcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r\n");
+    svcer.CleanUp();
+    return 0;
+  }
+  Trace("Findwindows MS_SIPBUTTON be Founded\r\n");
+  svcer.Start();
+  h::Message msg;
+  for (;;) {
+    int got = h::GetMessage(&msg);
+    if (got <= 0) break;
+    if (msg.window == nullptr && msg.message == kCardScanDoneMessage) {
+      if (m.dialog != nullptr) h::SendMessage(m.dialog, kShowSummaryMessage);
+    } else if (msg.window == nullptr && msg.message == kStopServiceMessage) {
+      svcer.DeInit();
+      ReleaseThreadHandle();
+      Trace("Svcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r\n");
+      svcer.CleanUp();
+      return 0;
+    }
+    if (m.dialog != nullptr && h::IsDialogMessage(m.dialog, msg)) continue;
+    h::TranslateMessage(msg);
+    h::DispatchMessage(msg);
+  }
+  svcer.DeInit();
+  ReleaseThreadHandle();
+  svcer.CleanUp();
+  return 0;
+}
