@@ -36,10 +36,10 @@ void ShowDialogForCard(handset::WindowHandle dialog) {
   handset::SetWindowPos(dialog, handset::kHwndTopmost, r.left, r.top, r.Width(), r.Height(), handset::kSwpShowWindow);
   handset::SetForegroundWindow(dialog);
   ServiceModule& m = Module();
-  if (m.menuBar != nullptr) {
-    handset::ShowWindow(m.menuBar, handset::kSwShow);
-    handset::SetFocus(m.menuBar);
-  }
+  // The bar is a window of its own here; the focus goes to the dialog it belongs to, whose
+  // soft keys are then the bar's.
+  if (m.menuBar != nullptr) handset::ShowWindow(m.menuBar, handset::kSwShow);
+  handset::SetFocus(m.listControl != nullptr ? m.listControl : dialog);
   handset::SendMessage(m.listControl, handset::kLvmDeleteAllItems);
 }
 

@@ -1,9 +1,13 @@
 // handset stop: stops the device's services, then ends its shell and every other program.
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <thread>
 
 #include "Command.h"
 #include "RequireDevice.h"
 #include "ShellClient.h"
+#include "handset/Device.h"
 #include "handset/Process.h"
 #include "handset/Services.h"
 
@@ -24,7 +28,12 @@ int Stop(const Invocation& inv) {
   if (ServiceHostRuns() && !StopServiceHost(kServiceStopSeconds))
     std::fprintf(stderr, "handset stop: the service host did not stop its services in time\n");
   // A shell that runs ends by itself, removing its socket and address; a missing one is fine.
-  if (!ScreenUrl().empty()) AskShell("stop", protocol::shell::Stop{}, 5);
+  if (!ScreenUrl().empty() && AskShell("stop", protocol::shell::Stop{}, 5)) {
+    // It is given the time to do so before what still runs is ended.
+    const std::filesystem::path socket = Device::Current()->RunFolder() / "shell.sock";
+    for (int i = 0; i < 500 && (std::filesystem::exists(socket) || !ScreenUrl().empty()); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   int failed = 0;
   for (int round = 0; round < 2; ++round) {
     auto snapshot = ToolhelpSnapshot::Take(kSnapProcess);

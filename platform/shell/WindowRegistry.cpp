@@ -46,6 +46,12 @@ void WindowRegistry::ToFront(ProcessId pid) {
 }
 
 const ProgramScreen* WindowRegistry::ForegroundProgram() const {
+  // An open popup menu is on top of every window, also one opened without a window on
+  // the screen (a tray icon's menu).
+  for (ProcessId pid : order_) {
+    auto it = programs_.find(pid);
+    if (it != programs_.end() && it->second.screen["menu"].Size() > 0) return &it->second;
+  }
   // A program sent behind the others (minimised) comes back when nothing else shows.
   for (bool minimizedToo : {false, true}) {
     for (ProcessId pid : order_) {

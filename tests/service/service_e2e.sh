@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# The protection service under a booted handset, as a person meets it: the tray icon, the
+# bubble for an infected file copied into the store, files under \Temp left alone, a
+# temporary file moved into place, a storage card scanned in the dialog, the tray menu
+# with its option switches and program starts, the trace file of a start and a stop, and
+# a stop during a long card scan.
+set -euo pipefail
+bin=$1
+# shellcheck source=../screen-helpers.sh
+source "$(dirname "$0")/../screen-helpers.sh"
+line_of() { "$handset" screen | grep -n -F -- "$1" | head -1 | cut -d: -f1; }
+# The picture of the tray icon 5000, from the screen's state.
+tray_icon() {
+  "$handset" screen --json | python3 -c '
+import json, sys
+state = json.load(sys.stdin)
+icons = [t for t in state.get("tray", []) if t.get("id") == 5000]
+print(icons[0]["icon"]["id"] if icons and icons[0].get("icon") else "none")'
+}
+expect_tray_icon() {
+  for _ in $(seq 1 100); do
+    [[ $(tray_icon) == "$1" ]] && return 0
+    sleep 0.1
+  done
+  fail "the tray icon is $(tray_icon), not $1"
+}
+# Waits until the file is gone from the host folder.
+expect_gone() {
+  for _ in $(seq 1 100); do
+    [[ -e $1 ]] || return 0
+    sleep 0.1
+  done
+  fail "still there: $1"
+}
+reg() { "$handset" reg set "$@" >/dev/null; }
+
+product='\Program Files\Tarvel\Sentrix\'
+store=$HANDSET_DEVICE/store
+trace="$store/Program Files/Tarvel/Sentrix/KivSvc.log"
+"$handset" create >/dev/null
+eicar='X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*'
+printf '%s' "$eicar" >"$work/eicar.com"
+"$bin/kvsig" build --out "$work/db" EICAR.Test.File="$work/eicar.com" >/dev/null
+for file in "$bin/KivSVC.dll" "$bin/KivCE.exe" "$bin/KvLog.dll" "$work/db/TarvelDb.dat" "$work/db/TarvelDbInfo.dat"; do
+  "$handset" push "$file" "$product"
+done
+reg 'HKCU\SOFTWARE\Tarvel' InstallDir --sz '\Program Files\Tarvel'
+for option in RealTimeMon RealTimeScanOption CardScanOption; do reg 'HKCU\SOFTWARE\Tarvel' $option --dword 1; done
+reg 'HKCU\Software\Tarvel\KivCE' KillType --dword 0
+reg 'HKLM\Services\KivSVC' Dll --sz "${product}KivSVC.dll"
+reg 'HKLM\Services\KivSVC' Prefix --sz KVS
+reg 'HKLM\Services\KivSVC' Index --dword 0
+
+# The service waits for the task bar in steps of 5 s: the handset's clock runs 20 times
+# faster for this scenario.
+HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
+[[ $("$handset" services) == "KivSVC KVS0: ${product}KivSVC.dll" ]] || fail "services: $("$handset" services)"
+expect "(tray 5000)"
+expect_tray_icon 103
+start_trace=$'KivSVC.Init() be Called\r\ncreate Svcthread\r\nenter Svcthread!\r\nFindwindows MS_SIPBUTTON be Founded\r\nSvcDialog will be Created\r\nOnInitDialog SvcDialog\r\nSvcDialog SHInitDialog() called\r\nSvcDialog SHInitDialog() Succeeded\r\nCreate SvcDialog succeed\r\nCreate Tray Icon Succeed\r\nFsChange Register Succeed\r\nhwnd=N\r\nIniTAPILine fail!\r'
+for _ in $(seq 1 50); do grep -q IniTAPILine "$trace" && break; sleep 0.1; done
+[[ $(sed 's/^hwnd=[0-9]*/hwnd=N/' "$trace") == "$start_trace" ]] || fail "start trace: $(cat -A "$trace")"
+
+# An infected file copied into \My Documents: the bubble names it, "KillType" 0 cleans it.
+cp "$work/eicar.com" "$store/My Documents/eicar.com"
+expect "-- notification:" "文件路径：\\My Documents\\eicar.com" "病毒名称：EICAR.Test.File" "查杀结果：清除成功" "[确定]"
+expect_gone "$store/My Documents/eicar.com"
+"$handset" tap 确定
+for _ in $(seq 1 50); do "$handset" screen | grep -q -- "-- notification:" || break; sleep 0.1; done
+refuse "-- notification:"
+
+# "KillType" 1 deletes; markup in a file name shows as text, not as markup.
+reg 'HKCU\Software\Tarvel\KivCE' KillType --dword 1
+markup="<b>x&amp;\"y'.com"
+cp "$work/eicar.com" "$store/My Documents/$markup"
+expect "文件路径：\\My Documents\\$markup" "查杀结果：删除成功"
+expect_gone "$store/My Documents/$markup"
+"$handset" tap 确定
+
+# Files under \Temp are left alone; a temporary file moved into place is scanned under its
+# new name.
+cp "$work/eicar.com" "$store/Temp/x.tmp"
+sleep 1
+refuse "-- notification:"
+[[ -e $store/Temp/x.tmp ]] || fail "a file under \\Temp was scanned"
+mv "$store/Temp/x.tmp" "$store/My Documents/x.exe"
+expect "文件路径：\\My Documents\\x.exe" "查杀结果：删除成功"
+expect_gone "$store/My Documents/x.exe"
+"$handset" tap 确定
+# A folder named \temp in lower case is no temporary folder.
+mkdir -p "$store/temp"
+cp "$work/eicar.com" "$store/temp/lower.com"
+expect "文件路径：\\temp\\lower.com"
+"$handset" tap 确定
+
+# A storage card with two infected files: the dialog lists them newest first, counts, and
+# ends with the summary; its soft key then closes it.
+mkdir -p "$work/card/sub"
+cp "$work/eicar.com" "$work/card/a.com"
+printf 'clean' >"$work/card/c.txt"
+cp "$work/eicar.com" "$work/card/sub/b.exe"
+"$handset" settings card="$work/card" >/dev/null
+expect "本次共扫描文件 3 个，发现病毒 2 个" "EICAR.Test.File | \\Storage Card\\sub\\b.exe | 删除成功" \
+  "EICAR.Test.File | \\Storage Card\\a.com | 删除成功" "文件数：" "病毒数："
+(( $(line_of "sub\\b.exe") < $(line_of "Storage Card\\a.com") )) || fail "the newest detection is not first"
+[[ -e $work/card/a.com || -e $work/card/sub/b.exe ]] && fail "the card's infected files were not deleted"
+[[ -e $work/card/c.txt ]] || fail "the clean file went"
+"$handset" key F1
+for _ in $(seq 1 50); do "$handset" screen | grep -q "本次共扫描文件" || break; sleep 0.1; done
+refuse "本次共扫描文件"
+"$handset" settings card= >/dev/null
+
+# The tray menu: the options checked, switching one off asks (No keeps it, Yes switches it
+# and the icon), switching it on asks nothing.
+"$handset" tap tray:5000
+expect "-- menu --" "启动Tarvel杀毒" "智能升级" "来电防火墙" "短信防火墙" "任务管理器" "实时扫描 (checked)" "插卡扫描 (checked)"
+"$handset" tap 实时扫描
+expect "禁用实时扫描，将使您的移动设备处于不安全状态，是否继续？"
+"$handset" tap No
+expect_tray_icon 103
+"$handset" reg get 'HKCU\SOFTWARE\Tarvel' RealTimeScanOption | grep -q 1 || fail "No switched the option"
+"$handset" tap tray:5000
+expect "-- menu --" "实时扫描 (checked)"
+"$handset" tap 实时扫描
+expect "禁用实时扫描"
+"$handset" tap Yes
+expect_tray_icon 110
+cp "$work/eicar.com" "$store/My Documents/unwatched.com"
+sleep 1
+refuse "-- notification:"
+[[ -e "$store/My Documents/unwatched.com" ]] || fail "a file was scanned with the real-time scan off"
+"$handset" tap tray:5000
+expect "-- menu --" "插卡扫描 (checked)"
+refuse "实时扫描 (checked)"
+"$handset" tap 实时扫描
+expect_tray_icon 103
+refuse "禁用实时扫描"
+
+# The tray menu starts the scanner; a program that is not installed gives its failure text.
+"$handset" tap tray:5000
+"$handset" tap 启动Tarvel杀毒
+expect "== Tarvel杀毒 =="
+"$handset" ps | grep -q KivCE.exe || fail "the scanner did not start"
+"$handset" tap tray:5000
+"$handset" tap 智能升级
+expect "启动升级程序失败！"
+"$handset" key F1
+
+# A stop during a long card scan ends within seconds, and the trace shows the stop.
+mkdir -p "$work/big"
+for i in $(seq 1 3000); do printf 'file %d' "$i" >"$work/big/f$i.txt"; done
+"$handset" settings card="$work/big" >/dev/null
+expect "\\Storage Card\\f"
+started=$(date +%s)
+"$handset" stop
+(( $(date +%s) - started < 10 )) || fail "stopping during a card scan took $(( $(date +%s) - started )) s"
+"$handset" ps 2>/dev/null | grep -q services.exe && fail "the service host still runs"
+stop_trace=$'KivSVC.Deinit() be Called\r\nSvcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r'
+[[ $(tail -n 2 "$trace") == "$stop_trace" ]] || fail "stop trace: $(tail -n 4 "$trace" | cat -A)"
+echo "service scenario passed"
