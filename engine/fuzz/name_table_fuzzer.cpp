@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "CIOFile.h"
@@ -43,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!names.Load(file)) return 0;
   if (static_cast<int64_t>(names.Count()) > (names.DeclaredCount() < 0 ? 0 : names.DeclaredCount())) std::abort();
   // Every index pattern over the first records, and indices beyond the table.
-  for (uint16_t a : {0, 1, 2, 0xFFFF}) {
-    for (uint16_t b : {0, 1, 3}) {
+  for (uint16_t a : std::initializer_list<uint16_t>{0, 1, 2, 0xFFFF}) {
+    for (uint16_t b : std::initializer_list<uint16_t>{0, 1, 3}) {
       SignatureRecord s;
       s.nameIndex[0] = a;
       s.nameIndex[1] = b;

@@ -135,7 +135,7 @@ TEST_F(MatcherTest, IndexAgreesWithPlainMatchingOnRandomDatabases) {
   }
   for (int round = 0; round < 30; ++round) {
     std::vector<SignatureRecord> records;
-    int count = 1 + rng() % 60;
+    int count = 1 + static_cast<int>(rng() % 60);
     for (int i = 0; i < count; ++i) {
       const std::vector<uint8_t>& source = files[rng() % files.size()];
       size_t n = std::min<size_t>(16, source.size() / 4);
