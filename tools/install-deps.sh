@@ -5,10 +5,10 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev
-  libsqlite3-dev zlib1g-dev libcurl4-openssl-dev
+  libsqlite3-dev zlib1g-dev libcurl4-openssl-dev libssl-dev
   clang libclang-rt-14-dev
   chromium fonts-wqy-microhei
-  python3
+  python3 tinyproxy openssl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -117,6 +117,8 @@ DeviceSettings Device::Settings() const {
         s.desktopLink = value == "yes";
       } else if (key == "proxy") {
         s.proxy = value;
+      } else if (key == "dialup") {
+        s.dialUp = value;
       } else if (key == "card") {
         s.cardFolder = value;
       }
@@ -130,7 +132,7 @@ DeviceSettings Device::Settings() const {
 bool Device::SaveSettings(const DeviceSettings& s) const {
   // One setting per line: a text with a line break in it would add settings of its own.
   auto oneLine = [](std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; };
-  if (!oneLine(Utf16ToUtf8(s.platformType)) || !oneLine(s.osName) || !oneLine(s.proxy) ||
+  if (!oneLine(Utf16ToUtf8(s.platformType)) || !oneLine(s.osName) || !oneLine(s.proxy) || !oneLine(s.dialUp) ||
       !oneLine(s.cardFolder) || s.screen.width <= 0 || s.screen.height <= 0) {
     SetLastError(kErrorInvalidParameter);
     return false;
@@ -144,6 +146,7 @@ bool Device::SaveSettings(const DeviceSettings& s) const {
       << "gprs=" << (s.gprsComesUp ? "up" : "down") << "\n"
       << "desktop_link=" << (s.desktopLink ? "yes" : "no") << "\n"
       << "proxy=" << s.proxy << "\n"
+      << "dialup=" << s.dialUp << "\n"
       << "card=" << s.cardFolder << "\n";
   // Written beside and renamed over, so a reading process never sees half a file.
   // The temporary name is the process's own, so two processes saving at once do not

@@ -94,7 +94,11 @@ bool ApplySetting(DeviceSettings& settings, std::string_view name, std::string_v
   } else if (name == "proxy") {
     ok = PlainText(value) && value.find(' ') == std::string_view::npos;
     if (ok) s.proxy = std::string(value);
-    if (!ok) error = "proxy must be empty or HOST:PORT";
+    if (!ok) error = "proxy must be empty, * (a proxy without a server name) or HOST:PORT";
+  } else if (name == "dialup") {
+    ok = PlainText(value);
+    if (ok) s.dialUp = std::string(value);
+    if (!ok) error = "dialup must list the open connections' entry names, separated by \",\"";
   } else if (name == "card") {
     std::error_code ec;
     std::filesystem::path folder(value);
@@ -103,7 +107,7 @@ bool ApplySetting(DeviceSettings& settings, std::string_view name, std::string_v
     if (!ok) error = "card must be empty (no card) or an existing host folder";
   } else {
     error = "unknown setting '" + std::string(name) +
-            "' (known: platform, os, os_version, screen, gprs, desktop_link, proxy, card)";
+            "' (known: platform, os, os_version, screen, gprs, desktop_link, proxy, dialup, card)";
     return false;
   }
   if (ok) settings = s;
@@ -119,6 +123,7 @@ std::vector<std::pair<std::string, std::string>> SettingsAsText(const DeviceSett
       {"gprs", s.gprsComesUp ? "up" : "down"},
       {"desktop_link", s.desktopLink ? "yes" : "no"},
       {"proxy", s.proxy},
+      {"dialup", s.dialUp},
       {"card", s.cardFolder},
   };
 }

@@ -127,7 +127,7 @@ TEST_F(DeviceTest, CreateAndSettingsCommands) {
 
   const std::string defaults =
       "platform=PocketPC\nos=Windows CE\nos_version=5.2.1236\nscreen=176x220\n"
-      "gprs=up\ndesktop_link=no\nproxy=\ncard=\n";
+      "gprs=up\ndesktop_link=no\nproxy=\ndialup=\ncard=\n";
   r = RunHandset(root_, {"settings"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, defaults);

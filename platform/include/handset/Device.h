@@ -30,6 +30,7 @@ struct DeviceSettings {
   bool gprsComesUp = true;      // whether a data connection can be established
   bool desktopLink = false;     // a desktop pass-through link is present
   std::string proxy;            // proxy reported by the connection manager, empty for none
+  std::string dialUp;           // entry names of the open dial-up connections, separated by ","
   std::string cardFolder;       // host folder mounted as "\Storage Card", empty when none
 };
 

@@ -1,0 +1,68 @@
+// The signed list of an update set, "kvcon.mft", and the checks made before a set is used.
+//
+// The list is text, one item per line ending with a line feed:
+//   KVSET 1
+//   version MAJOR.MINOR                the version of the set's kvcon.inf
+//   sha256 HEX64 NAME                  one line per file, kvcon.inf included
+//   ed25519 HEX128                     last line: the signature of every byte before it
+// Names are the bytes of the record names in kvcon.inf. The trusted public key is the
+// text value "UpdateKey" under HKEY_LOCAL_MACHINE\SOFTWARE\Tarvel (64 hexadecimal digits).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "CKvConf.h"
+#include "handset/Crypto.h"
+
+inline constexpr const char16_t* kUpdateListName = u"kvcon.mft";
+inline constexpr const char16_t* kTarvelKey = u"SOFTWARE\\Tarvel";
+inline constexpr const char16_t* kUpdateKeyValue = u"UpdateKey";
+
+// Why a set is refused.
+enum SetFault {
+  kSetOk = 0,
+  kSetNoKey,             // no trusted key installed
+  kSetNoList,            // the signed list is missing or unreadable
+  kSetBadSignature,      // its signature is missing or does not verify
+  kSetBadList,           // its text is not a well-formed list
+  kSetConfMismatch,      // kvcon.inf differs from what the list says
+  kSetBadName,           // a file name is not a plain file name
+  kSetFileMismatch,      // a file is missing or differs from what the list says
+};
+
+struct SetCheck {
+  SetFault fault = kSetOk;
+  std::string file;  // the file concerned, as named in kvcon.inf
+};
+
+class CUpdateSet {
+ public:
+  // Reads folder + "kvcon.mft" and checks its signature with key, its version against
+  // conf's, the digest of folder + "kvcon.inf", and that it lists exactly the records of
+  // conf, each under a plain name.
+  SetCheck CheckSigned(const std::u16string& folder, const CKvConf& conf, const uint8_t* key);
+  // Checks the digest of every listed file in folder (after CheckSigned succeeded).
+  SetCheck CheckFiles(const std::u16string& folder) const;
+  // The names of the set's files (kvcon.inf not included), in the configuration's order.
+  const std::vector<std::string>& Names() const { return m_names; }
+
+ private:
+  std::vector<std::pair<std::string, handset::Sha256Digest>> m_files;
+  std::vector<std::string> m_names;
+};
+
+// A name that stays inside its folder: no separator, no "..", no drive, no control
+// character, not empty, at most 63 bytes.
+bool IsPlainFileName(std::string_view name);
+// The record's name: the bytes before its zero (all 64 when it has none).
+std::string RecordName(const uint8_t* record);
+// (major, minor) compared in that order.
+bool IsNewerVersion(unsigned installedMajor, unsigned installedMinor, unsigned major, unsigned minor);
+// 2 * size hexadecimal digits into bytes; false for anything else.
+bool ParseHex(std::string_view text, uint8_t* out, size_t size);
+std::string ToHex(const uint8_t* data, size_t size);
+// The trusted key from the registry; false when it is missing or not a key.
+bool ReadUpdateKey(uint8_t* key);

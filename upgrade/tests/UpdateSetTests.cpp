@@ -1,0 +1,200 @@
+// The checks of a signed update set, on sets that kvpack builds and that are then
+// tampered with in each way that must be refused; kvpack verify agrees with them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "CUpdateSet.h"
+#include "TestFiles.h"
+#include "handset/Registry.h"
+#include "handset/Text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using handset::testing::MakeTempDir;
+using handset::testing::RemoveTree;
+
+std::string Kvpack() { return std::string(HANDSET_BIN_DIR) + "/kvpack"; }
+
+int RunTool(const std::string& command) {
+  int status = std::system((command + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Spit(const fs::path& p, const std::string& data) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+bool Key(const fs::path& pub, uint8_t* key) {
+  std::string text = Slurp(pub);
+  return ParseHex(text.substr(0, 64), key, 32);
+}
+
+TEST(UpdateSetNames, OnlyPlainNamesStayInTheirFolder) {
+  for (const char* good : {"KivCE.exe", "TarvelDb.dat", "a b.txt", "病毒库.dat"}) {
+    std::string ansi = handset::WideToAnsi(handset::Utf8ToUtf16(good));
+    EXPECT_TRUE(IsPlainFileName(ansi)) << good;
+  }
+  for (const char* bad : {"", ".", "..", "..\\KivCE.exe", "sub\\a.dat", "sub/a.dat", "C:a.dat", "a\tb", "x..y",
+                          "\\Windows\\coredll.dll"}) {
+    EXPECT_FALSE(IsPlainFileName(bad)) << bad;
+  }
+  EXPECT_FALSE(IsPlainFileName(std::string(64, 'a')));
+  EXPECT_TRUE(IsPlainFileName(std::string(63, 'a')));
+}
+
+TEST(UpdateSetVersions, NewerComparesMajorThenMinor) {
+  struct Case {
+    unsigned im, in, m, n;
+    bool newer;
+  };
+  const Case cases[] = {{2, 5, 3, 0, true}, {3, 0, 2, 5, false}, {3, 5, 3, 5, false},
+                        {3, 5, 3, 2, false}, {1, 0, 1, 1, true}, {1, 9, 1, 10, true}};
+  for (const Case& c : cases) EXPECT_EQ(IsNewerVersion(c.im, c.in, c.m, c.n), c.newer) << c.im << "." << c.in << " " << c.m << "." << c.n;
+}
+
+class UpdateSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = MakeTempDir("updateset");
+    ASSERT_EQ(RunTool(Kvpack() + " keygen " + (dir_ / "keys").string()), 0);
+    ASSERT_EQ(RunTool(Kvpack() + " keygen " + (dir_ / "other").string()), 0);
+    Spit(dir_ / "KivCE.exe", "new scanner");
+    Spit(dir_ / "TarvelDb.dat", "new signatures");
+  }
+  void TearDown() override { RemoveTree(dir_); }
+  fs::path Build(const std::string& version = "2.0") {
+    fs::path set = dir_ / "set";
+    RemoveTree(set);
+    EXPECT_EQ(RunTool(Kvpack() + " build --key " + (dir_ / "keys/update.key").string() + " --version " + version +
+                  " --base http://127.0.0.1:1/set --out " + set.string() + " " + (dir_ / "KivCE.exe").string() + " " +
+                  (dir_ / "TarvelDb.dat").string()),
+              0);
+    return set;
+  }
+  fs::path dir_;
+};
+
+TEST_F(UpdateSetTest, RefusesEveryTamperedSet) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& set, const fs::path& dir)> tamper;
+    SetFault fault;
+    std::string file;
+  };
+  auto sign = [](const fs::path& set, const std::string& key) {
+    ASSERT_EQ(RunTool(Kvpack() + " sign --key " + key + " " + set.string()), 0);
+  };
+  const Case cases[] = {
+      {"untouched", [](const fs::path&, const fs::path&) {}, kSetOk, ""},
+      {"a changed file", [](const fs::path& set, const fs::path&) { Spit(set / "TarvelDb.dat", "evil"); },
+       kSetFileMismatch, "TarvelDb.dat"},
+      {"a missing file", [](const fs::path& set, const fs::path&) { fs::remove(set / "KivCE.exe"); }, kSetFileMismatch,
+       "KivCE.exe"},
+      {"a changed configuration",
+       [](const fs::path& set, const fs::path&) {
+         std::string conf = Slurp(set / "kvcon.inf");
+         conf[0] = 'X';
+         Spit(set / "kvcon.inf", conf);
+       },
+       kSetConfMismatch, ""},
+      {"no signed list", [](const fs::path& set, const fs::path&) { fs::remove(set / "kvcon.mft"); }, kSetNoList, ""},
+      {"a signature by another key",
+       [&](const fs::path& set, const fs::path& dir) { sign(set, (dir / "other/update.key").string()); },
+       kSetBadSignature, ""},
+      {"a list without its signature",
+       [](const fs::path& set, const fs::path&) {
+         std::string list = Slurp(set / "kvcon.mft");
+         Spit(set / "kvcon.mft", list.substr(0, list.rfind("ed25519 ")));
+       },
+       kSetBadSignature, ""},
+      {"a list changed after signing",
+       [](const fs::path& set, const fs::path&) {
+         std::string list = Slurp(set / "kvcon.mft");
+         list.replace(list.find("version 2.0"), 11, "version 9.0");
+         Spit(set / "kvcon.mft", list);
+       },
+       kSetBadSignature, ""},
+      {"a signed name that climbs out",
+       [&](const fs::path& set, const fs::path& dir) {
+         std::string conf = Slurp(set / "kvcon.inf");
+         std::string evil = "..\\KivCE.exe";
+         conf.replace(kKvConfHeaderSize, evil.size() + 1, evil + '\0');
+         Spit(set / "kvcon.inf", conf);
+         fs::rename(set / "KivCE.exe", set / evil);
+         sign(set, (dir / "keys/update.key").string());
+       },
+       kSetBadName, "..\\KivCE.exe"},
+  };
+  uint8_t key[32];
+  ASSERT_TRUE(Key(dir_ / "keys/update.pub", key));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path set = Build();
+    c.tamper(set, dir_);
+    std::u16string folder = handset::Utf8ToUtf16((set / "").string());
+    CKvConf conf;
+    ASSERT_TRUE(conf.Load((folder + u"kvcon.inf").c_str()));
+    CUpdateSet checked;
+    SetCheck check = checked.CheckSigned(folder, conf, key);
+    if (check.fault == kSetOk) check = checked.CheckFiles(folder);
+    EXPECT_EQ(check.fault, c.fault);
+    EXPECT_EQ(check.file, c.file);
+    EXPECT_EQ(RunTool(Kvpack() + " verify --pub " + (dir_ / "keys/update.pub").string() + " " + set.string()),
+              c.fault == kSetOk ? 0 : 1);
+  }
+  // Without a trusted key nothing verifies.
+  fs::path set = Build();
+  std::u16string folder = handset::Utf8ToUtf16((set / "").string());
+  CKvConf conf;
+  ASSERT_TRUE(conf.Load((folder + u"kvcon.inf").c_str()));
+  CUpdateSet unchecked;
+  EXPECT_EQ(unchecked.CheckSigned(folder, conf, nullptr).fault, kSetNoKey);
+}
+
+TEST_F(UpdateSetTest, TheTrustedKeyComesFromTheRegistry) {
+  uint8_t key[32];
+  EXPECT_FALSE(ReadUpdateKey(key));
+  handset::RegistryKey tarvel;
+  ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::LocalMachine, kTarvelKey, tarvel), 0u);
+  ASSERT_EQ(tarvel.SetString(kUpdateKeyValue, u"not a key"), 0u);
+  EXPECT_FALSE(ReadUpdateKey(key));
+  std::string pub = Slurp(dir_ / "keys/update.pub");
+  ASSERT_EQ(tarvel.SetString(kUpdateKeyValue, handset::Utf8ToUtf16(pub)), 0u);
+  ASSERT_TRUE(ReadUpdateKey(key));
+  EXPECT_EQ(ToHex(key, 32), pub.substr(0, 64));
+  handset::DeleteRegistryKey(handset::RegistryRoot::LocalMachine, kTarvelKey);
+}
+
+TEST_F(UpdateSetTest, KvpackRefusesBadInput) {
+  const std::string key = (dir_ / "keys/update.key").string();
+  const std::string file = (dir_ / "KivCE.exe").string();
+  const std::string out = (dir_ / "out").string();
+  for (const std::string& args : {
+           " build --key " + key + " --version 2 --base http://a --out " + out + " " + file,
+           " build --key " + key + " --version 2.x --base http://a --out " + out + " " + file,
+           " build --key " + key + " --version 70000.0 --base http://a --out " + out + " " + file,
+           " build --key " + file + " --version 2.0 --base http://a --out " + out + " " + file,
+           " build --key " + key + " --version 2.0 --base http://a --out " + out + " " + file + " " + file,
+           " build --key " + key + " --version 2.0 --base " + std::string(330, 'a') + " --out " + out + " " + file,
+           " keygen " + (dir_ / "keys").string(),
+           " verify " + out,
+       }) {
+    EXPECT_EQ(RunTool(Kvpack() + args), 2) << args;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "kvcon.inf"));
+}
+
+}  // namespace
