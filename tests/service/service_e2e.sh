@@ -157,4 +157,22 @@ started=$(date +%s)
 "$handset" ps 2>/dev/null | grep -q services.exe && fail "the service host still runs"
 stop_trace=$'KivSVC.Deinit() be Called\r\nSvcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r'
 [[ $(tail -n 2 "$trace") == "$stop_trace" ]] || fail "stop trace: $(tail -n 4 "$trace" | cat -A)"
+
+# "RealTimeMon" 0: no dialog, tray icon or monitor, and the stop cannot deregister it.
+reg 'HKCU\SOFTWARE\Tarvel' RealTimeMon --dword 0
+: >"$trace"
+HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
+for _ in $(seq 1 50); do grep -q IniTAPILine "$trace" && break; sleep 0.1; done
+cp "$work/eicar.com" "$store/My Documents/unmonitored.com"
+sleep 1
+refuse "(tray 5000)" "-- notification:"
+"$handset" stop
+expected=$'KivSVC.Init() be Called\r\ncreate Svcthread\r\nenter Svcthread!\r\nFindwindows MS_SIPBUTTON be Founded\r\nIniTAPILine fail!\r\nKivSVC.Deinit() be Called\r\nFsChangeDeRegister fail!\r\nSvcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r'
+[[ $(cat "$trace") == "$expected" ]] || fail "trace without the monitor: $(cat -A "$trace")"
+
+# Without "InstallDir" the trace is looked for under its bare name.
+"$handset" reg del 'HKCU\SOFTWARE\Tarvel' InstallDir >/dev/null
+HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
+for _ in $(seq 1 50); do grep -q IniTAPILine "$store/KivSvc.log" 2>/dev/null && break; sleep 0.1; done
+grep -q "KivSVC.Init() be Called" "$store/KivSvc.log" || fail "no trace under the bare name"
 echo "service scenario passed"

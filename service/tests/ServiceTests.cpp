@@ -1,0 +1,429 @@
+// The protection service in one process, without a shell: its product folder and trace,
+// the monitor's rules, contexts and texts, the bubble's text, the card scan and its dialog,
+// the wait for the task bar and the exports.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AlertText.h"
+#include "CardScanJob.h"
+#include "DbWriter.h"
+#include "FileMonitor.h"
+#include "KillAction.h"
+#include "ScanContext.h"
+#include "ScanSettings.h"
+#include "ServiceModule.h"
+#include "SvcDialog.h"
+#include "Svcthread.h"
+#include "TestFiles.h"
+#include "handset/Controls.h"
+#include "handset/Errors.h"
+#include "handset/Library.h"
+#include "handset/Messages.h"
+#include "handset/Registry.h"
+#include "handset/Text.h"
+#include "handset/Time.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace h = handset;
+using handset::testing::Bytes;
+using handset::testing::MakeTempDir;
+using handset::testing::RemoveTree;
+using handset::testing::WriteBytes;
+
+// The service waits for the shell in steps of 5 s: this binary's clock runs 20 times faster.
+const bool kClockSpedUp = setenv("HANDSET_CLOCK_SPEEDUP", "20", 1) == 0;
+
+const std::vector<uint8_t> kVirus = Bytes("Tarvel service test sample: this file counts as a virus.");
+
+std::u16string U16(const fs::path& p) { return h::Utf8ToUtf16(p.string()); }
+
+void SetDword(const char16_t* key, const char16_t* name, uint32_t value) {
+  h::RegistryKey k;
+  ASSERT_EQ(h::RegistryKey::Create(h::RegistryRoot::CurrentUser, key, k), h::kErrorSuccess);
+  k.SetDword(name, value);
+}
+
+// A product folder with a database that knows kVirus, the product key with both options on,
+// and no scanner settings.
+class ServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kClockSpedUp);
+    root_ = MakeTempDir("kivsvc");
+    product_ = root_ / "Sentrix";
+    kvsig::DatabaseBuilder db;
+    std::string error;
+    ASSERT_TRUE(db.AddSample("Test.Virus.A", kVirus, &error)) << error;
+    ASSERT_TRUE(db.Write(product_, &error)) << error;
+    h::DeleteRegistryKey(h::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel");
+    h::RegistryKey key;
+    ASSERT_EQ(h::RegistryKey::Create(h::RegistryRoot::CurrentUser, kProductKey, key), h::kErrorSuccess);
+    key.SetString(u"InstallDir", U16(root_));
+    key.SetDword(kRealTimeScanOption, 1);
+    key.SetDword(kCardScanOption, 1);
+    ServiceModule& m = Module();
+    m.monitorContext.action = 0;
+    m.cardContext.action = 0;
+    m.cardContext.executablesOnly = 0;
+    m.language.reset();
+    m.runningThreadId = h::CurrentThreadId();
+    h::EnsureMessageQueue();
+  }
+  void TearDown() override {
+    h::DeleteRegistryKey(h::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel");
+    Module().language.reset();
+    RemoveTree(root_);
+  }
+  fs::path Plant(const std::string& relative, const std::vector<uint8_t>& bytes = kVirus) {
+    fs::path p = root_ / "files" / relative;
+    WriteBytes(p, bytes);
+    return p;
+  }
+  void LoadLanguage(const std::u16string& lines) {
+    std::u16string text = u"[KivSVC]\r\n" + lines;
+    std::vector<uint8_t> bytes;
+    for (char16_t c : text) {
+      bytes.push_back(static_cast<uint8_t>(c & 0xFF));
+      bytes.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    WriteBytes(root_ / "muilng.dat", bytes);
+    Module().language = std::make_unique<LanguageTable>();
+    ASSERT_TRUE(Module().language->Load(U16(root_ / "muilng.dat").c_str(), kServiceSection));
+  }
+  // Waits (serving sent calls) until the card worker has ended.
+  static void AwaitCardWorker() {
+    CardScanJob* card = Module().cardJob;
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->worker->WaitServingSentMessages(20000), h::kWaitObject0);
+  }
+  static bool TakeThreadMessage(uint32_t message) {
+    h::Message m;
+    return h::PeekMessage(&m, h::kThreadMessagesOnly, message, message, h::kPmRemove);
+  }
+
+  fs::path root_;
+  fs::path product_;
+};
+
+TEST_F(ServiceTest, ProductFolderIsInstallDirWithSentrixOrNothing) {
+  struct Case {
+    const char* what;
+    bool setString;
+    std::u16string value;
+    bool dword;
+    bool read;
+    std::u16string folder;
+  } cases[] = {
+      {"a folder", true, u"\\Program Files\\Tarvel", false, true, u"\\Program Files\\Tarvel\\Sentrix\\"},
+      {"126 units fit 255 bytes", true, std::u16string(126, u'a'), false, true, std::u16string(126, u'a') + u"\\Sentrix\\"},
+      {"127 units do not", true, std::u16string(127, u'a'), false, false, u""},
+      {"another type", false, u"", true, false, u""},
+      {"missing", false, u"", false, false, u""},
+  };
+  for (const Case& c : cases) {
+    h::RegistryKey key;
+    ASSERT_EQ(h::RegistryKey::Create(h::RegistryRoot::CurrentUser, kProductKey, key), h::kErrorSuccess);
+    key.DeleteValue(u"InstallDir");
+    if (c.setString) key.SetString(u"InstallDir", c.value);
+    if (c.dword) key.SetDword(u"InstallDir", 7);
+    std::u16string folder = u"stale";
+    EXPECT_EQ(ProductFolder(folder), c.read) << c.what;
+    EXPECT_EQ(folder, c.folder) << c.what;
+  }
+  h::DeleteRegistryKey(h::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel");
+  std::u16string folder = u"stale";
+  EXPECT_FALSE(ProductFolder(folder));
+  EXPECT_EQ(folder, u"");
+}
+
+TEST_F(ServiceTest, TraceAppendsLinesAsGivenAndKeepsOneOlderCopyPastItsLimit) {
+  const fs::path log = root_ / "KivSvc.log";
+  {
+    WriteBytes(log, Bytes("from before\r\n"));
+    CServiceTrace trace;
+    ASSERT_TRUE(trace.Open(U16(log)));
+    trace.Write("enter Svcthread!\r\n");
+    trace.Write("Create MenuBar failed\n");
+    trace.Write("Svcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r\n");
+    std::ifstream in(log, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "from before\r\nenter Svcthread!\r\nCreate MenuBar failed\nSvcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r\n");
+  }
+  CServiceTrace trace;
+  ASSERT_TRUE(trace.Open(U16(log)));
+  const std::string line(99, 'x');
+  const std::string row = line + "\n";  // 100 bytes
+  for (size_t written = 0; written < 2 * CServiceTrace::kLimit + 500; written += row.size()) trace.Write(row);
+  // Never more than the limit in the file, one older copy of at most the limit beside it.
+  EXPECT_LE(fs::file_size(log), CServiceTrace::kLimit);
+  ASSERT_TRUE(fs::exists(root_ / "KivSvc.log.old"));
+  EXPECT_LE(fs::file_size(root_ / "KivSvc.log.old"), CServiceTrace::kLimit);
+  EXPECT_GT(fs::file_size(root_ / "KivSvc.log.old"), CServiceTrace::kLimit - row.size());
+  std::ifstream in(root_ / "KivSvc.log.old", std::ios::binary);
+  std::string older((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(older.find("enter Svcthread"), std::string::npos);  // the first copy was replaced
+  EXPECT_EQ(older.substr(0, row.size()), row);                   // lines are never split
+
+  // A trace that cannot be opened writes nothing and fails nothing.
+  CServiceTrace closed;
+  EXPECT_FALSE(closed.Open(U16(root_ / "no-such-folder" / "KivSvc.log")));
+  closed.Write("nothing\r\n");
+  EXPECT_FALSE(closed.IsOpen());
+}
+
+TEST_F(ServiceTest, FileChangesScanCreatedFilesAndTemporaryFilesMovedIntoPlace) {
+  SetDword(kScannerSettingsKey, u"KillType", 1);  // delete: a scanned infected file goes
+  struct Case {
+    const char* what;
+    uint32_t event;
+    std::string file;     // planted under files/, item 1 (create) or item 2 (rename)
+    std::string oldPath;  // item 1 of a rename, as the shell would name it
+    bool scanned;
+  } cases[] = {
+      {"created", h::kShcneCreate, "My Documents/a.exe", "", true},
+      {"created under \\Temp", h::kShcneCreate, "Temp/a.exe", "", false},
+      {"any path holding \\Temp", h::kShcneCreate, "Templates/a.exe", "", false},
+      {"\\temp in lower case", h::kShcneCreate, "temp/a.exe", "", true},
+      {"a temporary file put into place", h::kShcneRenameItem, "My Documents/x.exe", "\\Temp\\x.tmp", true},
+      {"renamed from elsewhere", h::kShcneRenameItem, "My Documents/y.exe", "\\My Documents\\y.tmp", false},
+      {"renamed from \\Temp without .tmp", h::kShcneRenameItem, "My Documents/z.exe", "\\Temp\\z.dat", false},
+      {"removed", h::kShcneDelete, "My Documents/d.exe", "", false},
+  };
+  for (const Case& c : cases) {
+    fs::path file = Plant(c.file);
+    std::u16string path = U16(file);
+    h::FileChangeInfo info;
+    info.eventId = c.event;
+    std::u16string oldPath = h::Utf8ToUtf16(c.oldPath);
+    for (char16_t& ch : path) if (ch == u'/') ch = u'\\';
+    if (c.event == h::kShcneRenameItem) {
+      info.item1 = oldPath.c_str();
+      info.item2 = path.c_str();
+    } else {
+      info.item1 = path.c_str();
+    }
+    OnFileChange(nullptr, &info);
+    EXPECT_EQ(!fs::exists(file), c.scanned) << c.what;
+  }
+
+  // With the real-time scan off nothing is scanned; a record without items is ignored.
+  SetDword(kProductKey, kRealTimeScanOption, 0);
+  fs::path file = Plant("My Documents/off.exe");
+  std::u16string path = U16(file);
+  h::FileChangeInfo created;
+  created.eventId = h::kShcneCreate;
+  created.item1 = path.c_str();
+  OnFileChange(nullptr, &created);
+  EXPECT_TRUE(fs::exists(file));
+  SetDword(kProductKey, kRealTimeScanOption, 1);
+  created.item1 = nullptr;
+  OnFileChange(nullptr, &created);
+  OnFileChange(nullptr, nullptr);
+  // A drive added with the card scan off starts nothing.
+  SetDword(kProductKey, kCardScanOption, 0);
+  h::FileChangeInfo drive;
+  drive.eventId = h::kShcneDriveAdd;
+  std::u16string card = U16(root_ / "files");
+  drive.item1 = card.c_str();
+  OnFileChange(nullptr, &drive);
+  EXPECT_EQ(Module().cardJob, nullptr);
+}
+
+TEST_F(ServiceTest, AScanWithoutDatabasesScansNothing) {
+  fs::path file = Plant("My Documents/a.exe");
+  SetDword(kScannerSettingsKey, u"KillType", 1);
+  fs::remove(product_ / "TarvelDbInfo.dat");
+  EXPECT_FALSE(ScanOneFile(U16(file).c_str()));
+  EXPECT_TRUE(fs::exists(file));
+  h::RegistryKey key;
+  ASSERT_EQ(h::RegistryKey::Open(h::RegistryRoot::CurrentUser, kProductKey, key), h::kErrorSuccess);
+  key.DeleteValue(u"InstallDir");
+  EXPECT_FALSE(ScanOneFile(U16(file).c_str()));
+  EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(ServiceTest, ContextsFollowTheScannerSettingsAndKeepTheirValuesWhenTheyAreMissing) {
+  h::DeleteRegistryKey(h::RegistryRoot::CurrentUser, u"Software\\Tarvel\\KivCE");
+  ScanContext monitor, card;
+  ReadMonitorContext(monitor);
+  ReadCardContext(card);
+  EXPECT_EQ(monitor.action.load(), KillAction::kIgnore);  // no settings: as at load
+  EXPECT_EQ(card.action.load(), KillAction::kIgnore);
+  EXPECT_EQ(card.executablesOnly.load(), 0);
+  EXPECT_EQ(monitor.sink, &Module().monitorSink);
+  EXPECT_EQ(card.stats, &Module().cardStats);
+  const std::pair<uint32_t, int32_t> killTypes[] = {
+      {0, KillAction::kClean}, {1, KillAction::kDelete}, {2, KillAction::kIgnore}, {7, KillAction::kClean}};
+  for (const auto& [killType, action] : killTypes) {
+    SetDword(kScannerSettingsKey, u"KillType", killType);
+    ReadMonitorContext(monitor);
+    EXPECT_EQ(monitor.action.load(), action) << killType;
+  }
+  SetDword(kScannerSettingsKey, u"FileType", 1);
+  ReadCardContext(card);
+  EXPECT_EQ(card.executablesOnly.load(), 1);
+  // A value of another type keeps the previous one.
+  h::RegistryKey key;
+  ASSERT_EQ(h::RegistryKey::Open(h::RegistryRoot::CurrentUser, u"Software\\Tarvel\\KivCE", key), h::kErrorSuccess);
+  key.SetString(u"FileType", u"0");
+  key.SetString(u"KillType", u"1");
+  ReadCardContext(card);
+  EXPECT_EQ(card.executablesOnly.load(), 1);
+  EXPECT_EQ(card.action.load(), KillAction::kClean);
+}
+
+TEST_F(ServiceTest, ResultTextsComeFromTheLanguageFileCutTo31Characters) {
+  const std::pair<int32_t, std::u16string> builtIn[] = {
+      {0, u"忽略"}, {1, u"清除成功"}, {2, u"删除成功"}, {3, u"隔离成功"}, {4, u"清除失败"}, {5, u"删除失败"},
+      {6, u"隔离失败"}, {7, u""}, {-1, u""}};
+  for (const auto& [code, text] : builtIn) EXPECT_EQ(ResultText(code), text) << code;
+  LoadLanguage(u"IDS_DELETESUCCED=Deleted\r\nIDS_IGNORE=" + std::u16string(40, u'i') + u"\r\n");
+  EXPECT_EQ(ResultText(2), u"Deleted");
+  EXPECT_EQ(ResultText(0), std::u16string(31, u'i'));
+  EXPECT_EQ(ResultText(1), u"清除成功");
+}
+
+TEST_F(ServiceTest, AlertTextEscapesMarkupAndNeverPassesItsLimit) {
+  std::u16string text = AlertText(u"\\My Documents\\<b>&\"'.exe", u"A<script>", u"删除成功");
+  EXPECT_NE(text.find(u"<b>\\My Documents\\&lt;b&gt;&amp;&quot;&#39;.exe</b>"), std::u16string::npos);
+  EXPECT_NE(text.find(u"<b>A&lt;script&gt;</b>"), std::u16string::npos);
+  EXPECT_EQ(text.find(u"<script>"), std::u16string::npos);
+  EXPECT_NE(text.find(u"name='cmd:10'"), std::u16string::npos);
+  // A long path gives a cut text, never a longer one.
+  std::u16string longPath = u"\\" + std::u16string(250, u'&');
+  EXPECT_EQ(AlertText(longPath, u"V", u"R").size(), kAlertTextLimit);
+  // A translated text is used when its conversions match; otherwise the built-in one.
+  LoadLanguage(u"IDS_FSCREATEMSG=<p>%s|%s|%s</p>\r\n");
+  EXPECT_EQ(AlertText(u"a&b", u"v", u"r"), u"<p>a&amp;b|v|r</p>");
+  LoadLanguage(u"IDS_FSCREATEMSG=<p>%s %d</p>\r\n");
+  EXPECT_NE(AlertText(u"a", u"v", u"r").find(u"文件路径"), std::u16string::npos);
+}
+
+TEST_F(ServiceTest, CardScanFiltersProgramFilesCountsAndPostsItsEnd) {
+  SetDword(kScannerSettingsKey, u"FileType", 1);
+  SetDword(kScannerSettingsKey, u"KillType", 1);
+  fs::path mixed = Plant("card/a.Exe");
+  fs::path text = Plant("card/setup.exe.txt");
+  fs::path lib = Plant("card/sub/b.dll");
+  Plant("card/readme.txt", Bytes("clean"));
+  ASSERT_TRUE(StartCardScan(U16(root_ / "files" / "card").c_str()));
+  AwaitCardWorker();
+  EXPECT_TRUE(fs::exists(mixed));  // the filter is case-sensitive
+  EXPECT_FALSE(fs::exists(text));
+  EXPECT_FALSE(fs::exists(lib));
+  EXPECT_EQ(Module().cardStats.scanned.load(), 2);
+  EXPECT_EQ(Module().cardStats.found.load(), 2);
+  EXPECT_TRUE(Module().cardJob->job.IsStopped());  // finished
+  EXPECT_TRUE(TakeThreadMessage(kCardScanDoneMessage));
+
+  // Without the databases the worker ends at once: no end message, not finished.
+  fs::remove(product_ / "TarvelDb.dat");
+  ASSERT_TRUE(StartCardScan(U16(root_ / "files" / "card").c_str()));
+  AwaitCardWorker();
+  EXPECT_TRUE(Module().cardJob->databaseFailed);
+  EXPECT_FALSE(Module().cardJob->job.IsStopped());
+  EXPECT_FALSE(TakeThreadMessage(kCardScanDoneMessage));
+  EXPECT_FALSE(StartCardScan(nullptr));
+  delete Module().cardJob;
+  Module().cardJob = nullptr;
+}
+
+// The dialog lists a card's detections newest first with the counters and the summary, and
+// destroying it during a scan ends although the worker sends to its controls meanwhile.
+TEST_F(ServiceTest, CardScanDialogShowsDetectionsAndItsDestructionStopsTheScan) {
+  ASSERT_TRUE(CreateSvcDialog());
+  ServiceModule& m = Module();
+  Plant("card/1.com");
+  Plant("card/2.txt", Bytes("clean"));
+  Plant("card/3.com");
+  ASSERT_TRUE(StartCardScan(U16(root_ / "files" / "card").c_str()));
+  AwaitCardWorker();
+  ASSERT_TRUE(TakeThreadMessage(kCardScanDoneMessage));
+  h::SendMessage(m.dialog, kShowSummaryMessage);
+  EXPECT_EQ(h::GetWindowText(m.filesControl), u"3");
+  EXPECT_EQ(h::GetWindowText(m.virusesControl), u"2");
+  EXPECT_EQ(h::GetWindowText(m.statusControl), u"本次共扫描文件 3 个，发现病毒 2 个");
+  ASSERT_EQ(h::ListViewGetItemCount(m.listControl), 2);
+  EXPECT_NE(h::ListViewGetItemText(m.listControl, 0, 1).find(u"3.com"), std::u16string::npos);
+  EXPECT_NE(h::ListViewGetItemText(m.listControl, 1, 1).find(u"1.com"), std::u16string::npos);
+  EXPECT_EQ(h::ListViewGetItemText(m.listControl, 0, 0), u"Test.Virus.A");
+  EXPECT_EQ(h::ListViewGetItemText(m.listControl, 0, 2), u"忽略");
+
+  for (int i = 0; i < 3000; ++i) Plant("big/f" + std::to_string(i) + ".txt", Bytes("clean"));
+  ASSERT_TRUE(StartCardScan(U16(root_ / "files" / "big").c_str()));
+  // Once the walk is under way the worker soon waits in a send to the counters.
+  for (int i = 0; i < 2000 && h::GetWindowText(m.filesControl) == u"3"; ++i) h::ServeSentMessages(5);
+  ASSERT_NE(h::GetWindowText(m.filesControl), u"3");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 600 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!done) {
+      std::fprintf(stderr, "destroying the dialog during a card scan did not end\n");
+      std::_Exit(1);
+    }
+  });
+  DestroySvcDialog();
+  done = true;
+  watchdog.join();
+  EXPECT_EQ(m.cardJob, nullptr);
+  EXPECT_EQ(m.dialog, nullptr);
+  EXPECT_LT(m.cardStats.scanned.load(), 3000);  // stopped, not finished
+}
+
+TEST_F(ServiceTest, TheShellIsLookedForEveryFiveSecondsAndStartUpFollowsAFurtherFive) {
+  static std::vector<uint32_t> lookups;
+  static uint32_t start;
+  lookups.clear();
+  start = h::GetTickCount();
+  // The task bar shows 12 s after the start.
+  EXPECT_TRUE(WaitForTaskBar([] {
+    lookups.push_back(h::GetTickCount() - start);
+    return lookups.back() >= 12000;
+  }));
+  const uint32_t done = h::GetTickCount() - start;
+  ASSERT_EQ(lookups.size(), 4u);
+  for (size_t i = 0; i < lookups.size(); ++i) {
+    EXPECT_GE(lookups[i], 5000 * i) << i;
+    EXPECT_LT(lookups[i], 5000 * i + 1500) << i;
+  }
+  EXPECT_GE(done, 20000u);
+  EXPECT_LT(done, 22000u);
+
+  // A stop asked for while the shell is missing ends the wait; the message stays queued.
+  h::PostThreadMessage(h::CurrentThreadId(), kStopServiceMessage, 0, 0);
+  EXPECT_FALSE(WaitForTaskBar([] { return false; }));
+  EXPECT_TRUE(TakeThreadMessage(kStopServiceMessage));
+}
+
+TEST_F(ServiceTest, IoControlReturnsOneAndLeavesTheOutputAlone) {
+  std::u16string path = h::Utf8ToUtf16(std::string(HANDSET_BIN_DIR) + "/KivSVC.dll");
+  for (char16_t& c : path) if (c == u'/') c = u'\\';
+  auto library = h::Library::Load(path);
+  ASSERT_NE(library, nullptr);
+  using IoControl = uint32_t (*)(uint32_t, uint32_t, const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t*);
+  auto ioControl = library->Export<IoControl>("KVS_IOControl");
+  ASSERT_NE(ioControl, nullptr);
+  ASSERT_NE(library->GetExport("KVS_Init"), nullptr);
+  ASSERT_NE(library->GetExport("KVS_Deinit"), nullptr);
+  uint8_t in[4] = {1, 2, 3, 4};
+  uint8_t out[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+  uint32_t returned = 77;
+  for (uint32_t code : {0u, 1u, 0x80002000u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(ioControl(1, code, in, sizeof in, out, sizeof out, &returned), 1u);
+    for (uint8_t b : out) EXPECT_EQ(b, 9);
+    EXPECT_EQ(returned, 77u);
+  }
+}
+
+}  // namespace
