@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Generates the benchmark's scanned tree and its program-like virus samples.
 
-usage: make_corpus.py OUT_DIR FILES SAMPLES PLANTED
+usage: make_corpus.py OUT_DIR FILES SAMPLES PLANTED [SMALL_FILES]
 
 OUT_DIR/tree     FILES files of mixed kinds and sizes in nested folders, PLANTED of them
                  copies of the first samples
+OUT_DIR/small    SMALL_FILES files of 1 to 8 KiB in nested folders (when given), PLANTED
+                 of them copies of the first samples
 OUT_DIR/samples  SAMPLES program-like samples (a common executable header, then bytes of
                  their own), of realistic sizes
 OUT_DIR/samples.lst  NAME=FILE lines for kvsig build --list
@@ -15,6 +17,7 @@ import random
 import sys
 
 out, files, samples, planted = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+small_files = int(sys.argv[5]) if len(sys.argv) > 5 else 0
 rng = random.Random(20261218)
 
 
@@ -79,3 +82,23 @@ for i in range(files):
             name = "data%d.bin" % i
     with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
+
+if small_files:
+    small = os.path.join(out, "small")
+    small_folders = []
+    for a in range(10):
+        for b in range(10):
+            for c in range(5):
+                small_folders.append(os.path.join(small, "d%d" % a, "s%d" % b, "l%d" % c))
+    for d in small_folders:
+        os.makedirs(d, exist_ok=True)
+    for i in range(small_files):
+        folder = small_folders[i % len(small_folders)]
+        if i < planted:
+            name, data = "planted%d.exe" % i, sample_bytes[i]
+        elif i % 3 == 0:
+            name, data = "prog%d.exe" % i, program_header() + rng.randbytes(rng.randrange(0, 7 * 1024))
+        else:
+            name, data = "file%d.txt" % i, rng.randbytes(rng.randrange(1024, 8 * 1024)).translate(TEXT)
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)

@@ -81,3 +81,8 @@ int CIOFile::GetChar() {
   if (m_stream == nullptr) return -1;
   return m_stream->GetChar();
 }
+
+std::unique_ptr<handset::FileMapping> CIOFile::Map() {
+  if (m_stream == nullptr) return nullptr;
+  return m_stream->Map();
+}

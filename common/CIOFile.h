@@ -1,10 +1,12 @@
 // The file object over one buffered stream of the handset's file store.
 #pragma once
+#include <memory>
 #include <string_view>
 
 #include "CFileObject.h"
 
 namespace handset {
+class FileMapping;
 class Stream;
 }
 
@@ -33,6 +35,11 @@ class CIOFile : public CFileObject {
   int GetError() override;
   bool PutChar(char c) override;
   int GetChar() override;
+
+  // The whole open file mapped for reading (see handset::Stream::Map); nullptr when the
+  // object is empty or the file cannot be mapped. A loader that only reads takes its
+  // records from the mapping instead of a copy.
+  std::unique_ptr<handset::FileMapping> Map();
 
  private:
   handset::Stream* m_stream = nullptr;

@@ -1,13 +1,16 @@
-// The integrity check of the database files.
+// The integrity check of the database files and the images the loaders read.
 #include "DbTrailer.h"
 
 #include <new>
 
 #include "CFileObject.h"
+#include "CIOFile.h"
 #include "Crc32.h"
 #include "LittleEndian.h"
 
-bool ReadDbImage(CFileObject& file, DbImage& image, uint32_t& storedCrc) {
+uint32_t DbImage::StoredCrc() const { return GetLe32(data + length - kTrailerSize); }
+
+bool ReadDbImage(CFileObject& file, DbImage& image) {
   if (!file.Seek(-static_cast<int32_t>(kTrailerSize), 2)) return false;
   uint8_t stored[4];
   if (file.Read(stored, 4, 1) != 1) return false;
@@ -24,19 +27,44 @@ bool ReadDbImage(CFileObject& file, DbImage& image, uint32_t& storedCrc) {
   if (file.Read(bytes.get(), 1, static_cast<unsigned>(body)) != body) return false;
   if (file.Read(bytes.get() + body, 1, kTrailerSize) != kTrailerSize) return false;
   if (!file.Seek(0, 0)) return false;
-  image.bytes = std::move(bytes);
+  // The trailer as the first read found it, should the file have changed in between.
+  for (size_t i = 0; i < sizeof stored; ++i) bytes[body + i] = stored[i];
+  image = DbImage{};
+  image.owned = std::move(bytes);
+  image.data = image.owned.get();
   image.length = total;
-  storedCrc = GetLe32(stored);
   return true;
+}
+
+bool ReadDbImage(CIOFile& file, DbImage& image) {
+  std::unique_ptr<handset::FileMapping> mapping = file.Map();
+  if (!mapping) return ReadDbImage(static_cast<CFileObject&>(file), image);
+  if (mapping->Size() <= kTrailerSize || mapping->Size() > static_cast<size_t>(INT32_MAX)) return false;
+  image = DbImage{};
+  image.data = mapping->Data();
+  image.length = mapping->Size();
+  image.mapping = std::move(mapping);
+  return true;
+}
+
+bool BorrowDbImage(const uint8_t* data, size_t size, DbImage& image) {
+  if (data == nullptr || size <= kTrailerSize || size > static_cast<size_t>(INT32_MAX)) return false;
+  image = DbImage{};
+  image.data = data;
+  image.length = size;
+  return true;
+}
+
+bool TrailerMatches(const DbImage& image) {
+  uint32_t crc = 0;
+  ComputeCrc32(image.data, image.length - kTrailerSize, crc);
+  return crc == image.StoredCrc();
 }
 
 bool VerifyTrailer(CFileObject& file, DbImage* image) {
   DbImage read;
-  uint32_t stored = 0;
-  if (!ReadDbImage(file, read, stored)) return false;
-  uint32_t crc = 0;
-  ComputeCrc32(read.bytes.get(), read.length - kTrailerSize, crc);
-  if (crc != stored) return false;
+  if (!ReadDbImage(file, read)) return false;
+  if (!TrailerMatches(read)) return false;
   if (image != nullptr) *image = std::move(read);
   return true;
 }

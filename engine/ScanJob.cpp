@@ -87,13 +87,16 @@ bool ScanJob::LoadDatabases(std::u16string_view folder) {
   // A longer folder would have to be cut, and the cut path would name other files.
   if (folder.size() > kMaxFolder) return false;
   std::u16string path(folder);
+  // The files are mapped where the host can, so the records are not copied.
   CIOFile file;
   if (!file.Open(path + SignatureDb::kFileName, u"r")) return false;
-  bool loaded = LoadSignatures(file);
+  m_signatures = std::make_unique<SignatureDb>();
+  bool loaded = m_signatures->Load(file);
   file.Close();
   if (!loaded) return false;
   if (!file.Open(path + VirusNameTable::kFileName, u"r")) return false;
-  loaded = LoadNames(file);
+  m_names = std::make_unique<VirusNameTable>();
+  loaded = m_names->Load(file);
   file.Close();
   if (!loaded) return false;
   m_scanner = std::make_unique<ObjectScanner>(*m_signatures, *m_names);

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "CFileObject.h"
+#include "CIOFile.h"
 #include "Crc32.h"
-#include "DbTrailer.h"
 #include "LittleEndian.h"
 #include "handset/Thread.h"
 
@@ -13,80 +13,86 @@ namespace {
 // Each record is read as one element of this size; the last two bytes are not kept.
 constexpr unsigned kRecordRead = 88;
 constexpr unsigned kFirstRecord = 22;
+
+// The trailer's CRC of a large file is computed on a thread of its own while the index is
+// built, so a load costs about one read and one CRC of the file.
+constexpr size_t kCheckAsideFrom = 1 << 20;
+
+struct TrailerCheck {
+  const DbImage* image;
+  bool matches = false;
+};
+
+uint32_t CheckTrailer(void* argument) {
+  auto* check = static_cast<TrailerCheck*>(argument);
+  check->matches = TrailerMatches(*check->image);
+  return 0;
+}
+
 }  // namespace
 
 int32_t SignatureDb::HeaderCount() const {
   return static_cast<int32_t>(GetLe32(header + 12));
 }
 
-namespace {
-
-// The trailer's CRC of a large file is computed on a thread of its own while the records
-// are decoded and indexed, so a load costs about one read and one CRC of the file.
-constexpr size_t kCheckAsideFrom = 1 << 20;
-
-struct TrailerCheck {
-  const uint8_t* bytes;
-  size_t length;
-  uint32_t crc = 0;
-};
-
-uint32_t ComputeTrailerCrc(void* argument) {
-  auto* check = static_cast<TrailerCheck*>(argument);
-  ComputeCrc32(check->bytes, check->length, check->crc);
-  return 0;
+void SignatureDb::Clear() {
+  m_count = 0;
+  m_records = nullptr;
+  m_index.Build(nullptr, 0);
+  m_image = DbImage{};
 }
 
-}  // namespace
-
 bool SignatureDb::Load(CFileObject& file) {
-  m_records.clear();
-  m_index.Build(m_records);
+  Clear();
   DbImage image;
-  uint32_t stored = 0;
-  if (!ReadDbImage(file, image, stored)) return false;
-  TrailerCheck check{image.bytes.get(), image.length - kTrailerSize};
+  return ReadDbImage(file, image) && LoadImage(image);
+}
+
+bool SignatureDb::Load(CIOFile& file) {
+  Clear();
+  DbImage image;
+  return ReadDbImage(file, image) && LoadImage(image);
+}
+
+bool SignatureDb::Load(const uint8_t* data, size_t size) {
+  Clear();
+  DbImage image;
+  return BorrowDbImage(data, size, image) && LoadImage(image);
+}
+
+bool SignatureDb::LoadImage(DbImage& image) {
+  // The records are taken from the image exactly as reads of the file would find them: a
+  // read succeeds only when the whole element lies inside the file, and once one fails
+  // every later one does too.
+  if (!image.Holds(0, kHeaderSize)) return false;
+  TrailerCheck check{&image};
   std::unique_ptr<handset::Thread> checker;
-  if (check.length >= kCheckAsideFrom) checker = handset::Thread::Create(ComputeTrailerCrc, &check);
-  DecodeRecords(image);
+  if (image.length >= kCheckAsideFrom) checker = handset::Thread::Create(CheckTrailer, &check);
+  std::memcpy(header, image.data, kHeaderSize);
+  int32_t count = HeaderCount();
+  size_t available = image.length >= kFirstRecord + kRecordRead
+                         ? (image.length - kFirstRecord - kRecordRead) / SignatureRecord::kFileSize + 1
+                         : 0;
+  size_t records = count > 0 ? std::min(available, static_cast<size_t>(count)) : 0;
+  bool indexed = m_index.Build(image.data + kFirstRecord, records);
   if (checker) {
     checker->Wait(handset::kInfinite);
   } else {
-    ComputeTrailerCrc(&check);
+    CheckTrailer(&check);
   }
   // Records of a file whose check fails are never kept.
-  if (check.crc != stored) {
-    m_records.clear();
-    m_index.Build(m_records);
+  if (!check.matches || !indexed) {
+    m_index.Build(nullptr, 0);
     return false;
   }
-  return m_headerRead;
-}
-
-void SignatureDb::DecodeRecords(const DbImage& image) {
-  // The records are taken from the image the check read, exactly as reads of the file
-  // would find them: a read succeeds only when the whole element lies inside the file,
-  // and once one fails every later one does too.
-  m_headerRead = image.Holds(0, kHeaderSize);
-  if (!m_headerRead) return;
-  std::memcpy(header, image.bytes.get(), kHeaderSize);
-  int32_t count = HeaderCount();
-  uint64_t position = kFirstRecord;
-  if (count > 0) {
-    uint64_t available = image.length >= kFirstRecord + kRecordRead
-                             ? (image.length - kFirstRecord - kRecordRead) / SignatureRecord::kFileSize + 1
-                             : 0;
-    m_records.reserve(available < static_cast<uint64_t>(count) ? available : count);
-  }
-  for (int32_t i = 0; i < count && image.Holds(position, kRecordRead); ++i) {
-    m_records.push_back(SignatureRecord::Decode(image.bytes.get() + position));
-    position += SignatureRecord::kFileSize;
-  }
-  m_index.Build(m_records);
+  m_image = std::move(image);
+  m_records = m_image.data + kFirstRecord;
+  m_count = records;
+  return true;
 }
 
 bool SignatureDb::RecordAt(size_t index, SignatureRecord& out) const {
-  if (index >= m_records.size()) return false;
-  out = m_records[index];
+  if (index >= m_count) return false;
+  out = (*this)[index];
   return true;
 }

@@ -2,12 +2,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "DbTrailer.h"
 #include "SignatureIndex.h"
 #include "SignatureRecord.h"
 
 class CFileObject;
+class CIOFile;
 class SampleCache;
 
 // TarvelDb.dat (all integers little-endian):
@@ -23,6 +24,9 @@ class SampleCache;
 // at 22 + 86 i (the two extra bytes begin the next record or the trailer). A record that
 // cannot be read in full is skipped, so a count larger than the data loads the records
 // that are there; a signature's index is its position among the records read.
+//
+// The records stay in the file's image (mapped where the host can) and are decoded when
+// asked for; the index keeps 12 bytes per signature beside it.
 class SignatureDb {
  public:
   static constexpr const char16_t* kFileName = u"TarvelDb.dat";
@@ -33,15 +37,21 @@ class SignatureDb {
   SignatureDb& operator=(const SignatureDb&) = delete;
 
   // Verifies the trailer and reads the header and the records; false when the file is
-  // damaged, too short for its header, or cannot be read.
+  // damaged, too short for its header, or cannot be read (or memory is lacking).
   bool Load(CFileObject& file);
+  // The same for a file of the store, mapped instead of copied where the host can.
+  bool Load(CIOFile& file);
+  // The same from `size` bytes at `data`, which the caller keeps alive and unchanged for
+  // as long as this database is used.
+  bool Load(const uint8_t* data, size_t size);
 
   int32_t HeaderCount() const;
-  size_t Count() const { return m_records.size(); }
+  size_t Count() const { return m_count; }
   // Copies the record at `index`; false when the list is shorter.
   bool RecordAt(size_t index, SignatureRecord& out) const;
-  const SignatureRecord& operator[](size_t index) const { return m_records[index]; }
-  const std::vector<SignatureRecord>& Records() const { return m_records; }
+  // The record at `index` (below Count()).
+  SignatureRecord operator[](size_t index) const { return SignatureRecord::Decode(RecordBytes(index)); }
+  const uint8_t* RecordBytes(size_t index) const { return m_records + index * SignatureRecord::kFileSize; }
 
   // The first signature, in index order, whose four samples agree with the file; -1 when
   // none does.
@@ -50,9 +60,11 @@ class SignatureDb {
   uint8_t header[kHeaderSize] = {};
 
  private:
-  void DecodeRecords(const struct DbImage& image);
+  bool LoadImage(DbImage& image);
+  void Clear();
 
-  std::vector<SignatureRecord> m_records;
+  DbImage m_image;
+  const uint8_t* m_records = nullptr;
+  size_t m_count = 0;
   SignatureIndex m_index;
-  bool m_headerRead = false;
 };

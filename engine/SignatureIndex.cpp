@@ -2,14 +2,18 @@
 #include "SignatureIndex.h"
 
 #include <algorithm>
+#include <new>
 
 #include "CFileObject.h"
+#include "LittleEndian.h"
 
 namespace {
 
-uint64_t PairKey(const SampleRegion& r) {
-  return (static_cast<uint64_t>(r.offset) << 32) | r.crc;
-}
+// Where region k's offset and CRC lie in an 86-byte record.
+uint32_t RegionOffset(const uint8_t* record, int k) { return GetLe32(record + 20 * k); }
+uint32_t RegionCrc(const uint8_t* record, int k) { return GetLe32(record + 20 * k + 4); }
+
+uint64_t PairKey(uint32_t offset, uint32_t crc) { return (static_cast<uint64_t>(offset) << 32) | crc; }
 
 // A key CRC shared by this many signatures or fewer still narrows the candidates well.
 constexpr uint64_t kSelectivePairCount = 4;
@@ -18,26 +22,41 @@ constexpr uint64_t kSelectivePairCount = 4;
 // little next to reading and checking the file.
 constexpr size_t kCountedSignatures = 4096;
 
-// Values that occur more than once among the counted ones, with their counts, by value.
-template <typename T>
-std::vector<std::pair<T, uint32_t>> Repeated(std::vector<T>& values) {
-  std::sort(values.begin(), values.end());
-  std::vector<std::pair<T, uint32_t>> out;
-  for (size_t i = 0; i < values.size();) {
-    size_t j = i;
-    while (j < values.size() && values[j] == values[i]) ++j;
-    if (j - i > 1) out.push_back({values[i], static_cast<uint32_t>(j - i)});
-    i = j;
+// How often each value occurs among the counted ones: an open-addressing table sized for
+// every counted value, so counting and every later lookup take constant time.
+class Occurrences {
+ public:
+  explicit Occurrences(size_t values) {
+    size_t capacity = 16;
+    while (capacity < values * 2) capacity *= 2;
+    m_slots.assign(capacity, Slot{});
+    m_mask = capacity - 1;
   }
-  return out;
-}
+  void Add(uint64_t value) {
+    Slot& s = m_slots[Find(value)];
+    s.value = value;
+    ++s.count;
+  }
+  // 1 for a value never counted, as every value occurs at least once.
+  uint32_t Count(uint64_t value) const {
+    uint32_t n = m_slots[Find(value)].count;
+    return n == 0 ? 1 : n;
+  }
 
-template <typename T>
-uint32_t CountOf(const std::vector<std::pair<T, uint32_t>>& repeated, T value) {
-  auto it = std::lower_bound(repeated.begin(), repeated.end(), value,
-                             [](const std::pair<T, uint32_t>& e, T v) { return e.first < v; });
-  return it != repeated.end() && it->first == value ? it->second : 1;
-}
+ private:
+  struct Slot {
+    uint64_t value = 0;
+    uint32_t count = 0;
+  };
+  // The slot of `value`, or the free slot where it would go.
+  size_t Find(uint64_t value) const {
+    size_t i = static_cast<size_t>((value * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+    while (m_slots[i].count != 0 && m_slots[i].value != value) i = (i + 1) & m_mask;
+    return i;
+  }
+  std::vector<Slot> m_slots;
+  size_t m_mask = 0;
+};
 
 // Stable radix sort by (offset, CRC); entries arrive in index order and keep it among
 // equal keys.
@@ -75,43 +94,48 @@ void SortByKey(std::vector<Entry>& entries) {
 
 }  // namespace
 
-void SignatureIndex::Build(const std::vector<SignatureRecord>& records) {
-  m_records = &records;
+bool SignatureIndex::Build(const uint8_t* records, size_t count) {
+  m_records = records;
   m_entries.clear();
   m_groups.clear();
   m_zeroKeys.clear();
-  if (records.empty()) return;
+  if (records == nullptr || count == 0) return true;
+  try {
+    BuildEntries(records, count);
+    return true;
+  } catch (const std::bad_alloc&) {
+    m_entries = {};
+    m_groups = {};
+    m_zeroKeys = {};
+    m_records = nullptr;
+    return false;
+  }
+}
 
+void SignatureIndex::BuildEntries(const uint8_t* records, size_t count) {
+  constexpr size_t kStride = SignatureRecord::kFileSize;
   // Every step-th signature is counted; a count c then stands for about c * step.
-  size_t step = (records.size() + kCountedSignatures - 1) / kCountedSignatures;
-  std::vector<uint64_t> countedPairs;
-  std::vector<uint32_t> countedOffsets;
-  for (size_t i = 0; i < records.size(); i += step) {
-    for (const SampleRegion& r : records[i].regions) {
-      countedPairs.push_back(PairKey(r));
-      countedOffsets.push_back(r.offset);
+  size_t step = (count + kCountedSignatures - 1) / kCountedSignatures;
+  size_t counted = (count + step - 1) / step * SignatureRecord::kRegions;
+  Occurrences pairs(counted), offsets(counted);
+  for (size_t i = 0; i < count; i += step) {
+    const uint8_t* r = records + i * kStride;
+    for (int k = 0; k < SignatureRecord::kRegions; ++k) {
+      pairs.Add(PairKey(RegionOffset(r, k), RegionCrc(r, k)));
+      offsets.Add(RegionOffset(r, k));
     }
   }
-  auto pairs = Repeated(countedPairs);
-  auto offsets = Repeated(countedOffsets);
   uint64_t selectiveCount = std::max<uint64_t>(kSelectivePairCount, step);
 
-  m_entries.reserve(records.size());
-  // Region k of consecutive signatures mostly has the same offset: remember the last one.
-  uint32_t lastOffset[SignatureRecord::kRegions] = {}, lastOffsetCount[SignatureRecord::kRegions];
-  for (uint32_t& c : lastOffsetCount) c = CountOf(offsets, 0u);
-  for (size_t i = 0; i < records.size(); ++i) {
-    const SignatureRecord& s = records[i];
+  m_entries.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* r = records + i * kStride;
     int best = 0;
     bool bestSelective = false;
     uint32_t bestPairs = 0, bestOffsets = 0;
     for (int k = 0; k < SignatureRecord::kRegions; ++k) {
-      uint32_t p = pairs.empty() ? 1 : CountOf(pairs, PairKey(s.regions[k]));
-      if (s.regions[k].offset != lastOffset[k]) {
-        lastOffset[k] = s.regions[k].offset;
-        lastOffsetCount[k] = CountOf(offsets, lastOffset[k]);
-      }
-      uint32_t o = lastOffsetCount[k];
+      uint32_t p = pairs.Count(PairKey(RegionOffset(r, k), RegionCrc(r, k)));
+      uint32_t o = offsets.Count(RegionOffset(r, k));
       bool selective = p * step <= selectiveCount;
       bool better;
       if (k == 0) {
@@ -130,7 +154,7 @@ void SignatureIndex::Build(const std::vector<SignatureRecord>& records) {
         bestOffsets = o;
       }
     }
-    m_entries.push_back({s.regions[best].offset, s.regions[best].crc, static_cast<int32_t>(i)});
+    m_entries.push_back({RegionOffset(r, best), RegionCrc(r, best), static_cast<int32_t>(i)});
   }
   SortByKey(m_entries);
   for (uint32_t i = 0; i < m_entries.size(); ++i) {
@@ -142,10 +166,11 @@ void SignatureIndex::Build(const std::vector<SignatureRecord>& records) {
   }
 }
 
-bool SignatureIndex::Verify(const SignatureRecord& record, SampleCache& cache) const {
+bool SignatureIndex::Verify(int32_t index, SampleCache& cache) const {
   // All four samples agree; the CRC of an unreadable sample is 0 like any other value.
-  for (const SampleRegion& r : record.regions) {
-    if (cache.Crc(r.offset) != r.crc) return false;
+  const uint8_t* r = m_records + static_cast<size_t>(index) * SignatureRecord::kFileSize;
+  for (int k = 0; k < SignatureRecord::kRegions; ++k) {
+    if (cache.Crc(RegionOffset(r, k)) != RegionCrc(r, k)) return false;
   }
   return true;
 }
@@ -182,7 +207,7 @@ int32_t SignatureIndex::Match(CFileObject& file, SampleCache& cache) const {
   if (candidates.empty()) return -1;
   std::sort(candidates.begin(), candidates.end());
   for (int32_t index : candidates) {
-    if (Verify((*m_records)[index], cache)) return index;
+    if (Verify(index, cache)) return index;
   }
   return -1;
 }

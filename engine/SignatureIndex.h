@@ -1,6 +1,7 @@
 // An index over the signatures' samples that finds the first matching signature of a file
 // without sampling the file once per signature.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,10 +16,14 @@ class CFileObject;
 // equals the file's sample are the candidates, and they are verified on all four regions
 // in index order. A signature can only match when its key region matches, so the first
 // verified candidate is exactly the first matching signature in index order.
+//
+// The index reads the records where they lie: `count` records of 86 bytes each, one
+// after the other (SignatureRecord.h), which must outlive it.
 class SignatureIndex {
  public:
   SignatureIndex() = default;
-  void Build(const std::vector<SignatureRecord>& records);
+  // Builds in time linear in `count`; false (and empty) when memory is lacking.
+  bool Build(const uint8_t* records, size_t count);
 
   // The index of the first signature whose four samples all agree with the file, or -1.
   // `cache` holds the samples of this file; it belongs to the calling thread.
@@ -35,9 +40,10 @@ class SignatureIndex {
     uint32_t begin;
     uint32_t end;
   };
-  bool Verify(const SignatureRecord& record, SampleCache& cache) const;
+  void BuildEntries(const uint8_t* records, size_t count);
+  bool Verify(int32_t index, SampleCache& cache) const;
 
-  const std::vector<SignatureRecord>* m_records = nullptr;
+  const uint8_t* m_records = nullptr;
   std::vector<Entry> m_entries;   // by key offset, key CRC, index
   std::vector<Group> m_groups;    // one per distinct key offset, by offset
   std::vector<Entry> m_zeroKeys;  // entries whose key CRC is 0, by offset

@@ -2,14 +2,25 @@
 #include "VirusNameTable.h"
 
 #include <cstring>
+#include <new>
 
 #include "CFileObject.h"
+#include "CIOFile.h"
 #include "DbTrailer.h"
 #include "LittleEndian.h"
 
 namespace {
 constexpr unsigned kFirstRecord = 26;
 }  // namespace
+
+bool VirusNameTable::Reserve(uint64_t count) {
+  try {
+    m_records.reserve(static_cast<size_t>(count));
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 int64_t VirusNameTable::DeclaredCount() const {
   int64_t a = GetLe16(header + 10);
@@ -21,18 +32,34 @@ int64_t VirusNameTable::DeclaredCount() const {
 bool VirusNameTable::Load(CFileObject& file) {
   m_records.clear();
   DbImage image;
-  if (!VerifyTrailer(file, &image)) return false;
+  return ReadDbImage(file, image) && LoadImage(image);
+}
+
+bool VirusNameTable::Load(CIOFile& file) {
+  m_records.clear();
+  DbImage image;
+  return ReadDbImage(file, image) && LoadImage(image);
+}
+
+bool VirusNameTable::Load(const uint8_t* data, size_t size) {
+  m_records.clear();
+  DbImage image;
+  return BorrowDbImage(data, size, image) && LoadImage(image);
+}
+
+bool VirusNameTable::LoadImage(const DbImage& image) {
+  if (!TrailerMatches(image)) return false;
   if (!image.Holds(0, kHeaderSize)) return false;
-  std::memcpy(header, image.bytes.get(), kHeaderSize);
+  std::memcpy(header, image.data, kHeaderSize);
   int64_t count = DeclaredCount();
   uint64_t position = kFirstRecord;
   if (count > 0 && image.length >= kFirstRecord) {
     uint64_t available = (image.length - kFirstRecord) / NameRecord::kFileSize;
-    m_records.reserve(available < static_cast<uint64_t>(count) ? available : count);
+    if (!Reserve(available < static_cast<uint64_t>(count) ? available : static_cast<uint64_t>(count))) return false;
   }
   for (int64_t i = 0; i < count && image.Holds(position, NameRecord::kFileSize); ++i) {
     NameRecord r;
-    const uint8_t* p = image.bytes.get() + position;
+    const uint8_t* p = image.data + position;
     std::memcpy(r.text, p, NameRecord::kTextSize);
     std::memcpy(r.reserved, p + NameRecord::kTextSize, sizeof r.reserved);
     m_records.push_back(r);

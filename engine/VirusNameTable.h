@@ -7,6 +7,8 @@
 #include "NameRecord.h"
 
 class CFileObject;
+class CIOFile;
+struct DbImage;
 
 // TarvelDbInfo.dat (all integers little-endian):
 //
@@ -30,8 +32,13 @@ class VirusNameTable {
   VirusNameTable(const VirusNameTable&) = delete;
   VirusNameTable& operator=(const VirusNameTable&) = delete;
 
-  // Verifies the trailer and reads the header and the records.
+  // Verifies the trailer and reads the header and the records; false when the file is
+  // damaged or cannot be read (or memory is lacking).
   bool Load(CFileObject& file);
+  // The same for a file of the store, mapped instead of copied where the host can.
+  bool Load(CIOFile& file);
+  // The same from `size` bytes at `data` (only read while loading).
+  bool Load(const uint8_t* data, size_t size);
 
   // A + B + C, summed without overflow; the namer compares name indices against it.
   int64_t DeclaredCount() const;
@@ -43,5 +50,7 @@ class VirusNameTable {
   uint8_t header[kHeaderSize] = {};
 
  private:
+  bool LoadImage(const DbImage& image);
+  bool Reserve(uint64_t count);
   std::vector<NameRecord> m_records;
 };

@@ -1,47 +1,24 @@
-// Feeds arbitrary bytes to the TarvelDbInfo.dat loader and composes names from what it
-// loaded.
-#include "handset/Process.h"
-
-#include <cstdio>
+// Feeds arbitrary bytes to the TarvelDbInfo.dat loader, from memory, and composes names
+// from what it loaded.
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
 
-#include "CIOFile.h"
 #include "Crc32.h"
 #include "LittleEndian.h"
 #include "Matcher.h"
 #include "SignatureRecord.h"
 #include "VirusNameTable.h"
-#include "handset/Text.h"
-
-namespace {
-std::string TempPath() {
-  return "/tmp/name_table_fuzzer-" + std::to_string(handset::CurrentProcessId());
-}
-// Removes the fuzzer's file when the process ends.
-struct Cleanup {
-  ~Cleanup() { std::remove(TempPath().c_str()); }
-} cleanup;
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = TempPath();
   std::string image(reinterpret_cast<const char*>(data), size);
   if (size >= 16 && (data[0] & 1)) {
     uint32_t crc = 0;
     ComputeCrc32(image.data(), image.size() - 16, crc);
     PutLe32(reinterpret_cast<uint8_t*>(image.data()) + image.size() - 16, crc);
   }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
-  if (size) std::fwrite(image.data(), 1, image.size(), f);
-  std::fclose(f);
-
-  CIOFile file;
-  if (!file.Open(handset::Utf8ToUtf16(path), u"r")) std::abort();
   VirusNameTable names;
-  if (!names.Load(file)) return 0;
+  if (!names.Load(reinterpret_cast<const uint8_t*>(image.data()), image.size())) return 0;
   if (static_cast<int64_t>(names.Count()) > (names.DeclaredCount() < 0 ? 0 : names.DeclaredCount())) std::abort();
   // Every index pattern over the first records, and indices beyond the table.
   for (uint16_t a : std::initializer_list<uint16_t>{0, 1, 2, 0xFFFF}) {

@@ -6,6 +6,7 @@
 // at an offset is one positioned read of those bytes, and the buffer reads ahead only for
 // a read that continues where the last one ended.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,6 +340,46 @@ bool Stream::Close() {
   s.fd = -1;
   s.buffer.reset();
   return ok && !failInjected;
+}
+
+namespace {
+// Smaller files are read into memory when mapped, in one go, instead of page by page.
+constexpr size_t kPopulateBelow = size_t{64} << 20;
+}  // namespace
+
+std::unique_ptr<FileMapping> Stream::Map() {
+  Impl& s = *impl_;
+  if (s.fd < 0 || !s.mode.read) {
+    SetLastError(kErrorInvalidParameter);
+    return nullptr;
+  }
+  if (ShouldFail(HostCall::FileRead)) {
+    SetLastError(kErrorReadFault);
+    return nullptr;
+  }
+  int64_t length = 0;
+  if (!s.CurrentLength(length) || length <= 0 ||
+      static_cast<uint64_t>(length) > std::numeric_limits<size_t>::max()) {
+    SetLastError(length == 0 ? kErrorInvalidParameter : kErrorReadFault);
+    return nullptr;
+  }
+  size_t size = static_cast<size_t>(length);
+  int flags = MAP_PRIVATE | (size < kPopulateBelow ? MAP_POPULATE : 0);
+  void* data = ::mmap(nullptr, size, PROT_READ, flags, s.fd, 0);
+  if (data == MAP_FAILED) {
+    SetLastError(errno == ENOMEM ? kErrorNotEnoughMemory : kErrorReadFault);
+    return nullptr;
+  }
+  auto mapping = std::unique_ptr<FileMapping>(new (std::nothrow) FileMapping(static_cast<const uint8_t*>(data), size));
+  if (!mapping) {
+    ::munmap(data, size);
+    SetLastError(kErrorNotEnoughMemory);
+  }
+  return mapping;
+}
+
+FileMapping::~FileMapping() {
+  if (data_ != nullptr) ::munmap(const_cast<uint8_t*>(data_), size_);
 }
 
 }  // namespace handset

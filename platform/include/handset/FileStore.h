@@ -36,6 +36,24 @@ std::optional<std::filesystem::path> ResolvePath(std::u16string_view path);
 // Device path of a host path inside the store (or the card); nullopt when outside.
 std::optional<std::u16string> DevicePathOf(const std::filesystem::path& hostPath);
 
+// A read-only view of a whole file, mapped into memory instead of copied: pages are read
+// from the file as they are first touched and are shared with the host's file cache.
+// The view stays valid (showing the file as it was mapped) until the mapping is destroyed.
+class FileMapping {
+ public:
+  ~FileMapping();
+  FileMapping(const FileMapping&) = delete;
+  FileMapping& operator=(const FileMapping&) = delete;
+  const uint8_t* Data() const { return data_; }
+  size_t Size() const { return size_; }
+
+ private:
+  friend class Stream;
+  FileMapping(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  const uint8_t* data_;
+  size_t size_;
+};
+
 // A buffered byte stream opened with the stream library's mode strings ("r", "rb",
 // "wb", "r+b", "a+b", "w+b", ...). Byte-exact in every mode. Offsets are 32-bit as on
 // the handset. Only regular files open, and opening never waits on a special file.
@@ -59,6 +77,10 @@ class Stream {
   int PutChar(int c);    // the character written, or -1
   // Closes the stream; false when the close (its final flush) failed. Idempotent.
   bool Close();
+  // The whole file mapped for reading, independent of the stream from then on (it may be
+  // closed); nullptr (last error set) when the stream cannot read, the file is empty or
+  // the host cannot map it, or the read fails on purpose (the read fault hook).
+  std::unique_ptr<FileMapping> Map();
 
  private:
   struct Impl;

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Times kvscan against the floor side by side; run by bench/scan-bench.sh.
+
+usage: scan_bench.py BIN_DIR WORK_DIR PLANTED RUNS
+
+Every configuration runs RUNS times, interleaved with the others, and its best time
+counts, so that the load of a shared machine hits every configuration alike.
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+
+bin_dir, work, planted, runs = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+cores = os.cpu_count() or 1
+jobs = sorted({1, 2, 4, 8, cores})
+kvscan = os.path.join(bin_dir, "kvscan")
+floor = os.path.join(bin_dir, "scan_floor")
+
+
+def timed(cmd):
+    start = time.perf_counter()
+    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    seconds = time.perf_counter() - start
+    if p.returncode not in (0, 1):
+        sys.exit("bench: %s failed (%d): %s" % (" ".join(cmd), p.returncode, p.stderr.decode()[-500:]))
+    return seconds, p.stdout.decode("utf-8", "replace")
+
+
+def found(out):
+    return [line for line in out.splitlines() if line.endswith(" FOUND")]
+
+
+def count_files(tree):
+    return sum(len(f) for _, _, f in os.walk(tree))
+
+
+configs = {}
+for tree in ("tree", "small"):
+    path = os.path.join(work, tree)
+    for n in jobs:
+        configs[(tree, "floor", n)] = [floor, "--threads", str(n), path]
+        configs[(tree, "kvscan", n)] = [kvscan, "--db", os.path.join(work, "db10k"), "--jobs", str(n), path]
+for db in ("db10", "db100k"):
+    configs[("tree", db, 1)] = [kvscan, "--db", os.path.join(work, db), "--jobs", "1", os.path.join(work, "tree")]
+
+for cmd in configs.values():  # warm the page cache
+    timed(cmd)
+best, detections = {}, {}
+for _ in range(runs):
+    for key, cmd in configs.items():
+        seconds, out = timed(cmd)
+        best[key] = min(best.get(key, seconds), seconds)
+        if key[1] != "floor":
+            detections.setdefault(key, found(out))
+
+print("machine: %d cores (os.cpu_count), shared with other work; best of %d interleaved runs" % (cores, runs))
+for tree, label in (("tree", "mixed tree"), ("small", "small-file tree")):
+    n_files = count_files(os.path.join(work, tree))
+    print()
+    print("%s: %d files" % (label, n_files))
+    print("%-6s %12s %12s %12s %10s" % ("jobs", "floor s", "kvscan s", "files/s", "kv/floor"))
+    for n in jobs:
+        f, k = best[(tree, "floor", n)], best[(tree, "kvscan", n)]
+        print("%-6d %12.3f %12.3f %12.0f %9.2fx" % (n, f, k, n_files / k, k / f))
+    print("targets: jobs 1 <= 1.2x, jobs 8 <= 1.6x the floor with as many threads")
+
+s10, s10k, s100k = best[("tree", "db10", 1)], best[("tree", "kvscan", 1)], best[("tree", "db100k", 1)]
+print()
+print("signatures, mixed tree, jobs 1: 10: %.3f s, 10,000: %.3f s, 100,000: %.3f s" % (s10, s10k, s100k))
+print("100,000 / 10 signatures, whole scan: %.2fx (target 1.15x)" % (s100k / s10))
+
+empty = os.path.join(work, "empty")
+open(empty, "w").close()
+
+
+def load_seconds(db):
+    values = []
+    for _ in range(max(runs, 5)):
+        _, out = timed([kvscan, "--db", os.path.join(work, db), "--json", empty])
+        values.append(json.loads(out.splitlines()[-1])["summary"]["load_seconds"])
+    return min(values)
+
+
+def read_crc():
+    values = []
+    for _ in range(max(runs, 5)):
+        _, out = timed([floor, "--read-crc", os.path.join(work, "db100k", "TarvelDb.dat")])
+        values.append(float(out.split()[1]))
+    return min(values)
+
+
+load100k, load10, readcrc = load_seconds("db100k"), load_seconds("db10"), read_crc()
+print("load of 100,000 signatures: %.4f s (10 signatures: %.4f s); one read + CRC of the file: %.4f s"
+      % (load100k, load10, readcrc))
+print("load / (read + CRC): %.2fx (target 1.5x), with the fixed start-up of a 10-signature load taken out: %.2fx"
+      % (load100k / readcrc, (load100k - load10) / readcrc))
+
+# Every run must report the planted files and nothing else, and the same in every run.
+reference = {}
+for key, lines in detections.items():
+    tree = key[0]
+    if len(lines) != planted or any(not re.search(r"/planted\d+\.exe: ", l) for l in lines):
+        sys.exit("bench: %s reports %d detections, expected exactly the %d planted files" % (key, len(lines), planted))
+    if key[1] == "kvscan":
+        if reference.setdefault(tree, lines) != lines:
+            sys.exit("bench: %s changes the detections or their order" % (key,))
+print()
+print("detections: the %d planted files in every run, in the same order with every --jobs" % planted)
+
+probe = os.path.join(bin_dir, "memory_probe")
+if os.path.exists(probe):
+    print()
+    subprocess.run([probe, os.path.join(work, "memory")], check=True)
