@@ -1,9 +1,10 @@
-// handset boot: starts the device's shell, then its service host when installed, and
+// handset boot: starts the device's shell, then its radio and service host when installed, and
 // prints the address of the screen page.
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "../telephony/RadioProtocol.h"
 #include "../window/ShellLink.h"
 #include "Command.h"
 #include "RequireDevice.h"
@@ -40,6 +41,25 @@ void StartServiceHost() {
   std::fprintf(stderr, "handset boot: the service host did not come up (see the device's console log)\n");
 }
 
+// Starts the radio and waits until it answers, so that a service can open its line.
+void StartRadio() {
+  auto pid = CreateProcess(u"\\Windows\\radio.exe", u"");
+  if (!pid) {
+    std::fprintf(stderr, "handset boot: cannot start \\Windows\\radio.exe (error %u)\n", GetLastError());
+    return;
+  }
+  auto process = ProcessHandle::Open(*pid);
+  for (int i = 0; i < 500; ++i) {
+    int fd = radio::ConnectToRadio();
+    if (fd >= 0) {
+      ::close(fd);
+      return;
+    }
+    if (process && process->Wait(10) == kWaitObject0) break;
+  }
+  std::fprintf(stderr, "handset boot: the radio did not come up (see the device's console log)\n");
+}
+
 int Boot(const Invocation& inv) {
   if (!inv.args.empty()) {
     std::fprintf(stderr, "usage: handset boot\n");
@@ -63,6 +83,7 @@ int Boot(const Invocation& inv) {
       std::fprintf(stderr, "handset boot: the shell did not come up (see the device's console log)\n");
       return 1;
     }
+    if (GetFileAttributes(u"\\Windows\\radio.exe") != kInvalidAttributes) StartRadio();
     if (GetFileAttributes(u"\\Windows\\services.exe") != kInvalidAttributes) StartServiceHost();
   }
   std::printf("screen: %s\n", ScreenUrl().c_str());

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "../telephony/LineEvents.h"
 #include "WindowSystem.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
@@ -174,6 +175,9 @@ intptr_t DispatchMessage(const Message& message) {
       }
       case kWmTimer:
         RunTimerCallback(nullptr, message.wParam, message.time);
+        return 0;
+      case telephony::kLineEventMessage:
+        telephony::DeliverLineEvent(message.wParam);
         return 0;
     }
     return 0;

@@ -1,0 +1,183 @@
+// The radio's event loop: one thread polls the listener and every connection.
+#include "RadioServer.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "handset/Telephony.h"
+
+namespace handset::radio {
+
+namespace {
+
+constexpr long long kDefaultRingMs = 3000;
+constexpr long long kLongestRingMs = 600000;
+
+JsonValue Reply(bool ok, int32_t error = 0) {
+  JsonValue reply = JsonValue::Object();
+  reply["ok"] = ok;
+  if (!ok) reply["error"] = error;
+  return reply;
+}
+
+}  // namespace
+
+void RadioServer::Run() {
+  for (;;) {
+    std::vector<pollfd> fds;
+    fds.push_back({listener_, POLLIN, 0});
+    for (const auto& [fd, connection] : connections_) fds.push_back({fd, POLLIN, 0});
+    int ready = ::poll(fds.data(), fds.size(), NextTimeoutMs());
+    if (ready < 0 && errno != EINTR) return;
+    ExpireCalls();
+    if (ready <= 0) continue;
+    if (fds[0].revents & (POLLERR | POLLNVAL)) return;
+    if (fds[0].revents & POLLIN) Accept();
+    for (size_t i = 1; i < fds.size(); ++i) {
+      if (fds[i].revents == 0 || !connections_.count(fds[i].fd)) continue;
+      if (!Read(fds[i].fd)) Close(fds[i].fd);
+    }
+  }
+}
+
+void RadioServer::Accept() {
+  int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd < 0) return;
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  // Only programs of this user reach the radio.
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
+    ::close(fd);
+    return;
+  }
+  connections_[fd] = Connection{};
+}
+
+bool RadioServer::Read(int fd) {
+  char chunk[4096];
+  ssize_t n = ::read(fd, chunk, sizeof chunk);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n <= 0) return false;
+  std::string& buffer = connections_[fd].buffer;
+  buffer.append(chunk, static_cast<size_t>(n));
+  for (size_t end; (end = buffer.find('\n')) != std::string::npos;) {
+    std::optional<JsonValue> request = JsonValue::Parse(std::string_view(buffer).substr(0, end));
+    buffer.erase(0, end + 1);
+    if (!request || !request->IsObject()) return false;
+    if (!Handle(fd, *request)) return false;
+    if (!connections_.count(fd)) return true;
+  }
+  return buffer.size() <= kMaxRadioLine;
+}
+
+bool RadioServer::Handle(int fd, const JsonValue& request) {
+  const std::string& op = request["op"].AsString();
+  if (op == kHello.op) {
+    JsonValue reply = Reply(true);
+    reply["line"] = kCellularLineName;
+    return WriteLine(fd, reply);
+  }
+  if (op == kOwner.op) {
+    connections_[fd].owner = true;
+    return WriteLine(fd, Reply(true));
+  }
+  if (op == kRing.op) {
+    Ring(fd, request);
+    return true;
+  }
+  if (op == kDrop.op) {
+    auto id = static_cast<uint32_t>(request["call"].AsInt());
+    if (!calls_.count(id)) return WriteLine(fd, Reply(false, kLineErrInvalCallHandle));
+    // The drop is answered before the ring's result, so the dropper never waits on it.
+    bool written = WriteLine(fd, Reply(true));
+    EndCall(id, true);
+    return written;
+  }
+  return WriteLine(fd, Reply(false, kLineErrOperationFailed));
+}
+
+void RadioServer::Ring(int fd, const JsonValue& request) {
+  std::u16string number = request["number"].AsText();
+  if (number.size() > kMaxCallerIdUnits) {
+    WriteLine(fd, Reply(false, kLineErrInvalPointer));
+    return;
+  }
+  long long ringMs = request["ringMs"].AsInt(kDefaultRingMs);
+  if (ringMs < 0 || ringMs > kLongestRingMs) ringMs = kDefaultRingMs;
+  uint32_t id = nextCall_++;
+  Call call;
+  call.ringFd = fd;
+  call.rang = Clock::now();
+  call.deadline = call.rang + std::chrono::milliseconds(ringMs);
+  calls_[id] = call;
+  JsonValue event = JsonValue::Object();
+  event["event"] = "call";
+  event["call"] = id;
+  event["hidden"] = request["hidden"].AsBool();
+  event["number"] = request["hidden"].AsBool() ? std::u16string() : number;
+  Broadcast(event);
+}
+
+void RadioServer::EndCall(uint32_t id, bool dropped) {
+  auto it = calls_.find(id);
+  if (it == calls_.end()) return;
+  Call call = it->second;
+  calls_.erase(it);
+  JsonValue result = Reply(true);
+  result["result"] = dropped ? "dropped" : "rang";
+  result["ms"] = static_cast<long long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - call.rang).count());
+  if (connections_.count(call.ringFd)) WriteLine(call.ringFd, result);
+  JsonValue event = JsonValue::Object();
+  event["event"] = "ended";
+  event["call"] = id;
+  Broadcast(event);
+}
+
+void RadioServer::Broadcast(const JsonValue& event) {
+  std::vector<int> failed;
+  for (const auto& [fd, connection] : connections_) {
+    if (connection.owner && !WriteLine(fd, event)) failed.push_back(fd);
+  }
+  for (int fd : failed) Close(fd);
+}
+
+void RadioServer::Close(int fd) {
+  connections_.erase(fd);
+  ::close(fd);
+  // A ringing caller who hangs up ends the call.
+  for (auto it = calls_.begin(); it != calls_.end();) {
+    if (it->second.ringFd == fd) {
+      uint32_t id = it->first;
+      it->second.ringFd = -1;
+      ++it;
+      EndCall(id, false);
+      it = calls_.upper_bound(id);
+    } else {
+      ++it;
+    }
+  }
+}
+
+int RadioServer::NextTimeoutMs() const {
+  if (calls_.empty()) return -1;
+  Clock::time_point first = Clock::time_point::max();
+  for (const auto& [id, call] : calls_) first = std::min(first, call.deadline);
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(first - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left) + 1;
+}
+
+void RadioServer::ExpireCalls() {
+  std::vector<uint32_t> due;
+  Clock::time_point now = Clock::now();
+  for (const auto& [id, call] : calls_) {
+    if (call.deadline <= now) due.push_back(id);
+  }
+  for (uint32_t id : due) EndCall(id, false);
+}
+
+}  // namespace handset::radio

@@ -1,0 +1,276 @@
+// The radio and the line API on a temporary device: capabilities, calls reported to every
+// owner on the initialising thread, call information, drops, and the handset's call command.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "../../telephony/RadioProtocol.h"
+#include "TestFiles.h"
+#include "TestMessages.h"
+#include "handset/Device.h"
+#include "handset/Messages.h"
+#include "handset/Process.h"
+#include "handset/Telephony.h"
+#include "handset/Text.h"
+#include "handset/Thread.h"
+#include "handset/Window.h"
+
+namespace handset::testing {
+namespace {
+
+struct Seen {
+  uint32_t handle;
+  uint32_t message;
+  uintptr_t instance;
+  uintptr_t param1;
+};
+std::vector<Seen> g_seen;
+ThreadId g_callbackThread = 0;
+// When set, the callback drops every call whose caller ID is reported.
+bool g_dropOnCallerId = false;
+
+void Record(uint32_t handle, uint32_t message, uintptr_t instance, uintptr_t param1, uintptr_t, uintptr_t) {
+  g_seen.push_back({handle, message, instance, param1});
+  g_callbackThread = CurrentThreadId();
+  if (g_dropOnCallerId && message == kLineCallInfo && param1 == kLineCallInfoStateCallerId) LineDrop(handle, nullptr, 0);
+}
+
+class LineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = MakeTempDir("radio") / "device";
+    ASSERT_TRUE(Device::Create(root_));
+    Device::Use(root_);
+    EnsureMessageQueue();
+    DrainMessages();
+    g_seen.clear();
+    g_dropOnCallerId = false;
+  }
+  void TearDown() override {
+    for (LineAppHandle app : apps_) LineShutdown(app);
+    if (radio_) {
+      if (auto process = ProcessHandle::Open(*radio_)) {
+        process->Terminate(0);
+        process->Wait(kInfinite);
+      }
+    }
+    DrainMessages();
+    Device::Use({});
+    RemoveTree(root_.parent_path());
+  }
+
+  void StartRadio() {
+    radio_ = CreateProcess(u"\\Windows\\radio.exe", u"");
+    ASSERT_TRUE(radio_.has_value());
+    for (int i = 0; i < 3000; ++i) {
+      int fd = radio::ConnectToRadio();
+      if (fd >= 0) {
+        ::close(fd);
+        return;
+      }
+      Sleep(1);
+    }
+    FAIL() << "the radio did not come up";
+  }
+
+  // An application with the line opened (owner unless told otherwise).
+  LineAppHandle OpenApp(const char16_t* name, uintptr_t instance, uint32_t privileges = kLineCallPrivilegeOwner) {
+    LineAppHandle app = 0;
+    uint32_t devices = 0;
+    EXPECT_EQ(LineInitialize(&app, nullptr, Record, name, &devices), 0);
+    EXPECT_EQ(devices, 1u);
+    apps_.push_back(app);
+    LineHandle line = 0;
+    EXPECT_EQ(LineOpen(app, 0, &line, kLineApiVersion20, 0, instance, privileges, kLineMediaModeInteractiveVoice,
+                       nullptr),
+              0);
+    return app;
+  }
+
+  // Rings from another thread (the ring's reply comes when the call ends).
+  std::future<std::optional<JsonValue>> Ring(const std::u16string& number, bool hidden, int ringMs) {
+    return std::async(std::launch::async, [number, hidden, ringMs] {
+      JsonValue request = JsonValue::Object();
+      request["op"] = radio::kRing.op;
+      request["number"] = number;
+      request["hidden"] = hidden;
+      request["ringMs"] = ringMs;
+      return radio::AskRadio(request, ringMs + 10000);
+    });
+  }
+
+  // Dispatches this thread's messages until `count` events were seen or 10 s passed.
+  void PumpUntilSeen(size_t count) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (g_seen.size() < count && std::chrono::steady_clock::now() < until) {
+      Message m;
+      if (PeekMessage(&m, nullptr, 0, 0, kPmRemove)) DispatchMessage(m);
+      else WaitMessage(20);
+    }
+  }
+
+  int Handset(const std::string& args, std::string* output = nullptr) {
+    std::string command = std::string(HANDSET_BIN_DIR) + "/handset --device '" + root_.string() + "' " + args;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    std::string text;
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
+    int status = pclose(pipe);
+    if (output != nullptr) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::filesystem::path root_;
+  std::optional<ProcessId> radio_;
+  std::vector<LineAppHandle> apps_;
+};
+
+TEST_F(LineTest, TheCellularLineIsFoundInTwoStepsAtAnAgreedVersion) {
+  LineAppHandle app = 0;
+  uint32_t devices = 0;
+  EXPECT_EQ(LineInitialize(&app, nullptr, Record, u"CallWarden", &devices), kLineErrNoDriver);  // no radio yet
+  StartRadio();
+  ASSERT_EQ(LineInitialize(&app, nullptr, Record, u"CallWarden", &devices), 0);
+  apps_.push_back(app);
+  EXPECT_EQ(devices, 1u);
+  uint32_t version = 0;
+  ASSERT_EQ(LineNegotiateApiVersion(app, 0, 0, kLineApiVersion20, &version), 0);
+  EXPECT_EQ(version, kLineApiVersion20);
+  EXPECT_EQ(LineNegotiateApiVersion(app, 1, 0, kLineApiVersion20, &version), kLineErrBadDeviceId);
+  EXPECT_EQ(LineNegotiateApiVersion(app, 0, 0, 0x10000, &version), kLineErrIncompatibleApiVersion);
+  EXPECT_EQ(LineNegotiateApiVersion(app + 100, 0, 0, kLineApiVersion20, &version), kLineErrInvalAppHandle);
+
+  // The first buffer tells the size the second one needs; the name lies at its offset.
+  std::vector<uint8_t> small(sizeof(LineDevCaps));
+  auto* caps = reinterpret_cast<LineDevCaps*>(small.data());
+  caps->totalSize = static_cast<uint32_t>(small.size());
+  ASSERT_EQ(LineGetDevCaps(app, 0, version, 0, caps), 0);
+  EXPECT_GT(caps->neededSize, caps->totalSize);
+  EXPECT_EQ(caps->lineNameSize, 0u);
+  std::vector<uint8_t> big(caps->neededSize);
+  caps = reinterpret_cast<LineDevCaps*>(big.data());
+  caps->totalSize = static_cast<uint32_t>(big.size());
+  ASSERT_EQ(LineGetDevCaps(app, 0, version, 0, caps), 0);
+  EXPECT_EQ(caps->usedSize, caps->neededSize);
+  ASSERT_LE(caps->lineNameOffset + caps->lineNameSize, caps->totalSize);
+  std::u16string name(reinterpret_cast<const char16_t*>(big.data() + caps->lineNameOffset),
+                      caps->lineNameSize / 2 - 1);
+  EXPECT_EQ(name, u"Cellular Line");
+  caps->totalSize = sizeof(LineDevCaps) - 1;
+  EXPECT_EQ(LineGetDevCaps(app, 0, version, 0, caps), kLineErrStructureTooSmall);
+}
+
+TEST_F(LineTest, EveryOwnerHearsTheCallOnItsThreadAndOneDropEndsIt) {
+  StartRadio();
+  OpenApp(u"first", 1);
+  OpenApp(u"second", 2);
+  OpenApp(u"watcher", 3, kLineCallPrivilegeMonitor);
+  const std::u16string caller = u"<+86 137-0000\u4e2d>";
+  auto ring = Ring(caller, false, 20000);
+  PumpUntilSeen(6);  // offering and caller ID for each of the three
+  ASSERT_EQ(g_seen.size(), 6u);
+  EXPECT_EQ(g_callbackThread, CurrentThreadId());
+  std::map<uintptr_t, std::vector<uint32_t>> byInstance;
+  for (const Seen& s : g_seen) byInstance[s.instance].push_back(s.message == kLineCallState ? 0 : 1);
+  for (uintptr_t instance : {1u, 2u, 3u}) EXPECT_EQ(byInstance[instance], (std::vector<uint32_t>{0, 1})) << instance;
+  EXPECT_EQ(g_seen[1].param1, kLineCallInfoStateCallerId);
+
+  CallHandle first = 0, watcher = 0;
+  for (const Seen& s : g_seen) {
+    if (s.instance == 1) first = s.handle;
+    if (s.instance == 3) watcher = s.handle;
+  }
+  // The caller ID at its offset, with its terminator; a short buffer only says the size.
+  std::vector<uint8_t> buffer(1352);
+  auto* info = reinterpret_cast<LineCallInfo*>(buffer.data());
+  info->totalSize = 1352;
+  ASSERT_EQ(LineGetCallInfo(first, info), 0);
+  EXPECT_EQ(info->callerIdFlags, kLineCallerIdAddress);
+  ASSERT_EQ(info->callerIdSize, (caller.size() + 1) * 2);
+  ASSERT_LE(info->callerIdOffset + info->callerIdSize, 1352u);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer.data() + info->callerIdOffset), caller.size() + 1),
+            caller + u'\0');
+  info->totalSize = sizeof(LineCallInfo);
+  ASSERT_EQ(LineGetCallInfo(first, info), 0);
+  EXPECT_EQ(info->neededSize, sizeof(LineCallInfo) + (caller.size() + 1) * 2);
+  EXPECT_EQ(info->callerIdOffset, 0u);
+  EXPECT_EQ(LineGetCallInfo(first + 1000, info), kLineErrInvalCallHandle);
+
+  EXPECT_EQ(LineDrop(watcher, nullptr, 0), kLineErrNotOwner);
+  ASSERT_EQ(LineDrop(first, nullptr, 0), 0);
+  std::optional<JsonValue> result = ring.get();
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ((*result)["result"].AsString(), "dropped");
+  EXPECT_LT((*result)["ms"].AsInt(), 20000);
+  PumpUntilSeen(12);  // disconnected and idle for each
+  EXPECT_EQ(g_seen.size(), 12u);
+  EXPECT_EQ(g_seen.back().param1, kLineCallStateIdle);
+  EXPECT_EQ(LineDrop(first, nullptr, 0), kLineErrInvalCallHandle);  // the radio knows it no more
+}
+
+TEST_F(LineTest, AHiddenCallerHasNoCallerIdAndAnUnansweredCallRingsThrough) {
+  StartRadio();
+  OpenApp(u"owner", 7);
+  auto ring = Ring(u"13800000000", true, 200);
+  std::optional<JsonValue> result = ring.get();
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ((*result)["result"].AsString(), "rang");
+  PumpUntilSeen(3);
+  ASSERT_EQ(g_seen.size(), 3u);  // offering, disconnected, idle: no caller ID
+  for (const Seen& s : g_seen) EXPECT_EQ(s.message, kLineCallState);
+  std::vector<uint8_t> buffer(1352);
+  auto* info = reinterpret_cast<LineCallInfo*>(buffer.data());
+  info->totalSize = 1352;
+  ASSERT_EQ(LineGetCallInfo(g_seen[0].handle, info), 0);
+  EXPECT_EQ(info->callerIdFlags, kLineCallerIdBlocked);
+  EXPECT_EQ(info->callerIdSize, 0u);
+}
+
+TEST_F(LineTest, TheCallCommandRingsAndSaysWhetherTheCallWasDropped) {
+  struct Case {
+    const char* args;
+    int code;
+  } refused[] = {
+      {"call", 2},
+      {"call --ring-seconds 0 -- 1", 2},
+      {"call --ring-seconds x -- 1", 2},
+      {"call -- 1 2", 2},
+      {"call --bogus -- 1", 2},
+      {"call -- 1234567890123456789012345678901234567890123456789012345678901234", 2},  // 64 characters
+      {"call -- 123", 2},                                                               // not booted
+  };
+  for (const Case& c : refused) EXPECT_EQ(Handset(std::string(c.args) + " 2>/dev/null"), c.code) << c.args;
+
+  StartRadio();
+  std::string out;
+  EXPECT_EQ(Handset("call --ring-seconds 0.2 -- 13800000000", &out), 0);
+  EXPECT_EQ(out, "rang\n");
+  // An owner on this thread drops every identified caller; the command is answered then.
+  OpenApp(u"dropper", 1);
+  g_dropOnCallerId = true;
+  auto command = std::async(std::launch::async, [this] {
+    std::string text;
+    int code = Handset("call --ring-seconds 20 -- '<+86137>'", &text);
+    return std::make_pair(code, text);
+  });
+  PumpUntilSeen(4);
+  auto [code, text] = command.get();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(text.rfind("dropped ", 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.size() - 4), " ms\n") << text;
+  std::vector<uint8_t> buffer(1352);
+  auto* info = reinterpret_cast<LineCallInfo*>(buffer.data());
+  info->totalSize = 1352;
+  ASSERT_EQ(LineGetCallInfo(g_seen[0].handle, info), 0);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer.data() + info->callerIdOffset)), u"<+86137>");
+}
+
+}  // namespace
+}  // namespace handset::testing
