@@ -1,0 +1,67 @@
+// The floor of the bubble benchmark: what the service does per file without the shell,
+// in one process: load both databases afresh and scan the one file, N times.
+//
+//   bubble_floor DATABASE_FOLDER FILE COUNT
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CCallback.h"
+#include "ScanContext.h"
+#include "ScanJob.h"
+#include "ScanRecord.h"
+#include "ScanStats.h"
+#include "ScanTarget.h"
+#include "handset/Text.h"
+
+namespace {
+
+class CountingSink : public CCallback {
+ public:
+  void OnScanned(const ScanRecord& record, const ScanStats&) override { found += record.infected ? 1 : 0; }
+  int found = 0;
+};
+
+double Percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  size_t index = static_cast<size_t>(p / 100 * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(index, values.size() - 1)];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: bubble_floor DATABASE_FOLDER FILE COUNT\n");
+    return 2;
+  }
+  const std::u16string folder = handset::Utf8ToUtf16(std::string(argv[1]) + "/");
+  const std::u16string file = handset::Utf8ToUtf16(argv[2]);
+  const int count = std::atoi(argv[3]);
+  CountingSink sink;
+  ScanStats stats;
+  ScanContext context;
+  context.sink = &sink;
+  context.stats = &stats;
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    ScanJob job;
+    job.SetContext(&context);
+    if (!job.LoadDatabases(folder)) {
+      std::fprintf(stderr, "bubble_floor: the databases do not load\n");
+      return 1;
+    }
+    job.ScanObject(file, ScanTarget::kFile, 0);
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  if (sink.found != count) {
+    std::fprintf(stderr, "bubble_floor: the sample was found %d times of %d\n", sink.found, count);
+    return 1;
+  }
+  std::printf("files %d  p50 %.2f ms  p99 %.2f ms\n", count, Percentile(times, 50), Percentile(times, 99));
+  return 0;
+}
