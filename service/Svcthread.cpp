@@ -1,11 +1,14 @@
 // The service thread and its message loop.
 #include "Svcthread.h"
 
+#include <algorithm>
+
 #include "PlatformType.h"
 #include "ServiceModule.h"
 #include "Svcer.h"
 #include "handset/Dialog.h"
 #include "handset/Messages.h"
+#include "handset/Time.h"
 
 namespace {
 
@@ -36,10 +39,12 @@ bool WaitForTaskBar(TaskBarLookup found) {
   for (;;) {
     const bool shows = found();
     // The sleep follows every look-up, the successful one too. It is cut into short
-    // steps so that a stop asked for before the shell came up is not lost.
-    for (uint32_t slept = 0; slept < kShellPollMs; slept += kStopCheckMs) {
+    // steps, measured against the clock so that they add up to no more than the whole,
+    // so that a stop asked for before the shell came up is not lost.
+    const uint32_t start = h::GetTickCount();
+    for (uint32_t slept = 0; slept < kShellPollMs; slept = h::GetTickCount() - start) {
       if (StopRequested()) return false;
-      h::Sleep(kStopCheckMs);
+      h::Sleep(std::min(kStopCheckMs, kShellPollMs - slept));
     }
     if (shows) return true;
   }
