@@ -13,6 +13,7 @@
 
 #include "../registry/RegistryDatabase.h"
 #include "handset/Errors.h"
+#include "handset/FaultInjection.h"
 #include "handset/Text.h"
 
 namespace handset {
@@ -63,26 +64,81 @@ void Device::Use(const std::filesystem::path& root) {
   current = root.empty() ? nullptr : DeviceFactory::Make(std::filesystem::absolute(root));
 }
 
-bool Device::Create(const std::filesystem::path& root, const DeviceSettings& settings) {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The device's data is its owner's: folders 0700, files 0600 (a program keeps the owner's
+// execute bit). A new device is made private throughout; an existing one has its folder,
+// store, registry and settings made private, and its store's contents are left as they are.
+void MakePrivate(const Device& device, bool throughout) {
+  auto narrow = [](const fs::path& p) {
+    std::error_code ec;
+    fs::file_status st = fs::symlink_status(p, ec);
+    if (ec || !fs::exists(st) || fs::is_symlink(st)) return;
+    const fs::perms owner = fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec;
+    fs::permissions(p, fs::is_directory(st) ? fs::perms::owner_all : st.permissions() & owner,
+                    fs::perm_options::replace, ec);
+  };
+  for (const fs::path& p : {device.Root(), device.Store(), device.RunFolder(), device.SettingsFile()}) narrow(p);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) narrow(device.RegistryFile().string() + suffix);
+  if (!throughout) return;
   std::error_code ec;
-  Device device(std::filesystem::absolute(root));
-  std::filesystem::create_directories(device.Store(), ec);
+  for (auto it = fs::recursive_directory_iterator(device.Store(), ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    narrow(it->path());
+  }
+}
+
+// Fills a device folder: folders, registry, platform files, and the settings last, since
+// a folder with settings is what the handset command takes for a device.
+bool Fill(const Device& device, const DeviceSettings& settings, bool isNew) {
+  std::error_code ec;
+  fs::create_directories(device.Store(), ec);
   if (ec) return false;
   for (const char* folder : kStandardFolders) {
-    std::filesystem::create_directories(device.Store() / folder, ec);
+    fs::create_directories(device.Store() / folder, ec);
     if (ec) return false;
   }
-  std::filesystem::create_directories(device.RunFolder(), ec);
+  fs::create_directories(device.RunFolder(), ec);
   if (ec) return false;
-  std::filesystem::permissions(device.RunFolder(), std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace, ec);
-  if (!std::filesystem::exists(device.SettingsFile())) {
-    if (!device.SaveSettings(settings)) return false;
-  }
   // An existing registry keeps its keys; a new one gets its schema now, so that the
   // device's first processes do not all race to create it.
   if (!RegistryDatabase::Initialize(device.RegistryFile())) return false;
-  return InstallPlatformFiles(device.Root());
+  if (!InstallPlatformFiles(device.Root())) return false;
+  MakePrivate(device, isNew);
+  if (!fs::exists(device.SettingsFile(), ec)) {
+    if (!device.SaveSettings(settings)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Device::Create(const std::filesystem::path& root, const DeviceSettings& settings) {
+  std::error_code ec;
+  Device device(fs::absolute(root));
+  if (fs::exists(device.Root(), ec)) {
+    // An existing device (or a folder given for one) is completed in place; until its
+    // settings are written it is no device to the handset command.
+    return Fill(device, settings, false);
+  }
+  // A new device is made beside its place and moved there whole, so a create that fails
+  // (a full disk) leaves nothing behind.
+  fs::path parent = device.Root().parent_path();
+  fs::create_directories(parent, ec);
+  if (ec) return false;
+  fs::path building = parent / ("." + device.Root().filename().string() + ".new-" + std::to_string(getpid()));
+  fs::remove_all(building, ec);
+  Device draft(building);
+  bool ok = Fill(draft, settings, true);
+  if (ok) {
+    fs::rename(building, device.Root(), ec);
+    // Another create that finished first made the device: it is as good as ours.
+    ok = !ec || fs::exists(device.SettingsFile());
+  }
+  fs::remove_all(building, ec);
+  return ok;
 }
 
 DeviceSettings Device::Settings() const {
@@ -156,7 +212,9 @@ bool Device::SaveSettings(const DeviceSettings& s) const {
   std::error_code ec;
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
     f << out.str();
+    if (faults::ShouldFail(faults::HostCall::FileWrite)) f.setstate(std::ios::badbit);
     if (!f.flush()) {
       f.close();
       std::filesystem::remove(tmp, ec);

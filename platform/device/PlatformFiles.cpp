@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "handset/Device.h"
+#include "handset/FaultInjection.h"
 
 namespace handset {
 
@@ -36,7 +37,12 @@ bool InstallPlatformFiles(const std::filesystem::path& root) {
     // Copied beside and renamed over, so a running program keeps the file it mapped.
     std::filesystem::path tmp = windows / (std::string(".") + name + ".new");
     std::filesystem::copy_file(src, tmp, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) return false;
+    if (ec || faults::ShouldFail(faults::HostCall::FileWrite)) {
+      std::filesystem::remove(tmp, ec);
+      return false;
+    }
+    // The device's files are its owner's alone.
+    std::filesystem::permissions(tmp, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
     std::filesystem::rename(tmp, windows / name, ec);
     if (ec) return false;
   }

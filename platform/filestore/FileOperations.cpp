@@ -33,20 +33,22 @@ bool Fail(uint32_t code) {
 
 bool FailErrno() { return Fail(filestore::ErrnoToError(errno)); }
 
-// A temporary name in the folder of `target`, unlikely to collide with anything.
+// A temporary name in the folder of `target`, unlikely to collide with anything. Its
+// length is fixed, so a target name of up to 255 bytes still has a temporary name.
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".tmp%016llx", static_cast<unsigned long long>(rng()));
-  return target.parent_path() / ("." + target.filename().string() + suffix);
+  char name[32];
+  std::snprintf(name, sizeof name, ".tmp%016llx", static_cast<unsigned long long>(rng()));
+  return target.parent_path() / name;
 }
 
 // Writes `size` bytes to a new temporary file beside `target`, syncs it and renames it
 // over `target`. On any failure the temporary file is removed and `target` is untouched.
-bool ReplaceAtomically(const std::filesystem::path& target, const void* data, size_t size, int sourceFd) {
+bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data, size_t size, int sourceFd) {
+  const std::filesystem::path& target = resolved.host;
   std::filesystem::path tmp = TemporaryBeside(target);
   if (ShouldFail(HostCall::FileOpen)) return Fail(kErrorAccessDenied);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, filestore::NewFileMode(!resolved.root.empty()));
   if (fd < 0) return FailErrno();
   bool ok = true;
   auto writeAll = [&](const char* p, size_t n) {
@@ -178,7 +180,7 @@ bool DeleteFile(std::u16string_view path) {
 bool CreateDirectory(std::u16string_view path) {
   auto r = Resolve(path, LastLink::Keep);
   if (!r) return false;
-  if (::mkdir(r->host.c_str(), 0755) != 0) {
+  if (::mkdir(r->host.c_str(), filestore::NewFolderMode(!r->root.empty())) != 0) {
     if (errno == ENOENT) return Fail(kErrorPathNotFound);
     return FailErrno();
   }
@@ -220,7 +222,7 @@ bool CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExist
   }
   int src = ::open(a->host.c_str(), O_RDONLY | O_CLOEXEC);
   if (src < 0) return FailErrno();
-  bool ok = ReplaceAtomically(b->host, nullptr, 0, src);
+  bool ok = ReplaceAtomically(*b, nullptr, 0, src);
   ::close(src);
   return ok;
 }
@@ -230,7 +232,7 @@ bool WriteFileAtomic(std::u16string_view path, const void* data, size_t size) {
   if (!r) return false;
   if (data == nullptr && size > 0) return Fail(kErrorInvalidParameter);
   static const char kEmpty = 0;
-  return ReplaceAtomically(r->host, data != nullptr ? data : &kEmpty, size, -1);
+  return ReplaceAtomically(*r, data != nullptr ? data : &kEmpty, size, -1);
 }
 
 bool InsertStorageCard(const std::filesystem::path& hostFolder) {

@@ -9,6 +9,11 @@
 
 namespace handset::filestore {
 
+// What a device's files and folders are made with: its data is its owner's. In host mode
+// (no store root) the host's own defaults apply, narrowed by the umask.
+inline mode_t NewFileMode(bool onDevice) { return onDevice ? 0600 : 0666; }
+inline mode_t NewFolderMode(bool onDevice) { return onDevice ? 0700 : 0777; }
+
 inline uint32_t AttributesOf(const struct stat& st) {
   if (S_ISLNK(st.st_mode)) return kAttrReparsePoint;
   if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return kAttrDevice;

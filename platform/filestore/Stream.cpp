@@ -16,6 +16,7 @@
 #include <limits>
 #include <new>
 
+#include "HostAttributes.h"
 #include "HostErrors.h"
 #include "OpenFolder.h"
 #include "PathResolver.h"
@@ -226,7 +227,7 @@ std::unique_ptr<Stream> Stream::Open(std::u16string_view path, std::u16string_vi
   if (fd == filestore::kNotInOpenFolder) {
     auto resolved = filestore::Resolve(path, filestore::LastLink::Follow);
     if (!resolved) return nullptr;
-    fd = ::open(resolved->host.c_str(), hostMode.flags, 0666);
+    fd = ::open(resolved->host.c_str(), hostMode.flags, filestore::NewFileMode(!resolved->root.empty()));
   }
   if (fd < 0) {
     SetLastError(errno == ENXIO ? kErrorAccessDenied : filestore::ErrnoToError(errno));

@@ -1,12 +1,14 @@
-// handset push / pull: copy files between the host and the device's store.
+// handset push / pull: copy files and folders between the host and the device's store.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "Command.h"
 #include "handset/Errors.h"
 #include "handset/FileStore.h"
+#include "handset/Process.h"
 #include "handset/Text.h"
 
 namespace handset::cli {
@@ -15,12 +17,54 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether the handset's file system allows `name` as one name in a path: no control
+// characters and none of \ / : * ? " < > |.
+bool AllowedName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  for (char16_t c : name) {
+    if (c < 0x20 || c == 0x7F || std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos) return false;
+  }
+  return true;
+}
+
+// Whether every name of a device path is allowed (the separators are "\" and "/").
+bool AllowedPath(std::u16string_view path) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of(u"\\/", start);
+    if (end == std::u16string_view::npos) end = path.size();
+    std::u16string_view part = path.substr(start, end - start);
+    // ".." and "." are ways through the store, not names; an empty part is a separator.
+    if (!part.empty() && part != u"." && part != u".." && !AllowedName(part)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+void ForbiddenName(std::u16string_view what) {
+  std::fprintf(stderr,
+               "handset push: %s: a name on the handset cannot hold control characters or any of "
+               "\\ / : * ? \" < > |\n",
+               TerminalText(what).c_str());
+}
+
 // Copies one host file to a device path; a device path ending in "\" is a folder.
 bool PushFile(const fs::path& host, std::u16string target) {
-  if (!target.empty() && target.back() == u'\\') target += Utf8ToUtf16(host.filename().string());
+  if (!target.empty() && target.back() == u'\\') {
+    std::u16string name = Utf8ToUtf16(host.filename().string());
+    if (!AllowedName(name)) {
+      ForbiddenName(name);
+      return false;
+    }
+    target += name;
+  }
+  if (!AllowedPath(target)) {
+    ForbiddenName(target);
+    return false;
+  }
   std::ifstream in(host, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "handset push: cannot read %s\n", host.c_str());
+    std::fprintf(stderr, "handset push: cannot read %s\n", TerminalText(Utf8ToUtf16(host.string())).c_str());
     return false;
   }
   std::vector<char> data((std::istreambuf_iterator<char>(in)), {});
@@ -31,16 +75,18 @@ bool PushFile(const fs::path& host, std::u16string target) {
   }
   if (cut != std::u16string::npos && cut > 0) CreateDirectory(target.substr(0, cut));
   if (!WriteFileAtomic(target, data.data(), data.size())) {
-    std::fprintf(stderr, "handset push: cannot write %s (error %u)\n", Utf16ToUtf8(target).c_str(), GetLastError());
+    std::fprintf(stderr, "handset push: cannot write %s (%s)\n", TerminalText(target).c_str(),
+                 ErrorText(GetLastError()).c_str());
     return false;
   }
-  // A pushed program must stay runnable: the store keeps the host file's execute bits.
+  // A pushed program must stay runnable: the store keeps the host file's execute bit,
+  // for its owner only.
   std::error_code ec;
   fs::perms perms = fs::status(host, ec).permissions();
   const fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
   if (!ec && (perms & exec) != fs::perms::none) {
     if (std::optional<fs::path> stored = ResolvePath(target)) {
-      fs::permissions(*stored, perms & exec, fs::perm_options::add, ec);
+      fs::permissions(*stored, fs::perms::owner_exec, fs::perm_options::add, ec);
     }
   }
   return true;
@@ -59,13 +105,74 @@ int Push(const Invocation& inv) {
     bool ok = true;
     for (auto it = fs::recursive_directory_iterator(host, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
       if (!it->is_regular_file()) continue;
-      std::u16string rel = Utf8ToUtf16(fs::relative(it->path(), host).string());
-      for (auto& c : rel) if (c == u'/') c = u'\\';
-      ok = PushFile(it->path(), target + rel) && ok;
+      // Each name is checked on its own: a "\" inside a host name is no separator.
+      std::u16string rel;
+      bool allowed = true;
+      for (const fs::path& part : fs::relative(it->path(), host)) {
+        std::u16string name = Utf8ToUtf16(part.string());
+        if (!AllowedName(name)) {
+          ForbiddenName(name);
+          allowed = false;
+          break;
+        }
+        rel += (rel.empty() ? u"" : u"\\") + name;
+      }
+      ok = allowed && PushFile(it->path(), target + rel) && ok;
     }
     return ok ? 0 : 1;
   }
   return PushFile(host, target) ? 0 : 1;
+}
+
+// Copies one store file to a host file, written beside and renamed over.
+bool PullFile(const std::u16string& from, const fs::path& to) {
+  auto in = Stream::Open(from, u"rb");
+  if (!in) {
+    std::fprintf(stderr, "handset pull: cannot read %s (%s)\n", TerminalText(from).c_str(),
+                 ErrorText(GetLastError()).c_str());
+    return false;
+  }
+  fs::path tmp = to.parent_path() / (".pulling-" + std::to_string(CurrentProcessId()));
+  std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+  char buf[65536];
+  size_t n;
+  while ((n = in->Read(buf, 1, sizeof buf)) > 0) out.write(buf, static_cast<std::streamsize>(n));
+  bool ok = in->GetError() == 0 && out.flush().good();
+  out.close();
+  std::error_code ec;
+  if (ok) fs::rename(tmp, to, ec);
+  if (!ok || ec) {
+    fs::remove(tmp, ec);
+    std::fprintf(stderr, "handset pull: cannot write %s\n", TerminalText(Utf8ToUtf16(to.string())).c_str());
+    return false;
+  }
+  return true;
+}
+
+// Copies a store folder with everything in it (links are not followed out of it).
+bool PullFolder(const std::u16string& from, const fs::path& to) {
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  if (ec) {
+    std::fprintf(stderr, "handset pull: cannot make %s\n", TerminalText(Utf8ToUtf16(to.string())).c_str());
+    return false;
+  }
+  FindData entry;
+  auto finder = FileFinder::First(from + u"\\*.*", entry);
+  if (!finder) {
+    if (GetLastError() == kErrorNoMoreFiles) return true;
+    std::fprintf(stderr, "handset pull: cannot list %s (%s)\n", TerminalText(from).c_str(),
+                 ErrorText(GetLastError()).c_str());
+    return false;
+  }
+  bool ok = true;
+  do {
+    std::string hostName;
+    if ((entry.attributes & (kAttrReparsePoint | kAttrDevice)) != 0 || !WideToHostName(entry.name, hostName)) continue;
+    std::u16string child = from + u"\\" + entry.name;
+    ok = ((entry.attributes & kAttrDirectory) ? PullFolder(child, to / hostName) : PullFile(child, to / hostName)) && ok;
+  } while (finder->Next(entry));
+  return ok;
 }
 
 int Pull(const Invocation& inv) {
@@ -73,20 +180,36 @@ int Pull(const Invocation& inv) {
     std::fprintf(stderr, "usage: handset pull DEVICEPATH HOSTPATH\n");
     return 2;
   }
-  auto in = Stream::Open(Utf8ToUtf16(inv.args[0]), u"rb");
-  if (!in) {
-    std::fprintf(stderr, "handset pull: cannot read %s (error %u)\n", inv.args[0].c_str(), GetLastError());
+  std::u16string from = Utf8ToUtf16(inv.args[0]);
+  while (from.size() > 1 && (from.back() == u'\\' || from.back() == u'/')) from.pop_back();
+  uint32_t attributes = GetFileAttributes(from);
+  if (attributes == kInvalidAttributes) {
+    std::fprintf(stderr, "handset pull: %s: %s\n", TerminalText(from).c_str(), ErrorText(GetLastError()).c_str());
     return 1;
   }
-  std::ofstream out(inv.args[1], std::ios::binary | std::ios::trunc);
-  char buf[65536];
-  size_t n;
-  while ((n = in->Read(buf, 1, sizeof buf)) > 0) out.write(buf, static_cast<std::streamsize>(n));
-  return out.good() ? 0 : 1;
+  // The device name's last part, for a copy into a host folder.
+  size_t cut = from.find_last_of(u"\\/");
+  std::u16string leaf = cut == std::u16string::npos ? from : from.substr(cut + 1);
+  std::string leafName;
+  if (!WideToHostName(leaf, leafName) || leafName.empty()) leafName = "store";
+  fs::path to = inv.args[1];
+  std::error_code ec;
+  bool intoFolder = inv.args[1].back() == '/' || fs::is_directory(to, ec);
+  if ((attributes & kAttrDirectory) != 0 && (attributes & kAttrReparsePoint) == 0) {
+    return PullFolder(from, intoFolder && fs::exists(to, ec) ? to / leafName : to) ? 0 : 1;
+  }
+  if (intoFolder) {
+    if (!fs::is_directory(to, ec)) {
+      std::fprintf(stderr, "handset pull: %s: no such host folder\n", inv.args[1].c_str());
+      return 1;
+    }
+    to /= leafName;
+  }
+  return PullFile(from, to) ? 0 : 1;
 }
 
 const Command pushCommand("push", "HOSTPATH DEVICEPATH   copy a host file or folder into the store", Push);
-const Command pullCommand("pull", "DEVICEPATH HOSTPATH   copy a store file to the host", Pull);
+const Command pullCommand("pull", "DEVICEPATH HOSTPATH   copy a store file or folder to the host (into HOSTPATH/ when it is a folder)", Pull);
 
 }  // namespace
 }  // namespace handset::cli

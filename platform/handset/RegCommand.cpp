@@ -37,7 +37,8 @@ std::string ErrorText(uint32_t code) {
     case kErrorWriteFault: return "the registry could not be written";
     case kErrorTimeout: return "the registry stayed busy";
     case kErrorUnsupportedType: return "the value has another type";
-    default: return "error " + std::to_string(code);
+    case kErrorBadDatabase: return "registry.sqlite is damaged: " + RegistryFailureReason();
+    default: return handset::ErrorText(code);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Command.h"
 #include "handset/Device.h"
@@ -27,51 +28,90 @@ const std::vector<const Command*>& Commands() { return Registry(); }
 namespace {
 
 void PrintUsage(FILE* out) {
-  std::fprintf(out, "usage: handset [--device DIR] COMMAND [ARGS...]\n\n"
-                    "The device is DIR, else $HANDSET_DEVICE, else device/ in the checkout.\n\n"
+  std::fprintf(out, "usage: handset [--device DIR] COMMAND [ARGS...] [--device DIR]\n\n"
+                    "The device is DIR, else $HANDSET_DEVICE, else device/ in the checkout.\n"
+                    "'handset COMMAND --help' describes one command.\n\n"
                     "commands:\n");
   for (const auto* c : handset::cli::Commands()) std::fprintf(out, "  %-8s %s\n", c->name, c->usage);
+}
+
+// Takes --device DIR (or --device=DIR) out of args[at]; false when it is no such option.
+// A --device without its folder is a usage error (ok set to false).
+bool TakeDevice(std::vector<std::string>& args, size_t at, std::string& device, bool& ok) {
+  const std::string& a = args[at];
+  if (a.rfind("--device=", 0) == 0) {
+    device = a.substr(9);
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(at));
+    return true;
+  }
+  if (a != "--device") return false;
+  if (at + 1 >= args.size()) {
+    ok = false;
+    return true;
+  }
+  device = args[at + 1];
+  args.erase(args.begin() + static_cast<std::ptrdiff_t>(at), args.begin() + static_cast<std::ptrdiff_t>(at) + 2);
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int i = 1;
+  std::vector<std::string> args(argv + 1, argv + argc);
   std::string device;
-  while (i < argc && argv[i][0] == '-') {
-    if (std::strcmp(argv[i], "--device") == 0 && i + 1 < argc) {
-      device = argv[i + 1];
-      i += 2;
-    } else if (std::strncmp(argv[i], "--device=", 9) == 0) {
-      device = argv[i] + 9;
-      ++i;
-    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+  bool ok = true;
+  // The options before the command.
+  size_t i = 0;
+  while (i < args.size() && !args[i].empty() && args[i][0] == '-') {
+    if (TakeDevice(args, i, device, ok)) {
+      if (!ok) break;
+    } else if (args[i] == "--help" || args[i] == "-h") {
       PrintUsage(stdout);
       return 0;
     } else {
-      std::fprintf(stderr, "handset: unknown option %s\n", argv[i]);
+      std::fprintf(stderr, "handset: unknown option %s\n", args[i].c_str());
       return 2;
     }
   }
-  if (i >= argc) {
+  if (!ok) {
+    std::fprintf(stderr, "handset: --device needs a folder\n");
+    return 2;
+  }
+  if (i >= args.size()) {
     PrintUsage(stderr);
     return 2;
+  }
+  const std::string name = args[i];
+  const handset::cli::Command* command = nullptr;
+  for (const auto* c : handset::cli::Commands()) {
+    if (name == c->name) command = c;
+  }
+  if (command == nullptr) {
+    std::fprintf(stderr, "handset: unknown command '%s'\n", name.c_str());
+    PrintUsage(stderr);
+    return 2;
+  }
+  // After the command, up to a "--": --device DIR as before it, and --help or -h.
+  handset::cli::Invocation inv;
+  inv.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+  for (size_t k = 0; k < inv.args.size() && inv.args[k] != "--";) {
+    if (TakeDevice(inv.args, k, device, ok)) {
+      if (!ok) {
+        std::fprintf(stderr, "handset %s: --device needs a folder\n", name.c_str());
+        return 2;
+      }
+      continue;
+    }
+    if (inv.args[k] == "--help" || inv.args[k] == "-h") {
+      std::printf("usage: handset %s %s\n", command->name, command->usage);
+      return 0;
+    }
+    ++k;
   }
   // Every subcommand (and every program it starts) works on this device.
   std::filesystem::path root = device.empty() ? handset::DefaultDeviceRoot() : std::filesystem::path(device);
   root = std::filesystem::absolute(root);
   setenv("HANDSET_DEVICE", root.c_str(), 1);
   handset::Device::Use(root);
-
-  const std::string name = argv[i];
-  for (const auto* c : handset::cli::Commands()) {
-    if (name == c->name) {
-      handset::cli::Invocation inv;
-      for (int k = i + 1; k < argc; ++k) inv.args.emplace_back(argv[k]);
-      return c->function(inv);
-    }
-  }
-  std::fprintf(stderr, "handset: unknown command '%s'\n", name.c_str());
-  PrintUsage(stderr);
-  return 2;
+  return command->function(inv);
 }

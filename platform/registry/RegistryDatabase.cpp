@@ -1,6 +1,7 @@
 // Opening, sharing and initialising the registry database of the current device.
 #include "RegistryDatabase.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,8 @@ const char* const kSchema =
     "  (2, NULL, 'HKEY_CURRENT_USER', x''),"
     "  (3, NULL, 'HKEY_LOCAL_MACHINE', x'');"
     "PRAGMA user_version = 1;";
+
+thread_local std::string t_failureReason;
 
 // The connection of this process and what it is connected to.
 struct Connection {
@@ -133,7 +136,8 @@ RegistryDatabase::Session RegistryDatabase::Open() {
     }
     int rc = OpenDatabase(target, &c.db);
     if (rc != SQLITE_OK) {
-      DebugOutputAnsi("registry: cannot open " + target + ": " + sqlite3_errstr(rc) + "\n");
+      t_failureReason = sqlite3_errstr(rc);
+      DebugOutputAnsi("registry: cannot open " + target + ": " + t_failureReason + "\n");
       c.path.clear();
       session.error_ = ErrorOf(rc);
       return session;
@@ -151,6 +155,11 @@ RegistryDatabase::Session RegistryDatabase::Open() {
 }
 
 bool RegistryDatabase::Initialize(const std::filesystem::path& file) {
+  // Made by us first, as its owner's alone: SQLite gives its journal and WAL files the
+  // permissions of the database file.
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
   sqlite3* db = nullptr;
   if (OpenDatabase(file.string(), &db) != SQLITE_OK) return false;
   sqlite3_close_v2(db);
@@ -181,8 +190,9 @@ uint32_t RegistryDatabase::Outcome(sqlite3* db, const char* operation, std::u16s
                                    int sqliteResult) {
   int rc = sqliteResult & 0xFF;
   if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return kErrorSuccess;
+  t_failureReason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(sqliteResult);
   DebugOutputAnsi(std::string("registry: ") + operation + " on " + Utf16ToUtf8(key) + " failed: " +
-                  (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(sqliteResult)) + "\n");
+                  t_failureReason + "\n");
   return ErrorOf(sqliteResult);
 }
 
@@ -197,8 +207,12 @@ uint32_t RegistryDatabase::ErrorOf(int sqliteResult) {
     case SQLITE_CANTOPEN: return kErrorPathNotFound;
     case SQLITE_FULL:
     case SQLITE_IOERR: return kErrorWriteFault;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return kErrorBadDatabase;
     default: return kErrorGeneric;
   }
 }
+
+std::string RegistryFailureReason() { return t_failureReason; }
 
 }  // namespace handset

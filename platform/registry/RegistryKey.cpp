@@ -42,10 +42,15 @@ bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string_view>& pa
   return true;
 }
 
-bool KeyExists(sqlite3* db, int64_t id) {
+// Whether the key with this id is still there: kErrorSuccess, kErrorKeyDeleted, or why
+// the database could not say (a damaged file is no deleted key).
+uint32_t KeyState(sqlite3* db, int64_t id, const char* operation, std::u16string_view path) {
   SqlStatement s(db, "SELECT 1 FROM keys WHERE id = ?1");
   s.Bind(1, id);
-  return s.Step() == SQLITE_ROW;
+  int rc = s.Step();
+  if (rc == SQLITE_ROW) return kErrorSuccess;
+  if (rc == SQLITE_DONE) return kErrorKeyDeleted;
+  return RegistryDatabase::Outcome(db, operation, path, rc);
 }
 
 // The child key of parent named name (any case): SQLITE_ROW with id and stored name,
@@ -161,7 +166,7 @@ uint32_t RegistryKey::Descend(std::u16string_view subKey, bool create, RegistryK
     int64_t id = id_;
     std::u16string path = path_;
     size_t depth = 0;
-    if (!KeyExists(db, id)) return kErrorKeyDeleted;
+    if (uint32_t e = KeyState(db, id, create ? "CreateKey" : "OpenKey", path_)) return e;
     for (; depth < parts.size(); ++depth) {
       int64_t child = 0;
       std::u16string stored;
@@ -181,7 +186,7 @@ uint32_t RegistryKey::Descend(std::u16string_view subKey, bool create, RegistryK
       // under the write lock.
       id = id_;
       path = path_;
-      if (!KeyExists(db, id)) return kErrorKeyDeleted;
+      if (uint32_t e = KeyState(db, id, "CreateKey", path_)) return e;
       for (std::u16string_view part : parts) {
         int64_t child = 0;
         std::u16string stored;
@@ -247,7 +252,10 @@ uint32_t RegistryKey::ReadValue(std::u16string_view name, uint32_t& type, std::v
   s.Bind(1, id_);
   s.BindBlob(2, folded.data(), folded.size());
   int rc = s.Step();
-  if (rc == SQLITE_DONE) return KeyExists(db, id_) ? kErrorFileNotFound : kErrorKeyDeleted;
+  if (rc == SQLITE_DONE) {
+    uint32_t e = KeyState(db, id_, "ReadValue", path_);
+    return e == kErrorSuccess ? kErrorFileNotFound : e;
+  }
   if (rc != SQLITE_ROW) return RegistryDatabase::Outcome(db, "ReadValue", path_, rc);
   size_t length = 0;
   const uint8_t* bytes = s.Blob(1, length);
@@ -269,7 +277,7 @@ uint32_t RegistryKey::SetValue(std::u16string_view name, uint32_t type, const vo
   SqlTransaction tx(db);
   if (tx.BeginResult() != SQLITE_OK) return RegistryDatabase::Outcome(db, "SetValue", path_, tx.BeginResult());
   // Without this check a value could be written under a key another process deleted.
-  if (!KeyExists(db, id_)) return kErrorKeyDeleted;
+  if (uint32_t e = KeyState(db, id_, "SetValue", path_)) return e;
   SqlStatement s(db,
                  "INSERT INTO registry_values(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
                  "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
@@ -293,7 +301,7 @@ uint32_t RegistryKey::DeleteValue(std::u16string_view name) const {
 
   SqlTransaction tx(db);
   if (tx.BeginResult() != SQLITE_OK) return RegistryDatabase::Outcome(db, "DeleteValue", path_, tx.BeginResult());
-  if (!KeyExists(db, id_)) return kErrorKeyDeleted;
+  if (uint32_t e = KeyState(db, id_, "DeleteValue", path_)) return e;
   SqlStatement s(db, "DELETE FROM registry_values WHERE key = ?1 AND folded = ?2");
   std::string folded = RegistryDatabase::Fold(name);
   s.Bind(1, id_);
@@ -317,7 +325,7 @@ uint32_t RegistryKey::DeleteSubKey(std::u16string_view subKey) const {
   SqlTransaction tx(db);
   if (tx.BeginResult() != SQLITE_OK) return RegistryDatabase::Outcome(db, "DeleteSubKey", path_, tx.BeginResult());
   int64_t id = id_;
-  if (!KeyExists(db, id)) return kErrorKeyDeleted;
+  if (uint32_t e = KeyState(db, id, "DeleteSubKey", path_)) return e;
   for (std::u16string_view part : parts) {
     int64_t child = 0;
     std::u16string stored;
@@ -352,7 +360,10 @@ uint32_t RegistryKey::EnumSubKey(uint32_t index, std::u16string& name) const {
   s.Bind(1, id_);
   s.Bind(2, index);
   int rc = s.Step();
-  if (rc == SQLITE_DONE) return KeyExists(db, id_) ? kErrorNoMoreItems : kErrorKeyDeleted;
+  if (rc == SQLITE_DONE) {
+    uint32_t e = KeyState(db, id_, "EnumSubKey", path_);
+    return e == kErrorSuccess ? kErrorNoMoreItems : e;
+  }
   if (rc != SQLITE_ROW) return RegistryDatabase::Outcome(db, "EnumSubKey", path_, rc);
   name = s.Text(0);
   return kErrorSuccess;
@@ -368,7 +379,10 @@ uint32_t RegistryKey::EnumValue(uint32_t index, std::u16string& name, uint32_t* 
   s.Bind(1, id_);
   s.Bind(2, index);
   int rc = s.Step();
-  if (rc == SQLITE_DONE) return KeyExists(db, id_) ? kErrorNoMoreItems : kErrorKeyDeleted;
+  if (rc == SQLITE_DONE) {
+    uint32_t e = KeyState(db, id_, "EnumValue", path_);
+    return e == kErrorSuccess ? kErrorNoMoreItems : e;
+  }
   if (rc != SQLITE_ROW) return RegistryDatabase::Outcome(db, "EnumValue", path_, rc);
   name = s.Text(0);
   if (type != nullptr) *type = static_cast<uint32_t>(s.Int(1));

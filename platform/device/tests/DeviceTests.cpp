@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "RunHandset.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
+#include "handset/FaultInjection.h"
+#include "handset/FileStore.h"
 #include "handset/Registry.h"
 
 namespace handset {
@@ -217,6 +220,171 @@ TEST_F(DeviceTest, LsListsTheStoreWithAttributesAndSizes) {
   r = RunHandset(root_, {"ls", "\\Nowhere"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_FALSE(r.err.empty());
+}
+
+
+// A create that fails on the way leaves nothing that the handset command would take for
+// a device; one that succeeds leaves a device that is its owner's alone.
+TEST_F(DeviceTest, CreateIsAtomicAndTheDeviceIsPrivate) {
+  int failed = 0;
+  for (uint32_t skip = 0; skip < 20; ++skip) {
+    faults::FailAfter(faults::HostCall::FileWrite, skip);
+    bool made = Device::Create(root_);
+    faults::Reset();
+    if (made) break;
+    ++failed;
+    EXPECT_FALSE(fs::exists(root_)) << "after write " << skip;
+    for (const auto& e : fs::directory_iterator(root_.parent_path())) {
+      EXPECT_EQ(e.path().filename().string().find(root_.filename().string() + ".new"), std::string::npos) << e.path();
+    }
+  }
+  EXPECT_GE(failed, 2);  // a platform file and the settings at least
+  ASSERT_TRUE(fs::exists(root_ / "device.conf"));
+
+  // A folder the user made for the device, where the create fails: no settings, no device.
+  fs::path given = root_.string() + "-given";
+  fs::create_directories(given);
+  faults::FailAfter(faults::HostCall::FileWrite, 0, 100);
+  EXPECT_FALSE(Device::Create(given));
+  faults::Reset();
+  EXPECT_FALSE(fs::exists(given / "device.conf"));
+  auto r = RunHandset(given, {"ls"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("handset create"), std::string::npos) << r.err;
+  fs::remove_all(given);
+
+  ASSERT_EQ(RunHandset(root_, {"reg", "set", "HKCU\\Software\\T", "V", "--dword", "1"}).exitCode, 0);
+  fs::path sample = root_.string() + "-sample.exe";
+  std::ofstream(sample) << "x";
+  fs::permissions(sample, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+  ASSERT_EQ(RunHandset(root_, {"push", sample.string(), "\\My Documents\\new\\"}).exitCode, 0);
+  fs::remove(sample);
+  Device::Use(root_);
+  ASSERT_TRUE(CreateDirectory(u"\\Temp\\made"));
+  ASSERT_NE(Stream::Open(u"\\Temp\\made\\written.txt", u"wb"), nullptr);
+  struct Case {
+    fs::path path;
+    fs::perms mode;
+  } cases[] = {
+      {root_, fs::perms::owner_all},
+      {root_ / "store", fs::perms::owner_all},
+      {root_ / "registry.sqlite", fs::perms::owner_read | fs::perms::owner_write},
+      {root_ / "registry.sqlite-wal", fs::perms::owner_read | fs::perms::owner_write},
+      {root_ / "device.conf", fs::perms::owner_read | fs::perms::owner_write},
+      {root_ / "store/My Documents/new/" / sample.filename(), fs::perms::owner_all},
+      {root_ / "store/Temp/made", fs::perms::owner_all},
+      {root_ / "store/Temp/made/written.txt", fs::perms::owner_read | fs::perms::owner_write},
+      {root_ / "store/Windows/coredll.dll", fs::perms::owner_all},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(fs::exists(c.path)) << c.path;
+    EXPECT_EQ(fs::status(c.path).permissions(), c.mode) << c.path;
+  }
+  // An older device is made private when it is created again; its keys stay.
+  Device::Use({});
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(root_ / "device.conf", fs::perms::others_read, fs::perm_options::add);
+  ASSERT_TRUE(Device::Create(root_));
+  EXPECT_EQ(fs::status(root_).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(root_ / "device.conf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_NE(RunHandset(root_, {"reg", "get", "HKCU\\Software\\T", "V"}).out.find("1"), std::string::npos);
+}
+
+// A registry file that is not a database, or one with damaged pages, is reported as
+// damaged, never as a key that was deleted.
+TEST_F(DeviceTest, ADamagedRegistryIsReportedAsDamaged) {
+  ASSERT_EQ(RunHandset(root_, {"create"}).exitCode, 0);
+  ASSERT_EQ(RunHandset(root_, {"reg", "set", "HKCU\\Software\\T", "V", "--sz", "x"}).exitCode, 0);
+  ASSERT_EQ(RunHandset(root_, {"stop"}).exitCode, 0);
+  std::string good = ReadWhole(root_ / "registry.sqlite");
+  ASSERT_GT(good.size(), 8192u);
+  std::string pagesDamaged = good.substr(0, 4096) + std::string(good.size() - 4096, '\x5A');
+  for (const std::string& damaged : {std::string(8192, 'g'), pagesDamaged}) {
+    for (const char* suffix : {"-wal", "-shm"}) fs::remove(root_.string() + "/registry.sqlite" + suffix);
+    std::ofstream(root_ / "registry.sqlite", std::ios::binary | std::ios::trunc) << damaged;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"reg", "get", "HKCU\\Software\\T", "V"},
+             {"reg", "list", "HKCU"},
+             {"reg", "set", "HKCU\\Software\\T", "W", "--dword", "2"},
+         }) {
+      auto r = RunHandset(root_, args);
+      EXPECT_EQ(r.exitCode, 1) << args[1];
+      EXPECT_NE(r.err.find("registry.sqlite is damaged: "), std::string::npos) << args[1] << ": " << r.err;
+      EXPECT_EQ(r.err.find("deleted"), std::string::npos) << r.err;
+    }
+  }
+}
+
+// Names the handset's file system forbids are refused; long names fit, also through the
+// temporary name of the atomic write; pull copies into a host folder and copies folders.
+TEST_F(DeviceTest, PushAndPullNamesAndFolders) {
+  ASSERT_EQ(RunHandset(root_, {"create"}).exitCode, 0);
+  fs::path host = root_.string() + "-host";
+  fs::create_directories(host);
+  std::ofstream(host / "plain.txt") << "plain";
+  for (const char* target : {"\\Temp\\a:b", "\\Temp\\a*b", "\\Temp\\q?", "\\Temp\\\"x\"", "\\Temp\\<x>",
+                             "\\Temp\\a|b", "\\Temp\\tab\there", "\\Temp\\esc\x1b[2J", "\\Temp\\bad:dir\\x.txt"}) {
+    auto r = RunHandset(root_, {"push", (host / "plain.txt").string(), target});
+    EXPECT_EQ(r.exitCode, 1) << target;
+    EXPECT_NE(r.err.find("cannot hold"), std::string::npos) << target << r.err;
+  }
+  std::ofstream(host / "back\\slash") << "x";
+  auto r = RunHandset(root_, {"push", (host / "back\\slash").string(), "\\Temp\\"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "store/Temp"), fs::directory_iterator()), 0);
+
+  std::string wide;
+  for (int i = 0; i < 85; ++i) wide += "中";  // 255 bytes, 85 characters
+  for (const std::string& name : {std::string(235, 'n'), std::string(250, 'm'), wide}) {
+    std::string target = name.size() == 255 ? "\\My Documents\\" : "\\";
+    r = RunHandset(root_, {"push", (host / "plain.txt").string(), target + name});
+    EXPECT_EQ(r.exitCode, 0) << name.size() << r.err;
+    EXPECT_EQ(ReadWhole(root_ / "store" / (target == "\\" ? "" : "My Documents") / name), "plain") << name.size();
+  }
+
+  // pull DEVICEFILE HOSTFOLDER/ and a whole folder.
+  fs::create_directories(root_ / "store/My Documents/sub/deeper");
+  std::ofstream(root_ / "store/My Documents/sub/one.txt") << "one";
+  std::ofstream(root_ / "store/My Documents/sub/deeper/two.txt") << "two";
+  fs::path into = host / "into";
+  fs::create_directories(into);
+  r = RunHandset(root_, {"pull", "\\My Documents\\sub\\one.txt", into.string() + "/"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadWhole(into / "one.txt"), "one");
+  r = RunHandset(root_, {"pull", "\\My Documents\\sub", into.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadWhole(into / "sub/deeper/two.txt"), "two");
+  r = RunHandset(root_, {"pull", "\\My Documents\\sub", (host / "copy").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadWhole(host / "copy/one.txt"), "one");
+  r = RunHandset(root_, {"pull", "\\My Documents\\nothing.txt", into.string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("not found"), std::string::npos) << r.err;
+  r = RunHandset(root_, {"pull", "\\My Documents\\sub\\one.txt", (host / "missing").string() + "/"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_FALSE(r.err.empty());
+  fs::remove_all(host);
+}
+
+// Every command prints its usage for --help and -h; --device works after the command.
+TEST_F(DeviceTest, HelpForEveryCommandAndTheDeviceAfterTheCommand) {
+  for (const char* command : {"boot", "create", "key", "kill", "ls", "ps", "push", "pull", "reg", "run", "screen",
+                              "services", "settings", "stop", "tap", "type"}) {
+    for (const char* help : {"--help", "-h"}) {
+      auto r = RunHandset(root_, {command, help});
+      EXPECT_EQ(r.exitCode, 0) << command << help << r.err;
+      EXPECT_EQ(r.out.rfind(std::string("usage: handset ") + command + " ", 0), 0u) << command << r.out;
+    }
+  }
+  EXPECT_FALSE(fs::exists(root_));  // asking for help made no device
+  auto r = RunHandset("/nonexistent-default", {"create", "--device", root_.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::exists(root_ / "device.conf"));
+  r = RunHandset("/nonexistent-default", {"ls", "\\", "--device=" + root_.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("My Documents"), std::string::npos);
+  r = RunHandset(root_, {"ls", "--device"});
+  EXPECT_EQ(r.exitCode, 2);
 }
 
 }  // namespace

@@ -94,4 +94,8 @@ uint32_t DeleteRegistryKey(RegistryRoot root, std::u16string_view subKey);
 bool ParseRegistryRoot(std::u16string_view text, RegistryRoot& root);
 std::u16string RegistryRootName(RegistryRoot root);
 
+// The database's own words for the last registry failure on this thread ("file is not a
+// database" when a call gave kErrorBadDatabase); empty when none failed yet.
+std::string RegistryFailureReason();
+
 }  // namespace handset
