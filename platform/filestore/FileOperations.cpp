@@ -33,13 +33,14 @@ bool Fail(uint32_t code) {
 
 bool FailErrno() { return Fail(filestore::ErrnoToError(errno)); }
 
-// A temporary name in the folder of `target`, unlikely to collide with anything. Its
-// length is fixed, so a target name of up to 255 bytes still has a temporary name.
+// A temporary name in the folder of `target`, unlikely to collide with anything: "." and
+// at most 16 bytes of the target's name, ".tmp" and 16 hex digits, so a target name of
+// up to 255 bytes still has a temporary name within the host's limit.
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
-  char name[32];
-  std::snprintf(name, sizeof name, ".tmp%016llx", static_cast<unsigned long long>(rng()));
-  return target.parent_path() / name;
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".tmp%016llx", static_cast<unsigned long long>(rng()));
+  return target.parent_path() / ("." + target.filename().string().substr(0, 16) + suffix);
 }
 
 // Writes `size` bytes to a new temporary file beside `target`, syncs it and renames it
