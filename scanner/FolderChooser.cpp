@@ -162,9 +162,15 @@ intptr_t ChooserProc(handset::WindowHandle window, uint32_t message, uintptr_t w
         return 0;
       }
       if (header->code == handset::kNmClick && app.platformType != kPlatformSmartphone) {
-        // A tap on a touch screen toggles the tapped (now selected) item; the marks are
-        // the model's, whatever the control changed by itself.
-        ToggleItem(tree, handset::TreeViewGetNextItem(tree, nullptr, handset::kTvgnCaret));
+        // On a touch screen a tap on an item's check box toggles the item; a tap on its
+        // text only selects it. The marks are the model's, whatever the control changed
+        // by itself.
+        handset::TreeViewHitTestInfo hit;
+        hit.point = handset::GetMessagePos();
+        handset::ScreenToClient(tree, &hit.point);
+        handset::TreeItemHandle item = handset::TreeViewHitTest(tree, &hit);
+        if (item && (hit.flags & handset::kTvhtOnItemStateIcon)) ToggleItem(tree, item);
+        else RefreshAll(tree, handset::TreeViewGetNextItem(tree, nullptr, handset::kTvgnRoot));
       }
       return 0;
     }

@@ -33,8 +33,26 @@ struct ButtonData : ControlData {
     }
   }
 
+  // The picture an owner-drawn button shows first: its name on the screen when it has no text.
+  static std::u16string DrawnPicture(WindowHandle self) {
+    Rect r;
+    GetClientRect(self, &r);
+    JsonValue drawn = DrawOwnerItem(self, 0, 0, r, 0, kOdtButton);
+    for (const JsonValue& op : drawn["drawing"].Items()) {
+      if (op.Has("picture")) return op["picture"].AsText();
+      if (op.Has("image")) return op["image"].AsText();
+    }
+    return {};
+  }
+
   bool Tap(WindowHandle self, const std::u16string& text) override {
-    if (Kind(self) == kBsGroupBox || Plain(GetWindowText(self)) != Plain(text)) return false;
+    if (Kind(self) == kBsGroupBox) return false;
+    const std::u16string own = Plain(GetWindowText(self));
+    if (own.empty() && Kind(self) == kBsOwnerDraw) {
+      if (DrawnPicture(self) != text) return false;
+    } else if (own != Plain(text)) {
+      return false;
+    }
     SetFocus(self);
     SendMessage(self, kBmClick);
     return true;

@@ -93,6 +93,7 @@ bool RouteTap(const std::u16string& text) {
 namespace {
 
 std::mutex tapLock;
+Point pointer;  // where the last tap touched, under tapLock
 std::map<uintptr_t, std::u16string> pendingTaps;
 std::map<uintptr_t, bool> tapOutcomes;
 uintptr_t nextTap = 1;
@@ -143,11 +144,29 @@ std::optional<bool> TapOutcome(uintptr_t id) {
   return it->second;
 }
 
+void SetPointerPosition(Point screen) {
+  std::lock_guard lock(tapLock);
+  pointer = screen;
+}
+
 }  // namespace handset::windows
 
 namespace handset {
 
 using namespace windows;
+
+Point GetMessagePos() {
+  std::lock_guard lock(tapLock);
+  return pointer;
+}
+
+bool ScreenToClient(WindowHandle window, Point* point) {
+  Rect r;
+  if (point == nullptr || !GetWindowRect(window, &r)) return false;
+  point->x -= r.left;
+  point->y -= r.top;
+  return true;
+}
 
 bool PressKey(uint32_t virtualKey) { return PostInput(kInputKey, virtualKey); }
 

@@ -133,9 +133,46 @@ struct TreeData : ControlData {
     out["items"] = std::move(items);
   }
 
+  // Where the parts of a row begin, from the left edge of the client area.
+  struct RowLayout {
+    int button, state, icon, label;
+  };
+  RowLayout Layout(WindowHandle self, int depth) const {
+    int stateWidth = 0, iconWidth = 0, height = 0;
+    if (GetWindowLong(self, kGwlStyle) & kTvsCheckBoxes) {
+      // Without a state image list the check boxes are the platform's own, 13 pixels wide.
+      if (!images[kTvsilState] || !ImageListGetSize(images[kTvsilState], &stateWidth, &height)) stateWidth = 13;
+    }
+    if (images[kTvsilNormal]) ImageListGetSize(images[kTvsilNormal], &iconWidth, &height);
+    RowLayout l;
+    l.button = depth * kTreeIndent;
+    l.state = l.button + kTreeIndent;
+    l.icon = l.state + stateWidth;
+    l.label = l.icon + iconWidth;
+    return l;
+  }
+
+  // The item and the part of it at a point of the client area.
+  uintptr_t HitTest(WindowHandle self, Point p, uint32_t* flags) {
+    std::vector<std::pair<uintptr_t, int>> shown;
+    Visible(roots, 0, shown);
+    *flags = kTvhtNowhere;
+    if (p.y < 0 || p.x < 0) return 0;
+    size_t row = static_cast<size_t>(p.y / kTreeRowHeight);
+    if (row >= shown.size()) return 0;
+    RowLayout l = Layout(self, shown[row].second);
+    if (p.x < l.button) *flags = kTvhtOnItemIndent;
+    else if (p.x < l.state) *flags = kTvhtOnItemButton;
+    else if (p.x < l.icon) *flags = kTvhtOnItemStateIcon;
+    else if (p.x < l.label) *flags = kTvhtOnItemIcon;
+    else *flags = kTvhtOnItemLabel;
+    return shown[row].first;
+  }
+
   // A tap on an item's text selects it; a tap on its check box ("[x] ", "[~] " or "[ ] "
   // before the text) also flips its state picture, as the touch platforms' tree does by
-  // itself; the owner learns of both through kNmClick.
+  // itself; the owner learns of both through kNmClick, and the hit test of the point the
+  // tap records (GetMessagePos) tells it which part was tapped.
   bool Tap(WindowHandle self, const std::u16string& text) override {
     std::u16string name = text;
     bool checkBox = false;
@@ -146,8 +183,14 @@ struct TreeData : ControlData {
     }
     std::vector<std::pair<uintptr_t, int>> shown;
     Visible(roots, 0, shown);
-    for (auto& [id, depth] : shown) {
+    for (size_t row = 0; row < shown.size(); ++row) {
+      const auto [id, depth] = shown[row];
       if (nodes[id].text != name) continue;
+      RowLayout l = Layout(self, depth);
+      Rect r;
+      GetWindowRect(self, &r);
+      const int x = checkBox ? (l.state + l.icon) / 2 : l.label + 4;
+      SetPointerPosition(Point{r.left + x, r.top + static_cast<int>(row) * kTreeRowHeight + kTreeRowHeight / 2});
       SetFocus(self);
       Select(self, id);
       if (checkBox) {
@@ -189,6 +232,13 @@ intptr_t TreeProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, 
   auto data = DataOf<TreeData>(window);
   if (!data) return DefWindowProc(window, message, wParam, lParam);
   switch (message) {
+    case kTvmHitTest: {
+      auto* info = reinterpret_cast<TreeViewHitTestInfo*>(lParam);
+      if (info == nullptr) return 0;
+      uintptr_t id = data->HitTest(window, info->point, &info->flags);
+      info->item = TreeData::Handle(id);
+      return static_cast<intptr_t>(id);
+    }
     case kTvmInsertItem: {
       const auto* insert = reinterpret_cast<const TreeViewInsert*>(lParam);
       if (insert == nullptr) return 0;

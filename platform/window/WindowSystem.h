@@ -165,6 +165,8 @@ uintptr_t StoreTapText(std::u16string text);
 void RecordTapOutcome(uintptr_t id, bool matched);
 std::optional<bool> TapOutcome(uintptr_t id);
 bool TapPending(uintptr_t id);  // not yet taken by the UI thread
+// Records where a tap touched the screen (GetMessagePos).
+void SetPointerPosition(Point screen);
 constexpr uint32_t kWmGetDlgCode = 0x0087;
 constexpr intptr_t kDlgcWantArrows = 0x0001;
 constexpr intptr_t kDlgcWantChars = 0x0080;

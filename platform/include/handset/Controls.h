@@ -349,6 +349,23 @@ constexpr uint32_t kTvgnChild = 0x4;
 constexpr uint32_t kTvgnCaret = 0x9;
 constexpr uint32_t kTvsilNormal = 0;
 constexpr uint32_t kTvsilState = 2;
+// The tree's hit test: which item and which part of it lie at a point of the client area.
+// Rows are kTreeRowHeight high; each level indents by kTreeIndent, then come the button,
+// the state picture (the check box), the item picture and the label.
+constexpr uint32_t kTvmHitTest = kTvmFirst + 17;
+constexpr int kTreeRowHeight = 16;
+constexpr int kTreeIndent = 12;
+constexpr uint32_t kTvhtNowhere = 0x0001;
+constexpr uint32_t kTvhtOnItemIcon = 0x0002;
+constexpr uint32_t kTvhtOnItemLabel = 0x0004;
+constexpr uint32_t kTvhtOnItemIndent = 0x0008;
+constexpr uint32_t kTvhtOnItemButton = 0x0010;
+constexpr uint32_t kTvhtOnItemStateIcon = 0x0040;
+struct TreeViewHitTestInfo {
+  Point point;
+  uint32_t flags = 0;
+  TreeItemHandle item = nullptr;
+};
 
 struct TreeViewItem {
   uint32_t mask = 0;
@@ -383,6 +400,10 @@ struct TreeViewNotify {
 inline TreeItemHandle TreeViewGetNextItem(WindowHandle tree, TreeItemHandle item, uint32_t relation) {
   return reinterpret_cast<TreeItemHandle>(
       SendMessage(tree, kTvmGetNextItem, relation, reinterpret_cast<intptr_t>(item)));
+}
+// The item at `info->point` (null when none) and the part hit in `info->flags`.
+inline TreeItemHandle TreeViewHitTest(WindowHandle tree, TreeViewHitTestInfo* info) {
+  return reinterpret_cast<TreeItemHandle>(SendMessage(tree, kTvmHitTest, 0, reinterpret_cast<intptr_t>(info)));
 }
 constexpr int kMaxTreeText = 260;
 std::u16string TreeViewGetItemText(WindowHandle tree, TreeItemHandle item);

@@ -296,5 +296,11 @@ bool TapText(std::u16string_view text);
 // Types text into the focused window of the active screen, one character after the
 // other, as a keyboard would (the handset's edit fields take any character).
 bool TypeText(std::u16string_view text);
+// Where the pen last touched the screen, in screen coordinates: a control that takes a tap
+// records the point of the part tapped, so that its owner can ask the control which part
+// that was (a tree's hit test).
+Point GetMessagePos();
+// Converts a point in screen coordinates to the window's client coordinates.
+bool ScreenToClient(WindowHandle window, Point* point);
 
 }  // namespace handset

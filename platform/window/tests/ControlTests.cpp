@@ -110,8 +110,10 @@ TEST_F(ControlTest, AnHtmlViewShowsItsMarkupToTheScreenAndItsTextToTheTextScreen
 constexpr PictureResource kPaintPictures[] = {{160, u"pictures\\160.svg", 240, 320}, {122, u"pictures\\122.svg", 28, 19}};
 const ResourceTable kPaintResources{{}, {}, {}, {}, kPaintPictures};
 int paints = 0;
+std::vector<uintptr_t> painterCommands;
 
 intptr_t PainterProc(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
+  if (m == kWmCommand) painterCommands.push_back(LowWord(wp));
   if (m == kWmPaint) {
     ++paints;
     PaintInfo paint;
@@ -158,6 +160,12 @@ TEST_F(ControlTest, APaintedWindowShowsItsDisplayListAndPaintsAgainOnlyWhenDue) 
   ASSERT_EQ(drawn.Size(), 1u);
   EXPECT_EQ(drawn[0]["picture"].AsString(), "pictures\\122.svg");
   EXPECT_EQ(drawn[0]["rect"].Serialize(), "[0,0,28,19]") << "the button draws in its own client area";
+  // A button without a text is tapped by the name of its picture.
+  painterCommands.clear();
+  TapText(u"pictures\\123.svg");
+  TapText(u"pictures\\122.svg");
+  DrainQueue();
+  EXPECT_EQ(painterCommands, std::vector<uintptr_t>{122});
 
   windows::DescribeTopLevel(top);
   MoveWindow(top, 0, 24, 240, 200);
@@ -281,6 +289,37 @@ TEST_F(ControlTest, TreeKeepsSortedChildrenStateImagesAndAsksBeforeExpanding) {
   EXPECT_EQ(TreeViewGetItemText(tree, windowsItem), u"Windows");
   EXPECT_EQ(TreeViewGetStateImage(tree, windowsItem), 1u) << "a tap on the text keeps the mark";
   EXPECT_EQ(TreeViewGetNextItem(tree, nullptr, kTvgnCaret), windowsItem);
+
+  // The hit test names the part under a point; a tap records the point of the part it
+  // chose, so the owner can tell a tap on the check box from one on the text. Rows are
+  // 16 pixels; "autorun.exe" is the second row, at depth 1: indent 0-11, button 12-23,
+  // check box 24-36 (no state image list: 13 pixels), then the label (no item pictures).
+  struct HitCase {
+    Point point;
+    uint32_t flags;
+    TreeItemHandle item;
+  };
+  const HitCase hits[] = {
+      {{5, 20}, kTvhtOnItemIndent, file},     {{15, 20}, kTvhtOnItemButton, file},
+      {{30, 20}, kTvhtOnItemStateIcon, file}, {{40, 20}, kTvhtOnItemLabel, file},
+      {{2, 2}, kTvhtOnItemButton, root},      {{40, 16 * 4 + 1}, kTvhtNowhere, nullptr},
+      {{-1, 20}, kTvhtNowhere, nullptr},
+  };
+  for (const HitCase& h : hits) {
+    TreeViewHitTestInfo info;
+    info.point = h.point;
+    EXPECT_EQ(TreeViewHitTest(tree, &info), h.item) << h.point.x << "," << h.point.y;
+    EXPECT_EQ(info.flags, h.flags) << h.point.x << "," << h.point.y;
+  }
+  for (const auto& [tap, part] : {std::pair{u"[x] autorun.exe", kTvhtOnItemStateIcon}, {u"autorun.exe", kTvhtOnItemLabel}}) {
+    TapText(tap);
+    DrainQueue();
+    TreeViewHitTestInfo info;
+    info.point = GetMessagePos();
+    ASSERT_TRUE(ScreenToClient(tree, &info.point));
+    EXPECT_EQ(TreeViewHitTest(tree, &info), file);
+    EXPECT_EQ(info.flags, part) << Utf16ToUtf8(tap);
+  }
 
   SendMessage(tree, kTvmExpand, kTveCollapse | kTveCollapseReset, reinterpret_cast<intptr_t>(root));
   EXPECT_EQ(TreeViewGetNextItem(tree, root, kTvgnChild), nullptr) << "a reset collapse drops the children";

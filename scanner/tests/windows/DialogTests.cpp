@@ -215,7 +215,9 @@ TEST_F(ChooserTest, OneFileCheckedInsideAFolderLimitsTheScanToIt) {
   EXPECT_EQ(State(docs), 2u);
 }
 
-TEST_F(ChooserTest, ATapOnATouchScreenTogglesByTheRuleWhateverTheControlDid) {
+// On a touch screen a tap on an item's check box toggles it by the rule, whatever the
+// control did by itself; a tap on its text only selects it.
+TEST_F(ChooserTest, ATapOnTheCheckBoxTogglesByTheRuleAndATapOnTheTextSelects) {
   Plant("Docs/one.bin", virusA_);
   Start(u"PocketPC");
   CKivCEApp& app = CKivCEApp::Get();
@@ -223,14 +225,25 @@ TEST_F(ChooserTest, ATapOnATouchScreenTogglesByTheRuleWhateverTheControlDid) {
   ASSERT_NE(app.chooserTree, nullptr);
   handset::TreeItemHandle root = handset::TreeViewGetNextItem(app.chooserTree, nullptr, handset::kTvgnRoot);
   handset::TreeItemHandle docs = Item(root, u"Docs");
-  SelectItem(docs);
-  handset::NotifyHeader click{app.chooserTree, static_cast<uintptr_t>(ctl::kTree), handset::kNmClick};
-  handset::SendMessage(app.chooserWindow, handset::kWmNotify, ctl::kTree, reinterpret_cast<intptr_t>(&click));
-  EXPECT_EQ(State(docs), 3u);
-  EXPECT_EQ(State(root), 2u);  // "\Program Files" and "\Windows" are still checked
-  handset::SendMessage(app.chooserWindow, handset::kWmNotify, ctl::kTree, reinterpret_cast<intptr_t>(&click));
-  EXPECT_EQ(State(docs), 1u);
-  EXPECT_EQ(State(root), 1u);
+  auto selected = [&] { return handset::TreeViewGetNextItem(app.chooserTree, nullptr, handset::kTvgnCaret); };
+  struct Case {
+    const char16_t* tap;
+    uint32_t docsState, rootState;
+  };
+  const Case cases[] = {
+      {u"[x] Docs", 3, 2},  // "\Program Files" and "\Windows" are still checked
+      {u"Docs", 3, 2},
+      {u"[ ] Docs", 1, 1},
+      {u"Docs", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SelectItem(root);
+    ASSERT_TRUE(handset::TapText(c.tap));
+    EXPECT_TRUE(PumpUntil([&] { return selected() == docs; })) << handset::Utf16ToUtf8(c.tap);
+    PumpFor(50);
+    EXPECT_EQ(State(docs), c.docsState) << handset::Utf16ToUtf8(c.tap);
+    EXPECT_EQ(State(root), c.rootState) << handset::Utf16ToUtf8(c.tap);
+  }
 }
 
 TEST_F(DialogTest, TheAboutBoxShowsTheRecordedVersionOnlyWhenItIsAText) {
