@@ -12,6 +12,23 @@ namespace {
 
 std::string Pad(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
 
+std::string FirstPicture(const JsonValue& drawing) {
+  for (const JsonValue& op : drawing.Items()) {
+    if (op.Has("picture")) return op["picture"].AsString();
+    if (op.Has("image")) return op["image"].AsString();
+  }
+  return {};
+}
+
+// What a window painted: its pictures by name, its texts as lines.
+void Painted(const JsonValue& drawing, const std::string& indent, std::string& out) {
+  for (const JsonValue& op : drawing.Items()) {
+    if (op.Has("picture")) out += indent + "(picture " + op["picture"].AsString() + ")\n";
+    else if (op.Has("image")) out += indent + "(picture " + op["image"].AsString() + ")\n";
+    else if (op.Has("text")) out += indent + op["text"].AsString() + "\n";
+  }
+}
+
 void Control(const JsonValue& c, int depth, std::string& out) {
   if (!c["visible"].AsBool()) return;
   const std::string& kind = c["kind"].AsString();
@@ -25,7 +42,8 @@ void Control(const JsonValue& c, int depth, std::string& out) {
   } else if (kind == "edit") {
     line = "[" + text + "]" + (c["number"].AsBool() ? " (123)" : "");
   } else if (kind == "button") {
-    line = "[" + text + "]";
+    // An owner-drawn button without a text is named by the picture it shows.
+    line = "[" + (text.empty() ? FirstPicture(c["drawn"]["drawing"]) : text) + "]";
   } else if (kind == "checkbox") {
     line = std::string(c["checked"].AsBool() ? "[x] " : "[ ] ") + text;
   } else if (kind == "radio") {
@@ -55,6 +73,7 @@ void Control(const JsonValue& c, int depth, std::string& out) {
     line = text;
   }
   if (!line.empty() || kind == "listview" || kind == "tree") out += Pad(depth) + mark + line + "\n";
+  if (kind != "button") Painted(c["drawing"], Pad(depth) + "  ", out);
   if (kind == "listbox") {
     for (size_t i = 0; i < c["items"].Size(); ++i) {
       bool selected = static_cast<long long>(i) == c["selected"].AsInt(-1);
@@ -108,6 +127,7 @@ std::string ScreenText(const JsonValue& state) {
       for (const JsonValue& c : w["controls"].Items())
         out += (icon.empty() ? "" : "(" + icon + ") ") + c["text"].AsString() + "\n";
     } else {
+      Painted(w["drawing"], "  ", out);
       for (const JsonValue& c : w["controls"].Items()) Control(c, 0, out);
     }
   }

@@ -121,6 +121,14 @@ try {
   assert.equal(await text(page, "#soft1"), "Yes");
   await page.locator("#keypad button[data-key=F1]").click();
   await waitText(page, "#content", "已确认");
+  // The keypad's star and hash keys reach the shell as keys.
+  for (const name of ["*", "#"]) {
+    const sent = page.waitForRequest((r) => r.url().includes("/input") && r.method() === "POST");
+    const answered = page.waitForResponse((r) => r.url().includes("/input"));
+    await page.locator(`#keypad button[data-key="${name}"]`).click();
+    assert.deepEqual(JSON.parse((await sent).postData()), { key: name });
+    assert.equal((await answered).status(), 200, name + " is no key of the shell");
+  }
   console.log("browser scenario passed");
 } finally {
   await browser.close();

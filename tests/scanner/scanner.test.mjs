@@ -1,6 +1,7 @@
 // The scanner's scan through the handset's screen page in headless Chromium: a tap on the
 // virus-scan row, the keypad's 1 for the scan, the detections newest first, the summary,
-// a screenshot, and the log viewer from the soft-key menu.
+// a screenshot, the log viewer from the soft-key menu, the row icons, and the about box
+// closed by its title bar's OK button.
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { chromium } from "playwright-core";
@@ -21,6 +22,17 @@ try {
   await waitText(page, "#title", "Tarvel杀毒");
   await waitText(page, "#content", "病毒扫描");
   assert.equal(await page.locator("#soft1").textContent(), "菜单");
+  // Each of the six rows shows its icon, served from the program's pictures folder.
+  await page.waitForFunction(() => {
+    const icons = [...document.querySelectorAll("#content .row img.icon")];
+    return icons.length === 6 && icons.every((i) => i.complete && i.naturalWidth > 0);
+  }, null, { timeout: 20000 });
+  const iconUrl = new URL(await page.locator("#content .row img.icon").first().getAttribute("src"), url);
+  assert.equal(iconUrl.searchParams.get("file"), "pictures\\184.svg");
+  const icon = await context.request.get(iconUrl.href);
+  assert.equal(icon.status(), 200);
+  assert.equal(icon.headers()["content-type"], "image/svg+xml");
+  assert.ok(/sandbox/.test(icon.headers()["content-security-policy"]), "a served SVG could run scripts");
 
   // A tap on the row opens the virus-scan screen; the keypad's 1 starts the scan.
   await page.locator("#content .row", { hasText: "病毒扫描" }).click();
@@ -61,6 +73,16 @@ try {
   assert.equal(await frame.getAttribute("sandbox"), "", "the help page is not sandboxed");
   await page.frameLocator("#content iframe.page").locator("h2", { hasText: "病毒扫描" }).waitFor({ timeout: 20000 });
   writeFileSync(shotPath.replace(/\.png$/, "-help.png"), await page.screenshot());
+  // The about box's title bar has an OK button, and a tap on it closes the box.
+  await page.locator("#keypad button[data-key='back']").click();
+  await waitText(page, "#title", "Tarvel杀毒");
+  assert.equal(await page.locator("#done").isVisible(), false, "the main window has no OK button");
+  await page.locator("#soft2").click();
+  await page.locator(".menu .item", { hasText: "关于" }).click();
+  await waitText(page, "#title", "关于");
+  assert.equal(await page.locator("#title").textContent(), "关于", "the OK button is not part of the title");
+  await page.locator("#done").click();
+  await waitText(page, "#title", "Tarvel杀毒");
   console.log("scanner browser scenario passed");
 } finally {
   await browser.close();

@@ -23,6 +23,7 @@ printf '%s' 'Tarvel Sentrix harmless test sample number two.' >"$work/sample2.tx
 for file in "$bin/KivCE.exe" "$bin/KvLog.dll" "$bin/KivCE.htm" "$work/db/TarvelDb.dat" "$work/db/TarvelDbInfo.dat"; do
   "$handset" push "$file" "$product"
 done
+"$handset" push "$bin/pictures" "${product}pictures"
 "$handset" push "$work/eicar.com" '\My Documents\eicar.com'
 "$handset" push "$work/sample2.txt" '\Temp\sample2.txt'
 url=$("$handset" boot | sed -n 's/^screen: //p')

@@ -14,6 +14,60 @@
     return "picture" + q + "&pid=" + encodeURIComponent(owner) + "&file=" + encodeURIComponent(file);
   }
 
+  // A display list as SVG: pictures tiled over their rectangles, fills, texts, icons and
+  // focus frames, in the order they were drawn.
+  const svgNs = "http://www.w3.org/2000/svg";
+  let patterns = 0;
+  function svg(tag, attrs) {
+    const e = document.createElementNS(svgNs, tag);
+    for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, String(v));
+    return e;
+  }
+  function drawing(ops, width, height) {
+    const root = svg("svg", { width: width, height: height, viewBox: "0 0 " + width + " " + height });
+    root.classList.add("drawing");
+    const defs = svg("defs", {});
+    root.appendChild(defs);
+    for (const op of ops) {
+      const [x, y, w, h] = op.rect || op.focus || [0, 0, 0, 0];
+      if (op.picture !== undefined) {
+        if (pid === null) continue;
+        const [pw, ph] = op.size || [w, h];
+        const id = "picture" + ++patterns;
+        const pattern = svg("pattern", { id: id, patternUnits: "userSpaceOnUse", x: x, y: y, width: pw, height: ph });
+        pattern.appendChild(svg("image", { href: picture(pid, op.picture), width: pw, height: ph, preserveAspectRatio: "none" }));
+        defs.appendChild(pattern);
+        root.appendChild(svg("rect", { x: x, y: y, width: w, height: h, fill: "url(#" + id + ")" }));
+      } else if (op.fill !== undefined) {
+        root.appendChild(svg("rect", { x: x, y: y, width: w, height: h, fill: op.fill }));
+      } else if (op.image !== undefined) {
+        if (pid !== null) root.appendChild(svg("image", { href: picture(pid, op.image), x: x, y: y, width: w, height: h }));
+      } else if (op.text !== undefined) {
+        const anchor = { center: ["middle", x + w / 2], right: ["end", x + w] }[op.align] || ["start", x];
+        const t = svg("text", { x: anchor[1], y: y + h / 2, fill: op.colour || "#000", "text-anchor": anchor[0],
+          "dominant-baseline": "central" });
+        t.textContent = op.text;
+        root.appendChild(t);
+      } else if (op.focus !== undefined) {
+        root.appendChild(svg("rect", { x: x + 0.5, y: y + 0.5, width: w - 1, height: h - 1, fill: "none", stroke: "#000",
+          "stroke-dasharray": "1 1" }));
+      }
+    }
+    return root;
+  }
+  // The name a tap gives a control that shows no text: the first picture it draws.
+  function pictureName(ops) {
+    const p = (ops || []).find((op) => op.picture !== undefined || op.image !== undefined);
+    return p ? (p.picture !== undefined ? p.picture : p.image) : "";
+  }
+  function place(e, rect) {
+    e.classList.add("placed");
+    e.style.left = rect[0] + "px";
+    e.style.top = rect[1] + "px";
+    e.style.width = rect[2] + "px";
+    e.style.height = rect[3] + "px";
+  }
+
   function el(tag, cls, text) {
     const e = document.createElement(tag);
     if (cls) e.className = cls;
@@ -40,6 +94,15 @@
     if (kind === "static") { if (c.text) e = el("div", "line", c.text); }
     else if (kind === "icon") e = el("div", "line", "\u25A3");
     else if (kind === "edit") e = el("div", "line edit", c.text);
+    else if (kind === "button" && c.drawn && c.drawn.drawing && c.drawn.drawing.length) {
+      // An owner-drawn button shows what its owner drew, where it is.
+      e = el("button", "drawn");
+      e.title = c.text || pictureName(c.drawn.drawing);
+      place(e, c.rect);
+      e.appendChild(drawing(c.drawn.drawing, c.rect[2], c.rect[3]));
+      const name = c.text || pictureName(c.drawn.drawing);
+      e.onclick = () => tap(name);
+    }
     else if (kind === "button") { e = el("button", "", c.text); e.onclick = () => tap(c.text); }
     else if (kind === "checkbox" || kind === "radio") {
       e = el("div", "line", (c.checked ? "\u2611 " : "\u2610 ") + c.text); e.onclick = () => tap(c.text);
@@ -63,6 +126,13 @@
     else if (kind === "tree") e = tree(c);
     else if (kind === "html") e = page(c);
     else if (kind !== "spinner" && c.text) e = el("div", "line", c.text);
+    if (c.drawing && c.drawing.length && c.rect) {
+      // A control of the program's own class shows what it painted.
+      const layer = el("div");
+      place(layer, c.rect);
+      layer.appendChild(drawing(c.drawing, c.rect[2], c.rect[3]));
+      parent.appendChild(layer);
+    }
     if (e) {
       if (c.focused) e.classList.add("focused");
       e.dataset.id = c.id;
@@ -191,7 +261,9 @@
     screen.style.height = s.height + "px";
     const w = s.window;
     const isBox = w && w.kind === "messagebox";
-    document.getElementById("title").textContent = w ? w.title + (w.done ? "  [OK]" : "") : "";
+    document.getElementById("title").textContent = w ? w.title : "";
+    // The title bar's OK closes the dialog, as a tap on it does on the handset.
+    document.getElementById("done").hidden = !(w && w.done);
     document.getElementById("clock").textContent = s.clock;
     const tray = document.getElementById("tray");
     tray.replaceChildren();
@@ -209,6 +281,14 @@
     }
     const content = document.getElementById("content");
     content.replaceChildren();
+    const painted = !!(w && !isBox && w.drawing && w.drawing.length);
+    content.classList.toggle("painted", painted);
+    if (painted) {
+      const layer = el("div");
+      place(layer, [0, 0, w.rect[2], w.rect[3]]);
+      layer.appendChild(drawing(w.drawing, w.rect[2], w.rect[3]));
+      content.appendChild(layer);
+    }
     if (w && !isBox) for (const c of w.controls) control(c, content);
     const overlay = document.getElementById("overlay");
     overlay.replaceChildren();
@@ -222,6 +302,8 @@
     const soft2 = document.getElementById("soft2");
     soft1.textContent = keys[0] ? keys[0].text : "";
     soft2.textContent = keys[1] ? keys[1].text : "";
+    // A painted window without soft keys reaches down to the screen's bottom edge.
+    screen.classList.toggle("nobar", painted && keys.length === 0);
   }
 
   async function refresh() {
@@ -240,6 +322,7 @@
   }
 
   for (const b of document.querySelectorAll("[data-key]")) b.addEventListener("click", () => key(b.dataset.key));
+  document.getElementById("done").addEventListener("click", () => tap("OK"));
   const keyboard = { F1: "F1", F2: "F2", ArrowUp: "up", ArrowDown: "down", ArrowLeft: "left", ArrowRight: "right",
     Enter: "action", Escape: "back", Backspace: "back" };
   document.addEventListener("keydown", (ev) => {

@@ -156,6 +156,31 @@ TEST(ScreenTextTest, ShowsControlsRowsMenusAndSoftKeys) {
   EXPECT_EQ(text.find("hidden"), std::string::npos);
 }
 
+// A painted window names its pictures; an owner-drawn button without a text is named by
+// its picture, which is also what a tap on it gives.
+TEST(ScreenTextTest, NamesThePicturesOfAPaintedWindowAndItsDrawnButtons) {
+  auto state = JsonValue::Parse(R"({
+    "clock": "12:34", "tray": [],
+    "window": {"title": "Tarvel杀毒", "kind": "window",
+      "drawing": [{"picture": "pictures\\160.svg", "rect": [0, 0, 240, 320]}, {"fill": "#ffffff", "rect": [0, 0, 1, 1]},
+                  {"text": "欢迎", "rect": [0, 0, 50, 20]}],
+      "controls": [
+        {"kind": "button", "text": "", "visible": true, "focused": true,
+         "drawn": {"drawing": [{"picture": "pictures\\122.svg", "rect": [0, 0, 28, 19]}]}},
+        {"kind": "button", "text": "扫描", "visible": true,
+         "drawn": {"drawing": [{"picture": "pictures\\123.svg", "rect": [0, 0, 28, 19]}]}}
+      ]}
+  })");
+  ASSERT_TRUE(state);
+  const std::string text = ScreenText(*state);
+  EXPECT_EQ(text,
+            "== Tarvel杀毒 == 12:34\n"
+            "  (picture pictures\\160.svg)\n"
+            "  欢迎\n"
+            "> [pictures\\122.svg]\n"
+            "  [扫描]\n");
+}
+
 TEST(KeyNamesTest, NamesOfTheKeypad) {
   const std::pair<const char*, uint32_t> cases[] = {
       {"F1", kVkTSoft1}, {"softright", kVkTSoft2}, {"UP", kVkUp}, {"action", kVkReturn},
