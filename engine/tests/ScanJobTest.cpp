@@ -172,6 +172,23 @@ TEST_F(ScanJobTest, WholeStoreScanReportsPlantedFilesAndNotifies) {
   EXPECT_TRUE(job_.IsStopped());  // finished
 }
 
+// The whole-store scan also walks an inserted card, and a file whose host name is not
+// well-formed UTF-8 is scanned under its own name, not its clean neighbour's.
+TEST_F(ScanJobTest, WholeStoreScanReachesTheCardAndNamesThatAreNotUtf8) {
+  SetSetting(u"KillType", 2);  // ignore
+  fs::path card = root_ / "card";
+  WriteBytes(card / "Docs" / "oncard.exe", virusA_);
+  ASSERT_TRUE(handset::InsertStorageCard(card));
+  Plant("My Documents/readme.txt", RandomBytes(100, 4));
+  Plant("My Documents/readme.txt\xC0\x80.com", virusB_);
+  RunToEnd();
+  std::map<std::string, Seen> seen = sink_.ByPath();
+  EXPECT_TRUE(seen["\\Storage Card\\Docs\\oncard.exe"].infected);
+  EXPECT_FALSE(seen["\\My Documents\\readme.txt"].infected);
+  EXPECT_TRUE(seen["\\My Documents\\readme.txt\xC0\x80.com"].infected);
+  EXPECT_EQ(stats_.found, 2);
+}
+
 TEST_F(ScanJobTest, ActionFollowsKillTypeAndReportsResults) {
   struct Case {
     const char* what;

@@ -100,6 +100,8 @@ void AppendName(std::u16string& out, const char* name, size_t length) {
   }
 }
 
+constexpr std::u16string_view kCardName = u"Storage Card";
+
 }  // namespace
 
 FileFinder::FileFinder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -119,14 +121,25 @@ std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindD
     return nullptr;
   }
   std::filesystem::path dir;
-  if (folder.empty() && Device::Current() != nullptr) {
-    dir = Device::Current()->Store();
+  Device* device = Device::Current();
+  bool storeRoot = false;  // the root of the store, where an inserted card shows
+  if (folder.empty() && device != nullptr) {
+    dir = device->Store();
+    storeRoot = true;
   } else if (folder.empty()) {
     dir = cut == std::u16string_view::npos ? std::filesystem::path(".") : std::filesystem::path("/");
   } else {
     auto r = filestore::Resolve(folder, filestore::LastLink::Follow);
     if (!r) return nullptr;
     dir = r->host;
+    storeRoot = device != nullptr && !r->root.empty() && r->host.lexically_normal() == r->root.lexically_normal() &&
+                r->root.lexically_normal() == device->Store().lexically_normal();
+  }
+  std::string card;
+  if (storeRoot) {
+    std::error_code ec;
+    card = device->Settings().cardFolder;
+    if (!card.empty() && !std::filesystem::is_directory(card, ec)) card.clear();
   }
   auto impl = std::make_unique<Impl>();
   impl->dir = opendir(dir.c_str());
@@ -143,7 +156,8 @@ std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindD
     entry.name = static_cast<uint32_t>(impl->names.size());
     AppendName(impl->names, n, std::strlen(n));
     entry.length = static_cast<uint32_t>(impl->names.size() - entry.name);
-    if (!Matches(mask, impl->Name(entry))) {
+    // While a card is inserted its name leads to the card, never to a folder of the store.
+    if (!Matches(mask, impl->Name(entry)) || (!card.empty() && EqualsNoCase(impl->Name(entry), kCardName))) {
       impl->names.resize(entry.name);
       continue;
     }
@@ -162,6 +176,17 @@ std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindD
     }
     entry.upper = static_cast<uint32_t>(impl->names.size());
     for (uint32_t i = 0; i < entry.length; ++i) impl->names += ToUpper(impl->names[entry.name + i]);
+    impl->entries.push_back(entry);
+  }
+  // The inserted card is a folder of the root, marked temporary as a mounted volume is.
+  if (!card.empty() && Matches(mask, kCardName)) {
+    Impl::Entry entry{};
+    entry.name = static_cast<uint32_t>(impl->names.size());
+    entry.length = static_cast<uint32_t>(kCardName.size());
+    impl->names += kCardName;
+    entry.upper = static_cast<uint32_t>(impl->names.size());
+    impl->names += ToUpper(kCardName);
+    entry.attributes = kAttrDirectory | kAttrTemporary;
     impl->entries.push_back(entry);
   }
   // A stable order (by name, ignoring case) so that a walk is the same on every run.

@@ -146,7 +146,14 @@ uint32_t GetFileAttributes(std::u16string_view path) {
     SetLastError(filestore::ErrnoToError(errno));
     return kInvalidAttributes;
   }
-  return filestore::AttributesOf(st);
+  uint32_t attributes = filestore::AttributesOf(st);
+  // The card's own folder is reported as a mounted volume is: temporary.
+  Device* device = Device::Current();
+  if (device != nullptr && !r->root.empty() && r->root.lexically_normal() != device->Store().lexically_normal() &&
+      r->host.lexically_normal() == r->root.lexically_normal()) {
+    attributes |= kAttrTemporary;
+  }
+  return attributes;
 }
 
 bool SetFileAttributes(std::u16string_view path, uint32_t attributes) {

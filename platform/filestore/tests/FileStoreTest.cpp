@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -313,8 +314,42 @@ TEST_F(FileStoreTest, StorageCardMapsItsFolderAndDevicePathsRoundTrip) {
   EXPECT_EQ(DevicePathOf(card / "Docs/x.txt"), std::u16string(u"\\Storage Card\\Docs\\x.txt"));
   EXPECT_EQ(DevicePathOf(Store() / "Windows/a.dll"), std::u16string(u"\\Windows\\a.dll"));
   EXPECT_FALSE(DevicePathOf("/etc/passwd"));
+  // While inserted, the card is a temporary folder of the root (and only there); a folder of
+  // the store with its name does not show beside it.
+  fs::create_directories(Store() / "storage card");
+  auto rootNames = [] {
+    std::vector<std::pair<std::u16string, uint32_t>> names;
+    FindData fd;
+    auto f = FileFinder::First(u"\\*.*", fd);
+    if (f) do names.emplace_back(fd.name, fd.attributes);
+      while (f->Next(fd));
+    return names;
+  };
+  auto cardEntries = [&] {
+    auto names = rootNames();
+    return std::count_if(names.begin(), names.end(), [](const auto& n) { return EqualsNoCase(n.first, u"Storage Card"); });
+  };
+  auto names = rootNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), std::make_pair(std::u16string(u"Storage Card"), kAttrDirectory | kAttrTemporary)),
+            names.end());
+  EXPECT_EQ(cardEntries(), 1);
+  EXPECT_EQ(GetFileAttributes(u"\\Storage Card"), kAttrDirectory | kAttrTemporary);
+  FindData fd;
+  auto f = FileFinder::First(u"\\Stor*", fd);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(fd.name, u"Storage");
+  ASSERT_TRUE(f->Next(fd));
+  EXPECT_EQ(fd.name, u"Storage Card");
+  EXPECT_FALSE(f->Next(fd));
+  f = FileFinder::First(u"\\Windows\\*.*", fd);
+  while (f && fd.name != u"Storage Card" && f->Next(fd)) {
+  }
+  EXPECT_NE(fd.name, u"Storage Card");
   ASSERT_TRUE(RemoveStorageCard());
   EXPECT_EQ(GetFileAttributes(u"\\Storage Card\\Docs\\x.txt"), kInvalidAttributes);
+  names = rootNames();
+  EXPECT_EQ(std::find(names.begin(), names.end(), std::make_pair(std::u16string(u"Storage Card"), kAttrDirectory | kAttrTemporary)),
+            names.end());
 }
 
 TEST(FileStoreHostMode, PathsAreHostPaths) {
