@@ -6,22 +6,23 @@
 #include "handset/Services.h"
 #include "handset/Text.h"
 
-using handset::JsonValue;
 namespace services = handset::services;
+namespace wire = handset::protocol::services;
 
 namespace {
 
-constexpr int kReplyTimeoutMs = 30000;
+constexpr int kAnswerTimeoutMs = 30000;
 
-// The reply when the host answered "ok"; otherwise nullopt with the host's error as last error.
-std::optional<JsonValue> Ask(JsonValue request) {
-  auto reply = services::AskHost(request, kReplyTimeoutMs);
-  if (!reply) return std::nullopt;
-  if (!(*reply)["ok"].AsBool()) {
-    handset::SetLastError(static_cast<uint32_t>((*reply)["error"].AsInt(handset::kErrorGeneric)));
+// The answer when the host said "ok"; otherwise nullopt with the host's error as last error.
+template <class M>
+std::optional<typename M::Answer> Ask(const M& message) {
+  auto answer = services::Ask(message, kAnswerTimeoutMs);
+  if (!answer) return std::nullopt;
+  if (!answer->ok) {
+    handset::SetLastError(answer->error.value_or(handset::kErrorGeneric));
     return std::nullopt;
   }
-  return reply;
+  return answer;
 }
 
 }  // namespace
@@ -31,12 +32,8 @@ uintptr_t ActivateService(const char16_t* name, uint32_t context) {
     handset::SetLastError(handset::kErrorInvalidParameter);
     return 0;
   }
-  JsonValue request = JsonValue::Object();
-  request["op"] = services::kActivate.op;
-  request["name"] = std::u16string_view(name);
-  request["context"] = context;
-  auto reply = Ask(std::move(request));
-  return reply ? static_cast<uintptr_t>((*reply)["handle"].AsInt()) : 0;
+  auto answer = Ask(wire::Activate{name, context});
+  return answer ? static_cast<uintptr_t>(answer->handle) : 0;
 }
 
 uintptr_t GetServiceHandle(const char16_t* handleName, char16_t* dllName, uint32_t* dllUnits) {
@@ -44,13 +41,10 @@ uintptr_t GetServiceHandle(const char16_t* handleName, char16_t* dllName, uint32
     handset::SetLastError(handset::kErrorInvalidParameter);
     return 0;
   }
-  JsonValue request = JsonValue::Object();
-  request["op"] = services::kFindHandle.op;
-  request["handleName"] = std::u16string_view(handleName);
-  auto reply = Ask(std::move(request));
-  if (!reply) return 0;
+  auto answer = Ask(wire::FindHandle{handleName});
+  if (!answer) return 0;
   if (dllUnits != nullptr) {
-    std::u16string dll = (*reply)["dll"].AsText();
+    const std::u16string& dll = answer->dll;
     const uint32_t needed = static_cast<uint32_t>(dll.size() + 1);
     if (dllName != nullptr) {
       if (*dllUnits < needed) {
@@ -63,7 +57,7 @@ uintptr_t GetServiceHandle(const char16_t* handleName, char16_t* dllName, uint32
     }
     *dllUnits = needed;
   }
-  return static_cast<uintptr_t>((*reply)["handle"].AsInt());
+  return static_cast<uintptr_t>(answer->handle);
 }
 
 int32_t DeregisterService(uintptr_t handle) {
@@ -71,36 +65,24 @@ int32_t DeregisterService(uintptr_t handle) {
     handset::SetLastError(handset::kErrorInvalidHandle);
     return 0;
   }
-  JsonValue request = JsonValue::Object();
-  request["op"] = services::kDeregister.op;
-  request["handle"] = static_cast<unsigned long long>(handle);
-  return Ask(std::move(request)) ? 1 : 0;
+  return Ask(wire::Deregister{handle}) ? 1 : 0;
 }
 
 namespace handset {
 
 std::optional<std::vector<RunningServiceInfo>> ListRunningServices() {
-  JsonValue request = JsonValue::Object();
-  request["op"] = services::kList.op;
-  auto reply = Ask(std::move(request));
-  if (!reply) return std::nullopt;
+  auto answer = Ask(wire::List{});
+  if (!answer) return std::nullopt;
   std::vector<RunningServiceInfo> list;
-  for (const JsonValue& s : (*reply)["services"].Items())
+  for (const JsonValue& s : answer->services.Items())
     list.push_back({s["name"].AsText(), s["handleName"].AsText(), s["dll"].AsText()});
   return list;
 }
 
 bool StopServiceHost(int waitSeconds) {
-  JsonValue request = JsonValue::Object();
-  request["op"] = services::kStop.op;
-  request["wait"] = waitSeconds;
-  return services::AskHost(request, (waitSeconds + 5) * 1000).has_value();
+  return services::Ask(wire::Stop{static_cast<uint32_t>(waitSeconds)}, (waitSeconds + 5) * 1000).has_value();
 }
 
-bool ServiceHostRuns() {
-  JsonValue request = JsonValue::Object();
-  request["op"] = services::kList.op;
-  return services::AskHost(request, 2000).has_value();
-}
+bool ServiceHostRuns() { return services::Ask(wire::List{}, 2000).has_value(); }
 
 }  // namespace handset

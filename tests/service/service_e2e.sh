@@ -62,7 +62,7 @@ for _ in $(seq 1 50); do grep -q IniTAPILine "$trace" && break; sleep 0.1; done
 [[ $(sed 's/^hwnd=[0-9]*/hwnd=N/' "$trace") == "$start_trace" ]] || fail "start trace: $(cat -A "$trace")"
 
 # An infected file copied into \My Documents: the bubble names it, "KillType" 0 cleans it.
-cp "$work/eicar.com" "$store/My Documents/eicar.com"
+"$handset" push "$work/eicar.com" '\My Documents\'
 expect "-- notification:" "文件路径：\\My Documents\\eicar.com" "病毒名称：EICAR.Test.File" "查杀结果：清除成功" "[确定]"
 expect_gone "$store/My Documents/eicar.com"
 "$handset" tap 确定

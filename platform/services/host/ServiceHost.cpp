@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../ServiceProtocol.h"
+#include "../../protocol/ServiceHostProtocol.h"
 #include "handset/Debug.h"
 #include "handset/Errors.h"
 #include "handset/Registry.h"
@@ -38,13 +38,6 @@ struct InitCall {
   uint32_t context;
   uint32_t result = 0;
 };
-
-JsonValue Failure(uint32_t error) {
-  JsonValue reply = JsonValue::Object();
-  reply["ok"] = false;
-  reply["error"] = error;
-  return reply;
-}
 
 }  // namespace
 
@@ -151,46 +144,84 @@ void ServiceHost::DeinitAll() {
   while (!running_.empty()) Deregister(running_.back().handle);
 }
 
-JsonValue ServiceHost::Handle(const JsonValue& request, bool* stop) {
-  const std::string& op = request["op"].AsString();
-  JsonValue reply = JsonValue::Object();
-  reply["ok"] = true;
-  if (op == kActivate.op) {
-    uintptr_t handle = Activate(request["name"].AsText(), static_cast<uint32_t>(request["context"].AsInt()));
-    if (handle == 0) return Failure(GetLastError());
-    reply["handle"] = static_cast<unsigned long long>(handle);
-    reply["handleName"] = running_.back().handleName;
-  } else if (op == kFindHandle.op) {
-    const Service* s = Find(request["handleName"].AsText());
-    if (s == nullptr) return Failure(kErrorServiceNotActive);
-    reply["handle"] = static_cast<unsigned long long>(s->handle);
-    reply["dll"] = s->dll;
-  } else if (op == kDeregister.op) {
-    if (!Deregister(static_cast<uintptr_t>(request["handle"].AsInt()))) return Failure(GetLastError());
-  } else if (op == kList.op) {
-    JsonValue list = JsonValue::Array();
-    for (const Service& s : running_) {
-      JsonValue item = JsonValue::Object();
-      item["name"] = s.name;
-      item["handleName"] = s.handleName;
-      item["dll"] = s.dll;
-      item["handle"] = static_cast<unsigned long long>(s.handle);
-      list.Push(std::move(item));
-    }
-    reply["services"] = std::move(list);
-  } else if (op == kStop.op) {
-    DeinitAll();
-    // Deinit only asks a service to stop; its threads end by themselves. The host waits
-    // for them (bounded) so that their clean-up runs before the process goes.
-    const int64_t waitMs = std::clamp<int64_t>(request["wait"].AsInt(10), 0, 60) * 1000;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (RunningThreadCount() > 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (stop != nullptr) *stop = true;
-  } else {
-    return Failure(kErrorNotSupported);
+namespace {
+
+namespace wire = protocol::services;
+
+template <class A>
+A Failed(uint32_t error) {
+  A answer;
+  answer.error = error;
+  return answer;
+}
+
+}  // namespace
+
+wire::Activate::Answer ServiceHost::OnActivate(const wire::Activate& m) {
+  uintptr_t handle = Activate(m.name, m.context);
+  if (handle == 0) return Failed<wire::Activate::Answer>(GetLastError());
+  return {true, std::nullopt, handle, running_.back().handleName};
+}
+
+wire::FindHandle::Answer ServiceHost::OnFindHandle(const wire::FindHandle& m) {
+  const Service* s = Find(m.handleName);
+  if (s == nullptr) return Failed<wire::FindHandle::Answer>(kErrorServiceNotActive);
+  return {true, std::nullopt, s->handle, s->dll};
+}
+
+wire::Deregister::Answer ServiceHost::OnDeregister(const wire::Deregister& m) {
+  if (!Deregister(static_cast<uintptr_t>(m.handle))) return Failed<wire::Deregister::Answer>(GetLastError());
+  return {true, std::nullopt};
+}
+
+wire::List::Answer ServiceHost::OnList(const wire::List&) {
+  JsonValue list = JsonValue::Array();
+  for (const Service& s : running_) {
+    JsonValue item = JsonValue::Object();
+    item["name"] = s.name;
+    item["handleName"] = s.handleName;
+    item["dll"] = s.dll;
+    item["handle"] = static_cast<unsigned long long>(s.handle);
+    list.Push(std::move(item));
   }
-  return reply;
+  return {true, std::nullopt, std::move(list)};
+}
+
+wire::Stop::Answer ServiceHost::OnStop(const wire::Stop& m) {
+  DeinitAll();
+  // Deinit only asks a service to stop; its threads end by themselves. The host waits
+  // for them (bounded) so that their clean-up runs before the process goes.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::min<uint32_t>(m.wait, 60));
+  while (RunningThreadCount() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  stopping_ = true;
+  return {true, std::nullopt};
+}
+
+// One row per message of ServiceHostProtocol.h.
+template <class M, typename M::Answer (ServiceHost::*Method)(const M&)>
+ServiceHost::Handler ServiceHost::On() {
+  return {M::kName, [](ServiceHost& host, const JsonValue& request) {
+            return protocol::EncodeAnswer((host.*Method)(protocol::Decode<M>(request)), request["seq"]);
+          }};
+}
+
+const std::vector<ServiceHost::Handler>& ServiceHost::Handlers() {
+  static const std::vector<Handler> handlers = {
+      On<wire::Activate, &ServiceHost::OnActivate>(),
+      On<wire::FindHandle, &ServiceHost::OnFindHandle>(),
+      On<wire::Deregister, &ServiceHost::OnDeregister>(),
+      On<wire::List, &ServiceHost::OnList>(),
+      On<wire::Stop, &ServiceHost::OnStop>(),
+  };
+  return handlers;
+}
+
+JsonValue ServiceHost::Handle(const JsonValue& request) {
+  const std::string& op = protocol::NameOf(request);
+  for (const Handler& handler : Handlers())
+    if (handler.name == op) return handler.handle(*this, request);
+  return protocol::EncodeAnswer(Failed<wire::Stop::Answer>(kErrorNotSupported), request["seq"]);
 }
 
 }  // namespace handset::services

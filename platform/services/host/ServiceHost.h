@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "../../protocol/ServiceHostProtocol.h"
 #include "handset/Json.h"
 #include "handset/Library.h"
 
@@ -51,10 +53,26 @@ class ServiceHost {
   void DeinitAll();
   const std::vector<Service>& Running() const { return running_; }
 
-  // Answers one request of the protocol; `stop` is set for the stop request.
-  JsonValue Handle(const JsonValue& request, bool* stop);
+  // Answers one request of the protocol (ServiceHostProtocol.h).
+  JsonValue Handle(const JsonValue& request);
+  // Set once a stop request was answered: the host then ends.
+  bool Stopping() const { return stopping_; }
 
  private:
+  struct Handler {
+    std::string_view name;
+    JsonValue (*handle)(ServiceHost& host, const JsonValue& request);
+  };
+  template <class M, typename M::Answer (ServiceHost::*Method)(const M&)>
+  static Handler On();
+  static const std::vector<Handler>& Handlers();
+  protocol::services::Activate::Answer OnActivate(const protocol::services::Activate& m);
+  protocol::services::FindHandle::Answer OnFindHandle(const protocol::services::FindHandle& m);
+  protocol::services::Deregister::Answer OnDeregister(const protocol::services::Deregister& m);
+  protocol::services::List::Answer OnList(const protocol::services::List& m);
+  protocol::services::Stop::Answer OnStop(const protocol::services::Stop& m);
+
+  bool stopping_ = false;
   std::vector<Service> running_;
   // A library that was stopped stays loaded: its threads may still be running its code.
   std::vector<std::shared_ptr<Library>> retired_;

@@ -53,7 +53,7 @@ int ProgramMain(ModuleHandle, std::u16string_view, int) {
   }
   services::ServiceHost host;
   host.StartRegistered();
-  for (bool stop = false; !stop;) {
+  while (!host.Stopping()) {
     int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR) continue;
@@ -63,7 +63,7 @@ int ProgramMain(ModuleHandle, std::u16string_view, int) {
     socklen_t length = sizeof peer;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid()) {
       if (auto request = services::ReadRequestLine(fd, kRequestTimeoutMs); request && request->IsObject()) {
-        services::WriteReplyLine(fd, host.Handle(*request, &stop));
+        services::WriteReplyLine(fd, host.Handle(*request));
       }
     }
     ::close(fd);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../ServiceHost.h"
+#include "../../../protocol/ServiceHostProtocol.h"
 #include "handset/Errors.h"
 #include "handset/Library.h"
 #include "handset/Registry.h"
@@ -79,30 +80,34 @@ TEST_F(ServiceHostTest, StartsFindsAndStopsARegisteredService) {
 }
 
 TEST_F(ServiceHostTest, StopCallsDeinitAndWaitsForTheServicesThreads) {
+  namespace wire = protocol::services;
   ServiceHost host;
-  JsonValue activate = JsonValue::Object();
-  activate["op"] = "activate";
-  activate["name"] = "Tester";
-  activate["context"] = 42;
-  JsonValue reply = host.Handle(activate, nullptr);
-  ASSERT_TRUE(reply["ok"].AsBool()) << reply.Serialize();
-  EXPECT_EQ(reply["handleName"].AsString(), "TST0:");
+  auto activated = protocol::Decode<wire::Activate::Answer>(
+      host.Handle(protocol::EncodeRequest(wire::Activate{u"Tester", 42}, 5)));
+  ASSERT_TRUE(activated.ok);
+  EXPECT_EQ(activated.handleName, u"TST0:");
   EXPECT_EQ(std::string(calls_()), "Init(42);");
 
-  JsonValue list = JsonValue::Object();
-  list["op"] = "list";
-  reply = host.Handle(list, nullptr);
-  ASSERT_EQ(reply["services"].Size(), 1u);
-  EXPECT_EQ(reply["services"][0]["dll"].AsText(), kFixture);
+  JsonValue answer = host.Handle(protocol::EncodeRequest(wire::List{}, 6));
+  EXPECT_TRUE(answer["reply"].AsBool());
+  EXPECT_EQ(answer["seq"].AsInt(), 6);
+  auto list = protocol::Decode<wire::List::Answer>(answer);
+  ASSERT_EQ(list.services.Size(), 1u);
+  EXPECT_EQ(list.services[0]["dll"].AsText(), kFixture);
 
-  JsonValue stop = JsonValue::Object();
-  stop["op"] = "stop";
-  stop["wait"] = 10;
-  bool stopped = false;
-  reply = host.Handle(stop, &stopped);
-  EXPECT_TRUE(reply["ok"].AsBool());
-  EXPECT_TRUE(stopped);
-  // The reply comes only after the service's thread has done its clean-up.
+  auto missing = protocol::Decode<wire::FindHandle::Answer>(
+      host.Handle(protocol::EncodeRequest(wire::FindHandle{u"TST9:"}, 7)));
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.error, kErrorServiceNotActive);
+  JsonValue unknown = JsonValue::Object();
+  unknown["op"] = "format";
+  EXPECT_EQ(protocol::Decode<wire::Stop::Answer>(host.Handle(unknown)).error, kErrorNotSupported);
+
+  EXPECT_FALSE(host.Stopping());
+  auto stopped = protocol::Decode<wire::Stop::Answer>(host.Handle(protocol::EncodeRequest(wire::Stop{10}, 8)));
+  EXPECT_TRUE(stopped.ok);
+  EXPECT_TRUE(host.Stopping());
+  // The answer comes only after the service's thread has done its clean-up.
   EXPECT_EQ(std::string(calls_()), "Deinit(7);thread ended;");
   EXPECT_EQ(RunningThreadCount(), 0u);
 }
