@@ -16,6 +16,7 @@ struct Plan {
 std::mutex planLock;
 std::array<Plan, static_cast<size_t>(HostCall::kCount)> plans;
 std::atomic<bool> anyArmed{false};
+uint32_t injected = 0;
 }  // namespace
 
 void FailAfter(HostCall call, uint32_t skip, uint32_t failures) {
@@ -28,6 +29,12 @@ void Reset() {
   std::lock_guard lock(planLock);
   plans.fill(Plan{});
   anyArmed = false;
+  injected = 0;
+}
+
+uint32_t InjectedFailures() {
+  std::lock_guard lock(planLock);
+  return injected;
 }
 
 bool ShouldFail(HostCall call) {
@@ -40,6 +47,7 @@ bool ShouldFail(HostCall call) {
     return false;
   }
   if (--plan.failures == 0) plan.armed = false;
+  ++injected;
   return true;
 }
 

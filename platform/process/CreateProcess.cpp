@@ -16,6 +16,7 @@
 #include "RunFolder.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
+#include "handset/FaultInjection.h"
 #include "handset/FileStore.h"
 #include "handset/Process.h"
 #include "handset/Text.h"
@@ -192,6 +193,10 @@ std::optional<ProcessId> CreateProcess(std::u16string_view imagePath, std::u16st
   }
   std::vector<std::string> args{host->string()};
   if (!commandLine.empty()) args.push_back(Utf16ToUtf8(commandLine));
+  if (faults::ShouldFail(faults::HostCall::ProcessCreate)) {
+    SetLastError(kErrorNotEnoughMemory);
+    return std::nullopt;
+  }
   std::optional<ProcessId> pid = Spawn(host->string(), args, ChildEnvironment(image, std::u16string(commandLine)),
                                         *run / "console.log");
   if (!pid) return std::nullopt;

@@ -13,7 +13,7 @@ enum class HostCall : uint32_t {
   FileRename,  // the rename that completes an atomic write or copy
   FileDelete,
   RegistryWrite,
-  ProcessCreate,
+  ProcessCreate,  // the host's start of a device program
   kCount
 };
 
@@ -21,6 +21,9 @@ enum class HostCall : uint32_t {
 // calls after it. Process-wide; Reset clears every plan.
 void FailAfter(HostCall call, uint32_t skip = 0, uint32_t failures = 1);
 void Reset();
+// How many calls failed by plan since the last Reset, for a test to tell whether a
+// plan was met at all.
+uint32_t InjectedFailures();
 // Used by the platform at each host call: true when this call must fail.
 bool ShouldFail(HostCall call);
 

@@ -1,7 +1,6 @@
 // A temporary device with the test program in its store, for tests that start processes.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,26 +10,22 @@
 #include <thread>
 #include <vector>
 
-#include "handset/Device.h"
+#include "TempDevice.h"
 #include "handset/FileStore.h"
 #include "handset/Process.h"
 #include "handset/Text.h"
 
 namespace handset::testing {
 
-class DeviceFixture : public ::testing::Test {
+class DeviceFixture : public DeviceTest {
  protected:
   static constexpr const char16_t* kProgram = u"\\Program Files\\Fix\\ProcTest.exe";
 
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("handset-proc-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    ASSERT_TRUE(Device::Create(root_));
+    DeviceTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(std::filesystem::exists(root_ / "store/Windows/coredll.dll"));
     Install(std::filesystem::path(HANDSET_BIN_DIR) / "fixture/ProcTest.exe", "Program Files/Fix/ProcTest.exe");
-    Device::Use(root_);
   }
 
   void TearDown() override {
@@ -40,16 +35,11 @@ class DeviceFixture : public ::testing::Test {
         process->Wait(kInfinite);
       }
     }
-    Device::Use({});
-    std::filesystem::remove_all(root_);
+    DeviceTest::TearDown();
   }
 
   // Copies a host file into the store at `relative` (a host-style path below store/).
-  void Install(const std::filesystem::path& from, const std::string& relative) {
-    std::filesystem::path to = root_ / "store" / relative;
-    std::filesystem::create_directories(to.parent_path());
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-  }
+  void Install(const std::filesystem::path& from, const std::string& relative) { device_->Install(from, relative); }
 
   // Starts a store program and remembers it so that it is ended after the test.
   std::optional<ProcessId> Start(std::u16string_view image, std::u16string_view commandLine) {
@@ -80,7 +70,6 @@ class DeviceFixture : public ::testing::Test {
     return process->ExitCode();
   }
 
-  std::filesystem::path root_;
   std::vector<ProcessId> started_;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "DeviceFixture.h"
+#include "HostTool.h"
 
 namespace handset::testing {
 namespace {
@@ -12,16 +13,9 @@ class HandsetCommandTest : public DeviceFixture {
  protected:
   // Runs `handset --device ROOT <args>`; returns its exit status and its output.
   int Handset(const std::string& args, std::string* output = nullptr) {
-    std::string command = std::string(HANDSET_BIN_DIR) + "/handset --device '" + root_.string() + "' " + args;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
-    int status = pclose(pipe);
-    if (output != nullptr) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ToolResult result = RunShell(ToolPath("handset") + " --device " + ShellQuote(root_.string()) + " " + args);
+    if (output != nullptr) *output = result.out;
+    return result.exitCode;
   }
 };
 

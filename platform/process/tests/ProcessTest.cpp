@@ -206,6 +206,12 @@ TEST_F(ProcessTest, CreationFailsCleanlyForWhatIsNoRunnableStoreProgram) {
     EXPECT_EQ(GetLastError(), c.error) << Utf16ToUtf8(c.path);
   }
   EXPECT_FALSE(CreateProcess(u"", u"").has_value());
+  // A runnable program that the host fails to start.
+  faults::FailAfter(faults::HostCall::ProcessCreate);
+  SetLastError(0);
+  EXPECT_FALSE(CreateProcess(kProgram, u"exit 0").has_value());
+  EXPECT_EQ(GetLastError(), kErrorNotEnoughMemory);
+  faults::Reset();
   auto snap = ToolhelpSnapshot::Take(kSnapProcess);
   ASSERT_NE(snap, nullptr);
   EXPECT_TRUE(snap->Processes().empty());

@@ -5,10 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <random>
 
 #include "StoreWatcher.h"
-#include "handset/Device.h"
+#include "TempDevice.h"
 #include "handset/FileStore.h"
 #include "handset/Shell.h"
 #include "handset/Text.h"
@@ -18,18 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class StoreWatcherTest : public ::testing::Test {
+class StoreWatcherTest : public testing::DeviceTest {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("storewatch-" + std::to_string(std::random_device{}()));
-    ASSERT_TRUE(Device::Create(root_));
-    Device::Use(root_);
+    DeviceTest::SetUp();
+    if (HasFatalFailure()) return;
     store_ = Device::Current()->Store();
     ASSERT_TRUE(watcher_.Start(store_));
-  }
-  void TearDown() override {
-    Device::Use({});
-    fs::remove_all(root_);
   }
   // Everything reported until `count` changes came (or a generous time passed).
   std::vector<FileChange> Changes(size_t count) {
@@ -54,7 +48,6 @@ class StoreWatcherTest : public ::testing::Test {
     return std::to_string(c.event) + " " + Utf16ToUtf8(c.item1) + (c.item2.empty() ? "" : " " + Utf16ToUtf8(c.item2));
   }
 
-  fs::path root_;
   fs::path store_;
   StoreWatcher watcher_;
 };

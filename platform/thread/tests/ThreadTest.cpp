@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "handset/Device.h"
+#include "TempDevice.h"
 #include "handset/Errors.h"
 #include "handset/Messages.h"
 #include "handset/Thread.h"
@@ -129,18 +129,8 @@ TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
   EXPECT_EQ(counter, 40000);
 }
 
-class NamedMutexTest : public ::testing::Test {
+class NamedMutexTest : public testing::DeviceTest {
  protected:
-  void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() / ("handset-mutex-" + std::to_string(getpid()));
-    std::filesystem::remove_all(root_);
-    ASSERT_TRUE(Device::Create(root_));
-    Device::Use(root_);
-  }
-  void TearDown() override {
-    Device::Use({});
-    std::filesystem::remove_all(root_);
-  }
   std::vector<std::string> RunEntries() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(root_ / "run")) {
@@ -148,7 +138,6 @@ class NamedMutexTest : public ::testing::Test {
     }
     return names;
   }
-  std::filesystem::path root_;
 };
 
 TEST_F(NamedMutexTest, SecondHandleReportsAlreadyExistsUntilTheLastOneCloses) {

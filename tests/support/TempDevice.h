@@ -1,0 +1,83 @@
+// A device made for one test in a temporary folder and current while it lives, and the
+// fixture that gives every test of a suite one.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "TestFiles.h"
+#include "handset/Device.h"
+#include "handset/FaultInjection.h"
+
+namespace handset::testing {
+
+class TempDevice {
+ public:
+  // Makes the device in a fresh folder named after the tag, and makes it this process's
+  // device. Made() tells whether that worked. The folder's name is short, so that the
+  // sockets of the device's run folder stay within the host's limit on their paths.
+  explicit TempDevice(const std::string& tag, const DeviceSettings& settings = {})
+      : root_(FreshFolder(tag)), made_(Device::Create(root_, settings)) {
+    if (made_) Device::Use(root_);
+  }
+  // Fault plans end with the device; a program the test started may still be ending and
+  // writing into the folder, which RemoveTree allows.
+  ~TempDevice() {
+    faults::Reset();
+    Device::Use({});
+    RemoveTree(root_);
+  }
+  TempDevice(const TempDevice&) = delete;
+  TempDevice& operator=(const TempDevice&) = delete;
+
+  bool Made() const { return made_; }
+  const std::filesystem::path& Root() const { return root_; }
+  std::filesystem::path Store() const { return root_ / "store"; }
+
+  // Writes a file of the store; relative is a host-style path below the store.
+  void Put(const std::string& relative, std::string_view content) const {
+    std::filesystem::path to = Store() / relative;
+    std::filesystem::create_directories(to.parent_path());
+    std::ofstream(to, std::ios::binary) << content;
+  }
+  // Copies a host file into the store.
+  void Install(const std::filesystem::path& from, const std::string& relative) const {
+    std::filesystem::path to = Store() / relative;
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  }
+
+ private:
+  static std::filesystem::path FreshFolder(const std::string& tag) {
+    static int serial = 0;
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                (tag + "-" + std::to_string(CurrentProcessId()) + "-" + std::to_string(++serial));
+    RemoveTree(dir);
+    return dir;
+  }
+
+  std::filesystem::path root_;
+  bool made_;
+};
+
+// Every test of the suite runs on a device of its own; root_ is its folder.
+class DeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device_.emplace("device");
+    ASSERT_TRUE(device_->Made());
+    root_ = device_->Root();
+  }
+  void TearDown() override { device_.reset(); }
+
+  std::filesystem::path Store() const { return root_ / "store"; }
+
+  std::optional<TempDevice> device_;
+  std::filesystem::path root_;
+};
+
+}  // namespace handset::testing
