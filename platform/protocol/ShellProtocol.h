@@ -269,4 +269,11 @@ struct FileChanged {
   }
 };
 
+// The window's subscription was ended by the shell: the program did not read its changes.
+struct WatchEnded {
+  static constexpr std::string_view kName = "watchended";
+  std::string handle;
+  static void Fields(auto& m, auto& f) { f("handle", m.handle); }
+};
+
 }  // namespace handset::protocol::shell

@@ -53,17 +53,25 @@ void ShellServer::OnHttp(Connection& c) {
   switch (ScreenPage::Parse(c.in, &request)) {
     case ScreenPage::ParseResult::kIncomplete: return;
     case ScreenPage::ParseResult::kBad:
+      c.requestTaken = true;
       SendHttp(c, 400, "text/plain", "bad request\n");
-      Close(c.id);
       return;
     case ScreenPage::ParseResult::kComplete: break;
   }
   c.in.clear();
+  c.requestTaken = true;
   if (!ScreenPage::TokenMatches(request.token, token_)) {
     SendHttp(c, 403, "text/plain", "forbidden\n");
-    Close(c.id);
     return;
   }
+  // Only connections that passed the token count against the page's limit.
+  size_t passed = 0;
+  for (const auto& [id, other] : connections_) passed += other.http && other.passedToken && !other.drop ? 1 : 0;
+  if (passed >= limits_.maxPageConnections) {
+    SendHttp(c, 503, "text/plain", "busy\n");
+    return;
+  }
+  c.passedToken = true;
   if (request.method == "GET") {
     if (request.path == "/state") {
       SendHttp(c, 200, "application/json", State().Serialize());
@@ -78,7 +86,6 @@ void ShellServer::OnHttp(Connection& c) {
     } else {
       SendHttp(c, 404, "text/plain", "not found\n");
     }
-    Close(c.id);
     return;
   }
   if (request.method == "POST" && request.path == "/input") {
@@ -94,7 +101,6 @@ void ShellServer::OnHttp(Connection& c) {
     }
     if (steps.empty()) {
       SendHttp(c, 400, "text/plain", "no input\n");
-      Close(c.id);
       return;
     }
     uint64_t id = c.id;
@@ -103,24 +109,17 @@ void ShellServer::OnHttp(Connection& c) {
         JsonValue r = JsonValue::Object();
         r["matched"] = matched;
         SendHttp(*live, 200, "application/json", r.Serialize());
-        Close(id);
       }
     });
     return;
   }
   SendHttp(c, 405, "text/plain", "method not allowed\n");
-  Close(c.id);
 }
 
 void ShellServer::SendHttp(Connection& c, int status, const std::string& type, const std::string& body) {
-  std::string response = ScreenPage::Response(status, type, body);
-  size_t sent = 0;
-  while (sent < response.size()) {
-    ssize_t n = ::send(c.fd, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    sent += static_cast<size_t>(n);
-  }
+  // One answer per connection: it closes once the answer is out.
+  c.closeWhenSent = true;
+  Queue(c, ScreenPage::Response(status, type, body), false);
 }
 
 bool ShellServer::Picture(const std::string& pidText, const std::string& file, std::string* type,

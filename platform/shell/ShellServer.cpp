@@ -30,8 +30,6 @@ namespace handset::shell {
 
 namespace {
 
-constexpr size_t kMaxPageConnections = 32;
-
 std::string RandomToken() {
   unsigned char bytes[16] = {};
   std::ifstream random("/dev/urandom", std::ios::binary);
@@ -50,8 +48,9 @@ intptr_t PassiveProcedure(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp)
 
 }  // namespace
 
-ShellServer::ShellServer()
-    : input_([this](const InputQueue::Step& step) { return step.kind == InputQueue::Step::Kind::kTap && ShellTap(step.text); },
+ShellServer::ShellServer(Limits limits)
+    : limits_(limits),
+      input_([this](const InputQueue::Step& step) { return step.kind == InputQueue::Step::Kind::kTap && ShellTap(step.text); },
              [this](const InputQueue::Step& step, uint64_t seq) { return SendStep(step, seq); }) {
   windows::ActAsShell(this);
 }
@@ -82,28 +81,12 @@ bool ShellServer::Start() {
     urlFile_.clear();
     return false;
   }
-  ::unlink(socketPath_.c_str());
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socketPath_.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, socketPath_.c_str(), socketPath_.size() + 1);
-  programSocket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  // The socket is made private before anyone can connect to it.
-  mode_t old = ::umask(077);
-  bool bound = programSocket_ >= 0 && ::bind(programSocket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::umask(old);
-  if (!bound || ::listen(programSocket_, 64) != 0) {
-    std::fprintf(stderr, "shell: cannot listen on %s: %s\n", socketPath_.c_str(), std::strerror(errno));
-    return false;
-  }
-  ::chmod(socketPath_.c_str(), 0600);
-
   token_ = RandomToken();
   if (token_.empty()) {
     std::fprintf(stderr, "shell: no random source for the page's token\n");
     return false;
   }
-  pageSocket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  pageSocket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   int yes = 1;
   ::setsockopt(pageSocket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in inet{};
@@ -128,6 +111,23 @@ bool ShellServer::Start() {
       if (ok) ::rename(tmp.c_str(), urlFile_.c_str());
     }
   }
+
+  // The programs' socket comes last: once it answers, the page's address is written.
+  ::unlink(socketPath_.c_str());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socketPath_.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, socketPath_.c_str(), socketPath_.size() + 1);
+  programSocket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  // The socket is made private before anyone can connect to it.
+  mode_t old = ::umask(077);
+  bool bound = programSocket_ >= 0 && ::bind(programSocket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::umask(old);
+  if (!bound || ::listen(programSocket_, 64) != 0) {
+    std::fprintf(stderr, "shell: cannot listen on %s: %s\n", socketPath_.c_str(), std::strerror(errno));
+    return false;
+  }
+  ::chmod(socketPath_.c_str(), 0600);
 
   // The task bar and the input-panel button are the shell's own windows.
   bool smartphone = EqualsNoCase(PlatformTypeText(), u"SmartPhone");
@@ -180,59 +180,107 @@ int ShellServer::Run() {
     fds.push_back({pageSocket_, POLLIN, 0});
     fds.push_back({store_.Fd(), POLLIN, 0});
     for (auto& [id, c] : connections_) {
-      fds.push_back({c.fd, POLLIN, 0});
+      short events = c.requestTaken ? 0 : POLLIN;
+      if (!c.out.empty()) events |= POLLOUT;
+      fds.push_back({c.fd, events, 0});
       ids.push_back(id);
     }
     int n = ::poll(fds.data(), fds.size(), 200);
     if (n < 0 && errno != EINTR) return 1;
-    input_.CheckTimeout(Clock::now());
-    tray_.Expire(Clock::now());
-    if (Clock::now() - lastCardCheck_ > std::chrono::milliseconds(500)) {
-      lastCardCheck_ = Clock::now();
+    Clock::time_point now = Clock::now();
+    input_.CheckTimeout(now);
+    tray_.Expire(now);
+    if (now - lastCardCheck_ > std::chrono::milliseconds(500)) {
+      lastCardCheck_ = now;
       for (const FileChange& change : store_.CheckCard()) Deliver(change);
     }
-    if (n <= 0) continue;
-    if (fds[0].revents & POLLIN) Accept(programSocket_, false);
-    if (fds[1].revents & POLLIN) Accept(pageSocket_, true);
-    if (fds[2].revents & POLLIN) {
-      for (const FileChange& change : store_.Read()) Deliver(change);
+    if (n > 0) {
+      if (fds[0].revents & POLLIN) Accept(programSocket_, false);
+      if (fds[1].revents & POLLIN) Accept(pageSocket_, true);
+      if (fds[2].revents & POLLIN) {
+        for (const FileChange& change : store_.Read()) Deliver(change);
+      }
+      for (size_t i = 3; i < fds.size(); ++i) {
+        if (!fds[i].revents) continue;
+        Connection* c = ById(ids[i - 3]);
+        if (c == nullptr) continue;
+        if (fds[i].revents & POLLOUT) Flush(*c);
+        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) OnReadable(*c);
+      }
     }
-    for (size_t i = 3; i < fds.size(); ++i) {
-      if (!fds[i].revents) continue;
-      Connection* c = ById(ids[i - 3]);
-      if (c == nullptr) continue;
-      OnReadable(*c);
+    // A page connection that has not sent its request in time is closed.
+    for (auto& [id, c] : connections_) {
+      if (c.http && !c.requestTaken && now - c.opened > limits_.requestTimeout) c.drop = true;
     }
+    CloseDropped();
   }
+  FlushBeforeEnd();
   return 0;
 }
 
-void ShellServer::Accept(int listener, bool http) {
-  int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return;
-  if (!http) {
-    // The run folder is private already; a peer of another user is refused all the same.
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
-      ::close(fd);
-      return;
+void ShellServer::CloseDropped() {
+  std::vector<uint64_t> dropped;
+  for (const auto& [id, c] : connections_) {
+    if (c.drop) dropped.push_back(id);
+  }
+  for (uint64_t id : dropped) Close(id);
+}
+
+void ShellServer::FlushBeforeEnd() {
+  // The answers of the last round (the stop's among them) still go out, for a moment.
+  auto until = Clock::now() + std::chrono::milliseconds(500);
+  for (;;) {
+    std::vector<pollfd> fds;
+    std::vector<uint64_t> ids;
+    for (auto& [id, c] : connections_) {
+      if (c.out.empty() || c.drop) continue;
+      fds.push_back({c.fd, POLLOUT, 0});
+      ids.push_back(id);
     }
-  } else {
-    size_t open = 0;
-    for (const auto& [id, c] : connections_) open += c.http ? 1 : 0;
-    // A page needs few connections at a time; more are dropped rather than kept for ever.
-    if (open >= kMaxPageConnections) {
-      ::close(fd);
-      return;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (fds.empty() || left <= 0) return;
+    if (::poll(fds.data(), fds.size(), static_cast<int>(left)) <= 0) return;
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (Connection* c = ById(ids[i])) Flush(*c);
     }
   }
-  uint64_t id = nextConnection_++;
-  Connection c;
-  c.id = id;
-  c.fd = fd;
-  c.http = http;
-  connections_[id] = std::move(c);
+}
+
+void ShellServer::Accept(int listener, bool http) {
+  // The listeners do not block: whatever a client does, the loop goes on.
+  for (int round = 0; round < 64; ++round) {
+    int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    if (!http) {
+      // The run folder is private already; a peer of another user is refused all the same.
+      ucred peer{};
+      socklen_t length = sizeof peer;
+      if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
+        ::close(fd);
+        continue;
+      }
+    } else {
+      // Connections still without a request are few and short-lived: the oldest gives way.
+      size_t waiting = 0;
+      Connection* oldest = nullptr;
+      for (auto& [id, c] : connections_) {
+        if (!c.http || c.requestTaken || c.drop) continue;
+        ++waiting;
+        if (oldest == nullptr || c.opened < oldest->opened) oldest = &c;
+      }
+      if (waiting >= limits_.maxWaitingPageConnections && oldest != nullptr) {
+        ::close(oldest->fd);
+        connections_.erase(oldest->id);
+      }
+    }
+    uint64_t id = nextConnection_++;
+    Connection c;
+    c.id = id;
+    c.fd = fd;
+    c.http = http;
+    c.opened = Clock::now();
+    connections_[id] = std::move(c);
+  }
 }
 
 ShellServer::Connection* ShellServer::ById(uint64_t id) {
@@ -265,18 +313,39 @@ void ShellServer::Close(uint64_t id) {
 
 void ShellServer::OnReadable(Connection& c) {
   uint64_t id = c.id;
-  if (!windows::ReadLines(c.fd, c.in)) {
-    Close(id);
-    return;
+  bool closed = false;
+  // At most a few chunks a round, so that one busy client does not starve the others.
+  for (int chunk = 0; chunk < 64 && !c.requestTaken; ++chunk) {
+    char buffer[16384];
+    ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n <= 0) {
+      closed = true;
+      break;
+    }
+    c.in.append(buffer, static_cast<size_t>(n));
+    if (!c.http && c.in.size() > windows::kMaxLine && c.in.find('\n') == std::string::npos) {
+      c.drop = true;
+      return;
+    }
   }
   if (c.http) {
-    OnHttp(c);
-    return;
+    if (!c.requestTaken) OnHttp(c);
+  } else {
+    while (Connection* live = ById(id)) {
+      if (live->drop) break;
+      auto m = windows::NextLine(live->in);
+      if (!m) break;
+      OnMessage(*live, *m);
+    }
   }
-  while (Connection* live = ById(id)) {
-    auto m = windows::NextLine(live->in);
-    if (!m) break;
-    OnMessage(*live, *m);
+  Connection* live = ById(id);
+  if (closed && live != nullptr) {
+    // A page client that closed its side after its request still gets the answer.
+    if (live->http && live->requestTaken) live->closeWhenSent = true;
+    else live->drop = true;
+    if (live->out.empty() && live->closeWhenSent) live->drop = true;
   }
 }
 
@@ -334,6 +403,42 @@ void ShellServer::OnMessage(Connection& c, const JsonValue& m) {
   }
 }
 
-bool ShellServer::Send(Connection& c, const JsonValue& message) { return windows::SendLine(c.fd, message); }
+bool ShellServer::Send(Connection& c, const JsonValue& message) {
+  std::string line = message.Serialize();
+  line += '\n';
+  return Queue(c, std::move(line), false);
+}
+
+bool ShellServer::Queue(Connection& c, std::string bytes, bool fileChange) {
+  if (c.drop) return false;
+  c.queued += bytes.size();
+  if (fileChange) c.queuedFileChanges += bytes.size();
+  c.out.push_back({std::move(bytes), fileChange});
+  Flush(c);
+  // A client that does not read what it asked for is dropped rather than held in memory.
+  if (c.queued > limits_.maxQueued) c.drop = true;
+  return !c.drop;
+}
+
+void ShellServer::Flush(Connection& c) {
+  while (!c.out.empty() && !c.drop) {
+    Outgoing& front = c.out.front();
+    ssize_t n = ::send(c.fd, front.bytes.data() + c.sentOfFront, front.bytes.size() - c.sentOfFront,
+                       MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      c.drop = true;
+      return;
+    }
+    c.sentOfFront += static_cast<size_t>(n);
+    if (c.sentOfFront < front.bytes.size()) continue;
+    c.queued -= front.bytes.size();
+    if (front.fileChange) c.queuedFileChanges -= front.bytes.size();
+    c.out.pop_front();
+    c.sentOfFront = 0;
+  }
+  if (c.out.empty() && c.closeWhenSent) c.drop = true;
+}
 
 }  // namespace handset::shell

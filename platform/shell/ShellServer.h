@@ -11,6 +11,7 @@
 //   ScreenHttp.cpp         the screen page's requests
 #pragma once
 #include <chrono>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -31,7 +32,20 @@ using Clock = std::chrono::steady_clock;
 
 class ShellServer : public windows::ShellSide {
  public:
-  ShellServer();
+  struct Limits {
+    // A page connection must have sent its whole request within this time.
+    std::chrono::milliseconds requestTimeout{3000};
+    // Page connections that passed the token, at a time; more get 503.
+    size_t maxPageConnections = 32;
+    // Page connections still without a whole request; a new one closes the oldest.
+    size_t maxWaitingPageConnections = 128;
+    // Output a client has not read yet beyond which it is dropped.
+    size_t maxQueued = 64 * 1024 * 1024;
+    // File changes a program has not read yet beyond which its subscriptions end.
+    size_t maxQueuedFileChanges = 1024 * 1024;
+  };
+  explicit ShellServer(Limits limits);
+  ShellServer() : ShellServer(Limits{}) {}
   ~ShellServer() override;
   // Opens the socket and the page; false (with a message on standard error) when another
   // shell runs or a socket cannot be opened.
@@ -52,14 +66,29 @@ class ShellServer : public windows::ShellSide {
   WindowHandle Foreground() override;
 
  private:
+  struct Outgoing {
+    std::string bytes;
+    bool fileChange;
+  };
   struct Connection {
     uint64_t id = 0;
-    int fd = -1;
+    int fd = -1;  // not blocking
     std::string in;
     bool http = false;
     bool program = false;  // said hello
     ProcessId pid = 0;
     std::u16string name;
+    Clock::time_point opened;
+    bool requestTaken = false;  // a page connection's request was read whole
+    bool passedToken = false;
+    // What waits to be sent, the front one partly sent; closed once sent, or at the end
+    // of the loop's round when dropped.
+    std::deque<Outgoing> out;
+    size_t sentOfFront = 0;
+    size_t queued = 0;
+    size_t queuedFileChanges = 0;
+    bool closeWhenSent = false;
+    bool drop = false;
   };
   // Where an answer that comes later goes.
   struct ReplyTo {
@@ -83,6 +112,10 @@ class ShellServer : public windows::ShellSide {
 
   void Accept(int listener, bool http);
   void Close(uint64_t id);
+  void CloseDropped();
+  void FlushBeforeEnd();
+  bool Queue(Connection& c, std::string bytes, bool fileChange);
+  void Flush(Connection& c);
   Connection* ById(uint64_t id);
   Connection* ProgramConnection(ProcessId pid);
   void OnReadable(Connection& c);
@@ -118,6 +151,7 @@ class ShellServer : public windows::ShellSide {
   protocol::Ok OnWatch(Connection& c, const protocol::shell::Watch& m);
   protocol::Ok OnUnwatch(Connection& c, const protocol::shell::Unwatch& m);
   void Deliver(const FileChange& change);
+  void EndSubscriptions(Connection& c);
 
   // CommandMessages.cpp
   protocol::shell::Screen::Answer OnScreen(Connection& c, const protocol::shell::Screen& m);
@@ -131,6 +165,7 @@ class ShellServer : public windows::ShellSide {
   // A picture file beside the program `pid`, for the page.
   bool Picture(const std::string& pid, const std::string& file, std::string* type, std::string* body) const;
 
+  Limits limits_;
   WindowRegistry registry_;
   std::map<uint64_t, Connection> connections_;
   uint64_t nextConnection_ = 1;

@@ -105,6 +105,7 @@ WindowHandle HandleFromText(const std::string& text) {
 }
 
 void DeliverFileChange(const protocol::shell::FileChanged& change);
+void DeliverSubscriptionEnded(const protocol::shell::WatchEnded& ended);
 
 namespace {
 
@@ -264,6 +265,7 @@ class ShellConnection {
         On<p::Tap, &ShellConnection::OnTap>(),
         On<p::TypeText, &ShellConnection::OnTypeText>(),
         On<p::FileChanged, &ShellConnection::OnFileChanged>(),
+        On<p::WatchEnded, &ShellConnection::OnWatchEnded>(),
         On<p::Front, &ShellConnection::OnFront>(),
         On<p::Post, &ShellConnection::OnPost>(),
     };
@@ -295,6 +297,7 @@ class ShellConnection {
     wake_.notify_all();
   }
   void OnFileChanged(const p::FileChanged& m) { DeliverFileChange(m); }
+  void OnWatchEnded(const p::WatchEnded& m) { DeliverSubscriptionEnded(m); }
   void OnFront(const p::Front& m) {
     WindowHandle w = HandleFromText(m.handle);
     if (auto o = Object(w)) PostThreadMessage(o->thread, kInputFront, reinterpret_cast<uintptr_t>(w), 0);

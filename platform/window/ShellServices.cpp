@@ -131,6 +131,15 @@ std::map<const FileChangeInfo*, std::unique_ptr<OwnedFileChange>>& LiveFileChang
 
 }  // namespace
 
+void DeliverFileChange(const protocol::shell::FileChanged& m);
+
+void DeliverSubscriptionEnded(const protocol::shell::WatchEnded& m) {
+  protocol::shell::FileChanged ended;
+  ended.handle = m.handle;
+  ended.event = kShcneSubscriptionEnded;
+  DeliverFileChange(ended);
+}
+
 void DeliverFileChange(const protocol::shell::FileChanged& m) {
   WindowHandle sink = HandleFromText(m.handle);
   if (!IsWindow(sink)) return;

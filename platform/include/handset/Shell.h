@@ -84,6 +84,9 @@ constexpr uint32_t kShcneRmdir = 0x00000010;
 constexpr uint32_t kShcneDriveRemoved = 0x00000080;
 constexpr uint32_t kShcneDriveAdd = 0x00000100;   // item 1 the root of the new drive
 constexpr uint32_t kShcneAllEvents = 0x7FFFFFFF;
+// Not a change: the shell ended the window's subscription because the program left its
+// changes unread; the items are null. Register again to go on.
+constexpr uint32_t kShcneSubscriptionEnded = 0x80000000;
 struct FileChangeInfo {
   uint32_t size = sizeof(FileChangeInfo);
   uint32_t eventId = 0;
