@@ -1,13 +1,123 @@
-// The service's telephony line, where the incoming-call blocking attaches: IniTAPILine runs
-// at every start of the service, CloseLine at every stop and clean-up.
-//
-// The handset's radio and its line interface are not part of the platform yet, so no line
-// can be opened: IniTAPILine reports that, and calls are not screened.
-#include "Svcer.h"
+// The service's telephony line and its incoming-call blocking: IniTAPILine opens the
+// "Cellular Line" as owner at every start of the service, lineFuncCallback screens each
+// identified caller against the block list read afresh, CloseLine closes the line at
+// every stop and clean-up.
+#include <cstring>
+#include <vector>
 
-bool Svcer::IniTAPILine() { return false; }
+#include "BlockList.h"
+#include "CallerMatch.h"
+#include "ServiceModule.h"
+#include "Svcer.h"
+#include "handset/Registry.h"
+#include "handset/Telephony.h"
+
+namespace {
+
+constexpr uint32_t kCallInfoBytes = 1352;
+constexpr uint32_t kFirstCapsBytes = 292;
+constexpr size_t kMaxCallerChars = 63;
+
+// "Settings" absent or 0: listed callers are rejected; anything else screens nothing.
+bool ScreeningOn() {
+  handset::RegistryKey key;
+  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel\\CallWarden", key) != 0) {
+    return true;
+  }
+  uint32_t value = 0;
+  return key.GetDword(u"Settings", value) != 0 || value == 0;
+}
+
+// The caller's number of the call information: at most 63 characters, never read past
+// the text's own size or the buffer.
+std::u16string CallerOf(const std::vector<uint8_t>& buffer) {
+  const auto* info = reinterpret_cast<const handset::LineCallInfo*>(buffer.data());
+  if (info->callerIdSize == 0 || info->callerIdOffset < sizeof(handset::LineCallInfo) ||
+      info->callerIdOffset >= buffer.size() || info->callerIdSize > buffer.size() - info->callerIdOffset) {
+    return {};
+  }
+  size_t units = info->callerIdSize / sizeof(char16_t);
+  std::u16string caller;
+  for (size_t i = 0; i < units && caller.size() < kMaxCallerChars; ++i) {
+    char16_t unit;
+    std::memcpy(&unit, buffer.data() + info->callerIdOffset + i * sizeof(char16_t), sizeof unit);
+    if (unit == 0) break;
+    caller += unit;
+  }
+  return caller;
+}
+
+void lineFuncCallback(uint32_t handle, uint32_t message, uintptr_t, uintptr_t param1, uintptr_t, uintptr_t) {
+  Trace("enter lineFuncCallback\r\n");
+  if (message != handset::kLineCallInfo || param1 != handset::kLineCallInfoStateCallerId) return;
+  if (!ScreeningOn()) return;
+  std::vector<uint8_t> buffer(kCallInfoBytes, 0);
+  auto* info = reinterpret_cast<handset::LineCallInfo*>(buffer.data());
+  info->totalSize = kCallInfoBytes;
+  if (handset::LineGetCallInfo(handle, info) != 0) return;
+  std::u16string caller = CallerOf(buffer);
+  // Read afresh for every call, so a change made in the list editor is in force at once.
+  BlockList list;
+  if (!list.LoadBlackList(ListFilePath(Module().platformType == 3 ? 3 : 1, kBlockListFile))) return;
+  Trace("LoadBlackList is ok\r\n");
+  if (MatchCaller(list, caller)) {
+    Trace("lineDrop is ok\r\n");
+    handset::LineDrop(handle, nullptr, 0);
+  }
+}
+
+// Whether device i is the cellular line, asked in two steps: the size, then the name.
+bool IsCellularLine(handset::LineAppHandle app, uint32_t device, uint32_t version) {
+  std::vector<uint8_t> buffer(kFirstCapsBytes, 0);
+  auto* caps = reinterpret_cast<handset::LineDevCaps*>(buffer.data());
+  caps->totalSize = kFirstCapsBytes;
+  if (handset::LineGetDevCaps(app, device, version, 0, caps) != 0) return false;
+  uint32_t needed = caps->neededSize < sizeof(handset::LineDevCaps) ? kFirstCapsBytes : caps->neededSize;
+  buffer.assign(needed, 0);
+  caps = reinterpret_cast<handset::LineDevCaps*>(buffer.data());
+  caps->totalSize = needed;
+  if (handset::LineGetDevCaps(app, device, version, 0, caps) != 0) return false;
+  if (caps->lineNameSize < sizeof(char16_t) || caps->lineNameOffset > buffer.size() ||
+      caps->lineNameSize > buffer.size() - caps->lineNameOffset) {
+    return false;
+  }
+  std::u16string name(caps->lineNameSize / sizeof(char16_t), u'\0');
+  std::memcpy(name.data(), buffer.data() + caps->lineNameOffset, name.size() * sizeof(char16_t));
+  while (!name.empty() && name.back() == 0) name.pop_back();
+  return name == handset::kCellularLineName;
+}
+
+}  // namespace
+
+bool Svcer::IniTAPILine() {
+  handset::LineAppHandle app = 0;
+  uint32_t devices = 0;
+  if (handset::LineInitialize(&app, Module().instance, lineFuncCallback, u"CallWarden", &devices) != 0) return false;
+  lineApp = app;
+  lineDevices = devices;
+  bool found = false;
+  uint32_t device = 0;
+  for (uint32_t i = 0; i < devices; ++i) {
+    uint32_t agreed = 0;
+    if (handset::LineNegotiateApiVersion(app, i, 0, kLineApiVersion, &agreed) != 0) continue;
+    if (IsCellularLine(app, i, agreed)) {
+      found = true;
+      device = i;  // the last device of that name is taken
+    }
+  }
+  if (!found) return false;
+  handset::LineHandle opened = 0;
+  if (handset::LineOpen(app, device, &opened, apiVersion, 0, 1, handset::kLineCallPrivilegeOwner,
+                        handset::kLineMediaModeInteractiveVoice, nullptr) != 0) {
+    return false;
+  }
+  line = opened;
+  return true;
+}
 
 void Svcer::CloseLine() {
+  if (line != 0) handset::LineClose(static_cast<handset::LineHandle>(line));
   line = 0;
+  if (lineApp != 0) handset::LineShutdown(static_cast<handset::LineAppHandle>(lineApp));
   lineApp = 0;
 }

@@ -57,8 +57,9 @@ HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
 [[ $("$handset" services) == "KivSVC KVS0: ${product}KivSVC.dll" ]] || fail "services: $("$handset" services)"
 expect "(tray 5000)"
 expect_tray_icon 103
-start_trace=$'KivSVC.Init() be Called\r\ncreate Svcthread\r\nenter Svcthread!\r\nFindwindows MS_SIPBUTTON be Founded\r\nSvcDialog will be Created\r\nOnInitDialog SvcDialog\r\nSvcDialog SHInitDialog() called\r\nSvcDialog SHInitDialog() Succeeded\r\nCreate SvcDialog succeed\r\nCreate Tray Icon Succeed\r\nFsChange Register Succeed\r\nhwnd=N\r\nIniTAPILine fail!\r'
-for _ in $(seq 1 50); do grep -q IniTAPILine "$trace" && break; sleep 0.1; done
+start_trace=$'KivSVC.Init() be Called\r\ncreate Svcthread\r\nenter Svcthread!\r\nFindwindows MS_SIPBUTTON be Founded\r\nSvcDialog will be Created\r\nOnInitDialog SvcDialog\r\nSvcDialog SHInitDialog() called\r\nSvcDialog SHInitDialog() Succeeded\r\nCreate SvcDialog succeed\r\nCreate Tray Icon Succeed\r\nFsChange Register Succeed\r\nhwnd=N\r'
+# The radio runs, so the line opens and the start traces no failure after the monitor's line.
+for _ in $(seq 1 50); do grep -q '^hwnd=' "$trace" && break; sleep 0.1; done
 [[ $(sed 's/^hwnd=[0-9]*/hwnd=N/' "$trace") == "$start_trace" ]] || fail "start trace: $(cat -A "$trace")"
 
 # An infected file copied into \My Documents: the bubble names it, "KillType" 0 cleans it.
@@ -162,17 +163,17 @@ stop_trace=$'KivSVC.Deinit() be Called\r\nSvcer.DeInit() be Called, SvcThread Qu
 reg 'HKCU\SOFTWARE\Tarvel' RealTimeMon --dword 0
 : >"$trace"
 HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
-for _ in $(seq 1 50); do grep -q IniTAPILine "$trace" && break; sleep 0.1; done
+for _ in $(seq 1 50); do grep -q 'MS_SIPBUTTON' "$trace" && break; sleep 0.1; done
 cp "$work/eicar.com" "$store/My Documents/unmonitored.com"
 sleep 1
 refuse "(tray 5000)" "-- notification:"
 "$handset" stop
-expected=$'KivSVC.Init() be Called\r\ncreate Svcthread\r\nenter Svcthread!\r\nFindwindows MS_SIPBUTTON be Founded\r\nIniTAPILine fail!\r\nKivSVC.Deinit() be Called\r\nFsChangeDeRegister fail!\r\nSvcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r'
+expected=$'KivSVC.Init() be Called\r\ncreate Svcthread\r\nenter Svcthread!\r\nFindwindows MS_SIPBUTTON be Founded\r\nKivSVC.Deinit() be Called\r\nFsChangeDeRegister fail!\r\nSvcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r'
 [[ $(cat "$trace") == "$expected" ]] || fail "trace without the monitor: $(cat -A "$trace")"
 
 # Without "InstallDir" the trace is looked for under its bare name.
 "$handset" reg del 'HKCU\SOFTWARE\Tarvel' InstallDir >/dev/null
 HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
-for _ in $(seq 1 50); do grep -q IniTAPILine "$store/KivSvc.log" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 1 50); do grep -q 'MS_SIPBUTTON' "$store/KivSvc.log" 2>/dev/null && break; sleep 0.1; done
 grep -q "KivSVC.Init() be Called" "$store/KivSvc.log" || fail "no trace under the bare name"
 echo "service scenario passed"

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Incoming calls on a booted handset with the protection service: callers on the block list
+# (an exact number and a wildcard) are dropped, others ring through, "Settings" 1 lets
+# everyone through, and a changed list is in force for the next call.
+set -euo pipefail
+bin=$1
+# shellcheck source=../screen-helpers.sh
+source "$(dirname "$0")/../screen-helpers.sh"
+reg() { "$handset" reg set "$@" >/dev/null; }
+# Writes the list file: a count, then per entry 24 UTF-16 units of name and 20 of number.
+write_list() {
+  python3 - "$work/Kvcfw.lst" "$@" <<'PY'
+import struct, sys
+out, numbers = sys.argv[1], sys.argv[2:]
+data = struct.pack('<i', len(numbers))
+for n in numbers:
+    data += 'n'.encode('utf-16-le').ljust(48, b'\0') + n.encode('utf-16-le').ljust(40, b'\0')
+open(out, 'wb').write(data)
+PY
+  "$handset" push "$work/Kvcfw.lst" '\Storage\windows\Kvcfw.lst'
+}
+call() {
+  local out
+  out=$("$handset" call "$@") || fail "handset call $* failed"
+  echo "${out%% *}"
+}
+
+product='\Program Files\Tarvel\Sentrix\'
+"$handset" create >/dev/null
+# Not booted: the command says so with exit code 2.
+code=0
+"$handset" call -- 13700000001 2>/dev/null || code=$?
+[[ $code == 2 ]] || fail "a call to a device that is not booted gave exit code $code"
+
+"$handset" push "$bin/KivSVC.dll" "$product"
+reg 'HKCU\SOFTWARE\Tarvel' InstallDir --sz '\Program Files\Tarvel'
+reg 'HKCU\SOFTWARE\Tarvel' RealTimeMon --dword 0
+reg 'HKLM\Services\KivSVC' Dll --sz "${product}KivSVC.dll"
+reg 'HKLM\Services\KivSVC' Prefix --sz KVS
+reg 'HKLM\Services\KivSVC' Index --dword 0
+write_list 13700000001 '0108*'
+# The service waits for the task bar in steps of 5 s: the handset's clock runs faster.
+HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
+trace="$HANDSET_DEVICE/store/Program Files/Tarvel/Sentrix/KivSvc.log"
+for _ in $(seq 1 100); do grep -q 'MS_SIPBUTTON' "$trace" 2>/dev/null && break; sleep 0.1; done
+sleep 0.5
+grep -q 'IniTAPILine fail' "$trace" && fail "the service did not open the line"
+
+[[ $(call -- +8613700000001) == dropped ]] || fail "+8613700000001 was not dropped"
+[[ $(call -- 01081234567) == dropped ]] || fail "01081234567 was not dropped"
+[[ $(call --ring-seconds 1 -- 13800000000) == rang ]] || fail "13800000000 was dropped"
+[[ $(call --ring-seconds 1 --hidden) == rang ]] || fail "a hidden caller was dropped"
+grep -q 'lineDrop is ok' "$trace" || fail "no drop in the trace"
+
+# "Settings" 1: nothing is dropped; back to 0 and the list's callers are dropped again.
+reg 'HKCU\SOFTWARE\Tarvel\CallWarden' Settings --dword 1
+[[ $(call --ring-seconds 1 -- +8613700000001) == rang ]] || fail "Settings 1 dropped a call"
+reg 'HKCU\SOFTWARE\Tarvel\CallWarden' Settings --dword 0
+[[ $(call -- +8613700000001) == dropped ]] || fail "Settings 0 let a listed caller through"
+
+# A changed list is in force for the next call, with nothing restarted.
+write_list 13800000000
+[[ $(call -- 13800000000) == dropped ]] || fail "the new list's caller was not dropped"
+[[ $(call --ring-seconds 1 -- +8613700000001) == rang ]] || fail "a removed caller was still dropped"
+echo "call blocking scenario passed"
