@@ -14,7 +14,7 @@ constexpr size_t kMuiButtonListUnits = 100;
 constexpr size_t kMuiButtonIdUnits = 16;
 constexpr size_t kMuiButtonTextUnits = 32;
 
-class CMuiMenuBar : private ILanguage, public CMenuBar {
+class CMuiMenuBar final : private ILanguage, public CMenuBar {
  public:
   // The bar object without a bar window; `table` is not owned and may be none.
   explicit CMuiMenuBar(LanguageTable* table) : m_pTable(table) {}
