@@ -255,6 +255,16 @@ const LanguageText kTexts[] = {
      u"Failed to load update configuration file. The configuration file may be damaged.", T},
     {u"upgrade", u"msg_flup", u"Failed to launch update program", T},
     {u"upgrade", u"msg_flup2", u"Failed to launch update program. Please try again.", T},
+    // The upgrade program: a set that does not verify.
+    {u"upgrade", u"msg_usr", u"Update refused", T},
+    {u"upgrade", u"msg_rkey", u"The update cannot be checked: no update key is installed. Nothing was changed.", T},
+    {u"upgrade", u"msg_rnol", u"The update files are not signed. Nothing was changed.", T},
+    {u"upgrade", u"msg_rsig", u"The signature of the update files is not valid. Nothing was changed.", T},
+    {u"upgrade", u"msg_rlst", u"The signed list of the update files is damaged. Nothing was changed.", T},
+    {u"upgrade", u"msg_rcnf", u"The update configuration does not match its signature. Nothing was changed.", T},
+    {u"upgrade", u"msg_rnam", u"The update names a file outside the program folder (%s). Nothing was changed.", T},
+    {u"upgrade", u"msg_rfil", u"The update file (%s) does not match its signature. Nothing was changed.", T},
+    {u"upgrade", u"msg_rget", u"Failed to obtain update file (%s). Nothing was changed.", T},
     {u"upgrade", u"4008", u"", L},  // the soft key's label is the program's string 102
     {u"upgrade", u"101", u"4008$", B},
 

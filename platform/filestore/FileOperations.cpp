@@ -45,12 +45,16 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
 
 // Writes `size` bytes to a new temporary file beside `target`, syncs it and renames it
 // over `target`. On any failure the temporary file is removed and `target` is untouched.
-bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data, size_t size, int sourceFd) {
+// The new file gets `mode`: a replaced file keeps its permissions (a program stays
+// runnable), as it would when overwritten in place.
+bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data, size_t size, int sourceFd,
+                       mode_t mode) {
   const std::filesystem::path& target = resolved.host;
   std::filesystem::path tmp = TemporaryBeside(target);
   if (ShouldFail(HostCall::FileOpen)) return Fail(kErrorAccessDenied);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, filestore::NewFileMode(!resolved.root.empty()));
   if (fd < 0) return FailErrno();
+  ::fchmod(fd, mode);
   bool ok = true;
   auto writeAll = [&](const char* p, size_t n) {
     while (n > 0) {
@@ -223,14 +227,17 @@ bool CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExist
   if (stat(a->host.c_str(), &st) != 0) return FailErrno();
   if (S_ISDIR(st.st_mode)) return Fail(kErrorAccessDenied);
   struct stat tst;
+  // The copy is runnable when the source or the file it replaces was.
+  mode_t mode = filestore::NewFileMode(!b->root.empty()) | (st.st_mode & 0111);
   if (lstat(b->host.c_str(), &tst) == 0) {
     if (failIfExists) return Fail(kErrorFileExists);
     if (S_ISDIR(tst.st_mode)) return Fail(kErrorAccessDenied);
     if ((tst.st_mode & S_IWUSR) == 0) return Fail(kErrorAccessDenied);
+    if (S_ISREG(tst.st_mode)) mode = (tst.st_mode & 0777) | (st.st_mode & 0111);
   }
   int src = ::open(a->host.c_str(), O_RDONLY | O_CLOEXEC);
   if (src < 0) return FailErrno();
-  bool ok = ReplaceAtomically(*b, nullptr, 0, src);
+  bool ok = ReplaceAtomically(*b, nullptr, 0, src, mode);
   ::close(src);
   return ok;
 }
@@ -240,7 +247,10 @@ bool WriteFileAtomic(std::u16string_view path, const void* data, size_t size) {
   if (!r) return false;
   if (data == nullptr && size > 0) return Fail(kErrorInvalidParameter);
   static const char kEmpty = 0;
-  return ReplaceAtomically(*r, data != nullptr ? data : &kEmpty, size, -1);
+  struct stat st;
+  mode_t mode = lstat(r->host.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 0777)
+                                                                         : filestore::NewFileMode(!r->root.empty());
+  return ReplaceAtomically(*r, data != nullptr ? data : &kEmpty, size, -1, mode);
 }
 
 bool InsertStorageCard(const std::filesystem::path& hostFolder) {

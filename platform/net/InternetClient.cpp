@@ -319,20 +319,25 @@ bool InternetReadFile(InternetHandle request, void* buffer, uint32_t toRead, uin
     return false;
   }
   *read = 0;
-  while (r->bodyRead == r->body.size() && !r->done) Pump(r);
-  size_t available = r->body.size() - r->bodyRead;
-  if (available == 0) {
-    if (r->result != CURLE_OK) {
-      // Also a body that ended before its announced length.
-      SetLastError(ErrorOf(r->result));
-      return false;
-    }
-    return true;
+  // As on the handset, a read fills the buffer unless the body ends first.
+  auto* out = static_cast<char*>(buffer);
+  size_t copied = 0;
+  while (copied < toRead) {
+    while (r->bodyRead == r->body.size() && !r->done) Pump(r);
+    size_t available = r->body.size() - r->bodyRead;
+    if (available == 0) break;
+    size_t n = std::min<size_t>(available, toRead - copied);
+    std::memcpy(out + copied, r->body.data() + r->bodyRead, n);
+    r->bodyRead += n;
+    copied += n;
   }
-  size_t n = std::min<size_t>(available, toRead);
-  std::memcpy(buffer, r->body.data() + r->bodyRead, n);
-  r->bodyRead += n;
-  *read = static_cast<uint32_t>(n);
+  // A failed transfer fails the read that reaches its end: also a body that ended before
+  // its announced length.
+  if (copied == 0 && r->result != CURLE_OK) {
+    SetLastError(ErrorOf(r->result));
+    return false;
+  }
+  *read = static_cast<uint32_t>(copied);
   return true;
 }
 

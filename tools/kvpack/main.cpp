@@ -20,6 +20,7 @@
 #include "CKvConf.h"
 #include "CUpdateSet.h"
 #include "handset/Crypto.h"
+#include "handset/Device.h"
 #include "handset/Text.h"
 
 namespace fs = std::filesystem;
@@ -363,6 +364,8 @@ int Verify(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A host tool: its paths are host paths, also when a device is chosen for the handset.
+  handset::Device::Use({});
   if (argc < 2) return Usage();
   std::string command = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);

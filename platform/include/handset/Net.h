@@ -126,8 +126,9 @@ InternetHandle InternetOpenUrl(InternetHandle session, std::u16string_view url, 
 // A response header; with kHttpQueryFlagNumber as a 32-bit number in buffer (size 4).
 // False with kErrorHttpHeaderNotFound when the response has no such header.
 bool HttpQueryInfo(InternetHandle request, uint32_t infoLevel, void* buffer, uint32_t* size, uint32_t* index);
-// Reads the next piece of the body. *read 0 with true at its end; false when the
-// connection fails, the server falls silent, or the body ends before its announced length.
+// Reads the next piece of the body, filling the buffer unless the body ends first. *read 0
+// with true at its end; false when the connection fails, the server falls silent, or the
+// body ends before its announced length.
 bool InternetReadFile(InternetHandle request, void* buffer, uint32_t toRead, uint32_t* read);
 // Closes a session or a request; false (kErrorInvalidHandle) for anything else.
 bool InternetCloseHandle(InternetHandle handle);

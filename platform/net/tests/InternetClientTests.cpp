@@ -60,6 +60,13 @@ bool ReadAll(InternetHandle request, std::string& body, size_t* pieces = nullptr
     EXPECT_LE(n, sizeof buffer);
     body.append(buffer, n);
     if (pieces) ++*pieces;
+    // Only the body's last piece is short.
+    if (n < sizeof buffer) {
+      uint32_t after = 1;
+      if (!InternetReadFile(request, buffer, sizeof buffer, &after)) return false;
+      EXPECT_EQ(after, 0u);
+      return true;
+    }
   }
 }
 
@@ -114,7 +121,7 @@ TEST(InternetClient, ReadsABodyInPiecesWithItsStatusAndLength) {
   size_t pieces = 0;
   ASSERT_TRUE(ReadAll(o.request, got, &pieces));
   EXPECT_EQ(got, body);
-  EXPECT_GE(pieces, body.size() / 1024);
+  EXPECT_EQ(pieces, (body.size() + 1023) / 1024);
 
   // The request carried the agent and asked the server, not a cache.
   auto requests = server.Requests();

@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# The online upgrade under a booted shell, against a real HTTP server on loopback and a real
+# proxy: every set that must be refused changes nothing and says why; then a signed 2.0 set
+# replaces a 1.0 install, the running scanner's file included, and the scanner comes back
+# with the success notice and the new version in its about box.
+set -euo pipefail
+bin=$1
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../screen-helpers.sh
+source "$here/../screen-helpers.sh"
+
+product='\Program Files\Tarvel\Sentrix\'
+store="$HANDSET_DEVICE/store/Program Files/Tarvel/Sentrix"
+kvpack=$bin/kvpack
+served=$work/served
+mkdir -p "$served" "$work/new"
+
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+# The update server and the proxy, ended with the device.
+python3 "$here/update_server.py" "$served" "$work/port" "$work/rules" 2>"$work/server.log" &
+server_pid=$!
+proxy_port=$(free_port)
+cat >"$work/proxy.conf" <<EOF
+Port $proxy_port
+Listen 127.0.0.1
+Timeout 60
+Allow 127.0.0.1
+MaxClients 20
+EOF
+tinyproxy -d -c "$work/proxy.conf" >"$work/proxy.log" 2>&1 &
+proxy_pid=$!
+stop_servers() {
+  kill "$server_pid" "$proxy_pid" 2>/dev/null || true
+  wait "$server_pid" "$proxy_pid" 2>/dev/null || true
+  cleanup
+}
+trap stop_servers EXIT
+for _ in $(seq 1 100); do
+  [[ -s $work/port ]] && (echo >"/dev/tcp/127.0.0.1/$proxy_port") 2>/dev/null && break
+  sleep 0.1
+done
+base="http://127.0.0.1:$(cat "$work/port")/set"
+
+# The signing keys, the installed 1.0 configuration and the 2.0 set's files: a scanner
+# that differs from the installed one and new signatures.
+"$kvpack" keygen "$work/keys" >/dev/null
+"$kvpack" keygen "$work/other" >/dev/null
+"$kvpack" build --key "$work/keys/update.key" --version 1.0 --base "$base" --out "$work/v1" >/dev/null
+cp "$bin/KivCE.exe" "$work/new/KivCE.exe"
+printf '\nscanner of set 2.0\n' >>"$work/new/KivCE.exe"
+printf 'signatures of set 2.0' >"$work/new/TarvelDb.dat"
+printf 'signatures of set 1.0' >"$work/TarvelDb.dat"
+build_set() {  # VERSION: a fresh signed set on the server
+  rm -rf "$served/set" "$work/rules"
+  "$kvpack" build --key "$work/keys/update.key" --version "$1" --base "$base" --out "$served/set" \
+    "$work/new/TarvelDb.dat" "$work/new/KivCE.exe" >/dev/null
+}
+
+"$handset" create >/dev/null
+for file in "$bin/KivCE.exe" "$bin/KvLog.dll" "$bin/Upgrade.exe" "$bin/Swapit.exe" "$bin/Update.dll" \
+  "$work/v1/kvcon.inf" "$work/TarvelDb.dat"; do
+  "$handset" push "$file" "$product"
+done
+"$handset" reg set 'HKEY_LOCAL_MACHINE\SOFTWARE\Tarvel' UpdateKey --sz "$(cat "$work/keys/update.pub")" >/dev/null
+"$handset" reg set 'HKEY_CURRENT_USER\SOFTWARE\Tarvel' Version --sz 1.0 >/dev/null
+"$handset" reg set 'HKEY_CURRENT_USER\SOFTWARE\Tarvel' UpdateTime --sz 2006-12-13 >/dev/null
+"$handset" reg set 'HKEY_CURRENT_USER\Software\Tarvel\Upgrade' Timeout --dword 2000 >/dev/null
+"$handset" boot >/dev/null
+"$handset" run "${product}KivCE.exe" >/dev/null
+expect "== Tarvel杀毒 ==" "1 病毒扫描"
+scanner_pid=$("$handset" ps | awk '/KivCE.exe/ {print $1}')
+
+# Nothing of the install changed, and the scanner still runs.
+unchanged() {
+  cmp -s "$store/KivCE.exe" "$bin/KivCE.exe" || fail "$1: the scanner's file changed"
+  cmp -s "$store/TarvelDb.dat" "$work/TarvelDb.dat" || fail "$1: the signatures changed"
+  cmp -s "$store/kvcon.inf" "$work/v1/kvcon.inf" || fail "$1: kvcon.inf changed"
+  "$handset" reg get 'HKEY_CURRENT_USER\SOFTWARE\Tarvel' Version | grep -q '1\.0$' || fail "$1: Version changed"
+  "$handset" ps | grep -q "^ *$scanner_pid .*KivCE.exe" || fail "$1: the scanner was ended"
+}
+
+# Leaves the upgrade window after an outcome: the box's OK, then Exit and its question.
+leave_upgrade() {
+  "$handset" key F1
+  expect "== Tarvel update program ==" "-- [退出] --"
+  "$handset" key F1
+  expect "(information) Exit? The update is incomplete."
+  "$handset" key F1
+  for _ in $(seq 1 100); do
+    "$handset" ps | grep -q Upgrade.exe || return 0
+    sleep 0.1
+  done
+  fail "the upgrade program did not end"
+}
+
+# The refusals. The connection manager names the proxy: every fetch goes through it.
+"$handset" settings "proxy=127.0.0.1:$proxy_port" >/dev/null
+tamper_file() { printf 'changed' >>"$served/set/TarvelDb.dat"; }
+tamper_conf() { printf 'X' | dd of="$served/set/kvcon.inf" bs=1 seek=0 conv=notrunc status=none; }
+drop_list() { rm "$served/set/kvcon.mft"; }
+other_key() { "$kvpack" sign --key "$work/other/update.key" "$served/set"; }
+climbing_name() {
+  python3 - "$served/set/kvcon.inf" <<'EOF'
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+name = b"..\\KivCE.exe\0"
+data[340:340 + len(name)] = name
+open(path, "wb").write(data)
+EOF
+  cp "$served/set/KivCE.exe" "$served/set/..\\KivCE.exe"
+  "$kvpack" sign --key "$work/keys/update.key" "$served/set"
+}
+rule() { echo "$*" >"$work/rules"; }
+no_change() { :; }
+cases=(
+  "2.0|tamper_file|The update file (TarvelDb.dat) does not match its signature. Nothing was changed."
+  "2.0|tamper_conf|The update configuration does not match its signature. Nothing was changed."
+  "2.0|drop_list|The update files are not signed. Nothing was changed."
+  "2.0|other_key|The signature of the update files is not valid. Nothing was changed."
+  "2.0|climbing_name|The update names a file outside the program folder (..\\KivCE.exe). Nothing was changed."
+  "1.0|no_change|Latest version already installed"
+  "0.9|no_change|Latest version already installed"
+  "2.0|rule /set/kvcon.inf status 404|Failed to obtain update files. Ensure that your mobile is connected to a GPRS network."
+  "2.0|rule /set/TarvelDb.dat status 500|Failed to obtain update file (TarvelDb.dat). Nothing was changed."
+  "2.0|rule /set/KivCE.exe short|Failed to obtain update file (KivCE.exe). Nothing was changed."
+  "2.0|rule /set/kvcon.inf silent|Failed to obtain update files. Ensure that your mobile is connected to a GPRS network."
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r version change reason <<<"$entry"
+  build_set "$version"
+  $change >/dev/null
+  "$handset" run "${product}Upgrade.exe" >/dev/null
+  expect "(information) $reason" "-- [OK] --"
+  unchanged "$change"
+  if [[ $reason == "Latest version already installed" ]]; then
+    # Nothing more is needed from the program: Exit asks nothing.
+    "$handset" key F1
+    expect "[####################] 100%" "Latest version already installed"
+    "$handset" key F1
+    for _ in $(seq 1 100); do "$handset" ps | grep -q Upgrade.exe || break; sleep 0.1; done
+    "$handset" ps | grep -q Upgrade.exe && fail "$change: Exit after the latest version asked or failed"
+  else
+    leave_upgrade
+  fi
+done
+grep -q "GET $base/kvcon.inf" "$work/proxy.log" || fail "the fetches did not go through the proxy"
+
+# Links: a handset whose GPRS does not come up, and a proxy on a Palm-size PC.
+build_set 2.0
+"$handset" settings gprs=down >/dev/null
+"$handset" run "${product}Upgrade.exe" >/dev/null
+expect "(information) Failed to initialize GPRS network. Try again in a few moments."
+unchanged "no GPRS"
+leave_upgrade
+"$handset" settings gprs=up "platform=Palm PC2" >/dev/null
+"$handset" run "${product}Upgrade.exe" >/dev/null
+expect "(information) Failed to obtain update files. Ensure that your mobile is connected to a GPRS network."
+unchanged "a proxy on a Palm-size PC"
+leave_upgrade
+
+# The update: an open GPRS dial-up connection is hung up first; the connection's proxy
+# names no server, so the upgrade program's fallback proxy carries the fetches. The server
+# sends the scanner slowly enough for the progress bar to be seen rising.
+build_set 2.0
+rule "/set/KivCE.exe slow"
+"$handset" settings platform=SmartPhone 'proxy=*' 'dialup=移动梦网(GPRS)' >/dev/null
+"$handset" reg set 'HKEY_CURRENT_USER\Software\Tarvel\Upgrade' FallbackProxy --sz "127.0.0.1:$proxy_port" >/dev/null
+proxied=$(grep -c "GET $base/KivCE.exe" "$work/proxy.log" || true)
+"$handset" run "${product}Upgrade.exe" >/dev/null
+# The screen is read as often as it can be: the bar shows 100 only until the applier ends
+# the program.
+seen=()
+deadline=$((SECONDS + 30))
+while (( SECONDS < deadline )); do
+  screen=$("$handset" screen 2>/dev/null || true)
+  if [[ $screen =~ \]\ ([0-9]+)% ]]; then
+    [[ ${#seen[@]} -gt 0 && ${seen[-1]} == "${BASH_REMATCH[1]}" ]] || seen+=("${BASH_REMATCH[1]}")
+  fi
+  [[ $screen == *"成功更新"* ]] && break
+done
+expect "(information) 您安装的Tarvel杀毒软件已经成功更新!" "-- [OK] --"
+echo "progress seen: ${seen[*]}"
+previous=0
+rising=0
+for p in "${seen[@]}"; do
+  (( p >= previous )) || fail "the progress bar went back from $previous to $p"
+  (( p > 9 && p < 100 )) && rising=1
+  previous=$p
+done
+(( rising == 1 )) || fail "the progress bar was never seen between 9 and 100"
+(( previous == 100 )) || fail "the progress bar ended at $previous, not 100"
+(( $(grep -c "GET $base/KivCE.exe" "$work/proxy.log" || true) > proxied )) || fail "the fallback proxy was not used"
+"$handset" settings | grep -q '^dialup=$' || fail "the GPRS dial-up connection was not hung up"
+
+cmp -s "$store/KivCE.exe" "$work/new/KivCE.exe" || fail "the scanner's file was not replaced"
+cmp -s "$store/TarvelDb.dat" "$work/new/TarvelDb.dat" || fail "the signatures were not replaced"
+cmp -s "$store/kvcon.inf" "$served/set/kvcon.inf" || fail "kvcon.inf was not replaced"
+"$handset" reg get 'HKEY_CURRENT_USER\SOFTWARE\Tarvel' Version | grep -q '2\.0$' || fail "Version is not 2.0"
+today=$(date +%Y-%-m-%-d)
+"$handset" reg get 'HKEY_CURRENT_USER\SOFTWARE\Tarvel' UpdateTime | grep -q "$today\$" || fail "UpdateTime is not $today"
+"$handset" ps | grep -q "^ *$scanner_pid .*KivCE.exe" && fail "the old scanner still runs"
+"$handset" ps | grep -q 'Upgrade.exe' && fail "the upgrade program still runs"
+
+# The about box shows the new version.
+"$handset" key F1
+expect "== Tarvel杀毒 ==" "1 病毒扫描"
+"$handset" key F2
+expect "-- menu --" "关于"
+"$handset" tap 关于
+expect "当前版本：" "2.0" "$today"
+echo "upgrade scenario passed"

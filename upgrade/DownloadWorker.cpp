@@ -1,0 +1,333 @@
+// The download worker's steps and the fetch of one address.
+#include "DownloadWorker.h"
+
+#include "CIOFile.h"
+#include "CKvConf.h"
+#include "CUpdateSet.h"
+#include "LanguageFormat.h"
+#include "PlatformType.h"
+#include "UpgradeApp.h"
+#include "handset/Controls.h"
+#include "handset/Errors.h"
+#include "handset/FileStore.h"
+#include "handset/Process.h"
+#include "handset/Registry.h"
+#include "handset/Text.h"
+
+namespace {
+
+constexpr size_t kMaxDialUp = 20;
+constexpr uint32_t kConnectWait = 60000;
+constexpr uint32_t kPiece = 1024;
+constexpr size_t kMaxText = 254;
+constexpr size_t kMaxProxyName = 255;
+constexpr char16_t kGprsEntry[] = u"移动梦网(GPRS)";
+
+CUpgradeApp& App() { return CUpgradeApp::Get(); }
+
+void SetStatus(const std::u16string& text) {
+  if (App().status) handset::SendMessage(App().status, handset::kWmSetText, 0, reinterpret_cast<intptr_t>(text.c_str()));
+}
+void AddLog(const std::u16string& text) {
+  if (App().log) handset::SendMessage(App().log, handset::kLbAddString, 0, reinterpret_cast<intptr_t>(text.c_str()));
+}
+void SetProgress(int position) {
+  if (App().progress) handset::SendMessage(App().progress, handset::kPbmSetPos, static_cast<uintptr_t>(position), 0);
+}
+// A text of the section formatted with one value, at most 254 characters.
+std::u16string Formatted(const char16_t* key, const char16_t* def, TextArg value) {
+  std::u16string format = App().Text(key, def);
+  char16_t out[kMaxText + 1];
+  FormatLanguageText(out, std::size(out), format.c_str(), def, {value});
+  return out;
+}
+void Post(uint32_t message, uintptr_t wParam = 0) { handset::PostThreadMessage(App().mainThread, message, wParam, 0); }
+
+void Refuse(uintptr_t reason, const std::string& file) {
+  {
+    handset::CriticalSectionLock hold(App().refusedLock);
+    App().refusedFile = handset::AnsiToWide(file);
+  }
+  Post(kSetRefused, reason);
+}
+
+handset::InternetHandle OpenSession(const DownloadWorker& worker) {
+  using namespace handset;
+  InternetHandle session = nullptr;
+  if (worker.mode == kModeDirect || worker.mode == kModeDesktop) {
+    session = InternetOpen(kUserAgent, kInternetOpenTypeDirect, u"", u"", 0);
+  } else if (App().platformType == kPlatformSmartphone) {
+    std::u16string proxy = worker.proxyName.empty() ? FallbackProxy() : worker.proxyName;
+    session = InternetOpen(kUserAgent, kInternetOpenTypeProxy, proxy, u"", 0);
+  } else if (App().platformType == kPlatformPocketPc) {
+    session = InternetOpen(kUserAgent, kInternetOpenTypePreconfig, u"", u"", 0);
+  }
+  if (session) {
+    InternetSetOption(session, kInternetOptionConnectTimeout, ReceiveTimeout());
+    InternetSetOption(session, kInternetOptionReceiveTimeout, ReceiveTimeout());
+  }
+  return session;
+}
+
+// Writes the response body into target in pieces; false on any failure, also when the
+// body ends before the length the server announced.
+bool WriteBody(handset::InternetHandle request, const std::u16string& target, DownloadItem& item, uint32_t length) {
+  CIOFile file;
+  if (!file.Open(target, u"wb")) return false;
+  if (!item.configuration) SetStatus(Formatted(u"msg_sdf", u"Downloading file (%s)", item.name));
+  char buffer[kPiece];
+  uint32_t pieces = 0;
+  uint64_t written = 0;
+  for (;;) {
+    uint32_t read = 0;
+    if (!handset::InternetReadFile(request, buffer, kPiece, &read)) {
+      file.Close();
+      return false;
+    }
+    if (read == 0) break;
+    if (file.Write(buffer, 1, read) != read) {
+      file.Close();
+      return false;
+    }
+    written += read;
+    ++pieces;
+    if (!item.configuration) SetProgress(ProgressAfterPiece(item, pieces, read < kPiece));
+  }
+  bool closed = file.Close();
+  return closed && written == length;
+}
+
+// The installed copy's version, then the fetched copy loaded into the same object.
+struct Versions {
+  unsigned major = 0, minor = 0;
+};
+
+void ReleaseConnection(DownloadWorker& worker) {
+  if (worker.connection) handset::ConnMgrReleaseConnection(worker.connection);
+  worker.connection = nullptr;
+}
+
+// Step 2 and 3: the link to use. False after posting the failure.
+bool BringUpLink(DownloadWorker& worker) {
+  using namespace handset;
+  std::vector<DialUpConnection> open;
+  EnumDialUpConnections(open, kMaxDialUp);
+  bool desktop = false;
+  for (const DialUpConnection& c : open) {
+    if (c.entryName == kGprsEntry) HangUpDialUpConnection(c.handle);
+    if (c.entryName == kDesktopLinkEntry) desktop = true;
+  }
+  if (desktop) {
+    worker.mode = kModeDesktop;
+    return true;
+  }
+  ReleaseConnection(worker);
+  ConnectionRequest request;
+  request.flags = kConnMgrProxyHttp | kConnMgrProxyWap | kConnMgrProxySocks4 | kConnMgrProxySocks5;
+  request.priority = kConnMgrPriorityUserInteractive;
+  request.exclusive = false;
+  uint32_t status = kConnMgrStatusUnknown;
+  if (ConnMgrEstablishConnectionSync(request, &worker.connection, kConnectWait, &status) != kSOk ||
+      status != kConnMgrStatusConnected) {
+    ReleaseConnection(worker);
+    Post(kGprsFailed);
+    return false;
+  }
+  SetStatus(App().Text(u"msg_netic", u"Network initialization complete"));
+  std::u16string proxy;
+  if (ConnMgrGetProxyInfo(worker.connection, proxy)) {
+    worker.proxyName = proxy.substr(0, kMaxProxyName);
+    worker.mode = kModeProxy;
+  } else {
+    worker.mode = kModeDirect;
+  }
+  return true;
+}
+
+void RunWorker(DownloadWorker& worker) {
+  CUpgradeApp& app = App();
+  const std::u16string& folder = app.programFolder;
+  CKvConf conf;
+  if (!conf.Load((folder + u"kvcon.inf").c_str())) {
+    Post(kInstalledConfFailed);
+    return;
+  }
+  SetProgress(4);
+  if (!BringUpLink(worker)) return;
+
+  std::u16string loading = app.Text(u"msg_dcf", u"Downloading configuration file...");
+  SetStatus(loading);
+  AddLog(loading);
+  std::u16string base = handset::AnsiToWide(conf.BaseAddress());
+  DownloadItem confItem;
+  confItem.configuration = true;
+  confItem.name = u"kvcon.inf";
+  if (Fetch(worker, base + u"/kvcon.inf", folder + u"update\\kvcon.inf", confItem) != 0) {
+    Post(kServerConfFailed);
+    return;
+  }
+  AddLog(app.Text(u"msg_dcfc", u"Downloading of configuration file complete"));
+  SetProgress(7);
+
+  Versions installed{conf.MajorVersion(), conf.MinorVersion()};
+  if (!conf.Load((folder + u"update\\kvcon.inf").c_str())) return;
+  if (!IsNewerVersion(installed.major, installed.minor, conf.MajorVersion(), conf.MinorVersion())) {
+    Post(kNotNewer);
+    return;
+  }
+
+  // The set's signed list comes from the same folder as its configuration.
+  DownloadItem listItem;
+  listItem.configuration = true;
+  listItem.name = kUpdateListName;
+  uint8_t key[handset::kEd25519PublicKeySize];
+  bool haveKey = ReadUpdateKey(key);
+  if (Fetch(worker, base + u"/" + kUpdateListName, folder + u"Update\\" + kUpdateListName, listItem) != 0) {
+    handset::DeleteFile(folder + u"Update\\" + kUpdateListName);
+    Refuse(haveKey ? kSetNoList : kSetNoKey, {});
+    return;
+  }
+  CUpdateSet set;
+  SetCheck check = set.CheckSigned(folder + u"Update\\", conf, haveKey ? key : nullptr);
+  if (check.fault != kSetOk) {
+    Refuse(check.fault, check.file);
+    return;
+  }
+
+  int total = conf.FileCount();
+  AddLog(Formatted(u"msg_fnbd", u"%d files need to be downloaded", total));
+  for (const std::string& name : set.Names()) AddLog(u"Dateien:" + handset::AnsiToWide(name));
+  SetProgress(9);
+  std::u16string fileBase = handset::AnsiToWide(conf.BaseAddress());
+  std::string failed;
+  for (int i = 0; i < total; ++i) {
+    const std::string& name = set.Names()[static_cast<size_t>(i)];
+    DownloadItem item;
+    item.total = total;
+    item.index = i;
+    item.name = handset::AnsiToWide(name);
+    if (Fetch(worker, fileBase + u"/" + item.name, folder + u"Update\\" + item.name, item) != 0 && failed.empty())
+      failed = name;
+  }
+  // A set is used whole or not at all.
+  if (!failed.empty()) {
+    Refuse(kSetFetchFailed, failed);
+    return;
+  }
+  check = set.CheckFiles(folder + u"Update\\");
+  if (check.fault != kSetOk) {
+    Refuse(check.fault, check.file);
+    return;
+  }
+
+  ReleaseConnection(worker);
+  if (handset::CreateProcess(folder + u"Swapit.exe", u"inner")) {
+    handset::Sleep(800);
+    Post(kApplierStarted);
+  } else {
+    Post(kApplierFailed);
+  }
+}
+
+}  // namespace
+
+std::u16string FallbackProxy() {
+  handset::RegistryKey key;
+  std::u16string proxy;
+  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, kUpgradeSettingsKey, key) == handset::kErrorSuccess &&
+      key.GetString(u"FallbackProxy", proxy) == handset::kErrorSuccess && !proxy.empty()) {
+    return proxy;
+  }
+  return kDefaultFallbackProxy;
+}
+
+uint32_t ReceiveTimeout() {
+  handset::RegistryKey key;
+  uint32_t timeout = 0;
+  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, kUpgradeSettingsKey, key) == handset::kErrorSuccess &&
+      key.GetDword(u"Timeout", timeout) == handset::kErrorSuccess && timeout > 0) {
+    return timeout;
+  }
+  return kDefaultReceiveTimeout;
+}
+
+int ProgressAfterPiece(const DownloadItem& item, uint32_t pieces, bool shortPiece) {
+  if (item.total <= 0) return 100;
+  if (shortPiece && item.index == item.total - 1) return 100;
+  double share = 91.0 / item.total;
+  uint32_t kilobytes = item.length / kPiece;
+  // A file under 1 KiB is read in one piece; the last piece of a longer one may go past
+  // the whole kilobytes. Neither takes the bar into the next file's share.
+  double part = kilobytes == 0 ? 1.0 : static_cast<double>(pieces) / kilobytes;
+  if (part > 1.0) part = 1.0;
+  double position = 9.0 + 91.0 * item.index / item.total + share * part;
+  return position >= 100.0 ? 100 : static_cast<int>(position);
+}
+
+int Fetch(DownloadWorker& worker, const std::u16string& address, const std::u16string& target, DownloadItem& item) {
+  using namespace handset;
+  UrlComponents parts;
+  parts.schemeCap = 64;
+  parts.hostCap = 64;
+  parts.userCap = 32;
+  parts.passwordCap = 32;
+  parts.pathCap = 255;
+  parts.extraCap = 64;
+  if (!InternetCrackUrl(address, parts)) {
+    AddLog(Formatted(u"msg_iURL", u"Downloading file (%s)", item.name));
+    return -1;
+  }
+  InternetHandle session = OpenSession(worker);
+  if (session == nullptr) return -1;
+  if (item.configuration) {
+    SetProgress(6);
+  } else {
+    SetStatus(Formatted(u"msg_ouf", u"Obtaining update file (%s)", item.name));
+  }
+  int result = -1;
+  InternetHandle request =
+      InternetOpenUrl(session, address, u"", kInternetFlagReload | kInternetFlagRawData | kInternetFlagNoCacheWrite, 0);
+  if (request != nullptr) {
+    if (item.configuration) {
+      SetProgress(7);
+    } else {
+      SetStatus(Formatted(u"msg_dof", u"Download of (%s) complete", item.name));
+    }
+    uint32_t status = 0, length = 0, size = sizeof status;
+    bool ok = HttpQueryInfo(request, kHttpQueryStatusCode | kHttpQueryFlagNumber, &status, &size, nullptr) &&
+              status == 200;
+    size = sizeof length;
+    ok = ok && HttpQueryInfo(request, kHttpQueryContentLength | kHttpQueryFlagNumber, &length, &size, nullptr);
+    if (ok) {
+      if (item.configuration) {
+        SetProgress(8);
+      } else {
+        item.length = length;
+        SetStatus(App().Text(u"msg_sfic", u"Search for file information complete"));
+      }
+      if (WriteBody(request, target, item, length)) {
+        SetStatus(Formatted(u"msg_dofc", u"Download of file (%s) complete", item.name));
+        result = 0;
+      }
+    }
+    InternetCloseHandle(request);
+  }
+  InternetCloseHandle(session);
+  return result;
+}
+
+uint32_t DownloadWorkerMain(void*) {
+  DownloadWorker worker;
+  RunWorker(worker);
+  ReleaseConnection(worker);
+  return 0;
+}
+
+bool StartDownloadWorker() {
+  CUpgradeApp& app = CUpgradeApp::Get();
+  app.finished = false;
+  app.worker = handset::Thread::Create(DownloadWorkerMain, nullptr);
+  if (!app.worker) return false;
+  handset::Sleep(100);
+  return true;
+}

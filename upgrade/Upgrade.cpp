@@ -1,0 +1,57 @@
+// The upgrade program's entry: texts, title, one instance, the update folder, the window, the loop.
+#include "PlatformType.h"
+#include "UpgradeApp.h"
+#include "UpgradeWindow.h"
+#include "handset/FileStore.h"
+#include "handset/Process.h"
+#include "handset/Program.h"
+
+namespace {
+
+constexpr size_t kTitleUnits = 31;
+constexpr int kInstanceTries = 5;
+
+// True when this is the one instance (its mutex is kept in `mutex`); a running copy's
+// window is brought to the front otherwise.
+bool BecomeTheOnlyInstance(std::unique_ptr<handset::NamedMutex>& mutex) {
+  for (int attempt = 0; attempt < kInstanceTries; ++attempt) {
+    bool existed = false;
+    mutex = handset::NamedMutex::Create(u"Upgrade", &existed);
+    if (!mutex) return false;
+    if (!existed) return true;
+    mutex.reset();
+    handset::WindowHandle running = handset::FindWindow(kUpgradeClass, CUpgradeApp::Get().title);
+    if (!running) {
+      handset::Sleep(500);
+      running = handset::FindWindow(kUpgradeClass, CUpgradeApp::Get().title);
+    }
+    if (running) {
+      handset::SetForegroundWindow(running);
+      return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int ProgramMain(handset::ModuleHandle instance, std::u16string_view, int showCommand) {
+  CUpgradeApp& app = CUpgradeApp::Get();
+  app.instance = instance;
+  app.programFolder = handset::GetProgramFolder();
+  app.LoadTexts();
+  app.title = app.Text(u"app_title", u"Tarvel update program").substr(0, kTitleUnits);
+
+  std::unique_ptr<handset::NamedMutex> mutex;
+  if (!BecomeTheOnlyInstance(mutex)) return 0;
+  app.platformType = DetectPlatformType();
+  app.mainThread = handset::CurrentThreadId();
+  RegisterUpgradeClass();
+  std::u16string updateFolder = app.programFolder + u"Update";
+  if (handset::GetFileAttributes(updateFolder) == handset::kInvalidAttributes &&
+      !handset::CreateDirectory(updateFolder)) {
+    return 0;
+  }
+  if (!CreateUpgradeWindow(showCommand)) return 0;
+  return RunUpgradeLoop();
+}

@@ -1,0 +1,61 @@
+// The upgrade program's module-wide state: its folder, texts, title, handset kind, main
+// thread, the window's controls, the finished flag and the worker holder.
+#pragma once
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "LanguageTable.h"
+#include "handset/Program.h"
+#include "handset/Thread.h"
+#include "handset/Window.h"
+
+inline constexpr const char16_t* kUpgradeSection = u"upgrade";
+inline constexpr const char16_t* kUpgradeClass = u"Upgrade";
+
+// Control identifiers, the soft key and its bar.
+constexpr int kProgressId = 50000;
+constexpr int kStatusId = 50001;
+constexpr int kLogId = 50002;
+constexpr int kUpgradeBar = 101;
+constexpr int kExitKeyString = 102;
+constexpr int kExitCommand = 4008;
+
+// Outcomes the worker posts to the main thread, and the window messages they become.
+constexpr uint32_t kApplierStarted = 50003, kWmApplierStarted = 50004;
+constexpr uint32_t kGprsFailed = 50010, kWmGprsFailed = 50009;
+constexpr uint32_t kNotNewer = 50014, kWmNotNewer = 50013;
+constexpr uint32_t kInstalledConfFailed = 50019, kWmInstalledConfFailed = 50020;
+constexpr uint32_t kServerConfFailed = 50021, kWmServerConfFailed = 50022;
+constexpr uint32_t kApplierFailed = 50023, kWmApplierFailed = 50024;
+// A set that does not verify (wParam: its SetFault, or kSetFetchFailed).
+constexpr uint32_t kSetRefused = 50025, kWmSetRefused = 50026;
+constexpr uintptr_t kSetFetchFailed = 100;
+
+class CUpgradeApp {
+ public:
+  static CUpgradeApp& Get();
+
+  // Texts of section "upgrade", copied out under the table's lock (the worker looks up
+  // while the window does).
+  std::u16string Text(const char16_t* key, const char16_t* def);
+  bool LoadTexts();
+
+  handset::ModuleHandle instance = nullptr;
+  std::u16string programFolder;
+  std::unique_ptr<LanguageTable> table;
+  handset::CriticalSection tableLock;
+  std::u16string title;
+  int platformType = 4;
+  handset::ThreadId mainThread = 0;
+
+  handset::WindowHandle mainWindow = nullptr;
+  handset::WindowHandle progress = nullptr;
+  handset::WindowHandle status = nullptr;
+  handset::WindowHandle log = nullptr;
+  // Written on the window's thread, cleared by the worker before it posts anything.
+  std::atomic<bool> finished{false};
+  std::unique_ptr<handset::Thread> worker;
+  std::u16string refusedFile;  // the file a refused set named, for the window's message
+  handset::CriticalSection refusedLock;
+};

@@ -1,0 +1,202 @@
+// The upgrade window's creation, its messages and the program's message loop.
+#include "UpgradeWindow.h"
+
+#include "CMuiMenuBar.h"
+#include "CUpdateSet.h"
+#include "DownloadWorker.h"
+#include "LanguageFormat.h"
+#include "PlatformType.h"
+#include "UpgradeApp.h"
+#include "handset/Controls.h"
+#include "handset/Dialog.h"
+#include "handset/Menu.h"
+
+namespace {
+
+namespace h = handset;
+
+constexpr int kPocketBarHeight = 26;
+
+CUpgradeApp& App() { return CUpgradeApp::Get(); }
+
+int Box(const std::u16string& text, uint32_t type) {
+  return h::MessageBox(App().mainWindow, text, App().title, type);
+}
+
+void ShowOutcome(const std::u16string& shortText, const std::u16string& longText) {
+  h::SetWindowText(App().status, shortText);
+  Box(longText, h::kMbOk | h::kMbIconInformation);
+  h::SendMessage(App().progress, h::kPbmSetPos, 100, 0);
+}
+
+// Why a set was refused, with the file it names.
+std::u16string RefusalText(uintptr_t reason) {
+  std::u16string file;
+  {
+    h::CriticalSectionLock hold(App().refusedLock);
+    file = App().refusedFile;
+  }
+  struct Reason {
+    uintptr_t reason;
+    const char16_t* key;
+    const char16_t* def;
+  };
+  static const Reason kReasons[] = {
+      {kSetNoKey, u"msg_rkey", u"The update cannot be checked: no update key is installed. Nothing was changed."},
+      {kSetNoList, u"msg_rnol", u"The update files are not signed. Nothing was changed."},
+      {kSetBadSignature, u"msg_rsig", u"The signature of the update files is not valid. Nothing was changed."},
+      {kSetBadList, u"msg_rlst", u"The signed list of the update files is damaged. Nothing was changed."},
+      {kSetConfMismatch, u"msg_rcnf", u"The update configuration does not match its signature. Nothing was changed."},
+      {kSetBadName, u"msg_rnam", u"The update names a file outside the program folder (%s). Nothing was changed."},
+      {kSetFileMismatch, u"msg_rfil", u"The update file (%s) does not match its signature. Nothing was changed."},
+      {kSetFetchFailed, u"msg_rget", u"Failed to obtain update file (%s). Nothing was changed."},
+  };
+  for (const Reason& r : kReasons) {
+    if (r.reason != reason) continue;
+    std::u16string format = App().Text(r.key, r.def);
+    return FormatLanguageText(format.c_str(), r.def, {file});
+  }
+  return App().Text(u"msg_fou", u"Failed to obtain update files");
+}
+
+bool BuildWindow(h::WindowHandle window, const h::CreateInfo* info) {
+  CUpgradeApp& app = App();
+  app.mainWindow = window;
+  h::SoftKeyBarInfo bar;
+  bar.owner = window;
+  bar.barId = kUpgradeBar;
+  bar.instance = app.instance;
+  {
+    h::CriticalSectionLock hold(app.tableLock);
+    CMuiMenuBar mui(app.table.get());
+    if (!mui.Create(&bar, kUpgradeSection)) return false;
+  }
+  h::Rect client{};
+  h::GetClientRect(window, &client);
+  int w = client.Width() > 0 ? client.Width() : info->width;
+  int hgt = client.Height() > 0 ? client.Height() : info->height;
+  if (app.platformType == kPlatformPocketPc) hgt -= kPocketBarHeight;
+  constexpr uint32_t kChild = h::kWsChild | h::kWsVisible;
+  app.progress = h::CreateWindow(h::kProgressClass, u"", kChild | h::kPbsSmooth, 0, hgt - 16, w, 15, window,
+                                 kProgressId, app.instance);
+  app.status = h::CreateWindow(h::kStaticClass, u"", kChild | h::kWsBorder | h::kSsCenter, 0, hgt - 48, w, 31, window,
+                               kStatusId, app.instance);
+  if (!app.progress || !app.status) return false;
+  h::SetWindowText(app.status, app.Text(u"msg_ulog", u"Update log"));
+  h::SendMessage(app.progress, h::kPbmSetRange, 0, static_cast<intptr_t>(h::MakeParam(0, 100)));
+  h::SendMessage(app.progress, h::kPbmSetPos, 2, 0);
+  app.log = h::CreateWindow(h::kListBoxClass, u"", kChild, 0, 0, w, hgt - 49, window, kLogId, app.instance);
+  if (!app.log) return false;
+  std::u16string first = app.Text(u"app_title", u"Tarvel update program");
+  h::SendMessage(app.log, h::kLbAddString, 0, reinterpret_cast<intptr_t>(first.c_str()));
+  h::SendMessage(app.progress, h::kPbmSetPos, 3, 0);
+  StartDownloadWorker();
+  return true;
+}
+
+void OnExitKey(h::WindowHandle window) {
+  if (App().finished) {
+    h::DestroyWindow(window);
+    return;
+  }
+  if (Box(App().Text(u"msg_eui", u"Exit? The update is incomplete."), h::kMbOk | h::kMbIconInformation) == h::kIdOk)
+    h::DestroyWindow(window);
+}
+
+}  // namespace
+
+intptr_t UpgradeWindowProc(h::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  CUpgradeApp& app = App();
+  switch (message) {
+    case h::kWmCreate:
+      return BuildWindow(window, reinterpret_cast<const h::CreateInfo*>(lParam)) ? 0 : -1;
+    case h::kWmDestroy:
+      h::PostQuitMessage(0);
+      return 0;
+    case h::kWmCommand:
+      if (h::LowWord(wParam) == kExitCommand) {
+        OnExitKey(window);
+        return 0;
+      }
+      break;
+    case kWmApplierStarted:
+      app.finished = true;
+      return 0;
+    case kWmNotNewer: {
+      app.finished = true;
+      std::u16string text = app.Text(u"msg_lvai", u"Latest version already installed");
+      h::SetWindowText(app.status, text);
+      Box(text, h::kMbOk | h::kMbIconInformation);
+      h::SendMessage(app.progress, h::kPbmSetPos, 100, 0);
+      return 0;
+    }
+    case kWmGprsFailed:
+      ShowOutcome(app.Text(u"msg_fou", u"Failed to obtain update files"),
+                  app.Text(u"msg_fign", u"Failed to initialize GPRS network. Try again in a few moments."));
+      return 0;
+    case kWmServerConfFailed:
+      ShowOutcome(app.Text(u"msg_fou", u"Failed to obtain update files"),
+                  app.Text(u"msg_fou2",
+                           u"Failed to obtain update files. Ensure that your mobile is connected to a GPRS network."));
+      return 0;
+    case kWmInstalledConfFailed:
+      ShowOutcome(app.Text(u"msg_lcf", u"Failed to load update configuration file"),
+                  app.Text(u"msg_lcf2", u"Failed to load update configuration file. The configuration file may be damaged."));
+      return 0;
+    case kWmApplierFailed:
+      ShowOutcome(app.Text(u"msg_flup", u"Failed to launch update program"),
+                  app.Text(u"msg_flup2", u"Failed to launch update program. Please try again."));
+      return 0;
+    case kWmSetRefused:
+      ShowOutcome(app.Text(u"msg_usr", u"Update refused"), RefusalText(wParam));
+      return 0;
+    default:
+      break;
+  }
+  return h::DefWindowProc(window, message, wParam, lParam);
+}
+
+bool RegisterUpgradeClass() {
+  h::WindowClass wc;
+  wc.style = h::kCsHRedraw | h::kCsVRedraw;
+  wc.procedure = UpgradeWindowProc;
+  wc.instance = App().instance;
+  wc.background = 0xFFFFFF;
+  wc.className = kUpgradeClass;
+  return h::RegisterClass(wc);
+}
+
+h::WindowHandle CreateUpgradeWindow(int showCommand) {
+  h::WindowHandle window = h::CreateWindow(kUpgradeClass, App().title, 0, h::kUseDefault, h::kUseDefault,
+                                           h::kUseDefault, h::kUseDefault, nullptr, 0, App().instance);
+  if (!window) return nullptr;
+  h::ShowWindow(window, showCommand);
+  h::UpdateWindow(window);
+  return window;
+}
+
+uint32_t WindowMessageOf(uint32_t posted) {
+  switch (posted) {
+    case kApplierStarted: return kWmApplierStarted;
+    case kGprsFailed: return kWmGprsFailed;
+    case kNotNewer: return kWmNotNewer;
+    case kInstalledConfFailed: return kWmInstalledConfFailed;
+    case kServerConfFailed: return kWmServerConfFailed;
+    case kApplierFailed: return kWmApplierFailed;
+    case kSetRefused: return kWmSetRefused;
+    default: return 0;
+  }
+}
+
+int RunUpgradeLoop() {
+  h::Message m;
+  while (h::GetMessage(&m) > 0) {
+    if (m.window == nullptr) {
+      if (uint32_t forWindow = WindowMessageOf(m.message); forWindow != 0 && App().mainWindow)
+        h::SendMessage(App().mainWindow, forWindow, m.wParam, m.lParam);
+    }
+    h::TranslateMessage(m);
+    h::DispatchMessage(m);
+  }
+  return static_cast<int>(m.wParam);
+}
