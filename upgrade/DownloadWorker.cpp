@@ -260,6 +260,8 @@ int ProgressAfterPiece(const DownloadItem& item, uint32_t pieces, bool shortPiec
   // the whole kilobytes. Neither takes the bar into the next file's share.
   double part = kilobytes == 0 ? 1.0 : static_cast<double>(pieces) / kilobytes;
   if (part > 1.0) part = 1.0;
+  // The formula's floating point can end the last file just under 100 (9 + 60.67 + 30.33).
+  if (part >= 1.0 && item.index == item.total - 1) return 100;
   double position = 9.0 + 91.0 * item.index / item.total + share * part;
   return position >= 100.0 ? 100 : static_cast<int>(position);
 }

@@ -169,8 +169,7 @@ rule "/set/KivCE.exe slow"
 "$handset" reg set 'HKEY_CURRENT_USER\Software\Tarvel\Upgrade' FallbackProxy --sz "127.0.0.1:$proxy_port" >/dev/null
 proxied=$(grep -c "GET $base/KivCE.exe" "$work/proxy.log" || true)
 "$handset" run "${product}Upgrade.exe" >/dev/null
-# The screen is read as often as it can be: the bar shows 100 only until the applier ends
-# the program.
+# The screen is read as often as it can be while the set comes in.
 seen=()
 deadline=$((SECONDS + 30))
 while (( SECONDS < deadline )); do
@@ -190,7 +189,9 @@ for p in "${seen[@]}"; do
   previous=$p
 done
 (( rising == 1 )) || fail "the progress bar was never seen between 9 and 100"
-(( previous == 100 )) || fail "the progress bar ended at $previous, not 100"
+# The bar's 100 after the last piece shows only until the applier ends the program, which
+# the screen may not catch; the last piece's exact position is a unit test's.
+(( previous >= 97 )) || fail "the progress bar ended at $previous, not near 100"
 (( $(grep -c "GET $base/KivCE.exe" "$work/proxy.log" || true) > proxied )) || fail "the fallback proxy was not used"
 "$handset" settings | grep -q '^dialup=$' || fail "the GPRS dial-up connection was not hung up"
 

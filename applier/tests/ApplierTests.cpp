@@ -1,0 +1,198 @@
+// The update applier on a device: Swapit.exe with Update.dll applying a signed set, the
+// refusals that change nothing, the roll-back of a set that cannot be replaced whole, and
+// the ending of the suite's programs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "TerminateKivProcess.h"
+#include "TestFiles.h"
+#include "handset/Device.h"
+#include "handset/FileStore.h"
+#include "handset/Process.h"
+#include "handset/Registry.h"
+#include "handset/Text.h"
+#include "handset/Thread.h"
+#include "handset/Time.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using handset::testing::MakeTempDir;
+using handset::testing::RemoveTree;
+
+constexpr const char16_t* kProduct = u"\\Program Files\\Tarvel\\Sentrix\\";
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Spit(const fs::path& p, const std::string& data) {
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+int Kvpack(const std::string& args) {
+  int status = std::system((std::string(HANDSET_BIN_DIR) + "/kvpack " + args + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::u16string Value(const char16_t* name) {
+  handset::RegistryKey key;
+  std::u16string text;
+  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel", key) != 0) return u"-";
+  if (key.GetString(name, text) != 0) return u"-";
+  return text;
+}
+
+class ApplierTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = MakeTempDir("applier");
+    root_ = dir_ / "device";
+    ASSERT_TRUE(handset::Device::Create(root_));
+    handset::Device::Use(root_);
+    product_ = root_ / "store/Program Files/Tarvel/Sentrix";
+    fs::create_directories(product_ / "Update");
+    for (const char* file : {"Swapit.exe", "Update.dll"})
+      fs::copy_file(fs::path(HANDSET_BIN_DIR) / file, product_ / file);
+    fs::copy_file(fs::path(HANDSET_BIN_DIR) / "fixture/applier/KivCE.exe", product_ / "KivCE.exe");
+
+    ASSERT_EQ(Kvpack("keygen " + (dir_ / "keys").string()), 0);
+    handset::RegistryKey key;
+    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::LocalMachine, u"SOFTWARE\\Tarvel", key), 0u);
+    std::string pub = Slurp(dir_ / "keys/update.pub");
+    ASSERT_EQ(key.SetString(u"UpdateKey", handset::Utf8ToUtf16(pub.substr(0, 64))), 0u);
+    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel", key), 0u);
+    ASSERT_EQ(key.SetString(u"Version", u"1.0"), 0u);
+
+    // Installed: version 1.0 with the old a.dat and b.dat. The set: 2.0 with new ones.
+    ASSERT_EQ(Kvpack("build --key " + Key() + " --version 1.0 --base http://a --out " + (dir_ / "v1").string()), 0);
+    fs::copy_file(dir_ / "v1/kvcon.inf", product_ / "kvcon.inf");
+    Spit(product_ / "a.dat", "old a");
+    Spit(product_ / "b.dat", "old b");
+    Spit(dir_ / "new/a.dat", "new a");
+    Spit(dir_ / "new/b.dat", "new b");
+    BuildSet("2.0");
+  }
+  void TearDown() override {
+    handset::Device::Use({});
+    RemoveTree(dir_);
+  }
+  std::string Key() const { return (dir_ / "keys/update.key").string(); }
+  void BuildSet(const std::string& version) {
+    RemoveTree(dir_ / "set");
+    ASSERT_EQ(Kvpack("build --key " + Key() + " --version " + version + " --base http://a --out " +
+                     (dir_ / "set").string() + " " + (dir_ / "new/a.dat").string() + " " +
+                     (dir_ / "new/b.dat").string()),
+              0);
+    for (const auto& entry : fs::directory_iterator(dir_ / "set"))
+      fs::copy_file(entry.path(), product_ / "Update" / entry.path().filename(), fs::copy_options::overwrite_existing);
+  }
+  // Runs Swapit with the command line and waits for it to end.
+  void Swapit(std::u16string_view commandLine) {
+    auto pid = handset::CreateProcess(std::u16string(kProduct) + u"Swapit.exe", commandLine);
+    ASSERT_TRUE(pid.has_value());
+    auto process = handset::ProcessHandle::Open(*pid);
+    ASSERT_NE(process, nullptr);
+    ASSERT_EQ(process->Wait(30000), handset::kWaitObject0);
+    EXPECT_EQ(process->ExitCode(), 0u);
+  }
+  // The scanner's restart, waited for a while when one is expected.
+  std::string Restarted(bool expected) {
+    for (int i = 0; i < (expected ? 300 : 20); ++i) {
+      if (fs::exists(product_ / "started.txt")) return Slurp(product_ / "started.txt");
+      handset::Sleep(10);
+    }
+    return "(not started)";
+  }
+  void ExpectUnchanged() {
+    EXPECT_EQ(Slurp(product_ / "a.dat"), "old a");
+    EXPECT_EQ(Slurp(product_ / "b.dat"), "old b");
+    EXPECT_EQ(Slurp(product_ / "kvcon.inf"), Slurp(dir_ / "v1/kvcon.inf"));
+    EXPECT_EQ(Value(u"Version"), u"1.0");
+    EXPECT_EQ(Restarted(false), "(not started)");
+  }
+  fs::path dir_, root_, product_;
+};
+
+TEST_F(ApplierTest, AppliesASignedNewerSetAndRestartsTheScanner) {
+  Swapit(u"inner");
+  EXPECT_EQ(Slurp(product_ / "a.dat"), "new a");
+  EXPECT_EQ(Slurp(product_ / "b.dat"), "new b");
+  EXPECT_EQ(Slurp(product_ / "kvcon.inf"), Slurp(dir_ / "set/kvcon.inf"));
+  EXPECT_EQ(Value(u"Version"), u"2.0");
+  handset::LocalTime now = handset::GetLocalTime();
+  EXPECT_EQ(Value(u"UpdateTime"), handset::Utf8ToUtf16(std::to_string(now.year) + "-" + std::to_string(now.month) +
+                                                       "-" + std::to_string(now.day)));
+  EXPECT_EQ(Restarted(true), "-UGOK");
+  // The fetched files stay; nothing kept aside is left.
+  EXPECT_TRUE(fs::exists(product_ / "Update/a.dat"));
+  EXPECT_FALSE(fs::exists(product_ / "Update/Replaced"));
+}
+
+TEST_F(ApplierTest, RefusesWhatItMustNotApply) {
+  struct Case {
+    const char* name;
+    std::u16string commandLine;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"no command line", u"", [] {}},
+      {"another letter case", u"INNER", [] {}},
+      {"a file changed after the fetch", u"inner", [&] { Spit(product_ / "Update/b.dat", "evil b"); }},
+      {"an unsigned set", u"inner", [&] { fs::remove(product_ / "Update/kvcon.mft"); }},
+      {"the installed version again", u"inner", [&] { BuildSet("1.0"); }},
+      {"an older version", u"inner", [&] { BuildSet("0.5"); }},
+      {"no trusted key", u"inner",
+       [&] { handset::DeleteRegistryKey(handset::RegistryRoot::LocalMachine, u"SOFTWARE\\Tarvel"); }},
+      // a.dat is replaced first; b.dat cannot be: a.dat must be put back.
+      {"a file that cannot be replaced", u"inner",
+       [&] { ASSERT_TRUE(handset::SetFileAttributes(std::u16string(kProduct) + u"b.dat", handset::kAttrReadOnly)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    Swapit(c.commandLine);
+    ExpectUnchanged();
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ApplierTest, WithoutTheProductKeyFilesAreReplacedAndNoValuesWritten) {
+  handset::DeleteRegistryKey(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel");
+  Swapit(u"inner");
+  EXPECT_EQ(Slurp(product_ / "a.dat"), "new a");
+  EXPECT_EQ(Value(u"Version"), u"-");
+  EXPECT_EQ(Restarted(true), "-UGOK");
+}
+
+TEST_F(ApplierTest, EndsTheSuitesProgramsWhateverTheirLetterCaseAndNothingElse) {
+  fs::create_directories(root_ / "store/Temp/a");
+  fs::copy_file(product_ / "KivCE.exe", root_ / "store/Temp/KIVCE.EXE");
+  fs::copy_file(product_ / "KivCE.exe", root_ / "store/Temp/a/tskvw.exe");
+  fs::copy_file(product_ / "KivCE.exe", root_ / "store/Temp/other.exe");
+  std::vector<std::unique_ptr<handset::ProcessHandle>> running;
+  for (const char16_t* program : {u"\\Temp\\KIVCE.EXE", u"\\Temp\\a\\tskvw.exe", u"\\Temp\\other.exe"}) {
+    auto pid = handset::CreateProcess(program, u"sleep");
+    ASSERT_TRUE(pid.has_value());
+    running.push_back(handset::ProcessHandle::Open(*pid));
+    ASSERT_NE(running.back(), nullptr);
+  }
+  EXPECT_EQ(TerminateKivProcess(), 0u);
+  EXPECT_EQ(running[0]->Wait(10000), handset::kWaitObject0);
+  EXPECT_EQ(running[1]->Wait(10000), handset::kWaitObject0);
+  EXPECT_EQ(running[2]->Wait(200), handset::kWaitTimeout);
+  running[2]->Terminate(0);
+  running[2]->Wait(10000);
+}
+
+}  // namespace
