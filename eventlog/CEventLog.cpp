@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "CIOFile.h"
 #include "LogImage.h"
@@ -14,7 +16,7 @@ void FormatLogDate(const handset::LocalTime& t, char (&date)[kLogDateRoom],
 }
 
 int CEventLog::Open(const char16_t* path) {
-  entries_.clear();
+  entries_.Clear();
   path_.clear();
   if (path == nullptr) return 0;
   const std::u16string_view given(path);
@@ -22,10 +24,13 @@ int CEventLog::Open(const char16_t* path) {
   path_ = given;
   CIOFile file;
   if (!file.Open(path_, u"a+b")) return 0;
+  // The file is mapped rather than read into a growing buffer; an empty file (which
+  // cannot be mapped) or one the host cannot map is read in chunks.
+  std::unique_ptr<handset::FileMapping> mapping = file.Map();
   std::vector<uint8_t> image;
   bool readOk = file.Seek(0, 0);
   uint8_t chunk[4096];
-  while (readOk) {
+  while (readOk && !mapping) {
     const unsigned n = file.Read(chunk, 1, sizeof chunk);
     image.insert(image.end(), chunk, chunk + n);
     if (n < sizeof chunk) {
@@ -34,14 +39,14 @@ int CEventLog::Open(const char16_t* path) {
     }
   }
   file.Close();
-  const bool whole = ParseLogImage(image.data(), image.size(), entries_);
+  const bool whole = mapping ? entries_.Parse(mapping->Data(), mapping->Size())
+                             : entries_.Parse(image.data(), image.size());
   return readOk && whole ? 1 : 0;
 }
 
 bool CEventLog::Rewrite() const {
   if (path_.empty()) return false;
-  const std::vector<uint8_t> image = BuildLogImage(entries_);
-  return handset::WriteFileAtomic(path_, image.data(), image.size());
+  return handset::WriteFileAtomic(path_, entries_.Data(), entries_.Size());
 }
 
 int CEventLog::Close() { return Rewrite() ? 1 : 0; }
@@ -55,20 +60,20 @@ int CEventLog::Write(const char* format, va_list args) {
   std::memset(&entry, 0, sizeof entry);
   FormatLogDate(handset::GetLocalTime(), entry.date, entry.time);
   SetLogField(entry.event, kLogEventRoom, text, static_cast<size_t>(n));
-  entries_.push_back(entry);
+  entries_.Append(entry);
   return Rewrite() ? 1 : 0;
 }
 
 int CEventLog::Read(int index, LogEntry* entry) const {
-  if (entry == nullptr || index < 0 || static_cast<size_t>(index) >= entries_.size()) return 0;
-  std::memcpy(entry, &entries_[static_cast<size_t>(index)], sizeof *entry);
+  if (entry == nullptr || index < 0 || static_cast<size_t>(index) >= entries_.Count()) return 0;
+  entries_.Read(static_cast<size_t>(index), *entry);
   return 1;
 }
 
 int CEventLog::Clear() {
-  entries_.clear();
+  entries_.Clear();
   if (!path_.empty()) handset::WriteFileAtomic(path_, nullptr, 0);
   return 1;
 }
 
-int CEventLog::GetSize() const { return LogImageSize(entries_); }
+int CEventLog::GetSize() const { return entries_.DiskSize(); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LogEntry.h"
+#include "LogImage.h"
 #include "handset/FileStore.h"
 #include "handset/Time.h"
 
@@ -12,7 +13,8 @@
 void FormatLogDate(const handset::LocalTime& t, char (&date)[kLogDateRoom],
                    char (&time)[kLogTimeRoom]);
 
-// Not locked: the library's exports serialise every call.
+// Not locked: the library's exports serialise every call. Running out of memory throws
+// std::bad_alloc, which the exports turn into their failure result.
 class CEventLog {
  public:
   // Keeps `path` for all later rewrites (none when it is missing or kMaxPath characters
@@ -30,12 +32,12 @@ class CEventLog {
   int Read(int index, LogEntry* entry) const;
   // Empties the list and the file; always 1.
   int Clear();
-  int GetCount() const { return static_cast<int>(entries_.size()); }
+  int GetCount() const { return static_cast<int>(entries_.Count()); }
   int GetSize() const;
 
  private:
   bool Rewrite() const;
 
   std::u16string path_;
-  std::vector<LogEntry> entries_;
+  LogImage entries_;
 };

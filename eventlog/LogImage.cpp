@@ -1,96 +1,111 @@
-// The event log file "KVS.Log": reading it into entries and writing entries into it.
+// The event log file "KVS.Log": its entries kept in the file's own form.
 #include "LogImage.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
 size_t TextLength(const char* field, size_t room) {
   const void* zero = std::memchr(field, 0, room);
-  return zero ? static_cast<const char*>(zero) - field : room;
+  return zero ? static_cast<size_t>(static_cast<const char*>(zero) - field) : room;
 }
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+LogFields FieldsOf(const LogEntry& e) {
+  return {{e.date, TextLength(e.date, kLogDateRoom)},
+          {e.time, TextLength(e.time, kLogTimeRoom)},
+          {e.event, TextLength(e.event, kLogEventRoom)}};
+}
 
-void Put16(std::vector<uint8_t>& out, size_t v) {
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-  out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+void PutCount(uint8_t* p, uint32_t count) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(count >> (8 * i));
 }
 
 }  // namespace
 
 bool SetLogField(char* field, size_t room, const char* text, size_t length) {
   std::memset(field, 0, room);
-  if (room == 0) return length == 0;
-  const void* zero = text != nullptr ? std::memchr(text, 0, length) : nullptr;
-  if (text == nullptr) length = 0;
-  else if (zero != nullptr) length = static_cast<const char*>(zero) - text;
-  const size_t limit = room - 1;
-  if (length <= limit) {
-    if (length > 0) std::memcpy(field, text, length);
-    return true;
+  bool cut = false;
+  const size_t kept = KeptLogLength(text, length, room, cut);
+  if (kept > 0) std::memcpy(field, text, kept);
+  return !cut;
+}
+
+LogImage::LogImage() : m_bytes(4, 0) {}
+
+void LogImage::Clear() {
+  m_bytes.assign(4, 0);
+  m_bytes.shrink_to_fit();
+  m_starts.clear();
+  m_starts.shrink_to_fit();
+}
+
+bool LogImage::Parse(const uint8_t* data, size_t size) {
+  Clear();
+  // The kept entries never take more bytes than the image, and a first walk counts them,
+  // so both buffers are allocated once at their final size.
+  LogFields fields;
+  size_t count = 0;
+  for (LogReader counter(data, size); counter.Next(fields);) ++count;
+  m_bytes.reserve(size > 4 ? size : 4);
+  m_starts.reserve(count);
+  LogReader reader(data, size);
+  while (reader.Next(fields)) Append(fields);
+  return reader.Exact();
+}
+
+void LogImage::Append(const LogFields& fields) {
+  // Offsets are 32-bit; a log that large cannot be written back whole anyway.
+  if (m_bytes.size() > UINT32_MAX - 6 - kLogDateRoom - kLogTimeRoom - kLogEventRoom) throw std::bad_alloc();
+  bool cut = false;
+  m_starts.push_back(static_cast<uint32_t>(m_bytes.size()));
+  for (auto [text, room] : {std::pair<std::string_view, size_t>{fields.date, kLogDateRoom},
+                            {fields.time, kLogTimeRoom},
+                            {fields.event, kLogEventRoom}}) {
+    const size_t length = KeptLogLength(text.data(), text.size(), room, cut);
+    m_bytes.push_back(static_cast<uint8_t>(length & 0xFF));
+    m_bytes.push_back(static_cast<uint8_t>(length >> 8));
+    m_bytes.insert(m_bytes.end(), text.data(), text.data() + length);
   }
-  // A byte from 0x81 up leads a double-byte character of code page 936.
-  size_t kept = 0;
-  while (kept < limit) {
-    const size_t step = static_cast<uint8_t>(text[kept]) >= 0x81 ? 2 : 1;
-    if (kept + step > limit) break;
-    kept += step;
+  PutCount(m_bytes.data(), static_cast<uint32_t>(m_starts.size()));
+}
+
+void LogImage::Append(const LogEntry& entry) { Append(FieldsOf(entry)); }
+
+void LogImage::Read(size_t index, LogEntry& entry) const {
+  std::memset(&entry, 0, sizeof entry);
+  size_t pos = m_starts[index];
+  for (char* field : {entry.date, entry.time, entry.event}) {
+    const size_t length = static_cast<size_t>(m_bytes[pos] | (m_bytes[pos + 1] << 8));
+    std::memcpy(field, m_bytes.data() + pos + 2, length);
+    pos += 2 + length;
   }
-  std::memcpy(field, text, kept);
-  return false;
 }
 
 bool ParseLogImage(const uint8_t* data, size_t size, std::vector<LogEntry>& entries) {
   entries.clear();
-  if (size == 0) return true;
-  if (size < 4) return false;
-  const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(data[0]) | (data[1] << 8) |
-                                             (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24));
-  if (count < 0) return false;
-  bool exact = true;
-  size_t pos = 4;
-  for (int32_t i = 0; i < count; ++i) {
-    LogEntry entry;
-    struct Field {
-      char* text;
-      size_t room;
-    } fields[] = {{entry.date, kLogDateRoom}, {entry.time, kLogTimeRoom},
-                  {entry.event, kLogEventRoom}};
-    for (const Field& f : fields) {
-      if (size - pos < 2) return false;
-      const size_t length = Get16(data + pos);
-      pos += 2;
-      if (size - pos < length) return false;
-      if (!SetLogField(f.text, f.room, reinterpret_cast<const char*>(data + pos), length))
-        exact = false;
-      pos += length;
-    }
-    entries.push_back(entry);
-  }
-  return exact && pos == size;
+  LogImage image;
+  const bool exact = image.Parse(data, size);
+  entries.resize(image.Count());
+  for (size_t i = 0; i < entries.size(); ++i) image.Read(i, entries[i]);
+  return exact;
 }
 
 std::vector<uint8_t> BuildLogImage(const std::vector<LogEntry>& entries) {
-  std::vector<uint8_t> out;
-  const uint32_t count = static_cast<uint32_t>(entries.size());
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(count >> shift));
-  for (const LogEntry& e : entries) {
-    for (auto [text, room] : {std::pair<const char*, size_t>{e.date, kLogDateRoom},
-                              {e.time, kLogTimeRoom}, {e.event, kLogEventRoom}}) {
-      const size_t length = TextLength(text, room);
-      Put16(out, length);
-      out.insert(out.end(), text, text + length);
-    }
-  }
-  return out;
+  LogImage image;
+  for (const LogEntry& e : entries) image.Append(e);
+  return std::vector<uint8_t>(image.Data(), image.Data() + image.Size());
 }
 
 int LogImageSize(const std::vector<LogEntry>& entries) {
   if (entries.empty()) return 0;
   size_t size = 4;
-  for (const LogEntry& e : entries)
-    size += 6 + TextLength(e.date, kLogDateRoom) + TextLength(e.time, kLogTimeRoom) +
-            TextLength(e.event, kLogEventRoom);
+  bool cut = false;
+  for (const LogEntry& e : entries) {
+    const LogFields f = FieldsOf(e);
+    size += 6 + KeptLogLength(f.date.data(), f.date.size(), kLogDateRoom, cut) +
+            KeptLogLength(f.time.data(), f.time.size(), kLogTimeRoom, cut) +
+            KeptLogLength(f.event.data(), f.event.size(), kLogEventRoom, cut);
+  }
   return static_cast<int>(size);
 }

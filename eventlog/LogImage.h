@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "LogEntry.h"
+#include "LogReader.h"
 
-// Reads a whole log file image. What survives damage:
+// What survives damage when an image is read:
 // - a negative count gives no entries;
 // - a file shorter than its count keeps every complete entry before the cut and drops the
 //   entry that the cut runs through;
@@ -24,8 +25,36 @@
 //   double-byte character) and skips the rest, so the entries after it stay in step;
 // - a zero byte inside a stored text ends that text;
 // - bytes after the last counted entry are ignored.
-// Returns true when the image is exactly what this library writes (none of the above
-// except an early zero byte); the entries read are in `entries` either way.
+//
+// The entries of a log, kept compactly in the file's own form: one buffer that holds the
+// bytes of the file for them, and where each entry begins (4 bytes per entry beside its
+// texts), so memory stays close to the size of the file however many entries it has.
+// Growing it may throw std::bad_alloc; the callers turn that into their failure result.
+class LogImage {
+ public:
+  LogImage();
+  // Replaces the entries with those of a whole file image; true when the image is
+  // exactly what this library writes (none of the damage above except an early zero).
+  bool Parse(const uint8_t* data, size_t size);
+  size_t Count() const { return m_starts.size(); }
+  // Entry `index` (below Count()), its texts zero-filled to their rooms.
+  void Read(size_t index, LogEntry& entry) const;
+  // Appends an entry, each text cut as SetLogField cuts it.
+  void Append(const LogFields& fields);
+  void Append(const LogEntry& entry);
+  void Clear();
+  // The bytes of the file for these entries; none gives the 4-byte count 0.
+  const uint8_t* Data() const { return m_bytes.data(); }
+  size_t Size() const { return m_bytes.size(); }
+  // What the entries occupy on disk: 0 for none, else Size().
+  int DiskSize() const { return m_starts.empty() ? 0 : static_cast<int>(m_bytes.size()); }
+
+ private:
+  std::vector<uint8_t> m_bytes;
+  std::vector<uint32_t> m_starts;
+};
+
+// The entries of a whole file image in a list; returns what LogImage::Parse returns.
 bool ParseLogImage(const uint8_t* data, size_t size, std::vector<LogEntry>& entries);
 
 // The bytes of the file for these entries; an empty list gives the 4-byte count 0.

@@ -1,5 +1,8 @@
 // The exports of KvLog.dll against real files: rewrites, damage, the lock and threads.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -258,6 +261,52 @@ TEST_F(KvLogTest, ConcurrentWritersNeverInterleaveAnEntry) {
   EXPECT_EQ(seen['a'], 60);
   EXPECT_EQ(seen['b'], 60);
   EXPECT_EQ(seen['c'], 60);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // the sanitizers reserve far more address space than any limit here
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A log of a million empty entries is 6 MB; kept as 576-byte records it would take over
+// half a gigabyte. Opened in a child process with 64 MB of address space to spare, every
+// entry loads, reads back and the log rewrites byte for byte.
+TEST_F(KvLogTest, MemoryStaysCloseToTheFileSize) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits do not apply under a sanitizer";
+  const uint32_t entries = 1000000;
+  std::vector<uint8_t> image(4 + 6 * static_cast<size_t>(entries), 0);
+  for (int i = 0; i < 4; ++i) image[static_cast<size_t>(i)] = static_cast<uint8_t>(entries >> (8 * i));
+  image[image.size() - 2] = 1;  // the last entry's event is one byte long
+  image.push_back('x');
+  WriteFile(image);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::ifstream status("/proc/self/status");
+    rlim_t size = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmSize:", 0) == 0) size = std::stoull(line.substr(7)) * 1024;
+    }
+    struct rlimit limit{size + (rlim_t{64} << 20), size + (rlim_t{64} << 20)};
+    if (size == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+    if (LOG_Open(path_.c_str()) != 1) _exit(11);
+    if (LOG_GetCount() != static_cast<int>(entries)) _exit(12);
+    LogEntry last;
+    if (LOG_Read(static_cast<int>(entries) - 1, &last) != 1 || std::strcmp(last.event, "x") != 0) _exit(13);
+    if (LOG_Close() != 1) _exit(14);
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(FileBytes(), image);
 }
 
 }  // namespace

@@ -5,22 +5,75 @@
 // line feed inside a text is shown as a blank so that every entry stays one line; other
 // control characters are shown escaped (\x1b), never raw.
 // Exit codes: 0 fine, 1 the file is damaged (what survived is printed, a warning goes to
-// stderr), 2 the file cannot be read or a usage error.
+// stderr), 2 the file cannot be read, memory ran out, or a usage error.
+//
+// The file is mapped and its entries printed one by one as they are read, so memory stays
+// a small, fixed amount beside the mapping whatever the number of entries.
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "LogImage.h"
+#include "LogEntry.h"
+#include "LogReader.h"
 #include "handset/FileStore.h"
 #include "handset/Text.h"
 
 namespace {
 
-std::string Show(const char* text) {
+std::string Show(std::string_view text) {
   std::u16string wide = handset::AnsiToWide(text);
   for (char16_t& c : wide)
     if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
   return handset::TerminalText(wide);
+}
+
+// Prints the entries; the exit code.
+int Print(const char* name) {
+  auto stream = handset::Stream::Open(handset::Utf8ToUtf16(name), u"rb");
+  if (stream == nullptr) {
+    std::fprintf(stderr, "kvlog: %s: cannot be read\n", name);
+    return 2;
+  }
+  // An empty file cannot be mapped, nor can some special file systems: those are read.
+  std::unique_ptr<handset::FileMapping> mapping = stream->Map();
+  std::vector<uint8_t> copy;
+  bool readOk = true;
+  while (!mapping) {
+    uint8_t chunk[4096];
+    const size_t n = stream->Read(chunk, 1, sizeof chunk);
+    copy.insert(copy.end(), chunk, chunk + n);
+    if (n < sizeof chunk) {
+      readOk = stream->GetError() == 0;
+      break;
+    }
+  }
+  stream.reset();
+  if (!readOk) {
+    std::fprintf(stderr, "kvlog: %s: cannot be read\n", name);
+    return 2;
+  }
+  LogReader reader(mapping ? mapping->Data() : copy.data(), mapping ? mapping->Size() : copy.size());
+  LogFields fields;
+  size_t count = 0;
+  std::string line;
+  while (reader.Next(fields)) {
+    line = Show(fields.date);
+    line += '\t';
+    line += Show(fields.time);
+    line += '\t';
+    line += Show(fields.event);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    ++count;
+  }
+  if (!reader.Exact()) {
+    std::fprintf(stderr, "kvlog: %s: damaged; %zu entries could be read\n", name, count);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -30,30 +83,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kvlog FILE\n");
     return 2;
   }
-  std::vector<uint8_t> image;
-  auto stream = handset::Stream::Open(handset::Utf8ToUtf16(argv[1]), u"rb");
-  bool readOk = stream != nullptr;
-  while (readOk) {
-    uint8_t chunk[4096];
-    const size_t n = stream->Read(chunk, 1, sizeof chunk);
-    image.insert(image.end(), chunk, chunk + n);
-    if (n < sizeof chunk) {
-      readOk = stream->GetError() == 0;
-      break;
-    }
-  }
-  if (!readOk) {
-    std::fprintf(stderr, "kvlog: %s: cannot be read\n", argv[1]);
+  try {
+    return Print(argv[1]);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "kvlog: %s: not enough memory to read the log\n", argv[1]);
     return 2;
   }
-  std::vector<LogEntry> entries;
-  const bool whole = ParseLogImage(image.data(), image.size(), entries);
-  for (const LogEntry& e : entries)
-    std::printf("%s\t%s\t%s\n", Show(e.date).c_str(), Show(e.time).c_str(), Show(e.event).c_str());
-  if (!whole) {
-    std::fprintf(stderr, "kvlog: %s: damaged; %zu entries could be read\n", argv[1],
-                 entries.size());
-    return 1;
-  }
-  return 0;
 }
