@@ -8,10 +8,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "TestFiles.h"
 
 namespace handset::testing {
 
@@ -20,13 +20,6 @@ struct ToolResult {
   std::string out;
   std::string err;
 };
-
-inline std::string ReadWhole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The text in single quotes for the shell.
 inline std::string ShellQuote(const std::string& text) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "RunHandset.h"
+#include "HostTool.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/FaultInjection.h"

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FaultLoop.h"
+#include "TempDevice.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/FaultInjection.h"
@@ -18,30 +20,13 @@ using namespace handset;
 
 namespace {
 
-class FileStoreTest : public ::testing::Test {
+constexpr faults::HostCall kFileCalls[] = {faults::HostCall::FileOpen, faults::HostCall::FileWrite,
+                                           faults::HostCall::FileClose, faults::HostCall::FileRename};
+
+class FileStoreTest : public handset::testing::DeviceTest {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("filestore-test-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    ASSERT_TRUE(Device::Create(root_));
-    Device::Use(root_);
-  }
-  void TearDown() override {
-    faults::Reset();
-    Device::Use({});
-    fs::remove_all(root_);
-  }
-  fs::path Store() const { return root_ / "store"; }
-  void Put(const fs::path& rel, const std::string& content) {
-    fs::create_directories((Store() / rel).parent_path());
-    std::ofstream(Store() / rel, std::ios::binary) << content;
-  }
-  static std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  fs::path root_;
+  void Put(const fs::path& rel, const std::string& content) { device_->Put(rel.string(), content); }
+  static std::string Slurp(const fs::path& p) { return handset::testing::ReadWhole(p); }
 };
 
 TEST_F(FileStoreTest, ResolvesPathsInsideTheStoreWithoutRegardToCase) {
@@ -284,23 +269,40 @@ TEST_F(FileStoreTest, CopyReplacesAtomicallyAndAFailedRenameLosesNothing) {
   EXPECT_FALSE(CopyFile(u"\\Temp\\new.dat", u"\\Temp\\old.dat", true));
   EXPECT_EQ(GetLastError(), kErrorFileExists);
 
-  for (auto call : {faults::HostCall::FileRename, faults::HostCall::FileWrite, faults::HostCall::FileOpen}) {
-    faults::FailAfter(call);
-    EXPECT_FALSE(CopyFile(u"\\Temp\\new.dat", u"\\Temp\\old.dat", false));
-    EXPECT_EQ(Slurp(Store() / "Temp/old.dat"), "old content");
-    faults::Reset();
+  auto entries = [&] {
+    int n = 0;
+    for (auto& e : fs::directory_iterator(Store() / "Temp")) (void)e, ++n;
+    return n;
+  };
+  // Each open, write, close and rename of the copy failing in turn: a failed copy keeps
+  // the old content and leaves no temporary file behind.
+  for (auto call : kFileCalls) {
+    handset::testing::FailEachCallInTurn(call, [&](uint32_t n) {
+      Put("Temp/old.dat", "old content");
+      const bool copied = CopyFile(u"\\Temp\\new.dat", u"\\Temp\\old.dat", false);
+      const bool failed = faults::InjectedFailures() > 0;
+      EXPECT_NE(copied, failed) << n;
+      EXPECT_EQ(Slurp(Store() / "Temp/old.dat"), failed ? "old content" : "new content") << n;
+      EXPECT_EQ(entries(), 2) << n;
+    });
   }
+  Put("Temp/old.dat", "old content");
   EXPECT_TRUE(CopyFile(u"\\Temp\\new.dat", u"\\Temp\\old.dat", false));
   EXPECT_EQ(Slurp(Store() / "Temp/old.dat"), "new content");
-  // No temporary file is left behind in the folder.
-  int entries = 0;
-  for (auto& e : fs::directory_iterator(Store() / "Temp")) (void)e, ++entries;
-  EXPECT_EQ(entries, 2);
+  EXPECT_EQ(entries(), 2);  // no temporary file is left behind in the folder
 
-  EXPECT_TRUE(WriteFileAtomic(u"\\Temp\\w.dat", "abc", 3));
-  faults::FailAfter(faults::HostCall::FileRename);
-  EXPECT_FALSE(WriteFileAtomic(u"\\Temp\\w.dat", "xyz", 3));
-  EXPECT_EQ(Slurp(Store() / "Temp/w.dat"), "abc");
+  for (auto call : kFileCalls) {
+    handset::testing::FailEachCallInTurn(call, [&](uint32_t n) {
+      faults::Reset();  // the old content is written without faults
+      ASSERT_TRUE(WriteFileAtomic(u"\\Temp\\w.dat", "abc", 3));
+      faults::FailAfter(call, n - 1);
+      const bool written = WriteFileAtomic(u"\\Temp\\w.dat", "xyz", 3);
+      const bool failed = faults::InjectedFailures() > 0;
+      EXPECT_NE(written, failed) << n;
+      EXPECT_EQ(Slurp(Store() / "Temp/w.dat"), failed ? "abc" : "xyz") << n;
+      EXPECT_EQ(entries(), 3) << n;
+    });
+  }
 }
 
 TEST_F(FileStoreTest, StorageCardMapsItsFolderAndDevicePathsRoundTrip) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../../device/tests/RunHandset.h"
+#include "HostTool.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/Registry.h"

@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FaultLoop.h"
+#include "TempDevice.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/FaultInjection.h"
@@ -47,29 +50,13 @@ const int writerRole = [] {
   return 0;
 }();
 
-class Registry : public ::testing::Test {
+class Registry : public testing::DeviceTest {
  protected:
-  void SetUp() override {
-    static int serial = 0;
-    root_ = fs::temp_directory_path() /
-            ("registry-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-    fs::remove_all(root_);
-    ASSERT_TRUE(Device::Create(root_));
-    Device::Use(root_);
-  }
-  void TearDown() override {
-    faults::Reset();
-    Device::Use({});
-    fs::remove_all(root_);
-  }
-
   static RegistryKey MakeKey(std::u16string_view path) {
     RegistryKey key;
     EXPECT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, path, key), kErrorSuccess);
     return key;
   }
-
-  fs::path root_;
 };
 
 TEST_F(Registry, NamesCompareWithoutRegardToCaseAndKeepTheirFirstSpelling) {
@@ -282,21 +269,58 @@ TEST_F(Registry, AFailingWriteReturnsAnErrorAndChangesNothing) {
   RegistryKey key = MakeKey(u"Software\\Tarvel\\KivCE");
   ASSERT_EQ(key.SetDword(u"KillType", 2), kErrorSuccess);
   RegistryKey child = MakeKey(u"Software\\Tarvel\\KivCE\\Child");
+  // Each change with each of its writes failing in turn: a failed change leaves the keys
+  // as they were; the change whose writes all succeed is undone for the next one.
+  struct Change {
+    const char* what;
+    std::function<uint32_t()> run;
+    std::function<bool()> unchanged;
+    std::function<void()> undo;
+  } changes[] = {
+      {"set", [&] { return key.SetDword(u"KillType", 3); },
+       [&] {
+         uint32_t value = 0;
+         return key.GetDword(u"KillType", value) == kErrorSuccess && value == 2;
+       },
+       [&] { ASSERT_EQ(key.SetDword(u"KillType", 2), kErrorSuccess); }},
+      {"delete value", [&] { return key.DeleteValue(u"KillType"); },
+       [&] {
+         uint32_t value = 0;
+         return key.GetDword(u"KillType", value) == kErrorSuccess && value == 2;
+       },
+       [&] { ASSERT_EQ(key.SetDword(u"KillType", 2), kErrorSuccess); }},
+      {"delete key", [&] { return key.DeleteSubKey(u"Child"); },
+       [&] {
+         RegistryKey probe;
+         return key.OpenSubKey(u"Child", probe) == kErrorSuccess;
+       },
+       [&] { MakeKey(u"Software\\Tarvel\\KivCE\\Child"); }},
+      {"create keys", [&] {
+         RegistryKey created;
+         return key.CreateSubKey(u"New\\Deeper", created);
+       },
+       [&] {
+         RegistryKey probe;
+         return key.OpenSubKey(u"New", probe) == kErrorFileNotFound;
+       },
+       [&] { ASSERT_EQ(key.DeleteSubKey(u"New\\Deeper"), kErrorSuccess); ASSERT_EQ(key.DeleteSubKey(u"New"), kErrorSuccess); }},
+  };
+  for (const Change& c : changes) {
+    testing::FailEachCallInTurn(faults::HostCall::RegistryWrite, [&](uint32_t n) {
+      const uint32_t result = c.run();
+      if (faults::InjectedFailures() == 0) {
+        EXPECT_EQ(result, kErrorSuccess) << c.what;
+        faults::Reset();
+        c.undo();
+        return;
+      }
+      EXPECT_NE(result, kErrorSuccess) << c.what << " " << n;
+      faults::Reset();
+      EXPECT_TRUE(c.unchanged()) << c.what << " " << n;
+    });
+  }
 
-  faults::FailAfter(faults::HostCall::RegistryWrite, 0, 4);
-  EXPECT_NE(key.SetDword(u"KillType", 3), kErrorSuccess);
-  EXPECT_NE(key.DeleteValue(u"KillType"), kErrorSuccess);
-  EXPECT_NE(key.DeleteSubKey(u"Child"), kErrorSuccess);
-  RegistryKey created;
-  EXPECT_NE(key.CreateSubKey(u"New\\Deeper", created), kErrorSuccess);
-  faults::Reset();
-
-  uint32_t value = 0;
-  EXPECT_EQ(key.GetDword(u"KillType", value), kErrorSuccess);
-  EXPECT_EQ(value, 2u);
   RegistryKey probe;
-  EXPECT_EQ(key.OpenSubKey(u"Child", probe), kErrorSuccess);
-  EXPECT_EQ(key.OpenSubKey(u"New", probe), kErrorFileNotFound);
   // Opening an existing key writes nothing, so it works while writes fail.
   faults::FailAfter(faults::HostCall::RegistryWrite);
   EXPECT_EQ(key.CreateSubKey(u"Child", probe), kErrorSuccess);
