@@ -6,6 +6,7 @@
 #include "handset/Dialog.h"
 #include "handset/Process.h"
 #include "handset/Program.h"
+#include "handset/Thread.h"
 
 int ProgramMain(handset::ModuleHandle instance, std::u16string_view commandLine, int showCommand) {
   CKivCEApp& app = CKivCEApp::Get();
@@ -21,6 +22,23 @@ int ProgramMain(handset::ModuleHandle instance, std::u16string_view commandLine,
   // One instance: a running copy is brought to the front instead.
   if (handset::WindowHandle running = handset::FindWindow(app.className, app.title)) {
     handset::SetForegroundWindow(running);
+    return 0;
+  }
+  // Copies started at the same moment do not see each other's window yet: a named mutex
+  // held for the program's life lets only the first one on. A later one waits a little
+  // for the first one's window, brings it forward when it shows, and ends either way.
+  bool existed = false;
+  static std::unique_ptr<handset::NamedMutex> instanceLock;
+  instanceLock = handset::NamedMutex::Create(app.className, &existed);
+  if (instanceLock && existed) {
+    instanceLock.reset();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (handset::WindowHandle running = handset::FindWindow(app.className, app.title)) {
+        handset::SetForegroundWindow(running);
+        break;
+      }
+      handset::Sleep(500);
+    }
     return 0;
   }
   app.config.Prepare();

@@ -132,20 +132,24 @@ class ShellConnection {
     auto now = std::chrono::steady_clock::now();
     if (now - lastAttempt_ < std::chrono::milliseconds(200)) return false;
     lastAttempt_ = now;
-    int fd = ConnectToShell();
-    if (fd < 0) return false;
-    fd_ = fd;
-    std::u16string module = GetModuleFileName();
-    size_t slash = module.find_last_of(u"\\/");
-    p::Hello hello{CurrentProcessId(), slash == std::u16string::npos ? module : module.substr(slash + 1)};
-    SendLine(fd_, protocol::Encode(hello));
+    if (!ConnectLocked()) return false;
     if (!started_) {
       started_ = true;
       std::thread([this] { ReadLoop(); }).detach();
       std::thread([this] { PublishLoop(); }).detach();
     }
-    wake_.notify_all();
     return true;
+  }
+
+  // What the shell must know again after it restarted (tray icons, subscriptions): each
+  // request under a key, sent again on every new connection.
+  void KeepStanding(const std::string& key, JsonValue request) {
+    std::lock_guard lock(mutex_);
+    standing_[key] = std::move(request);
+  }
+  void DropStanding(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    standing_.erase(key);
   }
 
   bool Send(const JsonValue& message) {
@@ -177,7 +181,9 @@ class ShellConnection {
       return std::nullopt;
     }
     std::unique_lock lock(mutex_);
-    replyArrived_.wait_for(lock, timeout, [&] { return replies_[seq].has_value() || fd_ < 0; });
+    const uint64_t connection = connection_;
+    replyArrived_.wait_for(lock, timeout,
+                           [&] { return replies_[seq].has_value() || fd_ < 0 || connection_ != connection; });
     auto reply = std::move(replies_[seq]);
     replies_.erase(seq);
     return reply;
@@ -213,6 +219,34 @@ class ShellConnection {
     return o ? o->thread : 0;
   }
 
+  // Makes a connection: hello, then what the shell must know again. The socket becomes
+  // the connection's only once that is sent, so nothing else goes before it.
+  bool ConnectLocked() {
+    int fd = ConnectToShell();
+    if (fd < 0) return false;
+    std::u16string module = GetModuleFileName();
+    size_t slash = module.find_last_of(u"\\/");
+    p::Hello hello{CurrentProcessId(), slash == std::u16string::npos ? module : module.substr(slash + 1)};
+    bool sent = SendLine(fd, protocol::Encode(hello));
+    for (const auto& [key, request] : standing_) {
+      if (!sent) break;
+      // The answers find no waiting request and are dropped.
+      JsonValue again = request;
+      again["seq"] = static_cast<unsigned long long>(nextSeq_++);
+      sent = SendLine(fd, again);
+    }
+    if (!sent) {
+      ::close(fd);
+      return false;
+    }
+    fd_ = fd;
+    ++connection_;
+    wake_.notify_all();
+    return true;
+  }
+
+  // Reads the shell's messages. When the shell goes away the program keeps trying to
+  // reach the next one; once it answers, the program shows there again.
   void ReadLoop() {
     std::string buffer;
     for (;;) {
@@ -221,15 +255,24 @@ class ShellConnection {
         std::lock_guard lock(mutex_);
         fd = fd_;
       }
-      if (fd < 0 || !ReadLines(fd, buffer)) break;
-      while (auto message = NextLine(buffer)) Handle(*message);
+      if (fd >= 0 && ReadLines(fd, buffer)) {
+        while (auto message = NextLine(buffer)) Handle(*message);
+        continue;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        if (fd_ >= 0 && fd_ == fd) {
+          ::close(fd_);
+          fd_ = -1;
+        }
+        buffer.clear();
+        replyArrived_.notify_all();
+        wake_.notify_all();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      std::lock_guard lock(mutex_);
+      if (fd_ < 0) ConnectLocked();
     }
-    std::lock_guard lock(mutex_);
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    started_ = false;
-    replyArrived_.notify_all();
-    wake_.notify_all();
   }
 
   void Handle(const JsonValue& m) {
@@ -324,18 +367,21 @@ class ShellConnection {
 
   void PublishLoop() {
     uint64_t published = 0;
+    uint64_t publishedOn = 0;  // the connection the last publication went to
     for (;;) {
       std::deque<InputJob> jobs;
+      uint64_t connection;
       {
         std::unique_lock lock(mutex_);
         wake_.wait_for(lock, std::chrono::milliseconds(100));
-        if (fd_ < 0 && !started_) return;
+        if (fd_ < 0) continue;
+        connection = connection_;
         jobs.swap(jobs_);
       }
       for (const auto& job : jobs)
         if (job.thread) WaitIdle(job.thread);
       uint64_t generation = WindowTable::Get().Generation();
-      if (generation != published || !jobs.empty()) {
+      if (generation != published || connection != publishedOn || !jobs.empty()) {
         ThreadId ui = UiThread();
         JsonValue screen;
         bool described = false;
@@ -343,7 +389,10 @@ class ShellConnection {
           described = CallOnThread(ui, [&] { screen = DescribeProcess(); });
         }
         if (!described) screen = DescribeProcessWithoutWindows();
-        if (Send(protocol::Encode(p::Publish{std::move(screen)}))) published = generation;
+        if (Send(protocol::Encode(p::Publish{std::move(screen)}))) {
+          published = generation;
+          publishedOn = connection;
+        }
       }
       for (const auto& job : jobs) {
         bool matched = job.thread != 0;
@@ -367,7 +416,9 @@ class ShellConnection {
   std::condition_variable wake_;
   std::condition_variable replyArrived_;
   int fd_ = -1;
+  uint64_t connection_ = 0;  // counts the connections made
   bool started_ = false;
+  std::map<std::string, JsonValue> standing_;
   std::chrono::steady_clock::time_point lastAttempt_{};
   uint64_t nextSeq_ = 1;
   std::map<uint64_t, std::optional<JsonValue>> replies_;
@@ -437,6 +488,12 @@ std::optional<Rect> ShellWindowRect(WindowHandle window) { return ShellConnectio
 }  // namespace handset::windows
 
 namespace handset::windows {
+
+void KeepWithShell(const std::string& key, JsonValue request) {
+  if (shellSide.load() == nullptr) ShellConnection::Get().KeepStanding(key, std::move(request));
+}
+
+void ForgetWithShell(const std::string& key) { ShellConnection::Get().DropStanding(key); }
 
 std::optional<JsonValue> RequestOfShell(const JsonValue& request) {
   if (shellSide.load() != nullptr) return std::nullopt;

@@ -48,6 +48,10 @@ std::optional<typename M::Answer> AskShell(const M& request) {
   if (!answer) return std::nullopt;
   return protocol::Decode<typename M::Answer>(*answer);
 }
+// A request the shell must get again when it restarts (a tray icon, a subscription),
+// kept under `key` until forgotten; it is sent on every new connection.
+void KeepWithShell(const std::string& key, JsonValue request);
+void ForgetWithShell(const std::string& key);
 // A request answered with success or failure: false also when no shell answers.
 template <class M>
 bool ShellSays(const M& request) {

@@ -49,6 +49,28 @@ JsonValue IconValue(IconHandle icon) {
 
 }  // namespace
 
+// The icons the shell shows for this program, as they are now, so that a shell that
+// restarts gets them again.
+void RememberTrayIcon(const protocol::shell::Tray& change) {
+  static std::mutex lock;
+  static auto* icons = new std::map<std::string, protocol::shell::Tray>();
+  const std::string key = "tray:" + change.handle + ":" + std::to_string(change.id);
+  std::lock_guard guard(lock);
+  if (change.action == "delete") {
+    icons->erase(key);
+    ForgetWithShell(key);
+    return;
+  }
+  if (change.action != "add" && icons->count(key) == 0) return;
+  protocol::shell::Tray& icon = (*icons)[key];
+  if (change.action == "add") icon = change;
+  if (change.callback) icon.callback = change.callback;
+  if (change.icon) icon.icon = change.icon;
+  if (change.tip) icon.tip = change.tip;
+  icon.action = "add";
+  KeepWithShell(key, protocol::Encode(icon));
+}
+
 }  // namespace windows
 
 namespace p = protocol::shell;
@@ -89,6 +111,7 @@ bool ShellNotifyIcon(uint32_t message, const NotifyIconData* data) {
     SetLastError(kErrorGeneric);
     return false;
   }
+  RememberTrayIcon(m);
   return true;
 }
 
@@ -137,6 +160,7 @@ void DeliverSubscriptionEnded(const protocol::shell::WatchEnded& m) {
   protocol::shell::FileChanged ended;
   ended.handle = m.handle;
   ended.event = kShcneSubscriptionEnded;
+  ForgetWithShell("watch:" + m.handle);
   DeliverFileChange(ended);
 }
 
@@ -175,10 +199,12 @@ bool ShellChangeNotifyRegister(WindowHandle sink, const FileChangeNotifyEntry* e
     SetLastError(kErrorGeneric);
     return false;
   }
+  KeepWithShell("watch:" + m.handle, protocol::Encode(m));
   return true;
 }
 
 bool ShellChangeNotifyDeregister(WindowHandle sink) {
+  ForgetWithShell("watch:" + HandleText(sink));
   return ShellSays(p::Unwatch{HandleText(sink)});
 }
 
