@@ -9,6 +9,8 @@
 
 #include "CCallback.h"
 #include "EngineTestSupport.h"
+#include "RecordingSink.h"
+#include "TempDevice.h"
 #include "TestMessages.h"
 #include "KillAction.h"
 #include "ScanContext.h"
@@ -28,42 +30,8 @@ namespace {
 
 constexpr uint32_t kTimeoutMs = 30000;
 
-struct Seen {
-  std::string path;
-  bool infected;
-  int32_t index;
-  int32_t result;
-  std::string name;
-};
-
-// Records every object; the hook runs on the scan thread after the record is kept.
-class RecordingSink : public CCallback {
- public:
-  void OnScanned(const ScanRecord& r, const ScanStats& stats) override {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      seen.push_back({handset::Utf16ToUtf8(r.path), r.infected != 0, r.signatureIndex, r.result,
-                      handset::Utf16ToUtf8(r.virusName)});
-      sameStats &= r.stats == &stats;
-    }
-    changed.notify_all();
-    if (hook) hook(r);
-  }
-  std::vector<Seen> Snapshot() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return seen;
-  }
-  std::map<std::string, Seen> ByPath() {
-    std::map<std::string, Seen> out;
-    for (const Seen& s : Snapshot()) out[s.path] = s;
-    return out;
-  }
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<Seen> seen;
-  bool sameStats = true;
-  std::function<void(const ScanRecord&)> hook;
-};
+using handset::testing::RecordingSink;
+using Seen = handset::testing::ScannedObject;
 
 // A chooser tree given as a table: node -> children.
 class TableChooser : public IChosenItems {
@@ -73,12 +41,11 @@ class TableChooser : public IChosenItems {
   std::map<ItemId, std::vector<Item>> tree;
 };
 
-class ScanJobTest : public ::testing::Test {
+class ScanJobTest : public handset::testing::DeviceTest {
  protected:
   void SetUp() override {
-    root_ = MakeTempDir("scanjob");
-    ASSERT_TRUE(handset::Device::Create(root_ / "device"));
-    handset::Device::Use(root_ / "device");
+    DeviceTest::SetUp();
+    if (HasFatalFailure()) return;
     handset::EnsureMessageQueue();
     DrainMessages();
 
@@ -100,12 +67,9 @@ class ScanJobTest : public ::testing::Test {
   void TearDown() override {
     job_.Stop();
     job_.WaitForThread(kTimeoutMs);
-    handset::faults::Reset();
-    handset::Device::Use({});
-    RemoveTree(root_);
+    DeviceTest::TearDown();
   }
 
-  fs::path Store() const { return root_ / "device" / "store"; }
   void Plant(const std::string& rel, const std::vector<uint8_t>& bytes) { WriteBytes(Store() / rel, bytes); }
   void SetSetting(const char16_t* name, uint32_t value) {
     handset::RegistryKey key;
@@ -131,7 +95,6 @@ class ScanJobTest : public ::testing::Test {
     ASSERT_EQ(job_.WaitForThread(kTimeoutMs), handset::kWaitObject0);
   }
 
-  fs::path root_;
   std::vector<uint8_t> virusA_, virusB_;
   RecordingSink sink_;
   ScanStats stats_;
@@ -161,9 +124,9 @@ TEST_F(ScanJobTest, WholeStoreScanReportsPlantedFilesAndNotifies) {
     EXPECT_EQ(s.infected, planted) << path;
     EXPECT_EQ(s.result, 0) << path;
   }
-  EXPECT_EQ(seen["\\My Documents\\evil.exe"].name, "Worm.Cabir.a");
+  EXPECT_EQ(handset::Utf16ToUtf8(seen["\\My Documents\\evil.exe"].name), "Worm.Cabir.a");
   EXPECT_EQ(seen["\\My Documents\\evil.exe"].index, 20);
-  EXPECT_EQ(seen["\\Windows\\deep\\er\\x.dll"].name, "Trojan.Skuller.b");
+  EXPECT_EQ(handset::Utf16ToUtf8(seen["\\Windows\\deep\\er\\x.dll"].name), "Trojan.Skuller.b");
   EXPECT_EQ(seen["\\Windows\\deep\\er\\x.dll"].index, 21);
   EXPECT_TRUE(fs::exists(Store() / "My Documents/evil.exe"));  // ignore leaves it
   EXPECT_EQ(stats_.scanned, static_cast<int32_t>(seen.size()));
@@ -245,7 +208,7 @@ TEST_F(ScanJobTest, ExecutablesOnlyIsACaseSensitiveSubstringTest) {
   job_.SetChosenItems(&chooser);
   RunToEnd();
   std::set<std::string> paths;
-  for (const Seen& s : sink_.Snapshot()) paths.insert(s.path);
+  for (const Seen& s : sink_.Snapshot()) paths.insert(handset::Utf16ToUtf8(s.path));
   EXPECT_EQ(paths, (std::set<std::string>{"\\t\\a\\setup.exe.bak", "\\t\\a\\C.DLL", "\\t\\x.dll.d\\readme", "\\t\\y.EXE"}));
   EXPECT_EQ(stats_.scanned, 4);
   EXPECT_EQ(stats_.found, 4);
@@ -343,7 +306,7 @@ TEST_F(ScanJobTest, ChosenItemsWalkCheckedAndDescendIntoPartial) {
   job_.SetChosenItems(&chooser);
   RunToEnd();
   std::set<std::string> paths;
-  for (const Seen& s : sink_.Snapshot()) paths.insert(s.path);
+  for (const Seen& s : sink_.Snapshot()) paths.insert(handset::Utf16ToUtf8(s.path));
   EXPECT_EQ(paths, (std::set<std::string>{"\\A\\1", "\\A\\sub\\2", "\\B\\keep\\4"}));
   EXPECT_EQ(stats_.found, 3);
 }
@@ -381,7 +344,7 @@ TEST_F(ScanJobTest, WalkSkipsLinksAndPathsTooLongForTheHandset) {
   Plant("deep/near", virusA_);
   RunToEnd();
   std::set<std::string> paths;
-  for (const Seen& s : sink_.Snapshot()) paths.insert(s.path);
+  for (const Seen& s : sink_.Snapshot()) paths.insert(handset::Utf16ToUtf8(s.path));
   EXPECT_TRUE(paths.count("\\loop\\inside"));
   EXPECT_TRUE(paths.count("\\deep\\near"));
   for (const std::string& p : paths) {

@@ -8,19 +8,14 @@
 #include "ScanJob.h"
 #include "ScanRecord.h"
 #include "ScanStats.h"
-#include "handset/Device.h"
+#include "RecordingSink.h"
+#include "TempDevice.h"
 #include "handset/Messages.h"
 #include "handset/Process.h"
 
 using namespace enginetest;
 
 namespace {
-
-class CountingSink : public CCallback {
- public:
-  void OnScanned(const ScanRecord&, const ScanStats&) override { ++calls; }
-  std::atomic<int> calls{0};
-};
 
 class NoItems : public IChosenItems {
  public:
@@ -29,8 +24,9 @@ class NoItems : public IChosenItems {
 };
 
 TEST(ServiceBuildTest, RunningProgramsAreNotScanned) {
-  fs::path root = MakeTempDir("servicebuild");
-  ASSERT_TRUE(handset::Device::Create(root));
+  handset::testing::TempDevice device("servicebuild");
+  ASSERT_TRUE(device.Made());
+  const fs::path root = device.Root();
   std::vector<uint8_t> program;
   {
     std::ifstream in(fs::path(HANDSET_BIN_DIR) / "fixture" / "ProcTest.exe", std::ios::binary);
@@ -43,12 +39,11 @@ TEST(ServiceBuildTest, RunningProgramsAreNotScanned) {
   std::string error;
   ASSERT_TRUE(builder.AddSample("Trojan.Mobile.x", program, &error)) << error;
   WriteDb(root / "store" / "Program Files" / "Tarvel", builder);
-  handset::Device::Use(root);
   handset::EnsureMessageQueue();
   std::optional<handset::ProcessId> pid = handset::CreateProcess(u"\\Program Files\\Evil\\evil.exe", u"sleep");
   ASSERT_TRUE(pid.has_value());
 
-  CountingSink sink;
+  handset::testing::RecordingSink sink;
   ScanStats stats;
   ScanContext context;
   context.sink = &sink;
@@ -64,15 +59,13 @@ TEST(ServiceBuildTest, RunningProgramsAreNotScanned) {
     ASSERT_EQ(job.WaitForThread(30000), handset::kWaitObject0);
     EXPECT_TRUE(job.IsStopped());  // finished, with nothing to scan
   }
-  EXPECT_EQ(sink.calls, 0);
+  EXPECT_EQ(sink.Count(), 0u);
   EXPECT_EQ(stats.scanned, 0);
   auto process = handset::ProcessHandle::Open(*pid);
   ASSERT_TRUE(process);
   EXPECT_EQ(process->Wait(0), handset::kWaitTimeout);  // still running
   process->Terminate(0);
   process->Wait(30000);
-  handset::Device::Use({});
-  RemoveTree(root);
 }
 
 }  // namespace

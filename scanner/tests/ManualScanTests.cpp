@@ -10,6 +10,7 @@
 #include "CManualScan.h"
 #include "CScannerLog.h"
 #include "KillAction.h"
+#include "RecordingSink.h"
 #include "ScanRecord.h"
 #include "ScanStats.h"
 #include "ScannerTestSupport.h"
@@ -22,30 +23,8 @@ using scannertest::DeviceTest;
 namespace fs = std::filesystem;
 using scannertest::RandomBytes;
 
-struct Seen {
-  std::u16string path;
-  bool infected;
-  int32_t result;
-  std::u16string name;
-};
-
-class RecordingSink : public CCallback {
- public:
-  void OnScanned(const ScanRecord& record, const ScanStats& stats) override {
-    std::lock_guard<std::mutex> hold(mutex);
-    seen.push_back({record.path, record.infected != 0, record.result, record.virusName});
-    if (hook) hook(record);
-  }
-  std::vector<std::u16string> Paths() {
-    std::lock_guard<std::mutex> hold(mutex);
-    std::vector<std::u16string> out;
-    for (const Seen& s : seen) out.push_back(s.path);
-    return out;
-  }
-  std::mutex mutex;
-  std::vector<Seen> seen;
-  std::function<void(const ScanRecord&)> hook;
-};
+using handset::testing::RecordingSink;
+using Seen = handset::testing::ScannedObject;
 
 class ManualScanTest : public DeviceTest {
  protected:

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "DbWriter.h"
+#include "TempDevice.h"
 #include "TestFiles.h"
 #include "TestMessages.h"
-#include "handset/Device.h"
-#include "handset/FaultInjection.h"
 #include "handset/Messages.h"
 #include "handset/Registry.h"
 #include "handset/Text.h"
@@ -40,26 +39,15 @@ inline std::vector<uint8_t> LanguageFile(const std::string& utf8) {
   return bytes;
 }
 
-class DeviceTest : public ::testing::Test {
+class DeviceTest : public handset::testing::DeviceTest {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / ("kivce-" + std::to_string(handset::CurrentProcessId()) + "-" +
-                                         info->test_suite_name() + "-" + info->name());
-    fs::remove_all(root_);
-    ASSERT_TRUE(handset::Device::Create(root_));
-    handset::Device::Use(root_);
+    handset::testing::DeviceTest::SetUp();
+    if (HasFatalFailure()) return;
     handset::EnsureMessageQueue();
     DrainMessages();
   }
-  void TearDown() override {
-    handset::faults::Reset();
-    handset::Device::Use({});
-    // A program a test started may still be ending and writing its process table entry.
-    handset::testing::RemoveTree(root_);
-  }
 
-  fs::path Store() const { return root_ / "store"; }
   fs::path ProgramDir() const { return Store() / kProgramFolderRel; }
   void Plant(const std::string& rel, const std::vector<uint8_t>& bytes) { WriteBytes(Store() / rel, bytes); }
   bool InStore(const std::string& rel) const { return fs::exists(Store() / rel); }
@@ -95,8 +83,6 @@ class DeviceTest : public ::testing::Test {
       if (!handset::WaitMessage(timeoutMs)) return false;
     }
   }
-
-  fs::path root_;
 };
 
 }  // namespace scannertest

@@ -17,12 +17,14 @@
 
 namespace handset::testing {
 
+// One reported object: its path, whether it was infected, the signature's index, the
+// action's result and the virus's name.
 struct ScannedObject {
   std::u16string path;
   bool infected;
-  int32_t signatureIndex;
+  int32_t index;
   int32_t result;
-  std::u16string virusName;
+  std::u16string name;
 };
 
 class RecordingSink : public CCallback {

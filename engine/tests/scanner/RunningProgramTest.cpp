@@ -17,7 +17,8 @@
 #include "ScanJob.h"
 #include "ScanRecord.h"
 #include "ScanStats.h"
-#include "handset/Device.h"
+#include "RecordingSink.h"
+#include "TempDevice.h"
 #include "handset/FaultInjection.h"
 #include "handset/Messages.h"
 #include "handset/Process.h"
@@ -29,48 +30,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Removes a temporary tree; a file that a process of the device removes meanwhile is no error.
-inline void RemoveTree(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
-}
-
 constexpr uint32_t kTimeoutMs = 30000;
 constexpr const char16_t* kEvil = u"\\Program Files\\Evil\\EVIL.Exe";
 constexpr const char16_t* kGood = u"\\Program Files\\Good\\good.exe";
 
-struct Seen {
-  std::u16string path;
-  bool infected;
-  int32_t result;
-};
-
-class Sink : public CCallback {
- public:
-  void OnScanned(const ScanRecord& r, const ScanStats&) override {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      seen.push_back({r.path, r.infected != 0, r.result});
-    }
-    changed.notify_all();
-    if (hook) hook(r);
-  }
-  std::optional<Seen> Find(std::u16string_view path) {
-    std::lock_guard<std::mutex> lock(mutex);
-    for (const Seen& s : seen) {
-      if (s.path == path) return s;
-    }
-    return std::nullopt;
-  }
-  size_t Count() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return seen.size();
-  }
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<Seen> seen;
-  std::function<void(const ScanRecord&)> hook;
-};
+using handset::testing::RecordingSink;
+using Seen = handset::testing::ScannedObject;
 
 // The chooser with one checked folder.
 class OneFolder : public IChosenItems {
@@ -82,13 +47,11 @@ class OneFolder : public IChosenItems {
   }
 };
 
-class RunningProgramTest : public ::testing::Test {
+class RunningProgramTest : public handset::testing::DeviceTest {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("running-" + std::to_string(handset::CurrentProcessId()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    RemoveTree(root_);
-    ASSERT_TRUE(handset::Device::Create(root_));
+    DeviceTest::SetUp();
+    if (HasFatalFailure()) return;
     // Two copies of a device program that differ only in bytes appended after the program;
     // the signature samples those bytes.
     std::vector<uint8_t> evilTail(64), goodTail(64);
@@ -110,7 +73,6 @@ class RunningProgramTest : public ::testing::Test {
     fs::create_directories(root_ / "store" / "Docs");
     std::ofstream(root_ / "store" / "Docs" / "note.txt") << "just a note";
 
-    handset::Device::Use(root_);
     handset::EnsureMessageQueue();
     for (const char16_t* program : {kEvil, kGood}) {
       std::optional<handset::ProcessId> pid = handset::CreateProcess(program, u"sleep");
@@ -127,15 +89,13 @@ class RunningProgramTest : public ::testing::Test {
   void TearDown() override {
     job_.Stop();
     job_.WaitForThread(kTimeoutMs);
-    handset::faults::Reset();
     for (handset::ProcessId pid : pids_) {
       if (auto p = handset::ProcessHandle::Open(pid)) {
         p->Terminate(0);
         p->Wait(kTimeoutMs);
       }
     }
-    handset::Device::Use({});
-    RemoveTree(root_);
+    DeviceTest::TearDown();
   }
 
   size_t Install(const std::string& relative, const std::vector<uint8_t>& tail) {
@@ -170,9 +130,8 @@ class RunningProgramTest : public ::testing::Test {
   }
   bool Exists(const char* relative) { return fs::exists(root_ / "store" / relative); }
 
-  fs::path root_;
   std::vector<handset::ProcessId> pids_;
-  Sink sink_;
+  RecordingSink sink_;
   ScanStats stats_;
   ScanContext context_;
   OneFolder chooser_;
