@@ -12,23 +12,21 @@ handset=$bin/handset
 install_dir='\Program Files\Tarvel'
 product="$install_dir\\Sentrix\\"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
 # Two harmless samples, kept in build/samples for planting: the industry's standard
 # antivirus test file and a text of ours.
 samples=build/samples
 mkdir -p "$samples"
 printf '%s' 'X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*' >"$samples/eicar.com"
 printf '%s' 'Tarvel Sentrix harmless test sample number two.' >"$samples/sample2.txt"
-"$bin/kvsig" build --out "$work/db" \
+# The test signature files stay beside kvscan, which finds them there without --db.
+"$bin/kvsig" build --out "$bin" \
   EICAR.Test.File="$samples/eicar.com" Tarvel.Test.Sample="$samples/sample2.txt" >/dev/null
-"$bin/kvsig" verify "$work/db" >/dev/null
+"$bin/kvsig" verify "$bin" >/dev/null
 
 # A plain copy of the suite's files into the product folder (until the installer does it).
 push() { "$handset" push "$1" "$2"; }
-push "$work/db/TarvelDb.dat" "$product"
-push "$work/db/TarvelDbInfo.dat" "$product"
+push "$bin/TarvelDb.dat" "$product"
+push "$bin/TarvelDbInfo.dat" "$product"
 for file in KivCE.exe KvLog.dll muilng.dat KivCE.htm \
             CallWarden.exe SmsWarden.exe tskvw.exe tskvw112.png tskvw113.png Upgrade.exe Swapit.exe \
             KivSVC.dll SmsTrap.dll Update.dll kvsUi.dll; do

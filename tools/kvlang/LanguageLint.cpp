@@ -113,6 +113,11 @@ std::vector<LintWarning> LintLanguageFile(handset::Stream& stream) {
       continue;
     }
     const size_t equals = text.find(u'=');
+    if (open == 0 && close == std::u16string::npos) {
+      warn(read.lineNumber, "the header has no \"]\": it names no section, and the entries after it "
+                            "stay where they were");
+      continue;
+    }
     if (current == nullptr) {
       if (equals != std::u16string::npos && equals < text.find(u';'))
         warn(read.lineNumber, "the entry comes before any section header and is ignored");

@@ -5,12 +5,14 @@
 //   kvlang build SOURCE OUT               turn a UTF-8 source into the UTF-16LE file, which
 //                                         must pass lint
 // Exit codes: 0 fine, 1 warnings, 2 an unreadable file or a usage error.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "LanguageLint.h"
 #include "LanguageTable.h"
+#include "handset/Device.h"
 #include "handset/FileStore.h"
 #include "handset/Text.h"
 
@@ -18,11 +20,20 @@ namespace {
 
 std::u16string Arg(const char* s) { return handset::Utf8ToUtf16(s); }
 
+constexpr const char* kUsage =
+    "usage: kvlang get FILE SECTION KEY DEFAULT\n"
+    "       kvlang lint FILE\n"
+    "       kvlang build SOURCE OUT\n"
+    "\n"
+    "get    print the text a program of the suite shows for KEY of SECTION in the language\n"
+    "       file FILE (DEFAULT when it has none)\n"
+    "lint   warn about every trap of the language file FILE (UTF-16LE, as muilng.dat)\n"
+    "build  turn the UTF-8 source SOURCE (as common/lang/muilng.en.txt) into the language\n"
+    "       file OUT; a source with traps is not built\n"
+    "Exit status: 0 fine, 1 warnings, 2 an unreadable file or a usage error.\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: kvlang get FILE SECTION KEY DEFAULT\n"
-               "       kvlang lint FILE\n"
-               "       kvlang build SOURCE OUT\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -40,8 +51,13 @@ int Get(const char* file, const char* section, const char* key, const char* def)
   return 0;
 }
 
-int Report(const char* file, handset::Stream& stream) {
-  const auto warnings = LintLanguageFile(stream);
+// Prints the warnings, those of a line first in line order: the earliest fault of a line
+// is usually the cause, and what the whole file misses often follows from it. Returns the
+// line of the first warning of a line (0 for none) through firstLine.
+int Report(const char* file, handset::Stream& stream, uint32_t* firstLine = nullptr) {
+  auto warnings = LintLanguageFile(stream);
+  std::stable_partition(warnings.begin(), warnings.end(), [](const LintWarning& w) { return w.line != 0; });
+  if (firstLine != nullptr) *firstLine = !warnings.empty() ? warnings[0].line : 0;
   for (const auto& w : warnings) {
     if (w.line == 0) std::printf("%s: warning: %s\n", file, w.message.c_str());
     else std::printf("%s:%u: warning: %s\n", file, w.line, w.message.c_str());
@@ -49,10 +65,36 @@ int Report(const char* file, handset::Stream& stream) {
   return warnings.empty() ? 0 : 1;
 }
 
+// Whether the bytes look like the UTF-8 source rather than a language file: a language
+// file is UTF-16LE, so its brackets, equals signs and line ends all bring zero bytes.
+bool LooksLikeSource(handset::Stream& stream) {
+  char head[65536];
+  const size_t n = stream.Read(head, 1, sizeof head);
+  stream.Seek(0, 0);
+  if (n == 0 || std::memchr(head, 0, n) != nullptr) return false;
+  size_t whole = n;
+  // A read that ends inside a character is cut before it.
+  while (whole > 0 && whole > n - 4 && (static_cast<unsigned char>(head[whole - 1]) & 0xC0) == 0x80) --whole;
+  if (whole > 0 && static_cast<unsigned char>(head[whole - 1]) >= 0xC0) --whole;
+  for (char16_t u : handset::Utf8ToUtf16(std::string_view(head, whole))) {
+    if (u >= 0xDC80 && u <= 0xDCFF) return false;  // not UTF-8 either
+  }
+  return true;
+}
+
 int Lint(const char* file) {
   auto stream = handset::Stream::Open(Arg(file), u"rb");
   if (!stream) {
     std::fprintf(stderr, "kvlang: %s: cannot be read\n", file);
+    return 2;
+  }
+  if (LooksLikeSource(*stream)) {
+    std::fprintf(stderr,
+                 "kvlang: %s is UTF-8 text, the source of a language file, not a language file.\n"
+                 "Build the language file from it and lint that:\n"
+                 "  kvlang build %s muilng.dat && kvlang lint muilng.dat\n"
+                 "(the build itself refuses a source with traps and names them).\n",
+                 file, file);
     return 2;
   }
   return Report(file, *stream);
@@ -96,10 +138,16 @@ int Build(const char* source, const char* target) {
   }
   auto stream = handset::Stream::Open(out, u"rb");
   if (!stream) return 2;
-  const int result = Report(source, *stream);
+  uint32_t firstLine = 0;
+  const int result = Report(source, *stream, &firstLine);
   stream->Close();
   if (result != 0) {
-    std::fprintf(stderr, "kvlang: %s: not built, the source has traps\n", target);
+    std::fflush(stdout);  // the warnings come before the verdict, also in one stream
+    if (firstLine != 0) {
+      std::fprintf(stderr, "kvlang: %s: not built, the source has traps (the first on line %u)\n", target, firstLine);
+    } else {
+      std::fprintf(stderr, "kvlang: %s: not built, the source has traps\n", target);
+    }
     handset::DeleteFile(out);
   }
   return result;
@@ -108,6 +156,14 @@ int Build(const char* source, const char* target) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A host tool: its files are host paths, whatever device the environment names.
+  handset::Device::Use({});
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   if (command == "get" && argc == 6) return Get(argv[2], argv[3], argv[4], argv[5]);

@@ -10,6 +10,7 @@
 // The file is mapped and its entries printed one by one as they are read, so memory stays
 // a small, fixed amount beside the mapping whatever the number of entries.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "LogEntry.h"
 #include "LogReader.h"
+#include "handset/Device.h"
 #include "handset/FileStore.h"
 #include "handset/Text.h"
 
@@ -76,11 +78,24 @@ int Print(const char* name) {
   return 0;
 }
 
+constexpr const char* kUsage =
+    "usage: kvlog FILE\n"
+    "Prints the entries of the event log FILE (KVS.Log), oldest first, one per line:\n"
+    "date, time and event, separated by tabs.\n"
+    "Exit status: 0 fine, 1 the file is damaged (what survived is printed), 2 the file\n"
+    "cannot be read, memory ran out, or a usage error.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A host tool: FILE is a host path, whatever device the environment names.
+  handset::Device::Use({});
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: kvlog FILE\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   try {

@@ -22,6 +22,7 @@
 #include "ScanTarget.h"
 #include "SignatureDb.h"
 #include "VirusNameTable.h"
+#include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/FileStore.h"
 #include "handset/Json.h"
@@ -423,6 +424,8 @@ int LoadTable(const std::u16string& folder, Table& table) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A host tool: every path is a host path, whatever device the environment names.
+  handset::Device::Use({});
   Options options;
   int exitCode = 0;
   if (!ParseOptions(argc, argv, options, exitCode)) return exitCode;
@@ -437,7 +440,11 @@ int main(int argc, char** argv) {
     int state = which == 0 ? LoadTable(folder, signatures) : LoadTable(folder, names);
     const char* file = which == 0 ? "TarvelDb.dat" : "TarvelDbInfo.dat";
     if (state == 1) {
-      std::fprintf(stderr, "kvscan: no database: cannot open %s/%s\n", db.c_str(), file);
+      std::fprintf(stderr,
+                   "kvscan: no database: cannot open %s/%s\n"
+                   "Point --db at the folder of TarvelDb.dat and TarvelDbInfo.dat (kvscan --db DIR PATH...);\n"
+                   "kvsig build --out DIR NAME=FILE... makes one, and tools/run.sh leaves test ones beside kvscan.\n",
+                   db.c_str(), file);
       return 2;
     }
     if (state == 2) {

@@ -1,5 +1,7 @@
 // kvsig: builds, lists and verifies signature database pairs (TarvelDb.dat, TarvelDbInfo.dat).
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include "Matcher.h"
 #include "SignatureDb.h"
 #include "VirusNameTable.h"
+#include "handset/Device.h"
 #include "handset/Text.h"
 
 namespace {
@@ -93,6 +96,17 @@ int Build(int argc, char** argv) {
       return 2;
     }
   }
+  // The name table keeps three parts; a shorter name is written with empty parts, and the
+  // scanner reports it as written.
+  for (const auto& [name, file] : samples) {
+    size_t dots = static_cast<size_t>(std::count(name.begin(), name.end(), '.'));
+    if (dots < 2) {
+      std::fprintf(stderr,
+                   "kvsig: %s: a virus name has three dot-separated parts (as in Worm.Cabir.a); "
+                   "this one is written as \"%s%s\"\n",
+                   name.c_str(), name.c_str(), dots == 0 ? ".." : ".");
+    }
+  }
   builder.AddFiller(static_cast<uint32_t>(filler), seed);
   std::string error;
   if (!builder.Write(out, &error)) {
@@ -151,12 +165,16 @@ int Verify(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A host tool: its folders and files are host paths, whatever device the environment names.
+  handset::Device::Use({});
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
   if (argc < 2) return Usage(nullptr);
   std::string command = argv[1];
-  if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
   if (command == "build") return Build(argc - 2, argv + 2);
   if ((command == "list" || command == "verify") && argc == 3) {
     return command == "list" ? List(argv[2]) : Verify(argv[2]);

@@ -199,4 +199,26 @@ TEST_F(LanguageLintTest, UnreadableFilesAndTrapsGiveNonZeroExits) {
   EXPECT_FALSE(fs::exists(dir_ / "out.dat"));
 }
 
+// The UTF-8 source is named as the source, with the way to build and lint the file; a
+// build names the first real fault first, before what the whole file misses.
+TEST_F(LanguageLintTest, TheSourceIsNamedAndABuildNamesTheFirstFaultFirst) {
+  std::string out;
+  const std::string source = (dir_ / "muilng.en.txt").string();
+  std::ofstream(source) << "Texts of the suite, UTF-8.\n[kivce]\nIDS_APP_TITLE=杀毒\n";
+  EXPECT_EQ(RunKvlang("lint " + source + " 2>&1", &out), 2);
+  EXPECT_NE(out.find("is UTF-8 text, the source of a language file"), std::string::npos) << out;
+  EXPECT_NE(out.find("kvlang build " + source + " muilng.dat"), std::string::npos) << out;
+  EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+
+  const fs::path broken = dir_ / "broken.txt";
+  std::ofstream(broken) << "[upgrade\napp_title=x\n";
+  EXPECT_EQ(RunKvlang("build " + broken.string() + " " + (dir_ / "b.dat").string() + " 2>&1", &out), 1);
+  EXPECT_EQ(out.rfind(broken.string() + ":1: warning: the header has no \"]\"", 0), 0u) << out;
+  EXPECT_NE(out.find("(the first on line 1)"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(dir_ / "b.dat"));
+
+  EXPECT_EQ(RunKvlang("--help", &out), 0);
+  EXPECT_EQ(out.rfind("usage: kvlang get", 0), 0u) << out;
+}
+
 }  // namespace

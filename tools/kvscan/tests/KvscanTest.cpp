@@ -333,6 +333,54 @@ TEST_F(KvscanTest, PlainOutputShowsControlCharactersEscaped) {
   EXPECT_NE(json.out.find("{\"path\":\"t9/\\u001b]0;owned\\u0007\\u001b[2J.com\""), std::string::npos) << json.out;
 }
 
+// The host tools work on host paths whatever HANDSET_DEVICE names, print their usage on
+// standard output for --help and -h, and never exit 2 without saying why.
+TEST_F(KvscanTest, HostToolsWorkOnHostPathsAndSayWhatWentWrong) {
+  // A log of one entry, for kvlog.
+  Put("KVS.Log", std::string("\x01\0\0\0\x01\0a\x01\0b\x01\0c", 13));
+  fs::create_directories(dir_ / "device/store");
+  const std::string device = "HANDSET_DEVICE=" + Quote((dir_ / "device").string()) + " ";
+  struct Case {
+    const char* what;
+    std::string command;
+    int status;
+    const char* out;  // part of standard output, or ""
+    const char* err;  // part of standard error, or "" for none
+  } cases[] = {
+      {"kvscan", device + Tool("kvscan") + " --db db tree/tiny.com", 1, "tree/tiny.com: Virus.Tiny.c FOUND", ""},
+      {"kvscan, no database", device + Tool("kvscan") + " --db nodb tree", 2, "", "--db"},
+      {"kvsig", device + Tool("kvsig") + " verify db", 0, "TarvelDb.dat: OK", ""},
+      {"kvlog", device + Tool("kvlog") + " KVS.Log", 0, "a\tb\tc\n", ""},
+      {"kvlang", device + Tool("kvlang") + " lint " + Quote(std::string(HANDSET_BIN_DIR) + "/muilng.dat"), 0, "", ""},
+      {"kvsig, a short name", Tool("kvsig") + " build --out short Cabir=samples/Virus.Tiny.c", 0, "",
+       "this one is written as \"Cabir..\""},
+      {"kvsig, two parts", Tool("kvsig") + " build --out short2 Worm.Cabir=samples/Virus.Tiny.c", 0, "",
+       "written as \"Worm.Cabir.\""},
+      {"kvlog, no file", Tool("kvlog"), 2, "", "usage: kvlog"},
+      {"kvlang, nonsense", Tool("kvlang") + " nonsense", 2, "", "usage: kvlang"},
+      {"kvsig, nonsense", Tool("kvsig") + " nonsense", 2, "", "unknown or incomplete command"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = Run(c.command);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << c.what << ": " << r.out;
+    if (*c.err) {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+    } else {
+      EXPECT_EQ(r.err, "") << c.what;
+    }
+  }
+  for (const char* tool : {"kvscan", "kvsig", "kvlog", "kvlang"}) {
+    for (const std::string& args : {std::string(" --help"), std::string(" -h"), std::string(" build --help")}) {
+      if (args == " build --help" && std::string(tool) != "kvsig" && std::string(tool) != "kvlang") continue;
+      Outcome r = Run(Tool(tool) + args);
+      EXPECT_EQ(r.status, 0) << tool << args << r.err;
+      EXPECT_NE(r.out.find("sage: "), std::string::npos) << tool << args << r.out;
+      EXPECT_EQ(r.err, "") << tool << args;
+    }
+  }
+}
+
 TEST_F(KvscanTest, JsonAndExecutablesOnly) {
   Outcome r = Scan("--json --exe-only tree");
   EXPECT_EQ(r.status, 1) << r.err;
