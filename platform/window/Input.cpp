@@ -68,6 +68,8 @@ bool RouteText(const std::u16string& text) {
   WindowHandle top = ActiveTopLevel();
   WindowHandle target = GetFocus();
   if (!target || TopLevelOf(target) != top) return false;
+  // Text is typed into a field only: a focused list or button is no place for it.
+  if (!EqualsNoCase(GetClassName(target), kEditClass)) return false;
   for (char16_t c : text) {
     if (!IsWindow(target)) return false;
     SendMessage(target, kWmChar, c, 0);

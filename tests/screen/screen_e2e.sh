@@ -10,6 +10,7 @@ source "$(dirname "$0")/../screen-helpers.sh"
 "$handset" push "$bin/scenario/ScreenTest.exe" '\Program Files\ScreenTest\ScreenTest.exe'
 boot=$("$handset" boot)
 [[ $boot == screen:\ http://127.0.0.1:*/screen\?token=* ]] || fail "boot printed: $boot"
+[[ $(stat -c %a "$HANDSET_DEVICE") == 700 ]] || fail "the device folder is not private"
 [[ $(stat -c %a "$HANDSET_DEVICE/run") == 700 ]] || fail "the run folder is not private"
 [[ $(stat -c %a "$HANDSET_DEVICE/run/shell.sock") == 600 ]] || fail "the shell's socket is not private"
 # A second boot finds the running shell and starts nothing.
@@ -41,6 +42,8 @@ expect "[47]"
 expect "[471]"
 "$handset" key F1
 expect "== 屏幕测试 ==" "号码 471"
+# The list has the focus now: there is no field to type into, and the command says so.
+"$handset" type "5" 2>/dev/null && fail "text was typed with no field focused"
 
 # A question on the right soft key, answered by a tap on its button.
 "$handset" key F2
