@@ -152,6 +152,7 @@ const LanguageText kTexts[] = {
      u"号段黑名单，必须以字符'*'结尾，字符'*'前的号码长度至少2位且不超过6位。", T},
     {u"callwarden", u"IDS_NUMBEREXITING", u"列表中已经存在此号码！", T},
     {u"callwarden", u"IDS_NOTISNULL", u"姓名、号码不能为空！", T},
+    {u"callwarden", u"IDS_SAVEFAIL", u"黑名单保存失败！", T},  // said when an added entry cannot be saved
     {u"callwarden", u"IDS_APP_TITLE", u"来电防火墙", T},
     {u"callwarden", u"IDS_MOBILEPHONE", u"移动电话", T},
     {u"callwarden", u"IDS_BUSINESSPHONE", u"工作电话", T},
@@ -166,6 +167,8 @@ const LanguageText kTexts[] = {
     {u"callwarden", u"40006", u"删除", L},
     {u"callwarden", u"40007", u"编辑", L},
     {u"callwarden", u"40008", u"设置", L},
+    {u"callwarden", u"40002", u"菜单", L},  // the main bar's key that opens menu 107
+    {u"callwarden", u"103", u"40004,40002$", B},
     {u"callwarden", u"IDS_LH_NAME", u"姓名", T},
     {u"callwarden", u"IDS_LH_NUMBER", u"号码", T},
     {u"callwarden", u"1004", u"", L},  // the settings label has no built-in text of its own
@@ -176,6 +179,8 @@ const LanguageText kTexts[] = {
     {u"callwarden", u"40015", u"反选", L},
     {u"callwarden", u"40022", u"取消", L},
     {u"callwarden", u"40013", u"下一步", L},
+    {u"callwarden", u"40012", u"工具", L},  // the picker's first tools key
+    {u"callwarden", u"118", u"40012,40013$", B},
     {u"callwarden", u"IDS_DLGSELTITLE", u"选择电话类型", T},
     {u"callwarden", u"IDS_LISTSEL_PHONE", u"电话", T},
     {u"callwarden", u"IDS_TELSEL_PROMT", u"请选择电话类型", T},
@@ -184,6 +189,8 @@ const LanguageText kTexts[] = {
     {u"callwarden", u"40021", u"上一步", L},
     {u"callwarden", u"2", u"取消", L},
     {u"callwarden", u"1", u"完成", L},
+    {u"callwarden", u"40019", u"工具", L},  // the picker's second tools key
+    {u"callwarden", u"119", u"40019,1$", B},
     {u"callwarden", u"IDS_DLGCTTITLE", u"选择电话号码", T},
 
     // The SMS filter manager: entry dialog, main window, settings and contact picker.

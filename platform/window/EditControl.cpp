@@ -1,5 +1,6 @@
 // The edit field: typed characters are appended, the erase key removes the last one; in
-// number mode (kEsNumber or the numbers input mode) only digits are taken.
+// number mode only digits are taken (kEsNumber), or what a phone number may hold: digits,
+// "*", "#" and "+" (the numbers input mode).
 #include "WindowSystem.h"
 
 namespace handset::windows {
@@ -37,8 +38,9 @@ intptr_t EditProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, 
         text.pop_back();
       } else {
         if (c < 0x20) return 0;
-        bool numbers = (style & kEsNumber) || data->inputMode == kImNumbers;
-        if (numbers && (c < u'0' || c > u'9')) return 0;
+        const bool digit = c >= u'0' && c <= u'9';
+        if ((style & kEsNumber) && !digit) return 0;
+        if (data->inputMode == kImNumbers && !digit && c != u'*' && c != u'#' && c != u'+') return 0;
         if (text.size() >= data->limit) return 0;
         text += c;
       }

@@ -1,0 +1,60 @@
+// The call-blocking manager's program-wide state and its start-up steps without windows.
+#include "CCallWarden.h"
+
+#include "CallWardenIds.h"
+#include "PlatformType.h"
+#include "handset/Device.h"
+#include "handset/Dialog.h"
+#include "handset/Resources.h"
+
+namespace {
+constexpr size_t kMaxTitle = 100;
+}
+
+CCallWarden& CCallWarden::Get() {
+  static CCallWarden* app = new CCallWarden();  // lives to the process's end, like its window
+  return *app;
+}
+
+bool CCallWarden::Initialise(handset::ModuleHandle module, const std::u16string& folder) {
+  instance = module;
+  programFolder = folder;
+  table = std::make_unique<LanguageTable>();
+  std::u16string path = programFolder + u"muilng.dat";
+  if (!table->Load(path.c_str(), kCallWardenSection)) {
+    table.reset();
+    return false;
+  }
+  className = handset::LoadString(instance, res::kClassName).substr(0, kMaxTitle);
+  title = Text(u"IDS_APP_TITLE", u"来电防火墙").substr(0, kMaxTitle);
+  platformType = DetectPlatformType();
+  handset::ScreenSize screen = handset::GetScreenSize();
+  screenKind = screen.width == 176 && screen.height == 220   ? 1
+               : screen.width == 240 && screen.height == 320 ? 2
+               : screen.width == 480 && screen.height == 640 ? 3
+                                                             : 0;
+  backgroundPicture = screenKind == 2 ? res::kBackgroundMedium : res::kBackground;
+  return true;
+}
+
+void CCallWarden::LoadList() {
+  list.ClearEntries();
+  list.LoadBlackList(ListFilePath(platformType, kBlockListFile));
+}
+
+void CCallWarden::Reset() {
+  if (mainWindow && handset::IsWindow(mainWindow)) handset::DestroyWindow(mainWindow);
+  mainWindow = bar = listView = nullptr;
+  list = BlockList();
+  editMode = kModeAdd;
+  editPosition = -1;
+  table.reset();
+}
+
+std::u16string CCallWarden::Text(const char16_t* key, const char16_t* def) {
+  return Lookup(table.get(), kCallWardenSection, key, def);
+}
+
+int CCallWarden::Message(const char16_t* key, const char16_t* def, uint32_t type) {
+  return handset::MessageBox(nullptr, Text(key, def), title, handset::kMbOk | type);
+}

@@ -1,0 +1,185 @@
+// The main window, its list of blocked numbers, commands and row drawing.
+#include "MainWindow.h"
+
+#include "CCallWarden.h"
+#include "CListViewItemTextGetter.h"
+#include "CMuiMenuBar.h"
+#include "CallWardenIds.h"
+#include "Dialogs.h"
+#include "PlatformType.h"
+#include "handset/Dialog.h"
+#include "handset/Menu.h"
+
+namespace {
+
+// The Pocket PC's soft-key bar covers the bottom of the client area.
+constexpr int kPocketBarHeight = 26;
+
+int SelectedRow() {
+  return static_cast<int>(handset::SendMessage(CCallWarden::Get().listView, handset::kLvmGetSelectionMark));
+}
+
+void FillList() {
+  CCallWarden& app = CCallWarden::Get();
+  handset::SendMessage(app.listView, handset::kLvmDeleteAllItems);
+  for (const BlockEntry& entry : app.list.Entries()) AppendRow(EntryName(entry), EntryNumber(entry));
+  handset::ListViewSetItemState(app.listView, 0, handset::kLvisSelected | handset::kLvisFocused,
+                                handset::kLvisSelected | handset::kLvisFocused);
+}
+
+void DeleteSelected() {
+  CCallWarden& app = CCallWarden::Get();
+  int row = SelectedRow();
+  if (row < 0) return;
+  BlockList changed = app.list;
+  if (!changed.RemoveEntry(static_cast<size_t>(row))) return;
+  // The list in memory changes only with the file, so the two never disagree.
+  if (!changed.SaveBlackList()) return;
+  app.list = changed;
+  handset::SendMessage(app.listView, handset::kLvmDeleteItem, static_cast<uintptr_t>(row));
+  handset::ListViewSetItemState(app.listView, 0, handset::kLvisSelected | handset::kLvisFocused,
+                                handset::kLvisSelected | handset::kLvisFocused);
+}
+
+void CreateContent(handset::WindowHandle window) {
+  CCallWarden& app = CCallWarden::Get();
+  handset::SoftKeyBarInfo info;
+  info.owner = window;
+  info.barId = res::kMainBar;
+  info.instance = app.instance;
+  CMuiMenuBar bar(app.table.get());
+  app.bar = bar.Create(&info, kCallWardenSection);
+  if (!app.bar) return;  // the window stays empty
+  handset::Rect area;
+  handset::GetClientRect(window, &area);
+  if (app.platformType == kPlatformPocketPc) area.bottom -= kPocketBarHeight;
+  app.listView = handset::CreateWindow(
+      handset::kListViewClass, u"",
+      handset::kWsChild | handset::kWsVisible | handset::kLvsReport | handset::kLvsSingleSel |
+          handset::kLvsOwnerDrawFixed,
+      0, 0, area.Width(), area.Height(), window, ctl::kList, app.instance);
+  if (!app.listView) return;
+  handset::SendMessage(app.listView, handset::kLvmSetExtendedStyle, 0, handset::kLvsExFullRowSelect);
+  handset::ListViewInsertColumn(app.listView, 0, app.Text(u"IDS_LH_NAME", u"姓名"), area.Width() / 3);
+  handset::ListViewInsertColumn(app.listView, 1, app.Text(u"IDS_LH_NUMBER", u"号码"), area.Width() * 2 / 3);
+  FillList();
+}
+
+intptr_t MainWindowProc(handset::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  CCallWarden& app = CCallWarden::Get();
+  switch (message) {
+    case handset::kWmCreate:
+      app.mainWindow = window;
+      CreateContent(window);
+      return 0;
+    case handset::kWmSize:
+      if (wParam == handset::kSizeMinimized) handset::PostQuitMessage(0);
+      return 0;
+    case handset::kWmActivate:
+    case handset::kWmSetFocus:
+      if ((message == handset::kWmSetFocus || handset::LowWord(wParam) != handset::kWaInactive) && app.listView) {
+        handset::SetFocus(app.listView);
+      }
+      return 0;
+    case handset::kWmDrawItem: {
+      auto* item = reinterpret_cast<const handset::DrawItemInfo*>(lParam);
+      if (item && item->controlId == static_cast<uint32_t>(ctl::kList)) DrawListRow(*item);
+      return 1;
+    }
+    case handset::kWmCommand:
+      RunMainCommand(window, static_cast<int>(handset::LowWord(wParam)));
+      return 0;
+    case handset::kWmClose:
+      handset::DestroyWindow(window);
+      return 0;
+    case handset::kWmDestroy:
+      if (app.mainWindow == window) {
+        app.mainWindow = app.bar = app.listView = nullptr;
+        handset::PostQuitMessage(0);
+      }
+      return 0;
+  }
+  return handset::DefWindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+bool RegisterMainWindowClass() {
+  CCallWarden& app = CCallWarden::Get();
+  handset::WindowClass c;
+  c.style = handset::kCsHRedraw | handset::kCsVRedraw;
+  c.procedure = MainWindowProc;
+  c.instance = app.instance;
+  c.background = 0xFFFFFF;
+  c.className = app.className;
+  return handset::RegisterClass(c);
+}
+
+handset::WindowHandle CreateMainWindow() {
+  CCallWarden& app = CCallWarden::Get();
+  return handset::CreateWindow(app.className, app.title, handset::kWsVisible, handset::kUseDefault,
+                               handset::kUseDefault, handset::kUseDefault, handset::kUseDefault, nullptr, 0,
+                               app.instance);
+}
+
+void RunMainCommand(handset::WindowHandle window, int command) {
+  CCallWarden& app = CCallWarden::Get();
+  if (!app.listView) return;
+  switch (command) {
+    case cmd::kNew:
+    case cmd::kAdd:
+      app.editMode = kModeAdd;
+      app.editPosition = -1;
+      RunEntryDialog(window);
+      break;
+    case cmd::kEdit: {
+      int row = SelectedRow();
+      if (row < 0) break;
+      app.editMode = kModeEdit;
+      app.editPosition = row;
+      RunEntryDialog(window);
+      break;
+    }
+    case cmd::kDelete: DeleteSelected(); break;
+    case cmd::kSettings: RunSettingsDialog(window); break;
+    case cmd::kImport: RunContactPicker(window); break;
+    case cmd::kExit: handset::DestroyWindow(window); break;
+  }
+  if (app.listView) handset::SetFocus(app.listView);
+}
+
+void AppendRow(std::u16string_view name, std::u16string_view number) {
+  CCallWarden& app = CCallWarden::Get();
+  int row = handset::ListViewInsertItem(app.listView, handset::ListViewGetItemCount(app.listView), name);
+  if (row >= 0) handset::ListViewSetItemText(app.listView, row, 1, number);
+}
+
+void DrawListRow(const handset::DrawItemInfo& item) {
+  CCallWarden& app = CCallWarden::Get();
+  handset::WindowHandle list = item.item;
+  const bool selected = (item.state & handset::kOdsSelected) != 0;
+  if (app.backgroundPicture) {
+    handset::DrawPicture(item.surface, app.instance, app.backgroundPicture, item.rect);
+  } else {
+    handset::FillRect(item.surface, item.rect, handset::GetSysColor(handset::kColorWindow));
+  }
+  if (selected) handset::FillRect(item.surface, item.rect, handset::GetSysColor(handset::kColorHighlight));
+  handset::SetTextColor(item.surface, handset::GetSysColor(selected ? handset::kColorHighlightText
+                                                                     : handset::kColorWindowText));
+  // A blank is about 4 pixels wide in the list's font.
+  constexpr int kBlank = 4;
+  handset::Rect client;
+  handset::GetClientRect(list, &client);
+  const int widths[2] = {client.Width() / 3, client.Width() * 2 / 3};
+  int left = item.rect.left;
+  for (int column = 0; column < 2; ++column) {
+    CListViewItemTextGetter getter;
+    const char16_t* text = getter.GetText(list, item.itemId, column);
+    handset::Rect cell{left + (column == 0 ? kBlank : 2 * kBlank), item.rect.top, left + widths[column] - 2 * kBlank,
+                       item.rect.bottom};
+    handset::DrawText(item.surface, text, cell,
+                      handset::kDtLeft | handset::kDtSingleLine | handset::kDtVCenter | handset::kDtNoPrefix);
+    left += widths[column];
+  }
+  if ((item.state & handset::kOdsFocus) && handset::GetFocus() == list) handset::DrawFocusRect(item.surface, item.rect);
+}

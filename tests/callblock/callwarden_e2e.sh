@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Call blocking as a person sets it up through the screen: entries added in CallWarden
+# (an exact number and a wildcard) and the editor's refusals, the calls that are dropped
+# and the ones that ring, the settings dialog letting everyone through, an entry deleted
+# and edited that is in force at the next call, a contact picked into the list, and a
+# second start.
+set -euo pipefail
+bin=$1
+# shellcheck source=../screen-helpers.sh
+source "$(dirname "$0")/../screen-helpers.sh"
+reg() { "$handset" reg set "$@" >/dev/null; }
+call() {
+  local out
+  out=$("$handset" call "$@") || fail "handset call $* failed"
+  echo "${out%% *}"
+}
+dropped() { [[ $(call -- "$1") == dropped ]] || fail "$1 was not dropped"; }
+rings() { [[ $(call --ring-seconds 1 -- "$1") == rang ]] || fail "$1 was dropped"; }
+# Adds an entry through the New key and the entry dialog.
+add_entry() {
+  "$handset" key F1
+  expect "== Add ==" "Name:" "Number:" "-- [OK] [Cancel] --"
+  "$handset" type "$1"
+  "$handset" key down
+  "$handset" type "$2"
+  "$handset" key F1
+}
+
+product='\Program Files\Tarvel\Sentrix\'
+"$handset" create >/dev/null
+for file in "$bin/KivSVC.dll" "$bin/CallWarden.exe" "$bin/muilng.dat" "$bin/callwarden105.png" \
+  "$bin/callwarden109.png" "$bin/callwarden110.png"; do
+  "$handset" push "$file" "$product"
+done
+reg 'HKCU\SOFTWARE\Tarvel' InstallDir --sz '\Program Files\Tarvel'
+reg 'HKCU\SOFTWARE\Tarvel' RealTimeMon --dword 0
+reg 'HKCU\SOFTWARE\Tarvel\CallWarden' Settings --dword 0
+reg 'HKLM\Services\KivSVC' Dll --sz "${product}KivSVC.dll"
+reg 'HKLM\Services\KivSVC' Prefix --sz KVS
+reg 'HKLM\Services\KivSVC' Index --dword 0
+"$handset" contacts add Lei Li --mobile 13900000009 --home 01066660000
+"$handset" contacts add '' Wang --mobile 13900000009
+HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
+trace="$HANDSET_DEVICE/store/Program Files/Tarvel/Sentrix/KivSvc.log"
+for _ in $(seq 1 100); do grep -q 'MS_SIPBUTTON' "$trace" 2>/dev/null && break; sleep 0.1; done
+
+"$handset" run "${product}CallWarden.exe" >/dev/null
+expect "== Call Firewall ==" "Name | Number" "-- [New] [Menu] --"
+add_entry Zhang 13700000001
+expect "== Call Firewall ==" "Zhang 13700000001"
+add_entry Beijing '0108*'
+expect "== Call Firewall ==" "Beijing 0108*"
+# The editor's refusals leave the dialog open.
+add_entry Short '1*'
+expect "(information) A number range must end with the character '*', with 2 to 6 digits before the '*'." "-- [OK] --"
+"$handset" key F1
+expect "== Add ==" "[Short]" "[1*] (123)"
+"$handset" key F2
+add_entry Again 13700000001
+expect "(information) This number is already in the list!"
+"$handset" key F1
+"$handset" key F2
+expect "== Call Firewall =="
+refuse "Short" "Again"
+
+dropped +8613700000001
+dropped 01081234567
+rings 13800000000
+
+# Settings: "Answer as usual" lets everyone through; back to "Reject the call".
+"$handset" key F2
+expect "-- menu --" "Add" "Import" "Delete" "Edit" "Settings"
+"$handset" tap Settings
+expect "== Settings ==" "When a listed number calls:" "< Reject the call >" "-- [OK] [Cancel] --"
+"$handset" key right
+expect "< Answer as usual >"
+"$handset" key F1
+expect "== Call Firewall =="
+[[ $("$handset" reg get 'HKCU\SOFTWARE\Tarvel\CallWarden' Settings) == *1* ]] || fail "Settings is not 1"
+rings +8613700000001
+rings 01081234567
+"$handset" key F2
+"$handset" tap Settings
+expect "< Answer as usual >"
+"$handset" key left F1
+expect "== Call Firewall =="
+dropped +8613700000001
+
+# Deleting and editing are in force for the next call, with nothing restarted.
+"$handset" tap Beijing
+"$handset" key F2
+"$handset" tap Delete
+expect "== Call Firewall ==" "Zhang 13700000001"
+refuse "Beijing"
+rings 01081234567
+"$handset" tap Zhang
+"$handset" key F2
+"$handset" tap Edit
+expect "== Edit ==" "[Zhang]" "[13700000001] (123)"
+"$handset" key down
+for _ in $(seq 1 11); do "$handset" key back; done
+"$handset" type 13800000000
+"$handset" key F1
+expect "== Call Firewall ==" "Zhang 13800000000"
+dropped 13800000000
+rings +8613700000001
+
+# A contact's numbers picked into the list: mobile and home ticked, the second contact's
+# equal number skipped.
+"$handset" key F2
+"$handset" tap Import
+expect "== Choose phone types ==" "Phone" "[x] Mobile" "[ ] Home" "-- [Tools] [Next] --"
+"$handset" tap Home
+expect "[x] Home"
+"$handset" key F2
+expect "== Choose phone numbers ==" "[ ] Lei Li | 13900000009" "[ ] Lei Li | 01066660000" "[ ] Wang | 13900000009"
+"$handset" key F1
+expect "-- menu --" "Select all" "Invert" "Back" "Cancel"
+"$handset" tap "Select all"
+expect "[x] Lei Li | 13900000009" "[x] Wang | 13900000009"
+"$handset" key F2
+expect "== Call Firewall ==" "Lei Li 13900000009" "Lei Li 01066660000"
+refuse "Wang"
+dropped 13900000009
+dropped +861066660000
+
+# A second start brings the running window to the front.
+"$handset" run --wait "${product}CallWarden.exe" >/dev/null || fail "the second start failed"
+count=$("$handset" ps | grep -c 'CallWarden.exe' || true)
+[[ $count == 1 ]] || fail "$count call firewalls run"
+expect "== Call Firewall =="
+echo "call firewall scenario passed"
