@@ -32,6 +32,9 @@ using faults::ShouldFail;
 namespace {
 
 constexpr size_t kBufferSize = 4096;
+// A stream that is only written gets a larger buffer: a file written in small pieces (a
+// download in 1 KiB pieces) then reaches the host in few large writes.
+constexpr size_t kWriteOnlyBufferSize = 65536;
 
 struct HostMode {
   int flags = 0;
@@ -85,8 +88,10 @@ struct Stream::Impl {
   size_t pendingLength = 0;
   int64_t lastReadEnd = -1;  // where the last read from the host ended
 
+  size_t Capacity() const { return mode.read ? kBufferSize : kWriteOnlyBufferSize; }
+
   bool EnsureBuffer() {
-    if (!buffer) buffer.reset(new (std::nothrow) uint8_t[kBufferSize]);
+    if (!buffer) buffer.reset(new (std::nothrow) uint8_t[Capacity()]);
     return buffer != nullptr;
   }
 
@@ -170,7 +175,7 @@ struct Stream::Impl {
       return 0;
     }
     if (pendingLength == 0) pendingStart = at;
-    if (pendingLength + size > kBufferSize || !EnsureBuffer()) {
+    if (pendingLength + size > Capacity() || !EnsureBuffer()) {
       if (pendingLength > 0 && !FlushPending()) return 0;
       size_t done = 0;
       while (done < size) {

@@ -160,6 +160,32 @@ expect "(information) Failed to obtain update files. Ensure that your mobile is 
 unchanged "a proxy on a Palm-size PC"
 leave_upgrade
 
+# A handset in its cradle fetches directly, whatever proxy the connection manager would
+# name (here one that does not exist); a second start only brings the window to the front.
+build_set 1.0
+"$handset" settings platform=SmartPhone desktop_link=yes proxy=127.0.0.1:1 >/dev/null
+"$handset" run "${product}Upgrade.exe" >/dev/null
+expect "(information) Latest version already installed"
+"$handset" run --wait "${product}Upgrade.exe" >/dev/null || fail "second start"
+[[ $("$handset" ps | grep -c Upgrade.exe) == 1 ]] || fail "two upgrade programs run"
+refuse "Network initialization complete"
+"$handset" key F1 F1
+"$handset" settings desktop_link=no "proxy=127.0.0.1:$proxy_port" >/dev/null
+
+# No installed configuration, and no applier to start.
+build_set 2.0
+mv "$store/kvcon.inf" "$work/kvcon.inf.kept"
+"$handset" run "${product}Upgrade.exe" >/dev/null
+expect "(information) Failed to load update configuration file. The configuration file may be damaged."
+leave_upgrade
+mv "$work/kvcon.inf.kept" "$store/kvcon.inf"
+mv "$store/Swapit.exe" "$work/Swapit.exe.kept"
+"$handset" run "${product}Upgrade.exe" >/dev/null
+expect "(information) Failed to launch update program. Please try again."
+unchanged "no applier"
+leave_upgrade
+mv "$work/Swapit.exe.kept" "$store/Swapit.exe"
+
 # The update: an open GPRS dial-up connection is hung up first; the connection's proxy
 # names no server, so the upgrade program's fallback proxy carries the fetches. The server
 # sends the scanner slowly enough for the progress bar to be seen rising.
