@@ -136,6 +136,24 @@ refuse "实时扫描 (checked)"
 "$handset" tap 实时扫描
 expect_tray_icon 103
 refuse "禁用实时扫描"
+# Switching one on shows icon 103 only when the other is on too.
+switch_option() {
+  "$handset" tap tray:5000
+  expect "-- menu --"
+  "$handset" tap "$1"
+  if [[ -n ${2:-} ]]; then
+    expect "是否继续？"
+    "$handset" tap "$2"
+  fi
+}
+switch_option 插卡扫描 Yes
+expect_tray_icon 110
+switch_option 实时扫描 Yes
+switch_option 实时扫描
+sleep 0.5
+expect_tray_icon 110
+switch_option 插卡扫描
+expect_tray_icon 103
 
 # The tray menu starts the scanner; a program that is not installed gives its failure text.
 "$handset" tap tray:5000
@@ -146,6 +164,31 @@ expect "== Tarvel杀毒 =="
 "$handset" tap 智能升级
 expect "启动升级程序失败！"
 "$handset" key F1
+
+# The soft key during a card scan pauses the walk while it asks; No resumes, Yes stops it
+# with the summary and the key reads "退出", which then closes the dialog.
+mkdir -p "$work/slow"
+for i in $(seq 1 20000); do printf 'file %d' "$i" >"$work/slow/f$i.txt"; done
+scanned() { grep -c 'Storage Card\\slow\|Storage Card\\f' "$HANDSET_DEVICE/run/debug.log" || true; }
+"$handset" settings card="$work/slow" >/dev/null
+expect "[停止扫描]"
+"$handset" key F1
+expect "停止查杀病毒吗？"
+before=$(scanned)
+sleep 1
+(( $(scanned) - before <= 1 )) || fail "the walk went on while the question was open"
+"$handset" tap No
+paused=$(scanned)
+for _ in $(seq 1 50); do (( $(scanned) > paused + 5 )) && break; sleep 0.1; done
+(( $(scanned) > paused + 5 )) || fail "No did not resume the walk"
+"$handset" key F1
+expect "停止查杀病毒吗？"
+"$handset" tap Yes
+expect "本次共扫描文件" "[退出]"
+"$handset" key F1
+for _ in $(seq 1 50); do "$handset" screen | grep -q "本次共扫描文件" || break; sleep 0.1; done
+refuse "本次共扫描文件"
+"$handset" settings card= >/dev/null
 
 # A stop during a long card scan ends within seconds, and the trace shows the stop.
 mkdir -p "$work/big"
@@ -171,9 +214,19 @@ refuse "(tray 5000)" "-- notification:"
 expected=$'KivSVC.Init() be Called\r\ncreate Svcthread\r\nenter Svcthread!\r\nFindwindows MS_SIPBUTTON be Founded\r\nKivSVC.Deinit() be Called\r\nFsChangeDeRegister fail!\r\nSvcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r'
 [[ $(cat "$trace") == "$expected" ]] || fail "trace without the monitor: $(cat -A "$trace")"
 
-# Without "InstallDir" the trace is looked for under its bare name.
+# Without "InstallDir" the trace is looked for under its bare name, nothing is scanned and a
+# program start from the tray menu shows nothing at all.
 "$handset" reg del 'HKCU\SOFTWARE\Tarvel' InstallDir >/dev/null
+reg 'HKCU\SOFTWARE\Tarvel' RealTimeMon --dword 1
 HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
-for _ in $(seq 1 50); do grep -q 'MS_SIPBUTTON' "$store/KivSvc.log" 2>/dev/null && break; sleep 0.1; done
+expect "(tray 5000)"
 grep -q "KivSVC.Init() be Called" "$store/KivSvc.log" || fail "no trace under the bare name"
+"$handset" push "$work/eicar.com" '\My Documents\'
+sleep 1
+refuse "-- notification:"
+"$handset" tap tray:5000
+expect "-- menu --" "启动Tarvel杀毒"
+"$handset" tap 启动Tarvel杀毒
+sleep 0.5
+refuse "失败" "== Tarvel杀毒 =="
 echo "service scenario passed"
