@@ -2,7 +2,6 @@
 // presentation of the monitor's and the card scan's results.
 #include "SvcDialog.h"
 
-#include <memory>
 #include <random>
 #include <string>
 
@@ -32,8 +31,6 @@ namespace h = handset;
 // The notification that commands 10 and 11 ask the shell to remove.
 constexpr h::Guid kAlertClass{0xCA777AF7, 0x3CDE, 0x4C15, {0xA7, 0xCD, 0x81, 0xF6, 0x29, 0xAB, 0xA6, 0xB8}};
 
-std::unique_ptr<CMuiMenuBar> g_bar;
-
 std::u16string Decimal(int32_t n) {
   std::string s = std::to_string(n);
   return std::u16string(s.begin(), s.end());
@@ -58,13 +55,13 @@ void SetSoftKeyLabel(const std::u16string& label) {
 void OnInitDialog(h::WindowHandle dialog) {
   ServiceModule& m = Module();
   Trace("OnInitDialog SvcDialog\r\n");
-  g_bar = std::make_unique<CMuiMenuBar>(m.language.get());
+  CMuiMenuBar menuBar(m.language.get());
   h::SoftKeyBarInfo bar;
   bar.owner = dialog;
   bar.flags = h::kShcmbfHidden;
   bar.barId = kSvcBarId;
   bar.instance = m.instance;
-  m.menuBar = g_bar->Create(&bar, kServiceSection);
+  m.menuBar = menuBar.Create(&bar, kServiceSection);
   if (m.menuBar == nullptr) {
     Trace("Create MenuBar failed\n");
     Trace("SvcDialog CreateMenuBar() Failed!\r\n");
@@ -117,7 +114,6 @@ void OnDestroy() {
   // The controls go with the dialog; their remembered handles are dropped.
   m.filesControl = m.virusesControl = m.statusControl = m.listControl = m.doneControl = nullptr;
   m.menuBar = nullptr;
-  g_bar.reset();
 }
 
 void StartProgram(const char16_t* file, const char16_t* failureKey, const char16_t* failureDefault) {
@@ -151,7 +147,28 @@ void OnSoftKey(h::WindowHandle dialog) {
   }
 }
 
+// The programs the tray menu starts, with the text shown when one cannot be started.
+struct TrayProgram {
+  int command;
+  const char16_t* file;
+  const char16_t* failureKey;
+  const char16_t* failureDefault;
+};
+constexpr TrayProgram kTrayPrograms[] = {
+    {kStartScannerCommand, u"KivCE.exe", u"IDS_STARTUPMAIN_FAIL", u"启动Tarvel杀毒主程序失败！"},
+    {kStartUpgradeCommand, u"upgrade.exe", u"IDS_STARTUPUPGRADE_FAIL", u"启动升级程序失败！"},
+    {kStartSmsCommand, u"SmsWarden.exe", u"IDS_STARTUPSMS_FAIL", u"启动短信防火墙失败！"},
+    {kStartTaskViewCommand, u"tskvw.exe", u"IDS_STARTUPPROCESS_FAIL", u"启动任务管理器失败！"},
+    {kStartCallCommand, u"CallWarden.exe", u"IDS_STARTUPCALL_FAIL", u"启动电话防火墙失败！"},
+};
+
 void OnCommand(h::WindowHandle dialog, int command) {
+  for (const TrayProgram& program : kTrayPrograms) {
+    if (program.command == command) {
+      StartProgram(program.file, program.failureKey, program.failureDefault);
+      return;
+    }
+  }
   switch (command) {
     case h::kIdOk:
     case kSoftKeyCommand:
@@ -160,21 +177,6 @@ void OnCommand(h::WindowHandle dialog, int command) {
     case kAlertOkCommand:
     case kAlertCloseCommand:
       h::ShellNotificationRemove(&kAlertClass, 0);
-      break;
-    case kStartScannerCommand:
-      StartProgram(u"KivCE.exe", u"IDS_STARTUPMAIN_FAIL", u"启动Tarvel杀毒主程序失败！");
-      break;
-    case kStartUpgradeCommand:
-      StartProgram(u"upgrade.exe", u"IDS_STARTUPUPGRADE_FAIL", u"启动升级程序失败！");
-      break;
-    case kStartSmsCommand:
-      StartProgram(u"SmsWarden.exe", u"IDS_STARTUPSMS_FAIL", u"启动短信防火墙失败！");
-      break;
-    case kStartTaskViewCommand:
-      StartProgram(u"tskvw.exe", u"IDS_STARTUPPROCESS_FAIL", u"启动任务管理器失败！");
-      break;
-    case kStartCallCommand:
-      StartProgram(u"CallWarden.exe", u"IDS_STARTUPCALL_FAIL", u"启动电话防火墙失败！");
       break;
     case kRealTimeScanCommand:
       SwitchOption(true);

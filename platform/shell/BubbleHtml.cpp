@@ -5,28 +5,11 @@
 #include <cstdlib>
 #include <utility>
 
+#include "handset/Text.h"
+
 namespace handset::shell {
 
 namespace {
-
-void AppendUtf8(std::string& out, unsigned long c) {
-  if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Decodes the character reference at html[at] ("&...;") into out; the characters it took,
 // 0 when it is none (the "&" then stands for itself).
@@ -47,7 +30,8 @@ size_t DecodeReference(const std::string& html, size_t at, std::string& out) {
   const std::string digits = name.substr(hex ? 2 : 1);
   if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
     return 0;
-  AppendUtf8(out, std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10));
+  const unsigned long code = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
+  AppendUtf8(out, code == 0 || code > 0x10FFFF ? char32_t{0xFFFD} : static_cast<char32_t>(code));
   return end - at + 1;
 }
 
