@@ -174,6 +174,11 @@ TEST_F(LanguageLintTest, TheShippedFileHasNoTrapsAndAnswersLookups) {
   EXPECT_EQ(out, "Scanned %d files, found %d viruses.\n");
   EXPECT_EQ(RunKvlang("get " + shipped + " tskvw IDS_NOSUCH 'built in'", &out), 0);
   EXPECT_EQ(out, "built in\n");
+  // The about box's product name and legal notice (texts of the build) are relabelled too.
+  EXPECT_EQ(RunKvlang("get " + shipped + " kivce 1018 Default", &out), 0);
+  EXPECT_EQ(out, "Tarvel Antivirus Sentrix\n");
+  EXPECT_EQ(RunKvlang("get " + shipped + " kivce 1022 Default", &out), 0);
+  EXPECT_EQ(out, "Copyright (C) 2006-2026\n");
   // Every section and every built-in text of the suite has its translation (texts that are
   // settings of the build, without a built-in text here, may be left out).
   for (const LanguageText& t : SuiteLanguageTexts()) {
