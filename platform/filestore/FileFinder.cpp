@@ -192,8 +192,8 @@ std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindD
   // A stable order (by name, ignoring case) so that a walk is the same on every run.
   const Impl& sorted = *impl;
   std::sort(impl->entries.begin(), impl->entries.end(), [&sorted](const Impl::Entry& a, const Impl::Entry& b) {
-    std::u16string_view ua = sorted.Upper(a), ub = sorted.Upper(b);
-    return ua != ub ? ua < ub : sorted.Name(a) < sorted.Name(b);
+    int order = sorted.Upper(a).compare(sorted.Upper(b));
+    return order != 0 ? order < 0 : sorted.Name(a) < sorted.Name(b);
   });
   if (impl->entries.empty()) {
     SetLastError(kErrorNoMoreFiles);

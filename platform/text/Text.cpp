@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace handset {
@@ -104,10 +105,21 @@ bool IsEscapedByte(char16_t u) { return u >= 0xDC80 && u <= 0xDCFF; }
 
 }  // namespace
 
-std::u16string Utf8ToUtf16(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
+namespace {
+// The length of the leading run of ASCII units, which every conversion copies as it is.
+template <typename Unit>
+size_t AsciiPrefix(std::basic_string_view<Unit> s) {
   size_t i = 0;
+  while (i < s.size() && static_cast<std::make_unsigned_t<Unit>>(s[i]) < 0x80) ++i;
+  return i;
+}
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view s) {
+  size_t i = AsciiPrefix(s);
+  std::u16string out(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i));
+  if (i == s.size()) return out;
+  out.reserve(s.size());
   while (i < s.size()) {
     char32_t cp = 0;
     size_t len = DecodeOne(s, i, cp);
@@ -130,9 +142,12 @@ std::u16string Utf8ToUtf16(std::string_view s) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view s) {
-  std::string out;
+  size_t ascii = AsciiPrefix(s);
+  std::string out(ascii, '\0');
+  for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(s[i]);
+  if (ascii == s.size()) return out;
   out.reserve(s.size() * 3);
-  for (size_t i = 0; i < s.size(); ++i) {
+  for (size_t i = ascii; i < s.size(); ++i) {
     char32_t cp = s[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
@@ -157,6 +172,14 @@ std::u16string HostNameToWide(std::string_view name) {
 }
 
 bool WideToHostName(std::u16string_view name, std::string& out) {
+  // A plain ASCII name without a NUL or a backslash is its own host name.
+  size_t ascii = AsciiPrefix(name);
+  if (ascii == name.size() && name.find(u'\0') == std::u16string_view::npos &&
+      name.find(u'\\') == std::u16string_view::npos) {
+    out.assign(name.size(), '\0');
+    for (size_t i = 0; i < name.size(); ++i) out[i] = static_cast<char>(name[i]);
+    return true;
+  }
   out = Utf16ToUtf8(name);
   // The name must come back as itself: that refuses a NUL, a lone surrogate that is no
   // escaped byte, and escaped bytes that would read back as a character (two names for

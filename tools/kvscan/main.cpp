@@ -209,8 +209,13 @@ class Scan : public IWalkSink {
   // The walk on one thread scans each file as it comes.
   void OnObject(std::u16string_view path) override {
     if (m_options.executablesOnly && !PassesExecutableFilter(path)) return;
-    Result r;
-    r.path = path;
+    // One result reused for every file, so a file costs no allocation of its own.
+    Result& r = m_current;
+    r.path.assign(path);
+    r.opened = r.infected = false;
+    r.signatureIndex = -1;
+    r.outcome = 0;
+    r.virusName.clear();
     Fill(m_inline, r);
     Print(r);
   }
@@ -303,7 +308,7 @@ class Scan : public IWalkSink {
     r.infected = r.opened && record.infected;
     r.signatureIndex = record.signatureIndex;
     r.outcome = record.result;
-    r.virusName = record.virusName;
+    if (r.infected) r.virusName = record.virusName;
   }
 
   void Work() {
@@ -355,7 +360,15 @@ class Scan : public IWalkSink {
   }
 
   void Print(const Result& r) {
-    std::string path = Display(r.path);
+    // Most files are clean and print nothing: their path is shown only when needed.
+    struct ShownPath {
+      const std::u16string& raw;
+      std::string text;
+      const char* c_str() {
+        if (text.empty()) text = Display(raw);
+        return text.c_str();
+      }
+    } path{r.path, {}};
     if (r.tooLong) {
       std::fprintf(stderr, "kvscan: %s: path too long (260 characters or more), skipped\n", path.c_str());
       ++errors;
@@ -398,6 +411,7 @@ class Scan : public IWalkSink {
   const SignatureDb& m_db;
   const VirusNameTable& m_names;
   ObjectScanner m_inline;
+  Result m_current;  // the file being scanned by the walk on one thread
   std::mutex m_mutex;
   std::condition_variable m_ready;
   Task m_top;                                  // the roots, in the order given

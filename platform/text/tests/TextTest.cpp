@@ -116,6 +116,7 @@ TEST(Text, HostNamesKeepTheirBytesAndNeverBringASeparator) {
   // Names that no host name reads back as.
   const std::u16string refused[] = {
       std::u16string(u"a\0b", 3),
+      u"a\\b",                                 // a separator is never part of one name
       std::u16string{u'x', char16_t(0xD800)},  // a lone high surrogate
       std::u16string{u'x', char16_t(0xDC41)},  // a low surrogate that is no escaped byte
       Escaped({0xE4, 0xB8, 0xAD}),             // escaped bytes that would read back as "中"

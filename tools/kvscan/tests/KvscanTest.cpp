@@ -166,6 +166,29 @@ TEST_F(KvscanTest, ThreadsKeepTheWalkOrderOnWideAndDeepTrees) {
   }
 }
 
+// The walk's order is part of the output: entries by name without regard to case (the
+// exact name breaking ties), folders entered where they sort, on every number of threads.
+TEST_F(KvscanTest, DetectionsComeInTheWalkOrderOnEveryNumberOfThreads) {
+  const char* planted[] = {"order/B.exe", "order/a/Z.exe", "order/a/b.exe", "order/A.exe",
+                           "order/c10.exe", "order/c9.exe", "order/\xc3\xa9t\xc3\xa9.exe",
+                           "order/_x.exe", "order/a0/deep/x.exe"};
+  for (size_t i = 0; i < std::size(planted); ++i) Put(planted[i], samples_[i % 3].second);
+  Put("order/a/clean.txt", Noise(300, 77));
+  const std::vector<std::string> expected = {
+      "order/a/b.exe", "order/a/Z.exe", "order/A.exe", "order/a0/deep/x.exe", "order/B.exe",
+      "order/c10.exe", "order/c9.exe", "order/_x.exe", "order/\xc3\xa9t\xc3\xa9.exe"};
+  for (const char* jobs : {"--jobs 1", "--jobs 3", "--jobs 16"}) {
+    Outcome r = Scan(std::string(jobs) + " order");
+    EXPECT_EQ(r.status, 1) << jobs << r.err;
+    std::vector<std::string> found;
+    for (const std::string& line : Found(r.out)) {
+      size_t at = line.find("order/");
+      found.push_back(line.substr(at, line.find(": ", at) - at));
+    }
+    EXPECT_EQ(found, expected) << jobs;
+  }
+}
+
 TEST_F(KvscanTest, PathsTooLongForTheHandsetAreErrors) {
   std::string deep = "long";
   while ((dir_ / deep).string().size() < 300) deep += "/" + std::string(30, 'd');
