@@ -192,7 +192,12 @@ refuse "本次共扫描文件"
 
 # A stop during a long card scan ends within seconds, and the trace shows the stop.
 mkdir -p "$work/big"
-for i in $(seq 1 3000); do printf 'file %d' "$i" >"$work/big/f$i.txt"; done
+# Enough files that the scan is still running when the screen is first read: a scan
+# takes only a few microseconds per file.
+python3 -c 'import os, sys
+for i in range(1, 50001):
+    with open(os.path.join(sys.argv[1], "f%d.txt" % i), "w") as f:
+        f.write("file %d" % i)' "$work/big"
 "$handset" settings card="$work/big" >/dev/null
 expect "\\Storage Card\\f"
 started=$(date +%s)
