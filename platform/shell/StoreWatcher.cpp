@@ -72,6 +72,20 @@ void StoreWatcher::AddTree(const std::filesystem::path& folder) {
   }
 }
 
+void StoreWatcher::ReportContents(const std::filesystem::path& folder, bool mayBeOpen, std::vector<FileChange>& changes) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_symlink(ec)) continue;
+    if (it->is_directory(ec)) {
+      changes.push_back({kShcneMkdir, DevicePath(it->path()), {}, kAttrDirectory});
+      ReportContents(it->path(), mayBeOpen, changes);
+    } else if (it->is_regular_file(ec) && !IsAtomicWriteTemporary(it->path().filename().string())) {
+      changes.push_back({kShcneCreate, DevicePath(it->path()), {}, AttributesOf(it->path())});
+      if (mayBeOpen) created_.insert(it->path());
+    }
+  }
+}
+
 std::u16string StoreWatcher::DevicePath(const std::filesystem::path& host) const {
   return DevicePathOf(host).value_or(std::u16string());
 }
@@ -111,6 +125,9 @@ std::vector<FileChange> StoreWatcher::Read() {
         if (isDir) {
           AddTree(host);
           changes.push_back({kShcneMkdir, DevicePath(host), {}, kAttrDirectory});
+          // What was put into the folder before it was watched is reported now; a file
+          // still being written is reported again once it is closed.
+          ReportContents(host, true, changes);
         } else if (!temporary) {
           created_.insert(host);
         }
@@ -130,6 +147,7 @@ std::vector<FileChange> StoreWatcher::Read() {
         } else if (!temporary) {
           // Moved in from outside the store, or a finished write put in place.
           changes.push_back({isDir ? kShcneMkdir : kShcneCreate, DevicePath(host), {}, attributes});
+          if (isDir) ReportContents(host, false, changes);
         }
         if (from != movedFrom.end()) movedFrom.erase(from);
       } else if (e->mask & IN_DELETE) {

@@ -40,6 +40,9 @@ class StoreWatcher {
 
  private:
   void AddTree(const std::filesystem::path& folder);
+  // Reports what a folder that just appeared already holds; `mayBeOpen`: its files may
+  // still be written, so their close is reported too.
+  void ReportContents(const std::filesystem::path& folder, bool mayBeOpen, std::vector<FileChange>& changes);
   std::u16string DevicePath(const std::filesystem::path& host) const;
   static uint32_t AttributesOf(const std::filesystem::path& host);
 

@@ -114,6 +114,28 @@ TEST_F(StoreWatcherTest, AFileTheStoreWritesWholeShowsOnceUnderItsOwnName) {
     EXPECT_FALSE(StoreWatcher::IsAtomicWriteTemporary(name)) << name;
 }
 
+TEST_F(StoreWatcherTest, AFolderThatAppearsFilledHasItsFilesReported) {
+  // Made and filled before the watcher looks: its files came before its watch.
+  fs::create_directories(store_ / "New" / "deep");
+  std::ofstream(store_ / "New" / "deep" / "a.exe") << "a";
+  // Made outside the store and moved in whole.
+  fs::create_directories(root_ / "outside" / "sub");
+  std::ofstream(root_ / "outside" / "sub" / "b.exe") << "b";
+  fs::rename(root_ / "outside", store_ / "In");
+  std::set<std::string> seen;
+  for (const FileChange& c : ChangesUntilQuiet()) seen.insert(Str(c));
+  for (const std::string& expected :
+       {std::to_string(kShcneMkdir) + " \\New", std::to_string(kShcneMkdir) + " \\New\\deep",
+        std::to_string(kShcneCreate) + " \\New\\deep\\a.exe", std::to_string(kShcneMkdir) + " \\In",
+        std::to_string(kShcneMkdir) + " \\In\\sub", std::to_string(kShcneCreate) + " \\In\\sub\\b.exe"})
+    EXPECT_EQ(seen.count(expected), 1u) << expected;
+  // The moved-in folder is watched too.
+  std::ofstream(store_ / "In" / "sub" / "c.exe") << "c";
+  auto changes = ChangesUntilQuiet();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(Str(changes[0]), std::to_string(kShcneCreate) + " \\In\\sub\\c.exe");
+}
+
 TEST_F(StoreWatcherTest, InsertingACardAddsTheDriveAndRemovingItRemovesIt) {
   EXPECT_TRUE(watcher_.CheckCard().empty());
   auto setCard = [&](const std::string& folder) {
