@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev
-  libsqlite3-dev zlib1g-dev libcurl4-openssl-dev libssl-dev
+  libsqlite3-dev zlib1g-dev libcurl4-openssl-dev libssl-dev libcsv-dev
   clang libclang-rt-14-dev
   chromium fonts-wqy-microhei
   python3 tinyproxy openssl
