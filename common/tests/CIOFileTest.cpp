@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "CIOFile.h"
+#include "TestFiles.h"
 #include "handset/FaultInjection.h"
 #include "handset/Text.h"
 
@@ -13,11 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Removes a temporary tree; a file that a process of the device removes meanwhile is no error.
-inline void RemoveTree(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
-}
+using handset::testing::RemoveTree;
 
 class CIOFileTest : public ::testing::Test {
  protected:

@@ -18,6 +18,9 @@
 
 #include "KvLog.h"
 #include "LogImage.h"
+#include "FaultLoop.h"
+#include "TempDevice.h"
+#include "TestFiles.h"
 #include "handset/Device.h"
 #include "handset/FaultInjection.h"
 #include "handset/FileStore.h"
@@ -32,17 +35,13 @@ namespace fs = std::filesystem;
 class KvLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kvlog-" + std::to_string(std::random_device{}()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = handset::testing::MakeTempDir("kvlog");
     file_ = dir_ / "KVS.Log";
     path_ = handset::Utf8ToUtf16(file_.string());
   }
   void TearDown() override {
     handset::faults::Reset();
-    fs::remove_all(dir_);
+    handset::testing::RemoveTree(dir_);
   }
   std::vector<uint8_t> FileBytes() const {
     std::ifstream in(file_, std::ios::binary);
@@ -147,17 +146,25 @@ TEST_F(KvLogTest, ADamagedFileLoadsWhatSurvivesAndTheNextRewriteIsSound) {
 TEST_F(KvLogTest, AFailedRewriteKeepsTheEntryAndTheOldFile) {
   ASSERT_EQ(LOG_Open(path_.c_str()), 1);
   ASSERT_EQ(LOG_Write("%s", "first"), 1);
-  const auto before = FileBytes();
+  // Each open, write, close and rename of the rewrite failing in turn.
   for (auto call : {handset::faults::HostCall::FileRename, handset::faults::HostCall::FileWrite,
-                    handset::faults::HostCall::FileOpen}) {
-    handset::faults::FailAfter(call);
-    EXPECT_EQ(LOG_Write("%s", "second"), 0);
-    handset::faults::Reset();
-    EXPECT_EQ(FileBytes(), before);  // never torn, never half-written
+                    handset::faults::HostCall::FileOpen, handset::faults::HostCall::FileClose}) {
+    handset::testing::FailEachCallInTurn(call, [&](uint32_t n) {
+      const auto before = FileBytes();
+      const int count = LOG_GetCount();
+      const int written = LOG_Write("%s", "second");
+      const bool failed = handset::faults::InjectedFailures() > 0;
+      handset::faults::Reset();
+      EXPECT_EQ(written, failed ? 0 : 1) << n;
+      if (failed) {
+        EXPECT_EQ(FileBytes(), before) << n;  // never torn, never half-written
+      }
+      EXPECT_EQ(LOG_GetCount(), count + 1) << n;        // the entry stays in the list...
+    });
   }
-  EXPECT_EQ(LOG_GetCount(), 4);  // the entries stay in the list...
-  ASSERT_EQ(LOG_Close(), 1);     // ...and reach the file with the next rewrite
-  EXPECT_EQ(FileEntries().size(), 4u);
+  const int count = LOG_GetCount();
+  ASSERT_EQ(LOG_Close(), 1);  // ...and reaches the file with the next rewrite
+  EXPECT_EQ(FileEntries().size(), static_cast<size_t>(count));
 }
 
 TEST_F(KvLogTest, PathsThatCannotBeKeptWriteNothing) {
@@ -172,12 +179,12 @@ TEST_F(KvLogTest, PathsThatCannotBeKeptWriteNothing) {
 }
 
 TEST_F(KvLogTest, OnADeviceTheLogIsAFileOfItsStore) {
-  ASSERT_TRUE(handset::Device::Create(dir_ / "device"));
-  handset::Device::Use(dir_ / "device");
+  handset::testing::TempDevice device("kvlog-device");
+  ASSERT_TRUE(device.Made());
   ASSERT_EQ(LOG_Open(u"\\KVS.Log"), 1);
   EXPECT_EQ(LOG_Write("%s", "on the device"), 1);
   handset::Device::Use({});
-  std::ifstream in(dir_ / "device" / "store" / "KVS.Log", std::ios::binary);
+  std::ifstream in(device.Store() / "KVS.Log", std::ios::binary);
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
   std::vector<LogEntry> entries;
   EXPECT_TRUE(ParseLogImage(bytes.data(), bytes.size(), entries));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "HostTool.h"
 #include "LanguageCatalogue.h"
 #include "LanguageFormat.h"
 #include "LanguageLint.h"
@@ -153,16 +154,9 @@ TEST(LanguageCatalogueTest, OneTextPerKeyAndParsableDefaults) {
 
 // The built tool against real files.
 int RunKvlang(const std::string& command, std::string* output = nullptr) {
-  const std::string full = std::string(HANDSET_BIN_DIR) + "/kvlang " + command;
-  FILE* p = popen(full.c_str(), "r");
-  if (p == nullptr) return -1;
-  char buf[4096];
-  std::string out;
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = pclose(p);
-  if (output) *output = out;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  handset::testing::ToolResult r = handset::testing::RunShell(handset::testing::ToolPath("kvlang") + " " + command);
+  if (output) *output = r.out;
+  return r.exitCode;
 }
 
 TEST_F(LanguageLintTest, TheShippedFileHasNoTrapsAndAnswersLookups) {

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "HostTool.h"
 #include "handset/Text.h"
 
 namespace {
@@ -18,14 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 int RunKvlog(const std::string& args, std::string* out) {
-  FILE* p = popen((std::string(HANDSET_BIN_DIR) + "/kvlog " + args).c_str(), "r");
-  if (p == nullptr) return -1;
-  char buf[4096];
-  size_t n;
-  out->clear();
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  handset::testing::ToolResult r = handset::testing::RunShell(handset::testing::ToolPath("kvlog") + " " + args);
+  *out = r.out;
+  return r.exitCode;
 }
 
 std::string Entry(const std::string& d, const std::string& t, const std::string& e) {

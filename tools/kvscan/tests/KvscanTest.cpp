@@ -13,15 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "HostTool.h"
 namespace fs = std::filesystem;
 
 namespace {
 
-// Removes a temporary tree; a file that a process of the device removes meanwhile is no error.
-inline void RemoveTree(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
-}
+using handset::testing::RemoveTree;
 
 struct Outcome {
   int status;
@@ -29,16 +26,9 @@ struct Outcome {
   std::string err;
 };
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+std::string Quote(const std::string& s) { return handset::testing::ShellQuote(s); }
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Slurp(const fs::path& p) { return handset::testing::ReadWhole(p); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -96,15 +86,10 @@ class KvscanTest : public ::testing::Test {
     fs::create_directories((dir_ / rel).parent_path());
     std::ofstream(dir_ / rel, std::ios::binary) << bytes;
   }
-  static std::string Tool(const char* name) { return Quote(std::string(HANDSET_BIN_DIR) + "/" + name); }
+  static std::string Tool(const char* name) { return handset::testing::ToolPath(name); }
   Outcome Run(const std::string& command) {
-    std::string full = "cd " + Quote(dir_.string()) + " && " + command + " 2>" + Quote((dir_ / "stderr").string());
-    FILE* p = ::popen(full.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, Slurp(dir_ / "stderr")};
+    handset::testing::ToolResult r = handset::testing::RunShell(command, dir_);
+    return {r.exitCode, r.out, r.err};
   }
   Outcome Scan(const std::string& options) { return Run(Tool("kvscan") + " --db db " + options); }
   static std::vector<std::string> Found(const std::string& out) {
