@@ -167,6 +167,17 @@ TEST_F(ApplierTest, RefusesWhatItMustNotApply) {
   }
 }
 
+TEST_F(ApplierTest, SwapitDoesNotStartWithoutItsLibrary) {
+  fs::remove(product_ / "Update.dll");
+  auto pid = handset::CreateProcess(std::u16string(kProduct) + u"Swapit.exe", u"inner");
+  // The loader refuses it before it runs; it may be gone before it can be opened.
+  if (auto process = pid ? handset::ProcessHandle::Open(*pid) : nullptr) {
+    ASSERT_EQ(process->Wait(30000), handset::kWaitObject0);
+    EXPECT_NE(process->ExitCode(), 0u);
+  }
+  ExpectUnchanged();
+}
+
 TEST_F(ApplierTest, WithoutTheProductKeyFilesAreReplacedAndNoValuesWritten) {
   handset::DeleteRegistryKey(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel");
   Swapit(u"inner");

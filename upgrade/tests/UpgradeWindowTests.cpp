@@ -1,0 +1,167 @@
+// The upgrade window in this process: its layout by handset kind, the outcomes it shows,
+// and when leaving asks first.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "CUpdateSet.h"
+#include "PlatformType.h"
+#include "TestFiles.h"
+#include "TestMessages.h"
+#include "UpgradeApp.h"
+#include "UpgradeWindow.h"
+#include "handset/Controls.h"
+#include "handset/Device.h"
+#include "handset/Dialog.h"
+
+namespace {
+
+namespace h = handset;
+
+// Answers every message box that shows with its left soft key and keeps its text.
+class BoxWatcher {
+ public:
+  BoxWatcher() : thread_([this] { Run(); }) {}
+  ~BoxWatcher() {
+    done_ = true;
+    thread_.join();
+  }
+  std::vector<std::u16string> Seen() {
+    std::lock_guard hold(lock_);
+    return seen_;
+  }
+
+ private:
+  void Run() {
+    h::WindowHandle last = nullptr;
+    while (!done_) {
+      for (h::WindowHandle w : h::TopLevelWindows()) {
+        if (w == last || h::GetClassName(w) != u"MessageBox" || !h::IsWindowVisible(w)) continue;
+        std::u16string text;
+        for (h::WindowHandle child : h::ChildWindows(w)) text += h::GetWindowText(child);
+        {
+          std::lock_guard hold(lock_);
+          seen_.push_back(text);
+        }
+        last = w;
+        h::PostMessage(w, h::kWmKeyDown, h::kVkTSoft1, 0);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  std::atomic<bool> done_{false};
+  std::mutex lock_;
+  std::vector<std::u16string> seen_;
+  std::thread thread_;
+};
+
+class UpgradeWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = h::testing::MakeTempDir("upgrade-window");
+    ASSERT_TRUE(h::Device::Create(root_));
+    h::Device::Use(root_);
+    CUpgradeApp& app = CUpgradeApp::Get();
+    // A folder without kvcon.inf: the worker each window starts ends at its first step.
+    app.programFolder = u"\\Program Files\\Upgrade\\";
+    app.title = u"Tarvel update program";
+    app.mainThread = h::CurrentThreadId();
+    static bool registered = RegisterUpgradeClass();
+    ASSERT_TRUE(registered);
+  }
+  void TearDown() override {
+    CUpgradeApp& app = CUpgradeApp::Get();
+    if (app.worker) app.worker->Wait(10000);
+    if (app.mainWindow && h::IsWindow(app.mainWindow)) h::DestroyWindow(app.mainWindow);
+    h::testing::DrainMessages();
+    h::Device::Use({});
+    h::testing::RemoveTree(root_);
+  }
+  h::WindowHandle Open(int platformType) {
+    CUpgradeApp::Get().platformType = platformType;
+    h::WindowHandle w = CreateUpgradeWindow(h::kSwShow);
+    EXPECT_NE(w, nullptr);
+    CUpgradeApp::Get().worker->Wait(10000);
+    h::testing::DrainMessages();
+    return w;
+  }
+  static int Top(h::WindowHandle control) {
+    h::Rect r{};
+    h::GetWindowRect(control, &r);
+    return r.top;
+  }
+  std::filesystem::path root_;
+};
+
+TEST_F(UpgradeWindowTest, BuildsItsControlsAndAPocketPcsEnd26PixelsHigher) {
+  CUpgradeApp& app = CUpgradeApp::Get();
+  h::WindowHandle phone = Open(kPlatformSmartphone);
+  EXPECT_EQ(h::GetWindowText(app.status), u"Update log");
+  EXPECT_EQ(h::SendMessage(app.progress, h::kPbmGetPos), 3);
+  EXPECT_EQ(h::SendMessage(app.log, h::kLbGetCount), 1);
+  EXPECT_EQ(h::GetDlgCtrlID(app.progress), kProgressId);
+  EXPECT_EQ(h::GetDlgCtrlID(app.status), kStatusId);
+  EXPECT_EQ(h::GetDlgCtrlID(app.log), kLogId);
+  int progressTop = Top(app.progress), statusTop = Top(app.status);
+  EXPECT_EQ(progressTop - statusTop, 32);
+  h::DestroyWindow(phone);
+
+  Open(kPlatformPocketPc);
+  EXPECT_EQ(progressTop - Top(app.progress), 26);
+  EXPECT_EQ(statusTop - Top(app.status), 26);
+}
+
+TEST_F(UpgradeWindowTest, OutcomesShowTheirTextsAndLeavingAsksUnlessFinished) {
+  CUpgradeApp& app = CUpgradeApp::Get();
+  struct Case {
+    uint32_t message;
+    uintptr_t wParam;
+    std::u16string status, box;
+    bool asks;
+  };
+  {
+    h::CriticalSectionLock hold(app.refusedLock);
+    app.refusedFile = u"..\\KivCE.exe";
+  }
+  const Case cases[] = {
+      {kWmNotNewer, 0, u"Latest version already installed", u"Latest version already installed", false},
+      {kWmGprsFailed, 0, u"Failed to obtain update files", u"Failed to initialize GPRS network. Try again in a few moments.",
+       true},
+      {kWmInstalledConfFailed, 0, u"Failed to load update configuration file",
+       u"Failed to load update configuration file. The configuration file may be damaged.", true},
+      {kWmApplierFailed, 0, u"Failed to launch update program", u"Failed to launch update program. Please try again.",
+       true},
+      {kWmSetRefused, kSetBadName, u"Update refused",
+       u"The update names a file outside the program folder (..\\KivCE.exe). Nothing was changed.", true},
+  };
+  for (const Case& c : cases) {
+    h::WindowHandle w = Open(kPlatformSmartphone);
+    BoxWatcher boxes;
+    h::SendMessage(w, c.message, c.wParam, 0);
+    EXPECT_EQ(h::GetWindowText(app.status), c.status);
+    EXPECT_EQ(h::SendMessage(app.progress, h::kPbmGetPos), 100);
+    EXPECT_EQ(app.finished.load(), !c.asks);
+    h::SendMessage(w, h::kWmCommand, kExitCommand, 0);
+    EXPECT_FALSE(h::IsWindow(w));
+    std::vector<std::u16string> expected{c.box};
+    if (c.asks) expected.push_back(u"Exit? The update is incomplete.");
+    EXPECT_EQ(boxes.Seen(), expected);
+    h::testing::DrainMessages();
+  }
+
+  // An applier that started: leaving asks nothing; the loop's translation of the outcomes.
+  h::WindowHandle w = Open(kPlatformSmartphone);
+  BoxWatcher boxes;
+  h::SendMessage(w, kWmApplierStarted, 0, 0);
+  h::SendMessage(w, h::kWmCommand, kExitCommand, 0);
+  EXPECT_FALSE(h::IsWindow(w));
+  EXPECT_TRUE(boxes.Seen().empty());
+  const std::pair<uint32_t, uint32_t> pairs[] = {{50003, 50004}, {50010, 50009}, {50014, 50013}, {50019, 50020},
+                                                 {50021, 50022}, {50023, 50024}, {50025, 50026}, {50004, 0}};
+  for (auto [posted, sent] : pairs) EXPECT_EQ(WindowMessageOf(posted), sent) << posted;
+}
+
+}  // namespace
