@@ -3,12 +3,10 @@
 // the ending of the suite's programs.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "TerminateKivProcess.h"
+#include "HostTool.h"
 #include "TestFiles.h"
 #include "handset/Device.h"
 #include "handset/FileStore.h"
@@ -26,22 +24,12 @@ using handset::testing::RemoveTree;
 
 constexpr const char16_t* kProduct = u"\\Program Files\\Tarvel\\Sentrix\\";
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using handset::testing::ReadWhole;
 
-void Spit(const fs::path& p, const std::string& data) {
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << data;
-}
+void Spit(const fs::path& p, const std::string& data) { handset::testing::WriteBytes(p, handset::testing::Bytes(data)); }
 
 int Kvpack(const std::string& args) {
-  int status = std::system((std::string(HANDSET_BIN_DIR) + "/kvpack " + args + " >/dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return handset::testing::RunShell(handset::testing::ToolPath("kvpack") + " " + args).exitCode;
 }
 
 std::u16string Value(const char16_t* name) {
@@ -68,7 +56,7 @@ class ApplierTest : public ::testing::Test {
     ASSERT_EQ(Kvpack("keygen " + (dir_ / "keys").string()), 0);
     handset::RegistryKey key;
     ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::LocalMachine, u"SOFTWARE\\Tarvel", key), 0u);
-    std::string pub = Slurp(dir_ / "keys/update.pub");
+    std::string pub = ReadWhole(dir_ / "keys/update.pub");
     ASSERT_EQ(key.SetString(u"UpdateKey", handset::Utf8ToUtf16(pub.substr(0, 64))), 0u);
     ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel", key), 0u);
     ASSERT_EQ(key.SetString(u"Version", u"1.0"), 0u);
@@ -108,15 +96,15 @@ class ApplierTest : public ::testing::Test {
   // The scanner's restart, waited for a while when one is expected.
   std::string Restarted(bool expected) {
     for (int i = 0; i < (expected ? 300 : 20); ++i) {
-      if (fs::exists(product_ / "started.txt")) return Slurp(product_ / "started.txt");
+      if (fs::exists(product_ / "started.txt")) return ReadWhole(product_ / "started.txt");
       handset::Sleep(10);
     }
     return "(not started)";
   }
   void ExpectUnchanged() {
-    EXPECT_EQ(Slurp(product_ / "a.dat"), "old a");
-    EXPECT_EQ(Slurp(product_ / "b.dat"), "old b");
-    EXPECT_EQ(Slurp(product_ / "kvcon.inf"), Slurp(dir_ / "v1/kvcon.inf"));
+    EXPECT_EQ(ReadWhole(product_ / "a.dat"), "old a");
+    EXPECT_EQ(ReadWhole(product_ / "b.dat"), "old b");
+    EXPECT_EQ(ReadWhole(product_ / "kvcon.inf"), ReadWhole(dir_ / "v1/kvcon.inf"));
     EXPECT_EQ(Value(u"Version"), u"1.0");
     EXPECT_EQ(Restarted(false), "(not started)");
   }
@@ -125,9 +113,9 @@ class ApplierTest : public ::testing::Test {
 
 TEST_F(ApplierTest, AppliesASignedNewerSetAndRestartsTheScanner) {
   Swapit(u"inner");
-  EXPECT_EQ(Slurp(product_ / "a.dat"), "new a");
-  EXPECT_EQ(Slurp(product_ / "b.dat"), "new b");
-  EXPECT_EQ(Slurp(product_ / "kvcon.inf"), Slurp(dir_ / "set/kvcon.inf"));
+  EXPECT_EQ(ReadWhole(product_ / "a.dat"), "new a");
+  EXPECT_EQ(ReadWhole(product_ / "b.dat"), "new b");
+  EXPECT_EQ(ReadWhole(product_ / "kvcon.inf"), ReadWhole(dir_ / "set/kvcon.inf"));
   EXPECT_EQ(Value(u"Version"), u"2.0");
   handset::LocalTime now = handset::GetLocalTime();
   EXPECT_EQ(Value(u"UpdateTime"), handset::Utf8ToUtf16(std::to_string(now.year) + "-" + std::to_string(now.month) +
@@ -181,7 +169,7 @@ TEST_F(ApplierTest, SwapitDoesNotStartWithoutItsLibrary) {
 TEST_F(ApplierTest, WithoutTheProductKeyFilesAreReplacedAndNoValuesWritten) {
   handset::DeleteRegistryKey(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel");
   Swapit(u"inner");
-  EXPECT_EQ(Slurp(product_ / "a.dat"), "new a");
+  EXPECT_EQ(ReadWhole(product_ / "a.dat"), "new a");
   EXPECT_EQ(Value(u"Version"), u"-");
   EXPECT_EQ(Restarted(true), "-UGOK");
 }

@@ -2,9 +2,6 @@
 // way each mode and handset kind opens its handle.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "DownloadWorker.h"
 #include "LoopbackServer.h"
 #include "PlatformType.h"
@@ -17,12 +14,7 @@ namespace {
 
 using handset::testing::LoopbackServer;
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using handset::testing::ReadWhole;
 
 TEST(Fetch, OnlyAWholeBodyWithStatus200AndItsLengthSucceeds) {
   std::vector<uint8_t> bytes = handset::testing::RandomBytes(5000, 11);
@@ -55,7 +47,7 @@ TEST(Fetch, OnlyAWholeBodyWithStatus200AndItsLengthSucceeds) {
     EXPECT_NE(server.Requests()[0].find(std::string("User-Agent: ") + handset::Utf16ToUtf8(kUserAgent) + "\r\n"),
               std::string::npos);
     if (c.result == 0) {
-      EXPECT_EQ(Slurp(target), body);
+      EXPECT_EQ(ReadWhole(target), body);
       EXPECT_EQ(item.length, body.size());
     }
   }
@@ -101,7 +93,7 @@ TEST(Fetch, TheModeAndTheHandsetKindChooseTheWay) {
                        item);
     EXPECT_EQ(result, c.body.empty() ? -1 : 0);
     if (result == 0) {
-      EXPECT_EQ(Slurp(target), c.body);
+      EXPECT_EQ(ReadWhole(target), c.body);
     }
   }
   // Nothing was asked on the kinds that cannot use a proxy: only the four others asked.

@@ -2,12 +2,10 @@
 // tampered with in each way that must be refused; kvpack verify agrees with them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "CUpdateSet.h"
+#include "HostTool.h"
 #include "TestFiles.h"
 #include "handset/Registry.h"
 #include "handset/Text.h"
@@ -18,27 +16,16 @@ namespace fs = std::filesystem;
 using handset::testing::MakeTempDir;
 using handset::testing::RemoveTree;
 
-std::string Kvpack() { return std::string(HANDSET_BIN_DIR) + "/kvpack"; }
+using handset::testing::ReadWhole;
 
-int RunTool(const std::string& command) {
-  int status = std::system((command + " >/dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+std::string Kvpack() { return handset::testing::ToolPath("kvpack"); }
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+int RunTool(const std::string& command) { return handset::testing::RunShell(command).exitCode; }
 
-void Spit(const fs::path& p, const std::string& data) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << data;
-}
+void Spit(const fs::path& p, const std::string& data) { handset::testing::WriteBytes(p, handset::testing::Bytes(data)); }
 
 bool Key(const fs::path& pub, uint8_t* key) {
-  std::string text = Slurp(pub);
+  std::string text = ReadWhole(pub);
   return ParseHex(text.substr(0, 64), key, 32);
 }
 
@@ -105,7 +92,7 @@ TEST_F(UpdateSetTest, RefusesEveryTamperedSet) {
        "KivCE.exe"},
       {"a changed configuration",
        [](const fs::path& set, const fs::path&) {
-         std::string conf = Slurp(set / "kvcon.inf");
+         std::string conf = ReadWhole(set / "kvcon.inf");
          conf[0] = 'X';
          Spit(set / "kvcon.inf", conf);
        },
@@ -116,20 +103,20 @@ TEST_F(UpdateSetTest, RefusesEveryTamperedSet) {
        kSetBadSignature, ""},
       {"a list without its signature",
        [](const fs::path& set, const fs::path&) {
-         std::string list = Slurp(set / "kvcon.mft");
+         std::string list = ReadWhole(set / "kvcon.mft");
          Spit(set / "kvcon.mft", list.substr(0, list.rfind("ed25519 ")));
        },
        kSetBadSignature, ""},
       {"a list changed after signing",
        [](const fs::path& set, const fs::path&) {
-         std::string list = Slurp(set / "kvcon.mft");
+         std::string list = ReadWhole(set / "kvcon.mft");
          list.replace(list.find("version 2.0"), 11, "version 9.0");
          Spit(set / "kvcon.mft", list);
        },
        kSetBadSignature, ""},
       {"a signed name that climbs out",
        [&](const fs::path& set, const fs::path& dir) {
-         std::string conf = Slurp(set / "kvcon.inf");
+         std::string conf = ReadWhole(set / "kvcon.inf");
          std::string evil = "..\\KivCE.exe";
          conf.replace(kKvConfHeaderSize, evil.size() + 1, evil + '\0');
          Spit(set / "kvcon.inf", conf);
@@ -171,7 +158,7 @@ TEST_F(UpdateSetTest, TheTrustedKeyComesFromTheRegistry) {
   ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::LocalMachine, kTarvelKey, tarvel), 0u);
   ASSERT_EQ(tarvel.SetString(kUpdateKeyValue, u"not a key"), 0u);
   EXPECT_FALSE(ReadUpdateKey(key));
-  std::string pub = Slurp(dir_ / "keys/update.pub");
+  std::string pub = ReadWhole(dir_ / "keys/update.pub");
   ASSERT_EQ(tarvel.SetString(kUpdateKeyValue, handset::Utf8ToUtf16(pub)), 0u);
   ASSERT_TRUE(ReadUpdateKey(key));
   EXPECT_EQ(ToHex(key, 32), pub.substr(0, 64));
