@@ -167,8 +167,13 @@ expect "启动升级程序失败！"
 
 # The soft key during a card scan pauses the walk while it asks; No resumes, Yes stops it
 # with the summary and the key reads "退出", which then closes the dialog.
+# Enough files that the scan still runs when the key is pressed: a scan takes only a few
+# microseconds per file.
 mkdir -p "$work/slow"
-for i in $(seq 1 20000); do printf 'file %d' "$i" >"$work/slow/f$i.txt"; done
+python3 -c 'import os, sys
+for i in range(1, 50001):
+    with open(os.path.join(sys.argv[1], "f%d.txt" % i), "w") as f:
+        f.write("file %d" % i)' "$work/slow"
 scanned() { grep -c 'Storage Card\\slow\|Storage Card\\f' "$HANDSET_DEVICE/run/debug.log" || true; }
 "$handset" settings card="$work/slow" >/dev/null
 expect "[停止扫描]"
@@ -190,19 +195,17 @@ for _ in $(seq 1 50); do "$handset" screen | grep -q "本次共扫描文件" || 
 refuse "本次共扫描文件"
 "$handset" settings card= >/dev/null
 
-# A stop during a long card scan ends within seconds, and the trace shows the stop.
-mkdir -p "$work/big"
-# Enough files that the scan is still running when the screen is first read: a scan
-# takes only a few microseconds per file.
-python3 -c 'import os, sys
-for i in range(1, 50001):
-    with open(os.path.join(sys.argv[1], "f%d.txt" % i), "w") as f:
-        f.write("file %d" % i)' "$work/big"
-"$handset" settings card="$work/big" >/dev/null
-expect "\\Storage Card\\f"
+# A stop during a long card scan ends within seconds, and the trace shows the stop. The
+# soft key's label is the one the closed scan left. (Another folder: the shell looks at the
+# card setting from time to time and would not see the same card taken out and put back.)
+cp -al "$work/slow" "$work/slow2"
+"$handset" settings card="$work/slow2" >/dev/null
+expect "\\Storage Card\\f" "[停止扫描]"
+before=$(scanned)
 started=$(date +%s)
 "$handset" stop
 (( $(date +%s) - started < 10 )) || fail "stopping during a card scan took $(( $(date +%s) - started )) s"
+(( $(scanned) - before < 50000 )) || fail "the card scan had ended before the stop"
 "$handset" ps 2>/dev/null | grep -q services.exe && fail "the service host still runs"
 stop_trace=$'KivSVC.Deinit() be Called\r\nSvcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r'
 [[ $(tail -n 2 "$trace") == "$stop_trace" ]] || fail "stop trace: $(tail -n 4 "$trace" | cat -A)"
