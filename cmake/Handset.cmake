@@ -29,11 +29,10 @@ function(handset_test target)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${P_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${target} PRIVATE coredll GTest::gtest_main GTest::gmock ${P_LIBS})
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  target_link_libraries(${target} PRIVATE coredll handset_test_support GTest::gtest_main ${P_LIBS})
   target_compile_definitions(${target} PRIVATE
     HANDSET_BIN_DIR="${HANDSET_BIN_DIR}" HANDSET_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300 LABELS unit)
 endfunction()
 
 # handset_fuzzer(<target> SOURCES ... [LIBS ...]): built only with -DHANDSET_FUZZ=ON under clang.
@@ -47,4 +46,25 @@ function(handset_fuzzer target)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${target} PRIVATE coredll ${P_LIBS})
   set_property(GLOBAL APPEND PROPERTY HANDSET_FUZZERS ${target})
+endfunction()
+
+# handset_add_folders(<folder>...): adds each folder's CMakeLists.txt; files among the names
+# are passed over. A folder that holds sources but no CMakeLists.txt stops the
+# configuration, so that no program or library is left out of the build without a word; a
+# folder that only says what it will hold is passed.
+function(handset_add_folders)
+  foreach(dir ${ARGN})
+    cmake_path(ABSOLUTE_PATH dir BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT IS_DIRECTORY ${dir})
+      continue()
+    endif()
+    if(EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    else()
+      file(GLOB_RECURSE sources ${dir}/*.cpp ${dir}/*.c ${dir}/*.h)
+      if(sources)
+        message(FATAL_ERROR "${dir} holds sources but has no CMakeLists.txt")
+      endif()
+    endif()
+  endforeach()
 endfunction()
