@@ -14,6 +14,18 @@ void SampleCache::Begin(CFileObject& file) {
     m_generation = 1;
   }
   m_used = 0;
+  m_whole = m_length > 0 && m_length <= kWholeFile && m_sampleLength > 0 ? Whole::kNotTried : Whole::kFailed;
+}
+
+bool SampleCache::ReadWhole() {
+  if (m_whole == Whole::kNotTried) {
+    m_whole = Whole::kFailed;
+    m_bytes.resize(static_cast<size_t>(m_length));
+    if (m_file->Seek(0, 0) && m_file->Read(m_bytes.data(), static_cast<unsigned>(m_length), 1) == 1) {
+      m_whole = Whole::kRead;
+    }
+  }
+  return m_whole == Whole::kRead;
 }
 
 int64_t SampleCache::LastSampleOffset() const {
@@ -25,6 +37,13 @@ int64_t SampleCache::LastSampleOffset() const {
 
 uint32_t SampleCache::Take(uint32_t offset) {
   if (static_cast<int64_t>(offset) > LastSampleOffset()) return 0;
+  // One read of a small file serves all its samples; should it fail, each sample is read
+  // on its own as for a large file.
+  if (m_whole != Whole::kFailed && ReadWhole()) {
+    uint32_t crc = 0;
+    ComputeCrc32(m_bytes.data() + offset, m_sampleLength, crc);
+    return crc;
+  }
   if (!m_file->Seek(static_cast<int32_t>(offset), 0)) return 0;
   uint8_t sample[kMaxSample] = {};
   if (m_file->Read(sample, m_sampleLength, 1) != 1) return 0;

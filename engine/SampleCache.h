@@ -7,10 +7,13 @@ class CFileObject;
 
 // Sample length follows from the file's length L: L / 4 bytes, at most 16 (so 0 for files
 // of 0 to 3 bytes). A sample that cannot be read in full has CRC 0. One cache serves one
-// thread; Begin starts a new file.
+// thread; Begin starts a new file. A small file is read whole with its first sample, so
+// all its samples cost one read; a larger one is read one sample at a time.
 class SampleCache {
  public:
   static constexpr unsigned kMaxSample = 16;
+  // Files up to this length are read whole when their first sample is taken.
+  static constexpr int32_t kWholeFile = 8 * 1024 + kMaxSample;
 
   void Begin(CFileObject& file);
   int32_t Length() const { return m_length; }
@@ -25,6 +28,7 @@ class SampleCache {
 
  private:
   uint32_t Take(uint32_t offset);
+  bool ReadWhole();
 
   static constexpr unsigned kSlots = 64;  // a power of two
   struct Slot {
@@ -38,4 +42,6 @@ class SampleCache {
   uint32_t m_generation = 0;
   unsigned m_used = 0;
   Slot m_slots[kSlots] = {};
+  enum class Whole { kNotTried, kRead, kFailed } m_whole = Whole::kNotTried;
+  std::vector<uint8_t> m_bytes;  // the whole file once read; kept for the next file
 };
