@@ -2,7 +2,9 @@
 #include "CLanguageLineReader.h"
 
 bool CLanguageLineReader::Next(LanguageFileLine& line) {
-  line = LanguageFileLine{};
+  // The text keeps its capacity from line to line.
+  line.text.clear();
+  line.cut = line.continuation = line.hadZeroUnit = false;
   line.lineNumber = lineNumber_;
   line.continuation = previousCut_;
   size_t units = 0;

@@ -1,6 +1,7 @@
 // The loaded section of the language file "muilng.dat" and the lookup of its texts.
 #include "LanguageTable.h"
 
+#include <cstddef>
 #include <new>
 #include <string>
 #include <string_view>
@@ -8,6 +9,18 @@
 #include "CLanguageLineReader.h"
 #include "handset/FileStore.h"
 #include "handset/Text.h"
+
+// A block of stored lines: its size, the block before it, then the lines and texts.
+struct LanguageTable::Block {
+  Block* older;
+  size_t size;  // bytes after the header
+};
+
+namespace {
+constexpr size_t kBlockSize = size_t{64} << 10;
+constexpr size_t kAlign = alignof(LanguageLine);
+size_t Aligned(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
+}  // namespace
 
 LanguageTable::LanguageTable() = default;
 
@@ -17,24 +30,36 @@ LanguageTable::~LanguageTable() {
 }
 
 void LanguageTable::Empty() {
-  LanguageLine* line = first_;
-  while (line != nullptr) {
-    LanguageLine* next = line->next;
-    delete[] line->text;
-    delete line;
-    line = next;
+  while (blocks_ != nullptr) {
+    Block* older = blocks_->older;
+    ::operator delete(blocks_, std::nothrow);
+    blocks_ = older;
   }
+  blockUsed_ = 0;
   first_ = last_ = nullptr;
 }
 
-bool LanguageTable::Append(uint16_t kind, const char16_t* text, size_t length) {
-  auto* line = new (std::nothrow) LanguageLine;
-  if (line == nullptr) return false;
-  line->text = new (std::nothrow) char16_t[length + 1];
-  if (line->text == nullptr) {
-    delete line;
-    return false;
+void* LanguageTable::Take(size_t bytes) {
+  bytes = Aligned(bytes);
+  if (blocks_ == nullptr || blocks_->size - blockUsed_ < bytes) {
+    const size_t size = bytes > kBlockSize ? bytes : kBlockSize;
+    auto* block = static_cast<Block*>(::operator new(Aligned(sizeof(Block)) + size, std::nothrow));
+    if (block == nullptr) return nullptr;
+    block->older = blocks_;
+    block->size = size;
+    blocks_ = block;
+    blockUsed_ = 0;
   }
+  void* at = reinterpret_cast<char*>(blocks_) + Aligned(sizeof(Block)) + blockUsed_;
+  blockUsed_ += bytes;
+  return at;
+}
+
+bool LanguageTable::Append(uint16_t kind, const char16_t* text, size_t length) {
+  void* room = Take(sizeof(LanguageLine) + (length + 1) * sizeof(char16_t));
+  if (room == nullptr) return false;
+  auto* line = new (room) LanguageLine;
+  line->text = reinterpret_cast<char16_t*>(static_cast<char*>(room) + sizeof(LanguageLine));
   std::u16string_view(text, length).copy(line->text, length);
   line->text[length] = 0;
   line->kind = kind;

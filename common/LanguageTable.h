@@ -24,7 +24,9 @@ constexpr uint16_t kLanguageLineOther = 3;
 // Units of the buffer that every successful lookup copies its value into.
 constexpr size_t kLanguageResultUnits = 256;
 
-// One stored line of the section; the line and its text are heap blocks of the table.
+// One stored line of the section. Lines and their texts are laid out one after the other
+// in large blocks that the table owns, not allocated one by one, so a section of many
+// short lines takes little more memory than the file.
 struct LanguageLine {
   uint16_t kind = kLanguageLineUnset;
   char16_t* text = nullptr;  // the line without its trailing tab, line-feed, return units
@@ -53,7 +55,12 @@ class LanguageTable {
   friend const char16_t* Lookup(LanguageTable* table, const char16_t* section,
                                 const char16_t* key, const char16_t* def);
   bool Append(uint16_t kind, const char16_t* text, size_t length);
+  // `bytes` from the current block (8-byte aligned), or a new block; null without memory.
+  void* Take(size_t bytes);
 
+  struct Block;
+  Block* blocks_ = nullptr;  // the newest block first
+  size_t blockUsed_ = 0;     // bytes of the newest block handed out
   LanguageLine* first_ = nullptr;
   LanguageLine* last_ = nullptr;
   char16_t result_[kLanguageResultUnits] = {};

@@ -1,5 +1,8 @@
 // Loading and lookup of the language file, including the format's traps.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -216,6 +219,47 @@ TEST_F(LanguageTableTest, OddBytesNeverReachPastTheBuffers) {
   const std::u16string longKey(251, u'k');
   ASSERT_TRUE(table.Load(WriteBytes(header + Le(longKey + u"=v\r\n")).c_str(), u"s"));
   EXPECT_EQ(Str(Lookup(&table, u"s", longKey.c_str(), u"def")), "v");
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // the sanitizers reserve far more address space than any limit here
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Two million short lines in the loaded section: a 20 MB file. Lines and texts allocated
+// one by one would take 160 MB; the table stays within 120 MB of address space more than
+// the process had, in a child process so the limit binds only there.
+TEST_F(LanguageTableTest, ASectionOfManyLinesTakesLittleMoreThanTheFile) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits do not apply under a sanitizer";
+  std::string text = "[s]\r\n";
+  for (int i = 0; i < 2000000; ++i) text += "a=b\r\n";
+  text += "last=found\r\n";
+  const std::u16string path = Write(text);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::ifstream status("/proc/self/status");
+    rlim_t size = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmSize:", 0) == 0) size = std::stoull(line.substr(7)) * 1024;
+    }
+    struct rlimit limit{size + (rlim_t{120} << 20), size + (rlim_t{120} << 20)};
+    if (size == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+    LanguageTable table;
+    if (!table.Load(path.c_str(), u"s")) _exit(11);
+    if (Str(Lookup(&table, u"s", u"last", u"none")) != "found") _exit(12);
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
