@@ -205,7 +205,10 @@ int ShellServer::Run() {
         Connection* c = ById(ids[i - 3]);
         if (c == nullptr) continue;
         if (fds[i].revents & POLLOUT) Flush(*c);
-        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) OnReadable(*c);
+        // A page client gone while its answer is still to come (an input step under way)
+        // is not polled for reading any more; its hang-up ends it.
+        if (c->requestTaken && (fds[i].revents & (POLLHUP | POLLERR))) c->drop = true;
+        else if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) OnReadable(*c);
       }
     }
     // A page connection that has not sent its request in time is closed.

@@ -260,5 +260,32 @@ TEST_F(ProcessTest, NamedMutexIsSharedByProcessesAndFreedWhenItsHolderDies) {
   EXPECT_FALSE(existed);
 }
 
+TEST_F(ProcessTest, ProcessesCreatingOneNamedMutexTogetherFindExactlyOneCreator) {
+  // Started at once, they race for the name: one creates it, every other one opens it.
+  constexpr int kRacers = 8;
+  std::vector<ProcessId> racers;
+  for (int i = 0; i < kRacers; ++i) {
+    auto pid = Start(kProgram, u"mutexwhen \\Temp\\go Race \\Temp\\race" + Utf8ToUtf16(std::to_string(i)) + u".txt");
+    ASSERT_TRUE(pid.has_value());
+    racers.push_back(*pid);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::ofstream(root_ / "store" / "Temp" / "go") << "go";
+  int created = 0, existed = 0;
+  for (int i = 0; i < kRacers; ++i) {
+    std::string report = AwaitReport("Temp/race" + std::to_string(i) + ".txt").value_or("");
+    created += report == "created";
+    existed += report == "existed";
+  }
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(existed, kRacers - 1);
+  for (ProcessId pid : racers) {
+    if (auto process = ProcessHandle::Open(pid)) {
+      process->Terminate(1);
+      process->Wait(kInfinite);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace handset::testing
