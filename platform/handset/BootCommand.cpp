@@ -30,7 +30,7 @@ bool ShellAnswers() {
 void StartServiceHost() {
   auto pid = CreateProcess(u"\\Windows\\services.exe", u"");
   if (!pid) {
-    std::fprintf(stderr, "handset boot: cannot start \\Windows\\services.exe (error %u)\n", GetLastError());
+    std::fprintf(stderr, "handset boot: cannot start \\Windows\\services.exe (%s)\n", ErrorText(GetLastError()).c_str());
     return;
   }
   auto process = ProcessHandle::Open(*pid);
@@ -45,7 +45,7 @@ void StartServiceHost() {
 void StartRadio() {
   auto pid = CreateProcess(u"\\Windows\\radio.exe", u"");
   if (!pid) {
-    std::fprintf(stderr, "handset boot: cannot start \\Windows\\radio.exe (error %u)\n", GetLastError());
+    std::fprintf(stderr, "handset boot: cannot start \\Windows\\radio.exe (%s)\n", ErrorText(GetLastError()).c_str());
     return;
   }
   auto process = ProcessHandle::Open(*pid);
@@ -69,7 +69,7 @@ int Boot(const Invocation& inv) {
   if (!ShellAnswers()) {
     auto pid = CreateProcess(u"\\Windows\\shell32.exe", u"");
     if (!pid) {
-      std::fprintf(stderr, "handset boot: cannot start \\Windows\\shell32.exe (error %u)\n", GetLastError());
+      std::fprintf(stderr, "handset boot: cannot start \\Windows\\shell32.exe (%s)\n", ErrorText(GetLastError()).c_str());
       return 1;
     }
     // The shell is up once its socket answers and its page's address is written.

@@ -33,7 +33,7 @@ int Kill(const Invocation& inv) {
     return 1;
   }
   if (!process->Terminate(code) || process->Wait(10000) != kWaitObject0) {
-    std::fprintf(stderr, "handset kill: cannot end process %u (error %u)\n", pid, GetLastError());
+    std::fprintf(stderr, "handset kill: cannot end process %u (%s)\n", pid, ErrorText(GetLastError()).c_str());
     return 1;
   }
   return 0;

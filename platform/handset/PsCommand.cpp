@@ -17,7 +17,7 @@ int Ps(const Invocation& inv) {
   }
   auto snapshot = ToolhelpSnapshot::Take(kSnapProcess);
   if (!snapshot) {
-    std::fprintf(stderr, "handset ps: cannot read the process table (error %u)\n", GetLastError());
+    std::fprintf(stderr, "handset ps: cannot read the process table (%s)\n", ErrorText(GetLastError()).c_str());
     return 1;
   }
   std::printf("%8s %8s %7s  %s\n", "PID", "PARENT", "THREADS", "PROGRAM");

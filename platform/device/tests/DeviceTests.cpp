@@ -366,6 +366,26 @@ TEST_F(DeviceTest, PushAndPullNamesAndFolders) {
   fs::remove_all(host);
 }
 
+// A failing command names its error in words, not only by its number.
+TEST_F(DeviceTest, FailuresNameTheErrorInWords) {
+  ASSERT_EQ(RunHandset(root_, {"create"}).exitCode, 0);
+  struct Case {
+    std::vector<std::string> args;
+    const char* words;
+  } cases[] = {
+      {{"run", "\\Nowhere.exe"}, "cannot start \\Nowhere.exe (not found)"},
+      {{"ls", "\\Nowhere"}, "\\Nowhere: not found"},
+      {{"pull", "\\Nowhere.txt", "/tmp/"}, "\\Nowhere.txt: not found"},
+      {{"reg", "get", "HKCU\\Nope", "x"}, "HKCU\\Nope: not found"},
+  };
+  for (const Case& c : cases) {
+    auto r = RunHandset(root_, c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.args[0];
+    EXPECT_NE(r.err.find(c.words), std::string::npos) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(r.err.find("error "), std::string::npos) << c.args[0] << ": " << r.err;
+  }
+}
+
 // Every command prints its usage for --help and -h; --device works after the command.
 TEST_F(DeviceTest, HelpForEveryCommandAndTheDeviceAfterTheCommand) {
   for (const char* command : {"boot", "create", "key", "kill", "ls", "ps", "push", "pull", "reg", "run", "screen",
