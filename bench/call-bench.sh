@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Call-blocking benchmark: on a booted handset with the service, the time from a ring to its
+# drop, p50 and p99 over 500 calls, with a 10,000-entry block list whose matching entry is
+# the last one (the service reads and compares the whole list for every call); side by side,
+# the floor of the same work in one process (the list's load and the comparison). Target:
+# p99 at most 20 ms. Not part of the tests.
+#
+#   bench/call-bench.sh            (BENCH_CALLS=500, BENCH_ENTRIES=10000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+calls=${BENCH_CALLS:-500}
+entries=${BENCH_ENTRIES:-10000}
+cores=$(nproc)
+[ -f build/build.ninja ] || cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j8 --target handset shell services_exe radio_exe kivsvc call_floor >/dev/null
+bin=$PWD/build/bin
+work=$(mktemp -d /tmp/callbench.XXXX)
+export HANDSET_DEVICE=$work/device
+trap '"$bin/handset" stop >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+
+# Entries 1 to N-1 never match the caller; the last one does.
+python3 - "$work/Kvcfw.lst" "$entries" <<'PY'
+import struct, sys
+out, n = sys.argv[1], int(sys.argv[2])
+data = struct.pack('<i', n)
+for i in range(n):
+    number = '13700000001' if i == n - 1 else '1590%07d' % i
+    data += ('entry %d' % i).encode('utf-16-le').ljust(48, b'\0') + number.encode('utf-16-le').ljust(40, b'\0')
+open(out, 'wb').write(data)
+PY
+"$bin/handset" create >/dev/null
+product='\Program Files\Tarvel\Sentrix\'
+"$bin/handset" push "$bin/KivSVC.dll" "$product"
+"$bin/handset" push "$work/Kvcfw.lst" '\Storage\windows\Kvcfw.lst'
+reg() { "$bin/handset" reg set "$@" >/dev/null; }
+reg 'HKCU\SOFTWARE\Tarvel' InstallDir --sz '\Program Files\Tarvel'
+reg 'HKCU\SOFTWARE\Tarvel' RealTimeMon --dword 0
+reg 'HKLM\Services\KivSVC' Dll --sz "${product}KivSVC.dll"
+reg 'HKLM\Services\KivSVC' Prefix --sz KVS
+reg 'HKLM\Services\KivSVC' Index --dword 0
+HANDSET_CLOCK_SPEEDUP=50 "$bin/handset" boot >/dev/null
+trace="$HANDSET_DEVICE/store/Program Files/Tarvel/Sentrix/KivSvc.log"
+for _ in $(seq 1 100); do grep -q 'MS_SIPBUTTON' "$trace" 2>/dev/null && break; sleep 0.1; done
+[[ $("$bin/handset" call -- +8613700000001) == dropped* ]] || { echo "the service does not drop the listed caller" >&2; exit 1; }
+
+echo "cores: $cores; entries: $entries; calls: $calls"
+floor=$(env -u HANDSET_DEVICE "$bin/call_floor" "$work/Kvcfw.lst" "+8613700000001" "$calls")
+echo "floor (list load + comparison in one process): $floor"
+ring=$(python3 - "$HANDSET_DEVICE/run/radio.sock" "$calls" <<'PY'
+import json, socket, sys, time
+path, calls = sys.argv[1], int(sys.argv[2])
+times = []
+for _ in range(calls):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.connect(path)
+    start = time.perf_counter()
+    s.sendall((json.dumps({"op": "ring", "number": "+8613700000001", "ringMs": 5000}) + "\n").encode())
+    reply = b""
+    while not reply.endswith(b"\n"):
+        chunk = s.recv(4096)
+        if not chunk:
+            break
+        reply += chunk
+    times.append((time.perf_counter() - start) * 1000)
+    s.close()
+    if json.loads(reply).get("result") != "dropped":
+        sys.exit("a call rang through")
+times.sort()
+print("p50 %.2f ms, p99 %.2f ms, max %.2f ms" % (times[len(times) // 2], times[int(len(times) * 0.99) - 1], times[-1]))
+PY
+)
+echo "ring to drop:                                  $ring"
+p50_floor=$(sed -E 's/.*p50 ([0-9.]+).*/\1/' <<<"$floor")
+p50_ring=$(sed -E 's/.*p50 ([0-9.]+).*/\1/' <<<"$ring")
+p99_ring=$(sed -E 's/.*p99 ([0-9.]+).*/\1/' <<<"$ring")
+awk -v r="$p50_ring" -v f="$p50_floor" -v p="$p99_ring" \
+  'BEGIN { printf "p50 ratio to the floor: %.1fx; p99 %s ms against the target of 20 ms: %s\n", r / f, p, (p <= 20 ? "met" : "missed") }'
