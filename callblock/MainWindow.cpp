@@ -6,6 +6,7 @@
 #include "CMuiMenuBar.h"
 #include "CallWardenIds.h"
 #include "Dialogs.h"
+#include "ListBackground.h"
 #include "PlatformType.h"
 #include "handset/Dialog.h"
 #include "handset/Menu.h"
@@ -59,6 +60,7 @@ void CreateContent(handset::WindowHandle window) {
           handset::kLvsOwnerDrawFixed,
       0, 0, area.Width(), area.Height(), window, ctl::kList, app.instance);
   if (!app.listView) return;
+  if (app.backgroundPicture) AttachListBackground(app.listView, app.instance, app.backgroundPicture);
   handset::SendMessage(app.listView, handset::kLvmSetExtendedStyle, 0, handset::kLvsExFullRowSelect);
   handset::ListViewInsertColumn(app.listView, 0, app.Text(u"IDS_LH_NAME", u"姓名"), area.Width() / 3);
   handset::ListViewInsertColumn(app.listView, 1, app.Text(u"IDS_LH_NUMBER", u"号码"), area.Width() * 2 / 3);

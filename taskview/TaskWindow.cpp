@@ -4,6 +4,7 @@
 #include "CMuiMenuBar.h"
 #include "CTaskView.h"
 #include "DetailsDialog.h"
+#include "ListBackground.h"
 #include "TaskRows.h"
 #include "TaskViewIds.h"
 #include "handset/Dialog.h"
@@ -26,6 +27,7 @@ handset::WindowHandle CreateList(handset::WindowHandle parent, int id, const han
           handset::kLvsSortAscending | handset::kLvsOwnerDrawFixed,
       area.left, area.top, area.Width(), area.Height(), parent, id, app.instance);
   if (!list) return nullptr;
+  if (app.backgroundPicture) AttachListBackground(list, app.instance, app.backgroundPicture);
   handset::ListViewInsertColumn(list, 0, app.Text(key0, def0), app.firstColumnWidth);
   handset::ListViewInsertColumn(list, 1, app.Text(key1, def1), kIdColumnWidth);
   return list;

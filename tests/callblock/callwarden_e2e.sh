@@ -46,6 +46,8 @@ for _ in $(seq 1 100); do grep -q 'MS_SIPBUTTON' "$trace" 2>/dev/null && break; 
 
 "$handset" run "${product}CallWarden.exe" >/dev/null
 expect "== Call Firewall ==" "Name | Number" "-- [New] [Menu] --"
+# The empty list shows the background picture below its header.
+"$handset" screen --json | grep -q '"picture":"callwarden1[01][09].png"' || fail "the empty list shows no background"
 add_entry Zhang 13700000001
 expect "== Call Firewall ==" "Zhang 13700000001"
 add_entry Beijing '0108*'

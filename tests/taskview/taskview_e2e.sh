@@ -99,6 +99,18 @@ expect "== Task Manager =="
 "$handset" tap Threads
 expect "Thread ID | Priority"
 refuse "0x000000fb"
+# The empty list shows the background picture below its header.
+"$handset" screen --json | python3 -c '
+import json, sys
+def lists(c):
+    if c.get("kind") == "listview" and c.get("visible"):
+        yield c
+    for child in c.get("children", []):
+        yield from lists(child)
+shown = [l for c in json.load(sys.stdin)["window"]["controls"] for l in lists(c)]
+assert len(shown) == 1 and shown[0]["rowCount"] == 0, shown
+assert any(op.get("picture") in ("tskvw112.png", "tskvw113.png") for op in shown[0].get("drawing", [])), shown
+' || fail "the empty thread list shows no background"
 "$handset" key F2
 "$handset" tap Refresh
 expect "Process name | Process ID" "shell32.exe $(hex "$shell")" "tskvw.exe $(hex "$taskman")"
