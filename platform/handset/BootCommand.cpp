@@ -84,8 +84,9 @@ int Boot(const Invocation& inv) {
       return 1;
     }
     if (GetFileAttributes(u"\\Windows\\radio.exe") != kInvalidAttributes) StartRadio();
-    if (GetFileAttributes(u"\\Windows\\services.exe") != kInvalidAttributes) StartServiceHost();
   }
+  // The service host is started after the shell, also when only the host had ended.
+  if (GetFileAttributes(u"\\Windows\\services.exe") != kInvalidAttributes && !ServiceHostRuns()) StartServiceHost();
   std::printf("screen: %s\n", ScreenUrl().c_str());
   return 0;
 }

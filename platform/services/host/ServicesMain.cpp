@@ -15,6 +15,7 @@
 #include "handset/Debug.h"
 #include "handset/Program.h"
 #include "handset/Services.h"
+#include "handset/Thread.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ int Listen() {
   address.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof address.sun_path) return -1;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  // A socket left by a host that died is replaced; a host that answers keeps its own.
-  if (ServiceHostRuns()) return -1;
+  // A socket left by a host that died is replaced.
   ::unlink(path.c_str());
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -46,9 +46,16 @@ int Listen() {
 }  // namespace
 
 int ProgramMain(ModuleHandle, std::u16string_view, int) {
+  // One host per device: the name is held for the life of the process.
+  bool running = false;
+  auto one = NamedMutex::Create(u"\\Windows\\services.exe", &running);
+  if (!one || running) {
+    DebugOutput(u"services.exe: a service host runs already\n");
+    return 1;
+  }
   int listener = Listen();
   if (listener < 0) {
-    DebugOutput(u"services.exe: cannot listen on the run folder (or a host runs already)\n");
+    DebugOutput(u"services.exe: cannot listen on the run folder\n");
     return 1;
   }
   services::ServiceHost host;

@@ -87,6 +87,14 @@ TEST_F(ServiceFunctionsTest, ActivateFindAndDeregisterThroughTheHost) {
   EXPECT_EQ(std::u16string(dll), u"\\Windows\\TestService.dll");
 
   EXPECT_EQ(Calls(), "Init(0);Init(0);Deinit(7);Init(3);");
+  // A second host ends at once and leaves the running one alone.
+  auto second = CreateProcess(u"\\Windows\\services.exe", u"");
+  ASSERT_TRUE(second);
+  auto secondHost = ProcessHandle::Open(*second);
+  ASSERT_TRUE(secondHost);
+  ASSERT_EQ(secondHost->Wait(10000), kWaitObject0);
+  EXPECT_EQ(secondHost->ExitCode(), 1u);
+  EXPECT_EQ(GetServiceHandle(u"TST1:", nullptr, nullptr), again);
   // The stop calls Deinit of what runs, newest first, and the host ends after its threads.
   EXPECT_TRUE(StopServiceHost(10));
   ASSERT_EQ(host_->Wait(10000), kWaitObject0);
