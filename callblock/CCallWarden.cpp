@@ -3,7 +3,7 @@
 
 #include "CallWardenIds.h"
 #include "PlatformType.h"
-#include "handset/Device.h"
+#include "handset/DeviceInfo.h"
 #include "handset/Dialog.h"
 #include "handset/Resources.h"
 

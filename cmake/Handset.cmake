@@ -1,5 +1,10 @@
 # Helpers that give every deliverable its handset file name and wire tests and fuzzers.
 
+# The host's part of the device (making one, choosing the current one, its folders) is for
+# the platform, the host tools, the benchmarks and the tests. The suite's folders do not
+# have it on their include path, so a handset program cannot reach past DeviceInfo.h.
+set(HANDSET_HOST_INCLUDE_DIR ${CMAKE_SOURCE_DIR}/platform/host/include)
+
 # handset_program(<target> FILE <name.exe> SOURCES ... [LIBS ...])
 # A device program: its entry is ProgramMain, called by the platform's start-up code.
 function(handset_program target)

@@ -1,6 +1,6 @@
 // The handset kind the suite's programs and the service run on, from the platform-type text.
 #pragma once
-#include "handset/Device.h"
+#include "handset/DeviceInfo.h"
 
 constexpr int kPlatformSmartphone = 1;
 constexpr int kPlatformPalmPc = 2;

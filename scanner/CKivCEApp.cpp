@@ -5,7 +5,7 @@
 #include "CManualScan.h"
 #include "CScanSink.h"
 #include "HandsetKind.h"
-#include "handset/Device.h"
+#include "handset/DeviceInfo.h"
 #include "handset/Dialog.h"
 #include "handset/Resources.h"
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "PlatformType.h"
-#include "handset/Device.h"
+#include "handset/DeviceInfo.h"
 
 // 1 for 176 x 220 pixels, 2 for 240 x 320, 3 for 480 x 640, 1 for any other size.
 int ScreenClassOf(handset::ScreenSize screen);

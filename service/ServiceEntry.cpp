@@ -6,7 +6,7 @@
 #include "PlatformType.h"
 #include "ServiceModule.h"
 #include "Svcthread.h"
-#include "handset/Device.h"
+#include "handset/DeviceInfo.h"
 #include "handset/Messages.h"
 
 namespace {

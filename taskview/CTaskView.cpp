@@ -2,7 +2,7 @@
 #include "CTaskView.h"
 
 #include "TaskViewIds.h"
-#include "handset/Device.h"
+#include "handset/DeviceInfo.h"
 #include "handset/Dialog.h"
 #include "handset/Resources.h"
 #include "handset/Text.h"

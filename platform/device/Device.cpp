@@ -226,12 +226,6 @@ bool Device::SaveSettings(const DeviceSettings& s) const {
   return !ec;
 }
 
-std::filesystem::path DefaultDeviceRoot() {
-  const char* env = std::getenv("HANDSET_DEVICE");
-  if (env != nullptr && *env != '\0') return env;
-  return std::filesystem::path(HANDSET_SOURCE_DIR) / "device";
-}
-
 namespace {
 DeviceSettings CurrentSettings() {
   Device* d = Device::Current();

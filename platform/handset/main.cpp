@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ const std::vector<const Command*>& Commands() { return Registry(); }
 }  // namespace handset::cli
 
 namespace {
+
+// The device folder when --device names none: HANDSET_DEVICE, else <checkout>/device.
+// The checkout is known to this command only, never to the core library.
+std::filesystem::path DefaultDeviceRoot() {
+  const char* env = std::getenv("HANDSET_DEVICE");
+  if (env != nullptr && *env != '\0') return env;
+  return std::filesystem::path(HANDSET_SOURCE_DIR) / "device";
+}
 
 void PrintUsage(FILE* out) {
   std::fprintf(out, "usage: handset [--device DIR] COMMAND [ARGS...] [--device DIR]\n\n"
@@ -109,7 +118,7 @@ int main(int argc, char** argv) {
     ++k;
   }
   // Every subcommand (and every program it starts) works on this device.
-  std::filesystem::path root = device.empty() ? handset::DefaultDeviceRoot() : std::filesystem::path(device);
+  std::filesystem::path root = device.empty() ? DefaultDeviceRoot() : std::filesystem::path(device);
   root = std::filesystem::absolute(root);
   setenv("HANDSET_DEVICE", root.c_str(), 1);
   handset::Device::Use(root);

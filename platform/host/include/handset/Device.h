@@ -1,25 +1,15 @@
-// The device a process belongs to: its folders, its settings, and the queries of its kind.
+// The device as the host sees it: its folder, its settings, making one and choosing the
+// current one. Only the platform, the host tools and the tests see this header; a
+// handset program asks its questions through DeviceInfo.h.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "handset/DeviceInfo.h"
+
 namespace handset {
-
-struct ScreenSize {
-  int width;
-  int height;
-};
-
-struct OsVersion {
-  uint32_t platformId;  // 3 on the handset's operating system
-  uint32_t major;
-  uint32_t minor;
-  uint32_t build;
-};
-constexpr uint32_t kPlatformWinCE = 3;
-constexpr uint32_t kPlatformOther = 2;
 
 // Settings of one device, kept in its settings file ("device.conf", key=value lines).
 struct DeviceSettings {
@@ -66,16 +56,5 @@ class Device {
 // Copies the core library and the platform's programs of this build into the device's
 // "\Windows" folder (done at creation; again whenever the handset command boots it).
 bool InstallPlatformFiles(const std::filesystem::path& root);
-
-// The default device folder of the handset command: HANDSET_DEVICE, else <checkout>/device.
-std::filesystem::path DefaultDeviceRoot();
-
-// Queries the suite uses. Outside a device they report the default settings.
-// The platform-type query copies the text into buf (cap units, terminated); false when
-// it does not fit.
-bool QueryPlatformType(char16_t* buf, size_t cap);
-std::u16string PlatformTypeText();
-OsVersion GetOsVersion();
-ScreenSize GetScreenSize();
 
 }  // namespace handset
