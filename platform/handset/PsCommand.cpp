@@ -24,7 +24,7 @@ int Ps(const Invocation& inv) {
   for (const ProcessEntry& p : snapshot->Processes()) {
     std::u16string path = GetProcessImagePath(p.processId);
     if (path.empty()) continue;  // ended since the snapshot
-    std::printf("%8u %8u %7u  %s\n", p.processId, p.parentProcessId, p.threadCount, Utf16ToUtf8(path).c_str());
+    std::printf("%8u %8u %7u  %s\n", p.processId, p.parentProcessId, p.threadCount, TerminalText(path).c_str());
   }
   return 0;
 }

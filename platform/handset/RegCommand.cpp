@@ -126,7 +126,7 @@ std::string ListedData(uint32_t type, const std::vector<uint8_t>& data) {
   return out;
 }
 
-std::string ValueLabel(const std::u16string& name) { return name.empty() ? "(default)" : Utf16ToUtf8(name); }
+std::string ValueLabel(const std::u16string& name) { return name.empty() ? "(default)" : TerminalText(name); }
 
 void PrintValues(const RegistryKey& key) {
   std::u16string name;
@@ -137,7 +137,7 @@ void PrintValues(const RegistryKey& key) {
 }
 
 void PrintKey(const RegistryKey& key, bool recursive) {
-  std::printf("%s\n", Utf16ToUtf8(key.FullPath()).c_str());
+  std::printf("%s\n", TerminalText(key.FullPath()).c_str());
   PrintValues(key);
   std::vector<std::u16string> subkeys;
   std::u16string name;
@@ -148,7 +148,7 @@ void PrintKey(const RegistryKey& key, bool recursive) {
     if (recursive)
       PrintKey(child, true);
     else
-      std::printf("%s\n", Utf16ToUtf8(child.FullPath()).c_str());
+      std::printf("%s\n", TerminalText(child.FullPath()).c_str());
   }
 }
 
@@ -311,7 +311,7 @@ int List(const std::vector<std::string>& args) {
       if (recursive)
         PrintKey(key, true);
       else
-        std::printf("%s\n", Utf16ToUtf8(key.FullPath()).c_str());
+        std::printf("%s\n", TerminalText(key.FullPath()).c_str());
     }
     return 0;
   }

@@ -96,6 +96,16 @@ TEST_F(RegCommand, SetGetListAndDeleteEndToEnd) {
   }
 }
 
+// A listing shows control characters of key and value names escaped, never raw.
+TEST_F(RegCommand, AListingShowsControlCharactersEscaped) {
+  ASSERT_EQ(RunHandset(device_, {"reg", "set", "HKCU\\Esc\x1b]0;x\x07", "v\x1b[2J", "--sz", "a\x1b[1m"}).exitCode, 0);
+  auto r = RunHandset(device_, {"reg", "list", "-r", "HKCU\\Esc\x1b]0;x\x07"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "HKEY_CURRENT_USER\\Esc\\x1b]0;x\\x07\n    v\\x1b[2J    REG_SZ    a\\x1b[1m\n");
+  // get prints the value itself, as a script reads it.
+  EXPECT_EQ(RunHandset(device_, {"reg", "get", "HKCU\\Esc\x1b]0;x\x07", "v\x1b[2J"}).out, "a\x1b[1m\n");
+}
+
 TEST_F(RegCommand, WritesWhatTheSuiteReadsThroughThePlatform) {
   ASSERT_EQ(RunHandset(device_, {"reg", "set", "HKCU\\Software\\Tarvel\\SmsWarden", "CompareChars", "--dword", "0x0b"})
                 .exitCode,
