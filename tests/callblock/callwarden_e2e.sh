@@ -34,12 +34,14 @@ for file in "$bin/KivSVC.dll" "$bin/CallWarden.exe" "$bin/muilng.dat" "$bin/call
 done
 reg 'HKCU\SOFTWARE\Tarvel' InstallDir --sz '\Program Files\Tarvel'
 reg 'HKCU\SOFTWARE\Tarvel' RealTimeMon --dword 0
-reg 'HKCU\SOFTWARE\Tarvel\CallWarden' Settings --dword 0
+# The installer's key, without "Settings" yet.
+reg 'HKCU\SOFTWARE\Tarvel\CallWarden' iMaxCount --dword 6
 reg 'HKLM\Services\KivSVC' Dll --sz "${product}KivSVC.dll"
 reg 'HKLM\Services\KivSVC' Prefix --sz KVS
 reg 'HKLM\Services\KivSVC' Index --dword 0
 "$handset" contacts add Lei Li --mobile 13900000009 --home 01066660000
 "$handset" contacts add '' Wang --mobile 13900000009
+"$handset" contacts add '' '' --mobile 13911111111
 HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
 trace="$HANDSET_DEVICE/store/Program Files/Tarvel/Sentrix/KivSvc.log"
 for _ in $(seq 1 100); do grep -q 'MS_SIPBUTTON' "$trace" 2>/dev/null && break; sleep 0.1; done
@@ -69,11 +71,19 @@ dropped +8613700000001
 dropped 01081234567
 rings 13800000000
 
-# Settings: "Answer as usual" lets everyone through; back to "Reject the call".
+# Settings: absent shows "Reject the call" and OK writes 0; "Answer as usual" lets everyone
+# through; back to "Reject the call".
 "$handset" key F2
 expect "-- menu --" "Add" "Import" "Delete" "Edit" "Settings"
 "$handset" tap Settings
 expect "== Settings ==" "When a listed number calls:" "< Reject the call >" "-- [OK] [Cancel] --"
+"$handset" key F1
+expect "== Call Firewall =="
+settings=$("$handset" reg get 'HKCU\SOFTWARE\Tarvel\CallWarden' Settings) || fail "OK wrote no Settings"
+[[ $settings == *0* && $settings != *1* ]] || fail "Settings is $settings, not 0"
+"$handset" key F2
+"$handset" tap Settings
+expect "== Settings ==" "< Reject the call >"
 "$handset" key right
 expect "< Answer as usual >"
 "$handset" key F1
@@ -115,13 +125,14 @@ expect "== Choose phone types ==" "Phone" "[x] Mobile" "[ ] Home" "-- [Tools] [N
 "$handset" tap Home
 expect "[x] Home"
 "$handset" key F2
-expect "== Choose phone numbers ==" "[ ] Lei Li | 13900000009" "[ ] Lei Li | 01066660000" "[ ] Wang | 13900000009"
+expect "== Choose phone numbers ==" "[ ] Lei Li | 13900000009" "[ ] Lei Li | 01066660000" "[ ] Wang | 13900000009" \
+  "[ ] unnamed | 13911111111"
 "$handset" key F1
 expect "-- menu --" "Select all" "Invert" "Back" "Cancel"
 "$handset" tap "Select all"
 expect "[x] Lei Li | 13900000009" "[x] Wang | 13900000009"
 "$handset" key F2
-expect "== Call Firewall ==" "Lei Li 13900000009" "Lei Li 01066660000"
+expect "== Call Firewall ==" "Lei Li 13900000009" "Lei Li 01066660000" "unnamed 13911111111"
 refuse "Wang"
 dropped 13900000009
 dropped +861066660000
