@@ -28,7 +28,7 @@ push() { "$handset" push "$1" "$2"; }
 push "$bin/TarvelDb.dat" "$product"
 push "$bin/TarvelDbInfo.dat" "$product"
 for file in KivCE.exe KvLog.dll muilng.dat KivCE.htm \
-            CallWarden.exe SmsWarden.exe tskvw.exe tskvw112.png tskvw113.png Upgrade.exe Swapit.exe \
+            CallWarden.exe callwarden105.png callwarden109.png callwarden110.png SmsWarden.exe tskvw.exe tskvw112.png tskvw113.png Upgrade.exe Swapit.exe \
             KivSVC.dll SmsTrap.dll Update.dll kvsUi.dll; do
   if [ -f "$bin/$file" ]; then push "$bin/$file" "$product"; fi
 done
