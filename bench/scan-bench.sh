@@ -16,7 +16,7 @@ signatures=${BENCH_SIGNATURES:-10000}
 planted=5
 
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j8 --target kvscan kvsig kvlog scan_floor >/dev/null
+cmake --build build -j8 --target kvscan kvsig kvlog scan_floor memory_probe >/dev/null
 bin=build/bin
 
 if [ ! -f "$work/.complete-$files-$small-$signatures" ]; then

@@ -24,23 +24,21 @@ int CEventLog::Open(const char16_t* path) {
   path_ = given;
   CIOFile file;
   if (!file.Open(path_, u"a+b")) return 0;
-  // The file is mapped rather than read into a growing buffer; an empty file (which
-  // cannot be mapped) or one the host cannot map is read in chunks.
-  std::unique_ptr<handset::FileMapping> mapping = file.Map();
-  std::vector<uint8_t> image;
-  bool readOk = file.Seek(0, 0);
-  uint8_t chunk[4096];
-  while (readOk && !mapping) {
-    const unsigned n = file.Read(chunk, 1, sizeof chunk);
-    image.insert(image.end(), chunk, chunk + n);
-    if (n < sizeof chunk) {
-      readOk = file.GetError() == 0;
-      break;
-    }
+  // The file is read into one buffer of its size, which the table keeps when the file is
+  // exactly as this library writes it.
+  const int32_t length = file.GetLength();
+  std::vector<uint8_t> image(length > 0 ? static_cast<size_t>(length) : 0);
+  bool readOk = length >= 0 && file.Seek(0, 0);
+  if (readOk && length > 0) {
+    // What could be read before a failure still counts, as a cut file's entries do.
+    const unsigned got = file.Read(image.data(), 1, static_cast<unsigned>(length));
+    image.resize(got);
+    readOk = got == static_cast<unsigned>(length);
+  } else if (!readOk) {
+    image.clear();
   }
   file.Close();
-  const bool whole = mapping ? entries_.Parse(mapping->Data(), mapping->Size())
-                             : entries_.Parse(image.data(), image.size());
+  const bool whole = entries_.Parse(std::move(image));
   return readOk && whole ? 1 : 0;
 }
 

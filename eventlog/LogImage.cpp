@@ -54,6 +54,28 @@ bool LogImage::Parse(const uint8_t* data, size_t size) {
   return reader.Exact();
 }
 
+bool LogImage::Parse(std::vector<uint8_t>&& image) {
+  Clear();
+  LogFields fields;
+  size_t count = 0;
+  LogReader counter(image.data(), image.size());
+  while (counter.Next(fields)) ++count;
+  // An exact image holds its entries as this table would write them; the empty image
+  // (a zero-byte file) is kept as the 4-byte count 0 like a parsed one.
+  if (!counter.Exact() || image.size() < 4 ||
+      image.size() > UINT32_MAX - 6 - kLogDateRoom - kLogTimeRoom - kLogEventRoom) {
+    return Parse(image.data(), image.size());
+  }
+  m_starts.reserve(count);
+  LogReader reader(image.data(), image.size());
+  for (size_t at = 4; reader.Next(fields);) {
+    m_starts.push_back(static_cast<uint32_t>(at));
+    at += 6 + fields.date.size() + fields.time.size() + fields.event.size();
+  }
+  m_bytes = std::move(image);
+  return true;
+}
+
 void LogImage::Append(const LogFields& fields) {
   // Offsets are 32-bit; a log that large cannot be written back whole anyway.
   if (m_bytes.size() > UINT32_MAX - 6 - kLogDateRoom - kLogTimeRoom - kLogEventRoom) throw std::bad_alloc();

@@ -36,6 +36,9 @@ class LogImage {
   // Replaces the entries with those of a whole file image; true when the image is
   // exactly what this library writes (none of the damage above except an early zero).
   bool Parse(const uint8_t* data, size_t size);
+  // The same for an image read into memory: an exact image is kept as it is, without a
+  // copy; any other is parsed as above.
+  bool Parse(std::vector<uint8_t>&& image);
   size_t Count() const { return m_starts.size(); }
   // Entry `index` (below Count()), its texts zero-filled to their rooms.
   void Read(size_t index, LogEntry& entry) const;
