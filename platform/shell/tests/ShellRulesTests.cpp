@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FileWatchList.h"
+#include "InputQueue.h"
 #include "TrayAndBubbles.h"
 #include "handset/Shell.h"
 #include "handset/Window.h"
@@ -159,6 +160,49 @@ TEST(TrayAndBubblesTest, BubblesReplaceTheirLikeExpireAndCloseOnTheirButtons) {
   shell.Notify(4, Bubble("C9", 1, u"x"), now);
   shell.RemoveProgram(4);
   EXPECT_TRUE(shell.Bubbles().empty());
+}
+
+TEST(InputQueueTest, StepsGoOneAtATimeAndEachEndsByAnswerEndOrTimeout) {
+  using Step = InputQueue::Step;
+  std::vector<std::pair<uint32_t, uint64_t>> sent;  // key, seq
+  ProcessId front = 7;
+  InputQueue queue([](const Step& s) { return s.kind == Step::Kind::kTap && s.text == u"tray:1"; },
+                   [&](const Step& s, uint64_t seq) {
+                     if (front != 0) sent.push_back({s.key, seq});
+                     return front;
+                   });
+  std::vector<std::string> done;
+  auto job = [&](std::vector<Step> steps, std::string name) {
+    queue.Add(std::move(steps), [&done, name](bool matched) { done.push_back(name + (matched ? " matched" : " unmatched")); });
+  };
+  job({Step{Step::Kind::kKey, 1, {}}, Step{Step::Kind::kKey, 2, {}}}, "a");
+  job({Step{Step::Kind::kKey, 3, {}}}, "b");
+  ASSERT_EQ(sent.size(), 1u) << "the second step waits for the first one's answer";
+  queue.Answered(7, sent[0].second + 1, true);
+  queue.Answered(8, sent[0].second, true);
+  EXPECT_EQ(sent.size(), 1u) << "an answer for another step or from another program is not it";
+  queue.Answered(7, sent[0].second, true);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].first, 2u);
+  queue.Answered(7, sent[1].second, false);
+  EXPECT_EQ(done, std::vector<std::string>({"a unmatched"})) << "one unmatched step makes the job unmatched";
+  ASSERT_EQ(sent.size(), 3u);
+  // The program ended while it had the step: the step acted (a menu's Exit).
+  queue.Ended(7);
+  EXPECT_EQ(done.back(), "b matched");
+
+  // A step nobody answers counts as unmatched once its time is up.
+  job({Step{Step::Kind::kKey, 4, {}}}, "c");
+  queue.CheckTimeout(InputQueue::Clock::now());
+  EXPECT_EQ(done.size(), 2u);
+  queue.CheckTimeout(InputQueue::Clock::now() + InputQueue::kStepTimeout + std::chrono::seconds(1));
+  EXPECT_EQ(done.back(), "c unmatched");
+
+  // The shell's own taps need no program; with no program in front a step is unmatched.
+  front = 0;
+  job({Step{Step::Kind::kTap, 0, u"tray:1"}}, "d");
+  job({Step{Step::Kind::kKey, 5, {}}}, "e");
+  EXPECT_EQ(done, std::vector<std::string>({"a unmatched", "b matched", "c unmatched", "d matched", "e unmatched"}));
 }
 
 TEST(ShellProtocolTest, MessagesTravelWithTheirNamesAndTypedFields) {
