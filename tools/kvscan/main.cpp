@@ -71,11 +71,42 @@ std::string Display(std::u16string_view path) {
   return handset::TerminalText(text);
 }
 
-// A path for a JSON string: "/" between names; the JSON writer escapes what it must.
+// A path as a JSON string literal, "/" between names. The literal is always valid UTF-8:
+// a byte of a host name that is not UTF-8 is written as the escape of the lone surrogate
+// that carries it (\udc80 to \udcff), which JSON readers that keep lone surrogates turn
+// back into that byte; a backslash inside a host name is a plain backslash.
 std::string JsonPath(std::u16string_view path) {
-  std::u16string text(path);
-  std::replace(text.begin(), text.end(), u'\\', u'/');
-  return handset::Utf16ToUtf8(text);
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  std::u16string run;  // characters waiting to be written as UTF-8
+  auto flush = [&] {
+    out += handset::Utf16ToUtf8(run);
+    run.clear();
+  };
+  for (size_t i = 0; i < path.size(); ++i) {
+    char16_t u = path[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
+      run += u;  // a character beyond U+FFFF, whatever its low half
+      run += path[++i];
+      continue;
+    }
+    if (u == u'\\') u = u'/';
+    if (u == handset::kEscapedBackslash || u == u'"' || u < 0x20 || (u >= 0xDC80 && u <= 0xDCFF)) {
+      flush();
+      if (u == handset::kEscapedBackslash) {
+        out += "\\\\";
+      } else if (u == u'"') {
+        out += "\\\"";
+      } else {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
+      }
+    } else {
+      run += u;
+    }
+  }
+  flush();
+  return out + "\"";
 }
 
 // A JSON string literal of the text.
@@ -383,7 +414,7 @@ class Scan : public IWalkSink {
     if (r.special) {
       if (!m_options.verbose) return;
       if (m_options.json) {
-        std::printf("{\"path\":%s,\"skipped\":\"not a regular file\"}\n", JsonString(JsonPath(r.path)).c_str());
+        std::printf("{\"path\":%s,\"skipped\":\"not a regular file\"}\n", JsonPath(r.path).c_str());
       } else {
         std::printf("%s: not a regular file (FIFO, socket or device), skipped\n", path.c_str());
       }
@@ -399,7 +430,7 @@ class Scan : public IWalkSink {
     ++infected;
     if (m_options.json) {
       std::printf("{\"path\":%s,\"virus\":%s,\"signature\":%d,\"action\":\"%s\",\"result\":\"%s\"}\n",
-                  JsonString(JsonPath(r.path)).c_str(), JsonString(handset::Utf16ToUtf8(r.virusName)).c_str(), r.signatureIndex,
+                  JsonPath(r.path).c_str(), JsonString(handset::Utf16ToUtf8(r.virusName)).c_str(), r.signatureIndex,
                   ActionName(m_options.action), OutcomeWord(r.outcome));
     } else {
       std::printf("%s: %s FOUND\n", path.c_str(), handset::TerminalText(r.virusName).c_str());

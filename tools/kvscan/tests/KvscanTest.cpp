@@ -255,6 +255,17 @@ TEST_F(KvscanTest, MalformedNamesHideNothingAndReachNothingOutside) {
   EXPECT_EQ(hidden.status, 1) << hidden.out << hidden.err;
   EXPECT_EQ(Found(hidden.out), std::vector<std::string>{"t5/readme.txt\\xc0\\x80.com: Virus.Tiny.c FOUND"});
   EXPECT_NE(hidden.out.find("Scanned files: 2\n"), std::string::npos) << hidden.out;
+  // JSON stays valid UTF-8: the bytes that are not UTF-8 are escapes of their lone surrogates.
+  Put("t5/\xF0\x90\x82\x80.com", infected);  // U+10080, whose low surrogate is U+DC80
+  Outcome json = Run("timeout 60 " + Tool("kvscan") + " --db db --json t5");
+  EXPECT_NE(json.out.find("{\"path\":\"t5/readme.txt\\udcc0\\udc80.com\",\"virus\":\"Virus.Tiny.c\""),
+            std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("{\"path\":\"t5/\xF0\x90\x82\x80.com\",\"virus\""), std::string::npos) << json.out;
+  // Deleting removes the infected file under its own name and leaves its clean neighbour.
+  Outcome removed = Run("timeout 60 " + Tool("kvscan") + " --db db --action delete t5");
+  EXPECT_EQ(removed.status, 1) << removed.err;
+  EXPECT_FALSE(fs::exists(dir_ / "t5/readme.txt\xC0\x80.com"));
+  EXPECT_EQ(Slurp(dir_ / "t5/readme.txt"), "hi\n");
 
   Put("t3/victim/important.com", infected);
   fs::create_directories(dir_ / "t3/scan/x");
