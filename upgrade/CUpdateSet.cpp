@@ -100,6 +100,38 @@ bool ReadUpdateKey(uint8_t* key) {
   return ParseHex(handset::Utf16ToUtf8(text), key, handset::kEd25519PublicKeySize);
 }
 
+bool ParseUpdateList(std::string_view body, unsigned& major, unsigned& minor,
+                     std::vector<std::pair<std::string, handset::Sha256Digest>>& files, std::string& duplicate) {
+  files.clear();
+  if (body.substr(0, kListHeader.size()) != kListHeader) return false;
+  body.remove_prefix(kListHeader.size());
+  bool haveVersion = false;
+  while (!body.empty()) {
+    size_t end = body.find('\n');
+    if (end == std::string_view::npos) return false;
+    std::string_view line = body.substr(0, end);
+    body.remove_prefix(end + 1);
+    if (line.substr(0, 8) == "version ") {
+      if (haveVersion || !ParseVersion(line.substr(8), major, minor)) return false;
+      haveVersion = true;
+    } else if (line.substr(0, 7) == "sha256 " && line.size() > 7 + 64 + 1 && line[7 + 64] == ' ') {
+      handset::Sha256Digest digest{};
+      if (!ParseHex(line.substr(7, 64), digest.data(), digest.size())) return false;
+      std::string name(line.substr(7 + 64 + 1));
+      for (const auto& file : files) {
+        if (handset::EqualsNoCase(handset::AnsiToWide(file.first), handset::AnsiToWide(name))) {
+          duplicate = name;
+          return false;
+        }
+      }
+      files.emplace_back(std::move(name), digest);
+    } else {
+      return false;
+    }
+  }
+  return haveVersion;
+}
+
 SetCheck CUpdateSet::CheckSigned(const std::u16string& folder, const CKvConf& conf, const uint8_t* key) {
   m_files.clear();
   m_names.clear();
@@ -119,31 +151,10 @@ SetCheck CUpdateSet::CheckSigned(const std::u16string& folder, const CKvConf& co
     return {kSetBadSignature, {}};
   }
 
-  std::string_view body(list.data(), lineStart);
-  if (body.substr(0, kListHeader.size()) != kListHeader) return {kSetBadList, {}};
-  body.remove_prefix(kListHeader.size());
-  bool haveVersion = false;
   unsigned major = 0, minor = 0;
-  while (!body.empty()) {
-    size_t end = body.find('\n');
-    if (end == std::string_view::npos) return {kSetBadList, {}};
-    std::string_view line = body.substr(0, end);
-    body.remove_prefix(end + 1);
-    if (line.substr(0, 8) == "version ") {
-      if (haveVersion || !ParseVersion(line.substr(8), major, minor)) return {kSetBadList, {}};
-      haveVersion = true;
-    } else if (line.substr(0, 7) == "sha256 " && line.size() > 7 + 64 + 1 && line[7 + 64] == ' ') {
-      handset::Sha256Digest digest{};
-      if (!ParseHex(line.substr(7, 64), digest.data(), digest.size())) return {kSetBadList, {}};
-      std::string name(line.substr(7 + 64 + 1));
-      for (const auto& file : m_files)
-        if (handset::EqualsNoCase(handset::AnsiToWide(file.first), handset::AnsiToWide(name))) return {kSetBadList, name};
-      m_files.emplace_back(std::move(name), digest);
-    } else {
-      return {kSetBadList, {}};
-    }
-  }
-  if (!haveVersion) return {kSetBadList, {}};
+  std::string duplicate;
+  if (!ParseUpdateList(std::string_view(list.data(), lineStart), major, minor, m_files, duplicate))
+    return {kSetBadList, duplicate};
   if (major != conf.MajorVersion() || minor != conf.MinorVersion()) return {kSetConfMismatch, {}};
 
   // kvcon.inf first: it names every other file.

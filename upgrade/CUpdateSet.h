@@ -54,6 +54,11 @@ class CUpdateSet {
   std::vector<std::string> m_names;
 };
 
+// Reads the signed part of a list (everything before its signature line): its version and
+// its (name, digest) lines. False for anything that is not such a list; duplicate names
+// the file listed twice.
+bool ParseUpdateList(std::string_view body, unsigned& major, unsigned& minor,
+                     std::vector<std::pair<std::string, handset::Sha256Digest>>& files, std::string& duplicate);
 // A name that stays inside its folder: no separator, no "..", no drive, no control
 // character, not empty, at most 63 bytes.
 bool IsPlainFileName(std::string_view name);
