@@ -88,7 +88,12 @@ class ApplierTest : public ::testing::Test {
   void Swapit(std::u16string_view commandLine) {
     auto pid = handset::CreateProcess(std::u16string(kProduct) + u"Swapit.exe", commandLine);
     ASSERT_TRUE(pid.has_value());
-    auto process = handset::ProcessHandle::Open(*pid);
+    // The program enters the process table as it starts; until then it cannot be opened.
+    std::unique_ptr<handset::ProcessHandle> process;
+    for (int i = 0; i < 1000 && !process; ++i) {
+      process = handset::ProcessHandle::Open(*pid);
+      if (!process) handset::Sleep(10);
+    }
     ASSERT_NE(process, nullptr);
     ASSERT_EQ(process->Wait(30000), handset::kWaitObject0);
     EXPECT_EQ(process->ExitCode(), 0u);
