@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AlertText.h"
+#include "CTrayIcon.h"
 #include "CardScanJob.h"
 #include "DbWriter.h"
 #include "FileMonitor.h"
@@ -358,6 +359,9 @@ TEST_F(ServiceTest, CardScanDialogShowsDetectionsAndItsDestructionStopsTheScan) 
   EXPECT_NE(h::ListViewGetItemText(m.listControl, 1, 1).find(u"1.com"), std::u16string::npos);
   EXPECT_EQ(h::ListViewGetItemText(m.listControl, 0, 0), u"Test.Virus.A");
   EXPECT_EQ(h::ListViewGetItemText(m.listControl, 0, 2), u"忽略");
+  // Without the input panel's button (no shell here) a tap on the tray icon opens no menu:
+  // an opened one would wait here for a choice.
+  EXPECT_EQ(h::SendMessage(m.dialog, CTrayIcon::kCallbackMessage, CTrayIcon::kIconId, h::kWmLButtonDown), 1);
 
   for (int i = 0; i < 3000; ++i) Plant("big/f" + std::to_string(i) + ".txt", Bytes("clean"));
   ASSERT_TRUE(StartCardScan(U16(root_ / "files" / "big").c_str()));
