@@ -53,5 +53,8 @@ int ProgramMain(handset::ModuleHandle instance, std::u16string_view, int showCom
     return 0;
   }
   if (!CreateUpgradeWindow(showCommand)) return 0;
-  return RunUpgradeLoop();
+  int code = RunUpgradeLoop();
+  // The worker is not waited for: it may still be fetching, so the program ends with it
+  // rather than tearing down what it uses.
+  handset::ExitProcess(static_cast<uint32_t>(code));
 }

@@ -186,6 +186,19 @@ unchanged "no applier"
 leave_upgrade
 mv "$work/Swapit.exe.kept" "$store/Swapit.exe"
 
+# Leaving while a file comes in asks first; the program ends with its worker and nothing
+# is changed.
+build_set 2.0
+rule "/set/KivCE.exe slow"
+"$handset" run "${product}Upgrade.exe" >/dev/null
+expect "Downloading file (KivCE.exe)"
+"$handset" key F1
+expect "(information) Exit? The update is incomplete."
+"$handset" key F1
+for _ in $(seq 1 100); do "$handset" ps | grep -q Upgrade.exe || break; sleep 0.1; done
+"$handset" ps | grep -q Upgrade.exe && fail "the upgrade program did not end during the download"
+unchanged "leaving during the download"
+
 # The update: an open GPRS dial-up connection is hung up first; the connection's proxy
 # names no server, so the upgrade program's fallback proxy carries the fetches. The server
 # sends the scanner slowly enough for the progress bar to be seen rising.
