@@ -74,38 +74,44 @@ bool RadioServer::Read(int fd) {
   return buffer.size() <= kMaxRadioLine;
 }
 
+const RadioServer::Handler RadioServer::kHandlers[] = {
+    {kHello.op, &RadioServer::OnHello},
+    {kOwner.op, &RadioServer::OnOwner},
+    {kRing.op, &RadioServer::OnRing},
+    {kDrop.op, &RadioServer::OnDrop},
+};
+
 bool RadioServer::Handle(int fd, const JsonValue& request) {
   const std::string& op = request["op"].AsString();
-  if (op == kHello.op) {
-    JsonValue reply = Reply(true);
-    reply["line"] = kCellularLineName;
-    return WriteLine(fd, reply);
-  }
-  if (op == kOwner.op) {
-    connections_[fd].owner = true;
-    return WriteLine(fd, Reply(true));
-  }
-  if (op == kRing.op) {
-    Ring(fd, request);
-    return true;
-  }
-  if (op == kDrop.op) {
-    auto id = static_cast<uint32_t>(request["call"].AsInt());
-    if (!calls_.count(id)) return WriteLine(fd, Reply(false, kLineErrInvalCallHandle));
-    // The drop is answered before the ring's result, so the dropper never waits on it.
-    bool written = WriteLine(fd, Reply(true));
-    EndCall(id, true);
-    return written;
+  for (const Handler& h : kHandlers) {
+    if (h.op == op) return (this->*h.handle)(fd, request);
   }
   return WriteLine(fd, Reply(false, kLineErrOperationFailed));
 }
 
-void RadioServer::Ring(int fd, const JsonValue& request) {
+bool RadioServer::OnHello(int fd, const JsonValue&) {
+  JsonValue reply = Reply(true);
+  reply["line"] = kCellularLineName;
+  return WriteLine(fd, reply);
+}
+
+bool RadioServer::OnOwner(int fd, const JsonValue&) {
+  connections_[fd].owner = true;
+  return WriteLine(fd, Reply(true));
+}
+
+bool RadioServer::OnDrop(int fd, const JsonValue& request) {
+  auto id = static_cast<uint32_t>(request["call"].AsInt());
+  if (!calls_.count(id)) return WriteLine(fd, Reply(false, kLineErrInvalCallHandle));
+  // The drop is answered before the ring's result, so the dropper never waits on it.
+  bool written = WriteLine(fd, Reply(true));
+  EndCall(id, true);
+  return written;
+}
+
+bool RadioServer::OnRing(int fd, const JsonValue& request) {
   std::u16string number = request["number"].AsText();
-  if (number.size() > kMaxCallerIdUnits) {
-    WriteLine(fd, Reply(false, kLineErrInvalPointer));
-    return;
-  }
+  if (number.size() > kMaxCallerIdUnits) return WriteLine(fd, Reply(false, kLineErrInvalPointer));
   long long ringMs = request["ringMs"].AsInt(kDefaultRingMs);
   if (ringMs < 0 || ringMs > kLongestRingMs) ringMs = kDefaultRingMs;
   uint32_t id = nextCall_++;
@@ -120,6 +126,7 @@ void RadioServer::Ring(int fd, const JsonValue& request) {
   event["hidden"] = request["hidden"].AsBool();
   event["number"] = request["hidden"].AsBool() ? std::u16string() : number;
   Broadcast(event);
+  return true;
 }
 
 void RadioServer::EndCall(uint32_t id, bool dropped) {

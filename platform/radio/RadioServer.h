@@ -31,9 +31,18 @@ class RadioServer {
   void Accept();
   // Reads what arrived on fd; false when the connection is to be closed.
   bool Read(int fd);
-  // Handles one request; false when the connection is to be closed.
+  // Handles one request through the handler table; false when the connection is to be closed.
   bool Handle(int fd, const JsonValue& request);
-  void Ring(int fd, const JsonValue& request);
+  // The handlers, one per declared message.
+  struct Handler {
+    std::string_view op;
+    bool (RadioServer::*handle)(int fd, const JsonValue& request);
+  };
+  static const Handler kHandlers[];
+  bool OnHello(int fd, const JsonValue& request);
+  bool OnOwner(int fd, const JsonValue& request);
+  bool OnRing(int fd, const JsonValue& request);
+  bool OnDrop(int fd, const JsonValue& request);
   void EndCall(uint32_t id, bool dropped);
   void Broadcast(const JsonValue& event);
   void Close(int fd);
