@@ -46,6 +46,14 @@ HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
 trace="$HANDSET_DEVICE/store/Program Files/Tarvel/Sentrix/KivSvc.log"
 for _ in $(seq 1 100); do grep -q 'MS_SIPBUTTON' "$trace" 2>/dev/null && break; sleep 0.1; done
 
+# Without its language file the program says so and ends.
+"$handset" push "$bin/CallWarden.exe" '\Temp\'
+"$handset" run '\Temp\CallWarden.exe' >/dev/null
+expect "== CallWarden ==" "LoadLanguageCgf fail!" "-- [OK] --"
+"$handset" key F1
+for _ in $(seq 1 100); do "$handset" ps | grep -q 'CallWarden.exe' || break; sleep 0.1; done
+"$handset" ps | grep -q 'CallWarden.exe' && fail "the program without its language file still runs"
+
 "$handset" run "${product}CallWarden.exe" >/dev/null
 expect "== Call Firewall ==" "Name | Number" "-- [New] [Menu] --"
 # The empty list shows the background picture below its header.
