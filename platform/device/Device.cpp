@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -128,7 +129,10 @@ bool Device::Create(const std::filesystem::path& root, const DeviceSettings& set
   fs::path parent = device.Root().parent_path();
   fs::create_directories(parent, ec);
   if (ec) return false;
-  fs::path building = parent / ("." + device.Root().filename().string() + ".new-" + std::to_string(getpid()));
+  // Named after the process and a random number, so two creates (threads or processes)
+  // never build in one folder.
+  fs::path building = parent / ("." + device.Root().filename().string() + ".new-" + std::to_string(getpid()) + "-" +
+                                std::to_string(std::random_device{}()));
   fs::remove_all(building, ec);
   Device draft(building);
   bool ok = Fill(draft, settings, true);

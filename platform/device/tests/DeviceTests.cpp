@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostTool.h"
@@ -288,6 +290,19 @@ TEST_F(DeviceTest, CreateIsAtomicAndTheDeviceIsPrivate) {
   EXPECT_EQ(fs::status(root_).permissions(), fs::perms::owner_all);
   EXPECT_EQ(fs::status(root_ / "device.conf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_NE(RunHandset(root_, {"reg", "get", "HKCU\\Software\\T", "V"}).out.find("1"), std::string::npos);
+}
+
+// Creates that race for one new device all succeed, and leave one device and nothing else.
+TEST_F(DeviceTest, CreatesAtOnceMakeOneDevice) {
+  std::vector<std::thread> threads;
+  std::atomic<int> made{0};
+  for (int i = 0; i < 6; ++i) threads.emplace_back([&] { made += Device::Create(root_) ? 1 : 0; });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(made.load(), 6);
+  EXPECT_TRUE(fs::exists(root_ / "device.conf"));
+  for (const auto& e : fs::directory_iterator(root_.parent_path())) {
+    EXPECT_EQ(e.path().filename().string().find(root_.filename().string() + ".new"), std::string::npos) << e.path();
+  }
 }
 
 // A registry file that is not a database, or one with damaged pages, is reported as
