@@ -91,6 +91,24 @@ TEST(Text, OnlyWellFormedUtf8DecodesAndEveryOtherByteIsCarried) {
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
   EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(all)), all);
   EXPECT_NE(Utf8ToUtf16("readme.txt\xC0\x80.com"), Utf8ToUtf16("readme.txt"));
+  // Pseudo-random names (biased towards the bytes of multibyte forms) keep their bytes as
+  // host names too, and never hold a separator.
+  uint32_t x = 12345;
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes;
+    for (int n = 0; n < 1 + round % 12; ++n) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      static const unsigned char kPick[] = {'a', '\\', '.', 0x80, 0xBF, 0xC0, 0xC2, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+      unsigned char b = x % 3 == 0 ? static_cast<unsigned char>(1 + (x >> 8) % 255) : kPick[(x >> 8) % sizeof kPick];
+      if (b != '/') bytes += static_cast<char>(b);
+    }
+    ASSERT_EQ(Utf16ToUtf8(Utf8ToUtf16(bytes)), bytes);
+    std::u16string name = HostNameToWide(bytes);
+    EXPECT_EQ(name.find_first_of(u"\\/"), std::u16string::npos);
+    std::string back;
+    ASSERT_TRUE(WideToHostName(name, back));
+    ASSERT_EQ(back, bytes);
+  }
   // A lone surrogate that is no escaped byte has no UTF-8 of its own.
   EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t(0xD800), u'x', char16_t(0xDC10)}), "\xEF\xBF\xBDx\xEF\xBF\xBD");
 }
