@@ -1,0 +1,86 @@
+// Component objects of the handset: class and interface identifiers, the reference-counted
+// base interface, class factories, in-process servers found through the registry, and the
+// result codes they answer with.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace handset {
+
+class Library;
+
+namespace com {
+
+// A result: negative is a failure, zero or positive a success.
+using HResult = int32_t;
+constexpr HResult Code(uint32_t bits) { return static_cast<HResult>(bits); }
+constexpr HResult kSOk = 0;
+constexpr HResult kSFalse = 1;
+constexpr HResult kEFail = Code(0x80004005);
+constexpr HResult kENoInterface = Code(0x80004002);
+constexpr HResult kEPointer = Code(0x80004003);
+constexpr HResult kEInvalidArg = Code(0x80070057);
+constexpr HResult kEOutOfMemory = Code(0x8007000E);
+constexpr HResult kEAccessDenied = Code(0x80070005);
+constexpr HResult kClassENoAggregation = Code(0x80040110);
+constexpr HResult kClassENotAvailable = Code(0x80040111);
+constexpr HResult kRegdbEClassNotReg = Code(0x80040154);
+constexpr bool Failed(HResult r) { return r < 0; }
+constexpr bool Succeeded(HResult r) { return r >= 0; }
+
+// A 128-bit identifier in its in-memory layout.
+struct Guid {
+  uint32_t data1;
+  uint16_t data2;
+  uint16_t data3;
+  uint8_t data4[8];
+  friend bool operator==(const Guid&, const Guid&) = default;
+};
+static_assert(sizeof(Guid) == 16);
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", hexadecimal digits in either case; false for
+// anything else.
+bool ParseGuid(std::u16string_view text, Guid& out);
+// The identifier in that form, upper-case digits.
+std::u16string GuidText(const Guid& id);
+
+constexpr Guid kIidUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr Guid kIidClassFactory{0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+// The base of every component interface. Objects start with one reference; Release of the
+// last one destroys the object.
+class IUnknown {
+ public:
+  virtual HResult QueryInterface(const Guid& iid, void** out) = 0;
+  virtual uint32_t AddRef() = 0;
+  virtual uint32_t Release() = 0;
+
+ protected:
+  ~IUnknown() = default;
+};
+
+class IClassFactory : public IUnknown {
+ public:
+  virtual HResult CreateInstance(IUnknown* outer, const Guid& iid, void** out) = 0;
+  virtual HResult LockServer(bool lock) = 0;
+
+ protected:
+  ~IClassFactory() = default;
+};
+
+// The exports of an in-process server, looked up by these names.
+using DllGetClassObjectFunction = HResult (*)(const Guid& clsid, const Guid& iid, void** out);
+using DllCanUnloadNowFunction = HResult (*)();
+using DllRegisterServerFunction = HResult (*)();
+
+#define HANDSET_COMPONENT_EXPORT extern "C" __attribute__((visibility("default")))
+
+// An object of a registered class: HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32 names
+// the library (a bare name is searched as Library::Load does), whose DllGetClassObject
+// gives the factory. `library` receives the loaded library, which must outlive the object.
+HResult CreateRegisteredInstance(const Guid& clsid, const Guid& iid, void** out, std::unique_ptr<Library>& library);
+
+}  // namespace com
+}  // namespace handset
