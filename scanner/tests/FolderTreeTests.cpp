@@ -3,6 +3,7 @@
 
 #include "CFolderTree.h"
 #include "ScannerTestSupport.h"
+#include "handset/FileStore.h"
 
 namespace {
 
@@ -73,6 +74,24 @@ TEST_F(FolderTreeTest, ExpandingReadsTheFolderSortedWithPicturesPathsAndTheParen
   tree_.Expand(apps);
   EXPECT_TRUE(tree_.ChildNodes(apps).empty());
   EXPECT_TRUE(tree_.Info(apps).hasChildren);
+}
+
+TEST_F(FolderTreeTest, AnInsertedCardIsAFolderOfTheRoot) {
+  const fs::path card = Store().parent_path() / "card";
+  fs::create_directories(card / "Photos");
+  ASSERT_TRUE(handset::InsertStorageCard(card));
+  Tree tree;
+  tree.Expand(tree.RootNode());
+  Tree::NodeId found = 0;
+  for (Tree::NodeId id : tree.ChildNodes(tree.RootNode())) {
+    if (tree.Info(id).text == u"Storage Card") found = id;
+  }
+  ASSERT_NE(found, 0u);
+  EXPECT_EQ(tree.FullPath(found), u"\\Storage Card");
+  tree.Expand(found);
+  ASSERT_EQ(tree.ChildNodes(found).size(), 1u);
+  EXPECT_EQ(tree.Info(tree.ChildNodes(found)[0]).text, u"Photos");
+  ASSERT_TRUE(handset::RemoveStorageCard());
 }
 
 TEST_F(FolderTreeTest, TogglingSetsTheSubtreeAndDerivesEveryAncestor) {
