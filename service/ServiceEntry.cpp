@@ -60,6 +60,7 @@ uint32_t ServiceInit() {
   LoadLanguage(m);
   DetectPlatform(m);
   Trace("create Svcthread\r\n");
+  m.stopRequested = false;
   m.serviceThread = h::Thread::Create(Svcthread, nullptr);
   m.serviceThreadId = m.serviceThread ? m.serviceThread->Id() : 0;
   return 1;
@@ -69,6 +70,11 @@ uint32_t ServiceDeinit() {
   ServiceModule& m = Module();
   h::CriticalSectionLock hold(m.entryLock);
   Trace("KivSVC.Deinit() be Called\r\n");
+  m.stopRequested = true;
   h::PostThreadMessage(m.serviceThreadId, kStopServiceMessage, 0, 0);
+  // A menu or message box open on the service thread runs a loop of its own that would take
+  // the stop message and drop it; a quit message ends such a loop, and the service thread
+  // then stops as for the stop message.
+  h::PostThreadMessage(m.serviceThreadId, h::kWmQuit, 0, 0);
   return 0;
 }

@@ -38,6 +38,7 @@ struct ServiceModule {
   std::unique_ptr<handset::Thread> serviceThread;
   handset::ThreadId serviceThreadId = 0;
   std::atomic<handset::ThreadId> runningThreadId{0};  // written by the service thread itself
+  std::atomic<bool> stopRequested{false};              // set by the stop request
   // Created by the dialog.
   handset::WindowHandle dialog = nullptr;
   handset::WindowHandle menuBar = nullptr;

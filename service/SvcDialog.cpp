@@ -144,6 +144,9 @@ void OnSoftKey(h::WindowHandle dialog) {
     SetSoftKeyLabel(ServiceText(u"IDS_EXIT", u"退出"));
   } else {
     card->job.Resume();
+    // A scan that ended while the question was open had its end message taken by the
+    // message box's loop: its summary is shown now.
+    if (card->job.IsStopped() && !card->databaseFailed) h::SendMessage(dialog, kShowSummaryMessage);
   }
 }
 

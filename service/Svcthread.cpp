@@ -68,15 +68,19 @@ uint32_t Svcthread(void*) {
   h::Message msg;
   for (;;) {
     int got = h::GetMessage(&msg);
-    if (got <= 0) break;
-    if (msg.window == nullptr && msg.message == kCardScanDoneMessage) {
-      if (m.dialog != nullptr) h::SendMessage(m.dialog, kShowSummaryMessage);
-    } else if (msg.window == nullptr && msg.message == kStopServiceMessage) {
+    // The quit that follows a stop request, after a menu or message box took the stop
+    // message, stops the service like the stop message.
+    const bool stop = (msg.window == nullptr && msg.message == kStopServiceMessage) || (got == 0 && m.stopRequested);
+    if (stop) {
       svcer.DeInit();
       ReleaseThreadHandle();
       Trace("Svcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r\n");
       svcer.CleanUp();
       return 0;
+    }
+    if (got <= 0) break;
+    if (msg.window == nullptr && msg.message == kCardScanDoneMessage) {
+      if (m.dialog != nullptr) h::SendMessage(m.dialog, kShowSummaryMessage);
     }
     if (m.dialog != nullptr && h::IsDialogMessage(m.dialog, msg)) continue;
     h::TranslateMessage(msg);

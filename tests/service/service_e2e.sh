@@ -237,4 +237,12 @@ expect "-- menu --" "启动Tarvel杀毒"
 "$handset" tap 启动Tarvel杀毒
 sleep 0.5
 refuse "失败" "== Tarvel杀毒 =="
+
+# A stop while the tray menu is open ends at once, with the stop's trace.
+"$handset" tap tray:5000
+expect "-- menu --"
+started=$(date +%s)
+"$handset" stop
+(( $(date +%s) - started < 5 )) || fail "stopping with the tray menu open took $(( $(date +%s) - started )) s"
+[[ $(tail -n 2 "$store/KivSvc.log") == "$stop_trace" ]] || fail "stop trace: $(tail -n 4 "$store/KivSvc.log" | cat -A)"
 echo "service scenario passed"
