@@ -397,13 +397,19 @@ const std::vector<ShellServer::Handler>& ShellServer::Handlers() {
 
 void ShellServer::OnMessage(Connection& c, const JsonValue& m) {
   const std::string& name = protocol::NameOf(m);
+  const char* refusal = "unknown message";
   for (const Handler& h : Handlers()) {
     if (h.name != name) continue;
-    // A message of a program from a connection that never said hello is ignored.
-    if (h.programsOnly && !c.program) return;
-    h.handle(*this, c, m);
-    return;
+    if (!h.programsOnly || c.program) {
+      h.handle(*this, c, m);
+      return;
+    }
+    refusal = "only a program that said hello may send this";
+    break;
   }
+  // A request that is not served is answered at once, so that its sender does not wait
+  // in vain; other messages are dropped.
+  if (m.Has("seq")) Reply(ReplyTo{c.id, m["seq"]}, Refusal{false, refusal + (" '" + name + "'")});
 }
 
 bool ShellServer::Send(Connection& c, const JsonValue& message) {

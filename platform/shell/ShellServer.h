@@ -90,6 +90,15 @@ class ShellServer : public windows::ShellSide {
     bool closeWhenSent = false;
     bool drop = false;
   };
+  // The answer to a request the shell does not serve.
+  struct Refusal {
+    bool ok = false;
+    std::string error;
+    static void Fields(auto& m, auto& f) {
+      f("ok", m.ok);
+      f("error", m.error);
+    }
+  };
   // Where an answer that comes later goes.
   struct ReplyTo {
     uint64_t connection = 0;

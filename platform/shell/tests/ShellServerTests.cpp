@@ -215,6 +215,29 @@ TEST_F(ShellServerTest, AClientThatDoesNotReadHoldsUpNoOneAndLosesOnlyWhatItLeft
   EXPECT_FALSE(deaf.Next("filechange", 1s)) << "no change after the end";
 }
 
+struct Unknown {
+  static constexpr std::string_view kName = "nosuchthing";
+  static void Fields(auto&, auto&) {}
+  using Answer = protocol::Ok;
+};
+
+TEST_F(ShellServerTest, RequestsTheShellDoesNotServeAreAnsweredAtOnce) {
+  StartShell({});
+  Client command = Client::Program();
+  // Not a message of the shell; a program's message from a connection without hello.
+  auto unknown = command.Ask(Unknown{}, 2s);
+  ASSERT_TRUE(unknown);
+  EXPECT_FALSE(unknown->ok);
+  auto refused = command.Ask(p::Watch{"9a", kShcneAllEvents, u"", true}, 2s);
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(refused->ok);
+  // After its hello the same request is served.
+  command.Send(p::Hello{4300, u"Late.exe"});
+  auto served = command.Ask(p::Watch{"9a", kShcneAllEvents, u"", true}, 2s);
+  ASSERT_TRUE(served);
+  EXPECT_TRUE(served->ok);
+}
+
 TEST_F(ShellServerTest, PageConnectionsWithoutAWholeRequestAreClosedAndDoNotLockOthersOut) {
   ShellServer::Limits limits;
   limits.requestTimeout = 500ms;
