@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <unordered_set>
 
@@ -157,6 +159,26 @@ std::string ProxyOf(const InternetTag* session) {
   return std::string();
 }
 
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The roots a request trusts: the system's, and the device's own root certificate store
+// ("certificates.pem" in the device folder) beside them. Empty when the device has none,
+// so libcurl keeps its own default.
+std::string TrustedRoots(CURL* easy) {
+  Device* device = Device::Current();
+  if (device == nullptr) return {};
+  std::string own = ReadWholeFile(device->Root() / "certificates.pem");
+  if (own.empty()) return {};
+  char* systemBundle = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_CAINFO, &systemBundle);
+  std::string roots = systemBundle != nullptr ? ReadWholeFile(systemBundle) : std::string();
+  return roots + "\n" + own;
+}
+
 }  // namespace
 
 InternetHandle InternetOpen(std::u16string_view agent, uint32_t accessType, std::u16string_view proxy,
@@ -224,6 +246,11 @@ InternetHandle InternetOpenUrl(InternetHandle session, std::u16string_view url, 
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  std::string roots = TrustedRoots(e);
+  if (!roots.empty()) {
+    curl_blob blob{roots.data(), roots.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+  }
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s->connectTimeout));
   // The proxy is exactly the session's: none from the environment, no exceptions.
   curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());

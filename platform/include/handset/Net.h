@@ -5,7 +5,9 @@
 // GPRS connection comes up ("gprs"), which dial-up connections are open ("dialup", plus
 // "`USB" while the desktop link is present) and what proxy the connection manager reports
 // ("proxy": empty for a direct connection, "*" for a proxy configuration without a server
-// name). Results are the handset's numbers.
+// name). HTTPS trusts the system's root certificates and those of the device's own root
+// certificate store, "certificates.pem" (PEM) in the device folder. Results are the
+// handset's numbers.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -13,6 +13,7 @@
 
 #include "LoopbackServer.h"
 #include "TestFiles.h"
+#include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/Net.h"
 #include "handset/Text.h"
@@ -205,9 +206,12 @@ TEST(InternetClient, ANamedProxyCarriesTheRequest) {
   EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
 }
 
-TEST(InternetClient, HttpsRefusesACertificateItCannotVerify) {
-  // A TLS server whose certificate no authority signed: the handshake must fail.
+TEST(InternetClient, HttpsTrustsOnlyCertificatesOfItsRootStores) {
+  // A TLS server whose certificate signs itself: refused until the device's own root
+  // certificate store holds it.
   std::filesystem::path dir = testing::MakeTempDir("net-tls");
+  ASSERT_TRUE(Device::Create(dir / "device"));
+  Device::Use(dir / "device");
   std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
   std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=127.0.0.1 "
                      "-addext subjectAltName=IP:127.0.0.1 -days 1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
@@ -222,19 +226,31 @@ TEST(InternetClient, HttpsRefusesACertificateItCannotVerify) {
     _exit(127);
   }
   ASSERT_GT(server, 0);
-  Opened o;
+  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
+  Opened untrusted;
   for (int i = 0; i < 100; ++i) {
-    Open(o, "https://127.0.0.1:" + std::to_string(port) + "/");
-    if (o.error != kErrorInternetCannotConnect) break;
-    InternetCloseHandle(o.session);
-    o.session = nullptr;
+    Open(untrusted, url);
+    if (untrusted.error != kErrorInternetCannotConnect) break;
+    InternetCloseHandle(untrusted.session);
+    untrusted.session = nullptr;
     usleep(50000);
   }
+  EXPECT_EQ(untrusted.request, nullptr);
+  EXPECT_EQ(untrusted.error, kErrorInternetSecureFailure);
+
+  std::filesystem::copy_file(cert, dir / "device/certificates.pem");
+  Opened trusted;
+  Open(trusted, url);
+  bool ok = false;
+  EXPECT_NE(trusted.request, nullptr) << trusted.error;
+  if (trusted.request) {
+    EXPECT_EQ(Number(trusted.request, kHttpQueryStatusCode, &ok), 200u);
+  }
+
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
+  Device::Use({});
   testing::RemoveTree(dir);
-  EXPECT_EQ(o.request, nullptr);
-  EXPECT_EQ(o.error, kErrorInternetSecureFailure);
 }
 
 }  // namespace
