@@ -225,18 +225,25 @@ bool CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExist
   if (!a || !b) return false;
   struct stat st;
   if (stat(a->host.c_str(), &st) != 0) return FailErrno();
-  if (S_ISDIR(st.st_mode)) return Fail(kErrorAccessDenied);
+  if (!S_ISREG(st.st_mode)) return Fail(kErrorAccessDenied);  // a folder or a special file
   struct stat tst;
   // The copy is runnable when the source or the file it replaces was.
-  mode_t mode = filestore::NewFileMode(!b->root.empty()) | (st.st_mode & 0111);
+  // (On a device only its owner runs it.)
+  const mode_t exec = st.st_mode & (b->root.empty() ? 0111 : 0100);
+  mode_t mode = filestore::NewFileMode(!b->root.empty()) | exec;
   if (lstat(b->host.c_str(), &tst) == 0) {
     if (failIfExists) return Fail(kErrorFileExists);
     if (S_ISDIR(tst.st_mode)) return Fail(kErrorAccessDenied);
     if ((tst.st_mode & S_IWUSR) == 0) return Fail(kErrorAccessDenied);
-    if (S_ISREG(tst.st_mode)) mode = (tst.st_mode & 0777) | (st.st_mode & 0111);
+    if (S_ISREG(tst.st_mode)) mode = (tst.st_mode & 0777) | exec;
   }
-  int src = ::open(a->host.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: the source may have been swapped for a FIFO since it was looked at.
+  int src = ::open(a->host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (src < 0) return FailErrno();
+  if (::fstat(src, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(src);
+    return Fail(kErrorAccessDenied);
+  }
   bool ok = ReplaceAtomically(*b, nullptr, 0, src, mode);
   ::close(src);
   return ok;

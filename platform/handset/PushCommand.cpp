@@ -62,8 +62,11 @@ bool PushFile(const fs::path& host, std::u16string target) {
     ForbiddenName(target);
     return false;
   }
-  std::ifstream in(host, std::ios::binary);
-  if (!in) {
+  // Only a regular file is read: a FIFO would keep the command waiting for ever.
+  std::error_code kind;
+  std::ifstream in;
+  if (fs::is_regular_file(host, kind)) in.open(host, std::ios::binary);
+  if (!in.is_open() || !in) {
     std::fprintf(stderr, "handset push: cannot read %s\n", TerminalText(Utf8ToUtf16(host.string())).c_str());
     return false;
   }

@@ -343,6 +343,11 @@ TEST_F(DeviceTest, PushAndPullNamesAndFolders) {
     EXPECT_EQ(r.exitCode, 1) << target;
     EXPECT_NE(r.err.find("cannot hold"), std::string::npos) << target << r.err;
   }
+  ASSERT_EQ(::mkfifo((host / "fifo").c_str(), 0600), 0);  // never read: it would wait for a writer
+  auto fifo = RunHandset(root_, {"push", (host / "fifo").string(), "\\Temp\\"});
+  EXPECT_EQ(fifo.exitCode, 1);
+  EXPECT_NE(fifo.err.find("cannot read"), std::string::npos) << fifo.err;
+  fs::remove(host / "fifo");
   std::ofstream(host / "back\\slash") << "x";
   auto r = RunHandset(root_, {"push", (host / "back\\slash").string(), "\\Temp\\"});
   EXPECT_EQ(r.exitCode, 1);

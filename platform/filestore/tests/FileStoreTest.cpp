@@ -258,6 +258,9 @@ TEST_F(FileStoreTest, SpecialFilesAreListedAsSuchAndNeverOpen) {
     EXPECT_EQ(GetLastError(), kErrorAccessDenied) << Utf16ToUtf8(mode);
   }
   EXPECT_EQ(Stream::Open(u"\\Temp", u"rb"), nullptr);  // a folder does not open either
+  EXPECT_FALSE(CopyFile(u"\\Temp\\fifo", u"\\Temp\\copy", false));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_FALSE(fs::exists(Store() / "Temp/copy"));
   Device::Use({});
   EXPECT_EQ(Stream::Open(u"/dev/null", u"rb"), nullptr);
   EXPECT_EQ(GetFileAttributes(u"/dev/null"), kAttrDevice);
