@@ -13,6 +13,7 @@
 #include "LanguageLint.h"
 #include "LanguageTable.h"
 #include "handset/Device.h"
+#include "handset/Errors.h"
 #include "handset/FileStore.h"
 #include "handset/Text.h"
 
@@ -137,7 +138,11 @@ int Build(const char* source, const char* target) {
     return 2;
   }
   auto stream = handset::Stream::Open(out, u"rb");
-  if (!stream) return 2;
+  if (!stream) {
+    std::fprintf(stderr, "kvlang: %s: written but cannot be read back (%s)\n", target,
+                 handset::ErrorText(handset::GetLastError()).c_str());
+    return 2;
+  }
   uint32_t firstLine = 0;
   const int result = Report(source, *stream, &firstLine);
   stream->Close();
