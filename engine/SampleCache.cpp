@@ -14,14 +14,15 @@ void SampleCache::Begin(CFileObject& file) {
     m_generation = 1;
   }
   m_used = 0;
-  m_whole = m_length > 0 && m_length <= kWholeFile && m_sampleLength > 0 ? Whole::kNotTried : Whole::kFailed;
+  m_head = m_sampleLength > 0 ? (m_length <= kWholeFile ? m_length : kHead) : 0;
+  m_whole = m_head > 0 ? Whole::kNotTried : Whole::kFailed;
 }
 
-bool SampleCache::ReadWhole() {
+bool SampleCache::ReadHead() {
   if (m_whole == Whole::kNotTried) {
     m_whole = Whole::kFailed;
-    m_bytes.resize(static_cast<size_t>(m_length));
-    if (m_file->Seek(0, 0) && m_file->Read(m_bytes.data(), static_cast<unsigned>(m_length), 1) == 1) {
+    m_bytes.resize(static_cast<size_t>(m_head));
+    if (m_file->Seek(0, 0) && m_file->Read(m_bytes.data(), static_cast<unsigned>(m_head), 1) == 1) {
       m_whole = Whole::kRead;
     }
   }
@@ -37,9 +38,9 @@ int64_t SampleCache::LastSampleOffset() const {
 
 uint32_t SampleCache::Take(uint32_t offset) {
   if (static_cast<int64_t>(offset) > LastSampleOffset()) return 0;
-  // One read of a small file serves all its samples; should it fail, each sample is read
-  // on its own as for a large file.
-  if (m_whole != Whole::kFailed && ReadWhole()) {
+  // One read of a small file, or of a larger file's head, serves all the samples that lie
+  // in it; should it fail, each sample is read on its own.
+  if (m_whole != Whole::kFailed && static_cast<int64_t>(offset) + m_sampleLength <= m_head && ReadHead()) {
     uint32_t crc = 0;
     ComputeCrc32(m_bytes.data() + offset, m_sampleLength, crc);
     return crc;

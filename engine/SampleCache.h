@@ -8,12 +8,15 @@ class CFileObject;
 // Sample length follows from the file's length L: L / 4 bytes, at most 16 (so 0 for files
 // of 0 to 3 bytes). A sample that cannot be read in full has CRC 0. One cache serves one
 // thread; Begin starts a new file. A small file is read whole with its first sample, so
-// all its samples cost one read; a larger one is read one sample at a time.
+// all its samples cost one read; of a larger one the head, where the samples at 0 and
+// 1 KiB lie, is read in one go and every other sample on its own.
 class SampleCache {
  public:
   static constexpr unsigned kMaxSample = 16;
   // Files up to this length are read whole when their first sample is taken.
   static constexpr int32_t kWholeFile = 8 * 1024 + kMaxSample;
+  // Of a larger file, this many bytes from its start are read with its first sample there.
+  static constexpr int32_t kHead = 1024 + kMaxSample;
 
   void Begin(CFileObject& file);
   int32_t Length() const { return m_length; }
@@ -28,7 +31,7 @@ class SampleCache {
 
  private:
   uint32_t Take(uint32_t offset);
-  bool ReadWhole();
+  bool ReadHead();
 
   static constexpr unsigned kSlots = 64;  // a power of two
   struct Slot {
@@ -43,5 +46,6 @@ class SampleCache {
   unsigned m_used = 0;
   Slot m_slots[kSlots] = {};
   enum class Whole { kNotTried, kRead, kFailed } m_whole = Whole::kNotTried;
-  std::vector<uint8_t> m_bytes;  // the whole file once read; kept for the next file
+  int32_t m_head = 0;            // bytes from the start read in one go: the file, its head or none
+  std::vector<uint8_t> m_bytes;  // those bytes once read; the buffer is kept for the next file
 };

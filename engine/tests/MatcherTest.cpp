@@ -123,7 +123,9 @@ TEST_F(MatcherTest, FirstMatchByIndexWins) {
 TEST_F(MatcherTest, IndexAgreesWithPlainMatchingOnRandomDatabases) {
   std::mt19937 rng(42);
   std::vector<std::vector<uint8_t>> files;
-  for (size_t length : {0, 2, 3, 4, 7, 40, 63, 64, 65, 300, 1100, 9000, 70000}) {
+  // Lengths around the sample cache's whole-file and head reads (8208 and 1040 bytes).
+  for (size_t length : {0, 2, 3, 4, 7, 40, 63, 64, 65, 300, 1039, 1040, 1041, 1100, 8207, 8208, 8209,
+                        9000, 70000}) {
     files.push_back(RandomBytes(length, static_cast<uint32_t>(length) + 11));
   }
   // Files sharing a header, like programs.
@@ -142,9 +144,10 @@ TEST_F(MatcherTest, IndexAgreesWithPlainMatchingOnRandomDatabases) {
       if (rng() % 5 == 0) n = rng() % 17;  // a sample length of another file size
       std::array<uint32_t, 4> offsets;
       for (uint32_t& o : offsets) {
-        switch (rng() % 4) {
+        switch (rng() % 5) {
           case 0: o = 0; break;
           case 1: o = 1024; break;
+          case 4: o = static_cast<uint32_t>(1016 + rng() % 32); break;  // across the head's end
           case 2: o = source.size() > n ? static_cast<uint32_t>(rng() % (source.size() - n + 1)) : 0; break;
           default: o = static_cast<uint32_t>(source.size() + rng() % 3); break;
         }
