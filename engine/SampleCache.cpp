@@ -14,7 +14,7 @@ void SampleCache::Begin(CFileObject& file) {
     m_generation = 1;
   }
   m_used = 0;
-  m_head = m_sampleLength > 0 ? (m_length <= kWholeFile ? m_length : kHead) : 0;
+  m_head = m_sampleLength > 0 ? (m_length < kHead ? m_length : kHead) : 0;
   m_whole = m_head > 0 ? Whole::kNotTried : Whole::kFailed;
 }
 
@@ -38,8 +38,8 @@ int64_t SampleCache::LastSampleOffset() const {
 
 uint32_t SampleCache::Take(uint32_t offset) {
   if (static_cast<int64_t>(offset) > LastSampleOffset()) return 0;
-  // One read of a small file, or of a larger file's head, serves all the samples that lie
-  // in it; should it fail, each sample is read on its own.
+  // One read of the file's head serves all the samples that lie in it; should it fail,
+  // each sample is read on its own.
   if (m_whole != Whole::kFailed && static_cast<int64_t>(offset) + m_sampleLength <= m_head && ReadHead()) {
     uint32_t crc = 0;
     ComputeCrc32(m_bytes.data() + offset, m_sampleLength, crc);

@@ -7,15 +7,15 @@ class CFileObject;
 
 // Sample length follows from the file's length L: L / 4 bytes, at most 16 (so 0 for files
 // of 0 to 3 bytes). A sample that cannot be read in full has CRC 0. One cache serves one
-// thread; Begin starts a new file. A small file is read whole with its first sample, so
-// all its samples cost one read; of a larger one the head, where the samples at 0 and
-// 1 KiB lie, is read in one go and every other sample on its own.
+// thread; Begin starts a new file. The file's head, where the samples at 0 and 1 KiB lie,
+// is read in one go with the first sample there, and every other sample on its own: a
+// read of a kilobyte costs about what a read of 16 bytes does, a copy of the whole file
+// more than the reads it saves.
 class SampleCache {
  public:
   static constexpr unsigned kMaxSample = 16;
-  // Files up to this length are read whole when their first sample is taken.
-  static constexpr int32_t kWholeFile = 8 * 1024 + kMaxSample;
-  // Of a larger file, this many bytes from its start are read with its first sample there.
+  // This many bytes from the file's start (or the whole of a shorter file) are read with
+  // the first sample that lies there.
   static constexpr int32_t kHead = 1024 + kMaxSample;
 
   void Begin(CFileObject& file);
@@ -46,6 +46,6 @@ class SampleCache {
   unsigned m_used = 0;
   Slot m_slots[kSlots] = {};
   enum class Whole { kNotTried, kRead, kFailed } m_whole = Whole::kNotTried;
-  int32_t m_head = 0;            // bytes from the start read in one go: the file, its head or none
+  int32_t m_head = 0;            // bytes from the start read in one go: the head, or none
   std::vector<uint8_t> m_bytes;  // those bytes once read; the buffer is kept for the next file
 };

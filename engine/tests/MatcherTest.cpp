@@ -123,7 +123,7 @@ TEST_F(MatcherTest, FirstMatchByIndexWins) {
 TEST_F(MatcherTest, IndexAgreesWithPlainMatchingOnRandomDatabases) {
   std::mt19937 rng(42);
   std::vector<std::vector<uint8_t>> files;
-  // Lengths around the sample cache's whole-file and head reads (8208 and 1040 bytes).
+  // Lengths around the end of the sample cache's head read (1040 bytes).
   for (size_t length : {0, 2, 3, 4, 7, 40, 63, 64, 65, 300, 1039, 1040, 1041, 1100, 8207, 8208, 8209,
                         9000, 70000}) {
     files.push_back(RandomBytes(length, static_cast<uint32_t>(length) + 11));
