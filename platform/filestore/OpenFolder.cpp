@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
+#include "PathResolver.h"
 #include "handset/Device.h"
+#include "handset/Errors.h"
 #include "handset/FileStore.h"
 #include "handset/Text.h"
 
@@ -53,3 +56,34 @@ int OpenInFolder(std::u16string_view path, int flags, mode_t mode) {
 }
 
 }  // namespace handset::filestore
+
+namespace handset {
+
+struct FolderScope::Impl {
+  std::u16string folder;
+  int fd = -1;
+  std::unique_ptr<filestore::OpenFolder> open;
+  ~Impl() {
+    open.reset();
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+FolderScope::FolderScope(std::u16string_view folder) {
+  const uint32_t error = GetLastError();  // a scope that cannot help leaves no trace
+  auto resolved = filestore::Resolve(folder, filestore::LastLink::Follow);
+  if (resolved) {
+    int fd = ::open(resolved->host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      impl_ = std::make_unique<Impl>();
+      impl_->folder.assign(folder);
+      impl_->fd = fd;
+      impl_->open = std::make_unique<filestore::OpenFolder>(impl_->folder, fd);
+    }
+  }
+  SetLastError(error);
+}
+
+FolderScope::~FolderScope() = default;
+
+}  // namespace handset

@@ -354,6 +354,10 @@ class Scan : public IWalkSink {
       lock.unlock();
       std::vector<std::unique_ptr<Task>> made;
       if (task->kind == Task::kFiles) {
+        // The files of a chunk lie in one folder: held open, they open relative to it.
+        std::u16string_view first = task->files.empty() ? std::u16string_view() : task->files.front().path;
+        size_t cut = first.find_last_of(u"\\/");
+        handset::FolderScope folder(cut == std::u16string_view::npos ? std::u16string_view() : first.substr(0, cut));
         for (Result& r : task->files) Fill(scanner, r);
       } else {
         FolderLister lister(m_options, made);

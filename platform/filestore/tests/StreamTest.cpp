@@ -242,6 +242,12 @@ TEST(StreamTest, FilesOfAListedFolderOpenAsTheirWholePathWould) {
   auto finder = FileFinder::First(u"\\Docs\\*.*", entry);
   ASSERT_NE(finder, nullptr);
   for (const auto& [path, expect] : cases) EXPECT_EQ(read(path), expect) << "listed: " << Utf16ToUtf8(path);
+  {
+    // A folder held open by a scope serves the same way; a missing one changes nothing.
+    FolderScope scope(u"\\Docs");
+    FolderScope missing(u"\\Nowhere");
+    for (const auto& [path, expect] : cases) EXPECT_EQ(read(path), expect) << "scoped: " << Utf16ToUtf8(path);
+  }
   // A file created while its folder is listed is made under its resolved name.
   auto w = Stream::Open(u"\\Docs\\plain.TXT", u"wb");
   ASSERT_NE(w, nullptr);

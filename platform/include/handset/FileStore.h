@@ -134,6 +134,22 @@ class FileFinder {
   std::unique_ptr<Impl> impl_;
 };
 
+// Holds a folder open on this thread for as long as it lives, so that the files of that
+// folder the thread opens as "folder\name" are opened relative to it, as while a
+// FileFinder enumerates it: for a thread that opens many files of one folder it already
+// knows. A folder that cannot be opened changes nothing (files open by their whole path).
+class FolderScope {
+ public:
+  explicit FolderScope(std::u16string_view folder);
+  ~FolderScope();
+  FolderScope(const FolderScope&) = delete;
+  FolderScope& operator=(const FolderScope&) = delete;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // The device's card: insertion maps "\Storage Card" to hostFolder.
 bool InsertStorageCard(const std::filesystem::path& hostFolder);
 bool RemoveStorageCard();
