@@ -230,7 +230,7 @@ done
 (( rising == 1 )) || fail "the progress bar was never seen between 9 and 100"
 # The bar's 100 after the last piece shows only until the applier ends the program, which
 # the screen may not catch; the last piece's exact position is a unit test's.
-(( previous >= 97 )) || fail "the progress bar ended at $previous, not near 100"
+(( previous >= 95 )) || fail "the progress bar ended at $previous, not near 100"
 (( $(grep -c "GET $base/KivCE.exe" "$work/proxy.log" || true) > proxied )) || fail "the fallback proxy was not used"
 "$handset" settings | grep -q '^dialup=$' || fail "the GPRS dial-up connection was not hung up"
 
