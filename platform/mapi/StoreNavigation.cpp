@@ -224,7 +224,7 @@ std::optional<MessagePlace> LocateMessage(const std::string& searchKey) {
   if (!db) return std::nullopt;
   SqlStatement s(db->Handle(),
                  "SELECT f.name, f.role FROM messages m JOIN folders f ON f.id = m.folder WHERE m.search_key = ? "
-                 "ORDER BY m.id DESC LIMIT 1");
+                 "ORDER BY f.role = 2 DESC, m.id DESC LIMIT 1");
   s.BindBlob(1, searchKey.data(), searchKey.size());
   if (s.Step() != SQLITE_ROW) return std::nullopt;
   MessagePlace place;

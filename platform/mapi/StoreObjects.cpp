@@ -290,10 +290,24 @@ class MessageObject final : public Counted<Message> {
   std::optional<int32_t> flags_;
 };
 
+// The row id of a folder named by its own entry identifier; 0 when it has none.
+int64_t DestinationFolder(Folder* folder) {
+  PropTags<1> tags;
+  tags.tags[0] = kPrEntryId;
+  uint32_t count = 0;
+  PropValue* values = nullptr;
+  if (com::Failed(folder->GetProps(tags.get(), 0, &count, &values)) || count != 1 || values[0].tag != kPrEntryId) {
+    FreeBuffer(values);
+    return 0;
+  }
+  int64_t id = ParseEntryId(values[0].value.binary.size, values[0].value.binary.bytes, EntryKind::kFolder);
+  FreeBuffer(values);
+  return id;
+}
+
 class FolderObject final : public Counted<Folder> {
  public:
   FolderObject(DbPtr db, int64_t id) : db_(std::move(db)), id_(id) {}
-  int64_t Id() const { return id_; }
 
   HResult GetProps(const PropTagArray* tags, uint32_t, uint32_t* count, PropValue** values) override {
     return GetPropsOf(db_->Handle(), EntryKind::kFolder, id_, tags, count, values);
@@ -364,13 +378,14 @@ class FolderObject final : public Counted<Folder> {
                        uint32_t flags) override {
     if (messages == nullptr || to == nullptr || (messages->count != 0 && messages->ids == nullptr))
       return com::kEInvalidArg;
-    // Only the store's own folders are destinations.
-    auto* destination = dynamic_cast<FolderObject*>(to);
-    if (destination == nullptr) return com::kEInvalidArg;
+    // The destination may come from another copy of the store's code (a library of its
+    // own), so it is known by its entry identifier, not by its type.
+    int64_t destinationId = DestinationFolder(to);
+    if (destinationId == 0) return com::kEInvalidArg;
     sqlite3* db = db_->Handle();
     SqlTransaction tx(db);
     if (tx.BeginResult() != SQLITE_OK) return kMapiECallFailed;
-    if (!FolderExists(db, id_) || !FolderExists(db, destination->Id())) return kMapiENotFound;
+    if (!FolderExists(db, id_) || !FolderExists(db, destinationId)) return kMapiENotFound;
     uint32_t done = 0;
     for (uint32_t i = 0; i < messages->count; ++i) {
       int64_t id = ParseEntryId(messages->ids[i].size, messages->ids[i].bytes, EntryKind::kMessage);
@@ -380,7 +395,7 @@ class FolderObject final : public Counted<Folder> {
                                 : "INSERT INTO messages(folder, sender, subject, body, flags, search_key) "
                                   "SELECT ?1, sender, subject, body, flags, search_key FROM messages "
                                   "WHERE id = ?2 AND folder = ?3");
-      step.Bind(1, destination->Id());
+      step.Bind(1, destinationId);
       step.Bind(2, id);
       step.Bind(3, id_);
       if (step.Step() != SQLITE_DONE) return kMapiECallFailed;

@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
+#include "handset/Process.h"
 #include "handset/Telephony.h"
 
 namespace handset::radio {
@@ -16,6 +18,11 @@ namespace {
 
 constexpr long long kDefaultRingMs = 3000;
 constexpr long long kLongestRingMs = 600000;
+// Messages handed to the inbox before it has answered for them; the rest wait here.
+constexpr size_t kInboxWindow = 8;
+// How long a started inbox has to take its connection, and how often one message is tried.
+constexpr auto kInboxStartTime = std::chrono::seconds(15);
+constexpr int kMostAttempts = 3;
 
 JsonValue Reply(bool ok, int32_t error = 0) {
   JsonValue reply = JsonValue::Object();
@@ -79,6 +86,9 @@ const RadioServer::Handler RadioServer::kHandlers[] = {
     {kOwner.op, &RadioServer::OnOwner},
     {kRing.op, &RadioServer::OnRing},
     {kDrop.op, &RadioServer::OnDrop},
+    {kSms.op, &RadioServer::OnSms},
+    {kInbox.op, &RadioServer::OnInbox},
+    {kStored.op, &RadioServer::OnStored},
 };
 
 bool RadioServer::Handle(int fd, const JsonValue& request) {
@@ -153,9 +163,114 @@ void RadioServer::Broadcast(const JsonValue& event) {
   for (int fd : failed) Close(fd);
 }
 
+bool RadioServer::OnSms(int fd, const JsonValue& request) {
+  std::u16string from = request["from"].AsText();
+  std::u16string text = request["text"].AsText();
+  if (from.size() > kMaxSenderUnits || text.size() > kMaxSmsUnits) {
+    JsonValue reply = Reply(false, kLineErrInvalPointer);
+    reply["reason"] = "too long";
+    return WriteLine(fd, reply);
+  }
+  uint32_t id = nextMessage_++;
+  Sms sms;
+  sms.senderFd = fd;
+  sms.event = JsonValue::Object();
+  sms.event["event"] = "message";
+  sms.event["message"] = id;
+  if (request.Has("from")) sms.event["from"] = from;
+  sms.event["text"] = text;
+  messages_[id] = std::move(sms);
+  queued_.push_back(id);
+  HandToInbox();
+  return true;
+}
+
+bool RadioServer::OnInbox(int fd, const JsonValue&) {
+  // One inbox at a time.
+  if (inboxFd_ >= 0 && inboxFd_ != fd) return WriteLine(fd, Reply(false, kLineErrOperationFailed));
+  if (!WriteLine(fd, Reply(true))) return false;
+  inboxFd_ = fd;
+  inboxStarting_ = false;
+  HandToInbox();
+  return true;
+}
+
+bool RadioServer::OnStored(int fd, const JsonValue& answer) {
+  if (fd != inboxFd_) return true;
+  auto id = static_cast<uint32_t>(answer["message"].AsInt());
+  auto it = messages_.find(id);
+  if (it == messages_.end()) return true;
+  int sender = it->second.senderFd;
+  messages_.erase(it);
+  JsonValue reply = Reply(answer["ok"].AsBool(), kLineErrOperationFailed);
+  if (answer["ok"].AsBool()) reply["where"] = answer["where"];
+  else reply["reason"] = "the inbox could not store it";
+  if (sender >= 0 && connections_.count(sender)) WriteLine(sender, reply);
+  HandToInbox();
+  return true;
+}
+
+void RadioServer::HandToInbox() {
+  if (queued_.empty()) return;
+  if (inboxFd_ < 0) {
+    StartInbox();
+    return;
+  }
+  size_t handed = messages_.size() - queued_.size();
+  while (!queued_.empty() && handed < kInboxWindow) {
+    uint32_t id = queued_.front();
+    queued_.pop_front();
+    Sms& sms = messages_[id];
+    ++sms.attempts;
+    ++handed;
+    if (!WriteLine(inboxFd_, sms.event)) {
+      Close(inboxFd_);
+      return;
+    }
+  }
+}
+
+void RadioServer::StartInbox() {
+  if (inboxStarting_) return;
+  inboxStarting_ = true;
+  inboxDeadline_ = Clock::now() + kInboxStartTime;
+  if (!CreateProcess(u"\\Windows\\tmail.exe", u"")) {
+    inboxStarting_ = false;
+    while (!queued_.empty()) FailSms(queued_.front(), "the inbox cannot be started");
+  }
+}
+
+void RadioServer::FailSms(uint32_t id, const char* reason) {
+  auto it = messages_.find(id);
+  if (it == messages_.end()) return;
+  int sender = it->second.senderFd;
+  messages_.erase(it);
+  for (auto q = queued_.begin(); q != queued_.end();) q = *q == id ? queued_.erase(q) : q + 1;
+  JsonValue reply = Reply(false, kLineErrOperationFailed);
+  reply["reason"] = reason;
+  if (sender >= 0 && connections_.count(sender)) WriteLine(sender, reply);
+}
+
 void RadioServer::Close(int fd) {
   connections_.erase(fd);
   ::close(fd);
+  // A sender who hangs up no longer hears where its message went, but it is still delivered.
+  for (auto& [id, sms] : messages_) {
+    if (sms.senderFd == fd) sms.senderFd = -1;
+  }
+  if (fd == inboxFd_) {
+    // Messages handed to an inbox that went away are handed to the next one.
+    inboxFd_ = -1;
+    std::vector<uint32_t> handed;
+    for (const auto& [id, sms] : messages_) {
+      if (std::find(queued_.begin(), queued_.end(), id) == queued_.end()) handed.push_back(id);
+    }
+    for (auto it = handed.rbegin(); it != handed.rend(); ++it) {
+      if (messages_[*it].attempts >= kMostAttempts) FailSms(*it, "the inbox ended while storing it");
+      else queued_.push_front(*it);
+    }
+    HandToInbox();
+  }
   // A ringing caller who hangs up ends the call.
   for (auto it = calls_.begin(); it != calls_.end();) {
     if (it->second.ringFd == fd) {
@@ -171,8 +286,8 @@ void RadioServer::Close(int fd) {
 }
 
 int RadioServer::NextTimeoutMs() const {
-  if (calls_.empty()) return -1;
-  Clock::time_point first = Clock::time_point::max();
+  if (calls_.empty() && !inboxStarting_) return -1;
+  Clock::time_point first = inboxStarting_ ? inboxDeadline_ : Clock::time_point::max();
   for (const auto& [id, call] : calls_) first = std::min(first, call.deadline);
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(first - Clock::now()).count();
   return left < 0 ? 0 : static_cast<int>(left) + 1;
@@ -181,6 +296,10 @@ int RadioServer::NextTimeoutMs() const {
 void RadioServer::ExpireCalls() {
   std::vector<uint32_t> due;
   Clock::time_point now = Clock::now();
+  if (inboxStarting_ && inboxDeadline_ <= now) {
+    inboxStarting_ = false;
+    while (!queued_.empty()) FailSms(queued_.front(), "the inbox did not start");
+  }
   for (const auto& [id, call] : calls_) {
     if (call.deadline <= now) due.push_back(id);
   }

@@ -3,6 +3,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 
@@ -28,6 +29,13 @@ class RadioServer {
     Clock::time_point deadline;
   };
 
+  // A text message on its way: who sent it, what the inbox gets, how often it was handed over.
+  struct Sms {
+    int senderFd = -1;
+    JsonValue event;
+    int attempts = 0;
+  };
+
   void Accept();
   // Reads what arrived on fd; false when the connection is to be closed.
   bool Read(int fd);
@@ -43,6 +51,13 @@ class RadioServer {
   bool OnOwner(int fd, const JsonValue& request);
   bool OnRing(int fd, const JsonValue& request);
   bool OnDrop(int fd, const JsonValue& request);
+  bool OnSms(int fd, const JsonValue& request);
+  bool OnInbox(int fd, const JsonValue& request);
+  bool OnStored(int fd, const JsonValue& answer);
+  // Hands queued messages to the inbox, a few at a time, or starts it when none is there.
+  void HandToInbox();
+  void StartInbox();
+  void FailSms(uint32_t id, const char* reason);
   void EndCall(uint32_t id, bool dropped);
   void Broadcast(const JsonValue& event);
   void Close(int fd);
@@ -53,6 +68,12 @@ class RadioServer {
   std::map<int, Connection> connections_;
   std::map<uint32_t, Call> calls_;
   uint32_t nextCall_ = 1;
+  std::map<uint32_t, Sms> messages_;  // not yet stored by the inbox
+  std::deque<uint32_t> queued_;       // not yet handed to the inbox
+  int inboxFd_ = -1;
+  bool inboxStarting_ = false;
+  Clock::time_point inboxDeadline_;
+  uint32_t nextMessage_ = 1;
 };
 
 }  // namespace handset::radio

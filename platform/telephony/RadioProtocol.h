@@ -27,12 +27,24 @@ inline constexpr MessageDeclaration kRing{
     "ring", "number (text), hidden (bool), ringMs (number)",
     "result (\"dropped\" or \"rang\"), ms (number: ring to drop), sent once the call ended"};
 inline constexpr MessageDeclaration kDrop{"drop", "call (number)", "nothing"};
-inline constexpr MessageDeclaration kMessages[] = {kHello, kOwner, kRing, kDrop};
+inline constexpr MessageDeclaration kSms{
+    "sms", "from (text), text (text)",
+    "where (text: \"inbox\", the name of the folder it was moved to, or \"deleted\"), sent once the inbox has "
+    "stored the message and run its rule clients; when not ok, reason (text)"};
+inline constexpr MessageDeclaration kInbox{
+    "inbox", "nothing",
+    "nothing; then {event: \"message\", message, from, text} on the same connection for each incoming message, "
+    "which the inbox answers with stored"};
+inline constexpr MessageDeclaration kStored{"stored", "message (number), ok (bool), where (text)", "none"};
+inline constexpr MessageDeclaration kMessages[] = {kHello, kOwner, kRing, kDrop, kSms, kInbox, kStored};
 
 // Requests and events are small; a longer line is refused.
 constexpr size_t kMaxRadioLine = 16 * 1024;
 // The longest caller identification the network delivers.
 constexpr size_t kMaxCallerIdUnits = 255;
+// The longest sender address and text message the network delivers, in UTF-16 units.
+constexpr size_t kMaxSenderUnits = 512;
+constexpr size_t kMaxSmsUnits = 4096;
 
 // The radio's socket in the current device's run folder; empty outside a device.
 std::filesystem::path RadioSocketPath();

@@ -1,0 +1,49 @@
+// tmail.exe: the device's messaging inbox. Takes the text messages the radio receives,
+// stores each in the "SMS" store's inbox, runs the registered rule clients and tells the
+// radio where the message ended. The radio starts it when a message arrives.
+#include <unistd.h>
+
+#include <memory>
+
+#include "../../telephony/RadioProtocol.h"
+#include "Inbox.h"
+#include "handset/Debug.h"
+#include "handset/Program.h"
+#include "handset/Thread.h"
+
+int ProgramMain(handset::ModuleHandle, std::u16string_view, int) {
+  using namespace handset;
+  bool running = false;
+  std::unique_ptr<NamedMutex> instance = NamedMutex::Create(u"tmail.exe", &running);
+  if (!instance || running) return 0;
+  int fd = radio::ConnectToRadio();
+  if (fd < 0) {
+    DebugOutput(u"tmail.exe: no radio answers\n");
+    return 1;
+  }
+  JsonValue hello = JsonValue::Object();
+  hello["op"] = radio::kInbox.op;
+  radio::LineReader reader(fd);
+  std::optional<JsonValue> reply;
+  if (!radio::WriteLine(fd, hello) || !(reply = reader.Next(10000)) || !(*reply)["ok"].AsBool()) {
+    DebugOutput(u"tmail.exe: the radio did not take the inbox\n");
+    ::close(fd);
+    return 1;
+  }
+  inbox::Inbox inbox;
+  // One message at a time, in the order the radio hands them over, until the radio goes.
+  while (std::optional<JsonValue> event = reader.Next(-1)) {
+    if ((*event)["event"].AsString() != "message") continue;
+    std::optional<std::u16string> from;
+    if ((*event).Has("from")) from = (*event)["from"].AsText();
+    std::optional<std::u16string> where = inbox.Deliver(from, (*event)["text"].AsText());
+    JsonValue stored = JsonValue::Object();
+    stored["op"] = radio::kStored.op;
+    stored["message"] = (*event)["message"];
+    stored["ok"] = where.has_value();
+    if (where) stored["where"] = *where;
+    if (!radio::WriteLine(fd, stored)) break;
+  }
+  ::close(fd);
+  return 0;
+}
