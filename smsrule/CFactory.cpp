@@ -1,0 +1,65 @@
+// CFactory: interface answers, traced reference counts, instances and server locks.
+#include "CFactory.h"
+
+#include <cstdio>
+#include <new>
+
+#include "CMailRuleClient.h"
+#include "handset/Debug.h"
+
+using namespace handset;
+
+namespace {
+
+std::atomic<int32_t> g_locks{0};
+
+void Trace(const char* format, int32_t count) {
+  char line[80];
+  std::snprintf(line, sizeof line, format, count);
+  DebugOutputAnsi(line);
+}
+
+}  // namespace
+
+int32_t CFactory::LockCount() { return g_locks.load(); }
+
+com::HResult CFactory::QueryInterface(const com::Guid& iid, void** out) {
+  if (out == nullptr) return com::kEInvalidArg;
+  if (iid == com::kIidUnknown || iid == com::kIidClassFactory) {
+    *out = static_cast<com::IClassFactory*>(this);
+    AddRef();
+    return com::kSOk;
+  }
+  *out = nullptr;
+  return com::kENoInterface;
+}
+
+uint32_t CFactory::AddRef() {
+  Trace("Factory Reference is now %d\r\n", m_refs.load() + 1);
+  return static_cast<uint32_t>(++m_refs);
+}
+
+uint32_t CFactory::Release() {
+  int32_t left = --m_refs;
+  Trace("Factory Reference is now %d\r\n", left);
+  if (left == 0) {
+    DebugOutputAnsi("CFactory Deleted!\r\n");
+    delete this;
+  }
+  return static_cast<uint32_t>(left);
+}
+
+com::HResult CFactory::CreateInstance(com::IUnknown* outer, const com::Guid& iid, void** out) {
+  if (outer != nullptr) return com::kClassENoAggregation;
+  auto* client = new (std::nothrow) CMailRuleClient;
+  if (client == nullptr) return com::kEOutOfMemory;
+  com::HResult hr = client->QueryInterface(iid, out);
+  client->Release();
+  return hr;
+}
+
+com::HResult CFactory::LockServer(bool lock) {
+  if (lock) ++g_locks;
+  else --g_locks;
+  return com::kSOk;
+}

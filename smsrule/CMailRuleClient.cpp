@@ -1,0 +1,188 @@
+// CMailRuleClient: the filter's decision for one message and the move or delete it asks
+// of the store.
+#include "CMailRuleClient.h"
+
+#include <cstdio>
+
+#include "BlockList.h"
+#include "KvMAPI.h"
+#include "PlatformType.h"
+#include "SenderMatch.h"
+#include "handset/Debug.h"
+#include "handset/Registry.h"
+#include "handset/Text.h"
+
+using namespace handset;
+using namespace handset::mapi;
+
+namespace {
+
+int g_platformType = kPlatformOtherKind;
+
+// Set when the library is attached to a process.
+__attribute__((constructor)) void OnAttach() { g_platformType = DetectPlatformType(); }
+
+constexpr size_t kSenderUnits = 260;
+
+void Trace(const char* format, int32_t count) {
+  char line[80];
+  std::snprintf(line, sizeof line, format, count);
+  DebugOutputAnsi(line);
+}
+
+// Holds an object of the store and releases it.
+template <class T>
+struct Held {
+  T* p = nullptr;
+  ~Held() {
+    if (p != nullptr) p->Release();
+  }
+};
+
+// The spam folder of the "SMS" store, opened or made; the caller releases it.
+HRESULT OpenSpamFolder(Folder** spam) {
+  StoreSession session;
+  HRESULT hr = session.LogonAndOpenStore(kSmsStoreName);
+  if (com::Succeeded(hr)) hr = session.OpenFolder(kFolderInbox);
+  if (com::Succeeded(hr)) hr = session.OpenOrCreateSubfolder(kSpamFolderName, spam);
+  session.Close();
+  return hr;
+}
+
+HRESULT OpenDeliveryFolder(MsgStore* store, uint32_t size, const uint8_t* id, Folder** folder) {
+  com::IUnknown* object = nullptr;
+  uint32_t type = 0;
+  HRESULT hr = store->OpenEntry(size, id, nullptr, kMapiModify, &type, &object);
+  if (com::Succeeded(hr) && type != kMapiFolder) {
+    object->Release();
+    return com::kEFail;
+  }
+  if (com::Succeeded(hr)) *folder = static_cast<Folder*>(object);
+  return hr;
+}
+
+}  // namespace
+
+int SmsTrapPlatformType() { return g_platformType; }
+
+uint32_t ReadFilterAction() {
+  RegistryKey key;
+  uint32_t disposition = 0;
+  if (RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\Tarvel\\SmsWarden", key, &disposition) != 0)
+    return kActMoveToSpam;
+  if (disposition == kRegCreatedNewKey) {
+    key.SetDword(u"Act", kActMoveToSpam);
+    return kActMoveToSpam;
+  }
+  uint32_t act = kActMoveToSpam;
+  if (key.GetDword(u"Act", act) != 0) return kActMoveToSpam;
+  return act;
+}
+
+com::HResult CMailRuleClient::QueryInterface(const com::Guid& iid, void** out) {
+  if (out == nullptr) return com::kEInvalidArg;
+  *out = nullptr;
+  if (iid == com::kIidUnknown || iid == mail::kIidMailRuleClient) {
+    *out = static_cast<mail::IMailRuleClient*>(this);
+    AddRef();
+    return com::kSOk;
+  }
+  return com::kENoInterface;
+}
+
+uint32_t CMailRuleClient::AddRef() {
+  Trace("CMailRuleClient reference is now %d\r\n", m_refs.load() + 1);
+  return static_cast<uint32_t>(++m_refs);
+}
+
+uint32_t CMailRuleClient::Release() {
+  int32_t left = --m_refs;
+  Trace("CMailRuleClient reference is now %d\r\n", left);
+  if (left == 0) {
+    DebugOutputAnsi("CMailRuleClient Deleted!\r\n");
+    delete this;
+  }
+  return static_cast<uint32_t>(left);
+}
+
+com::HResult CMailRuleClient::Initialize(MsgStore*, uint32_t* access) {
+  if (access != nullptr) *access = mail::kMrcAccessWrite;
+  return com::kSOk;
+}
+
+com::HResult CMailRuleClient::ProcessMessage(MsgStore* store, uint32_t messageIdSize, const uint8_t* messageId,
+                                             uint32_t folderIdSize, const uint8_t* folderId, uint32_t* eventType,
+                                             uint32_t* handled) {
+  if (store == nullptr || eventType == nullptr || handled == nullptr) return com::kEInvalidArg;
+  *handled = mail::kMrcNotHandled;
+  uint32_t action = ReadFilterAction();
+  if (action == kActDeliver) return com::kSOk;
+
+  FilterList list;
+  std::u16string path = ListFilePath(g_platformType == kPlatformPocketPc ? kPlatformPocketPc : kPlatformSmartphone,
+                                     u"key.klt");
+  if (!list.LoadBlackList(path)) return com::kSOk;
+
+  Held<com::IUnknown> message;
+  uint32_t type = 0;
+  HRESULT hr = store->OpenEntry(messageIdSize, messageId, nullptr, 0, &type, &message.p);
+  if (com::Failed(hr)) return hr;
+  if (type != kMapiMessage) return com::kEFail;
+  PropTags<1> tags;
+  tags.tags[0] = kPrSenderEmailAddress;
+  uint32_t count = 0;
+  PropValue* values = nullptr;
+  hr = static_cast<Message*>(message.p)->GetProps(tags.get(), kMapiUnicode, &count, &values);
+  if (com::Failed(hr)) return hr;
+  if (count != 1 || values[0].tag != kPrSenderEmailAddress || values[0].value.text == nullptr) {
+    StoreSession::FreeBuffer(values);
+    return com::kSOk;
+  }
+  char16_t sender[kSenderUnits];
+  StrCopy(sender, kSenderUnits, values[0].value.text);
+  StoreSession::FreeBuffer(values);
+
+  if (!MatchSender(list, sender)) return com::kSOk;
+
+  Binary one{messageIdSize, const_cast<uint8_t*>(messageId)};
+  EntryList entries{1, &one};
+  if (action == kActMoveToSpam) {
+    Held<Folder> spam;
+    hr = OpenSpamFolder(&spam.p);
+    if (com::Failed(hr)) return hr;
+    Held<Folder> delivery;
+    if (com::Failed(OpenDeliveryFolder(store, folderIdSize, folderId, &delivery.p))) {
+      DebugOutputAnsi("Couldn't get the folder!\r\n");
+      return com::kSOk;
+    }
+    StoreSession copier;
+    if (com::Failed(copier.TransferMessages(delivery.p, &entries, spam.p, false))) {
+      DebugOutputAnsi("Couldn't Copy the Messages!\r\n");
+      return com::kSOk;
+    }
+    if (com::Failed(delivery.p->DeleteMessages(&entries, 0, nullptr, 0))) {
+      DebugOutputAnsi("Couldn't delete messages!\r\n");
+      return com::kSOk;
+    }
+    *eventType = mail::kEventObjectDeleted;
+    *handled = mail::kMrcHandledDontContinue;
+    return com::kSOk;
+  }
+  if (action == kActDelete) {
+    Held<Folder> delivery;
+    hr = OpenDeliveryFolder(store, folderIdSize, folderId, &delivery.p);
+    if (com::Failed(hr)) {
+      DebugOutputAnsi("Couldn't get the folder!\r\n");
+      return hr;
+    }
+    hr = delivery.p->DeleteMessages(&entries, 0, nullptr, 0);
+    if (com::Failed(hr)) {
+      DebugOutputAnsi("Couldn't delete messages!\r\n");
+      return hr;
+    }
+    *eventType = mail::kEventObjectDeleted;
+    *handled = mail::kMrcHandledDontContinue;
+    return com::kSOk;
+  }
+  return com::kSOk;
+}
