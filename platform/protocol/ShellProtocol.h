@@ -5,10 +5,10 @@
 //   program → shell, window messages    platform/shell/ProgramMessages.cpp
 //   program → shell, tray and bubbles   platform/shell/TrayMessages.cpp
 //   program → shell, file changes       platform/shell/FileWatchMessages.cpp
-//   command → shell, screen and input   platform/shell/InputMessages.cpp
+//   command → shell, screen and input   platform/shell/CommandMessages.cpp
 //   shell → program                     platform/window/ShellConnection.cpp
 // Adding a message: declare it here, give it a row in the handler table of its receiver
-// (ShellServer::Handlers, or the program's table in ShellConnection.cpp).
+// (ShellServer::Handlers in platform/shell/ShellServer.cpp, or ShellConnection::Routes).
 #pragma once
 #include <cstdint>
 #include <optional>

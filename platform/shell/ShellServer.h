@@ -119,6 +119,7 @@ class ShellServer : public windows::ShellSide {
   template <class M, auto Method>
   static Handler Deferred(bool programsOnly);
 
+  void PublishOwnWindows();
   void Accept(int listener, bool http);
   void Close(uint64_t id);
   void CloseDropped();
@@ -147,7 +148,6 @@ class ShellServer : public windows::ShellSide {
   void OnFront(Connection& c, const protocol::shell::Front& m);
   void OnPost(Connection& c, const protocol::shell::Post& m);
   bool PostToProgram(const std::string& handle, uint32_t message, uintptr_t wParam, intptr_t lParam);
-  void PublishOwnWindows();
   void RestoreForeground();
 
   // TrayMessages.cpp
