@@ -83,12 +83,17 @@ bool BlockList::LoadBlackList(std::u16string_view path) {
     int32_t count = static_cast<int32_t>(static_cast<uint32_t>(countBytes[0]) | (static_cast<uint32_t>(countBytes[1]) << 8) |
                                          (static_cast<uint32_t>(countBytes[2]) << 16) |
                                          (static_cast<uint32_t>(countBytes[3]) << 24));
-    // Only complete records are taken, however large the count says the file is.
-    uint8_t record[kRecordBytes];
-    for (int32_t i = 0; i < count; ++i) {
-      if (file.Read(record, 1, kRecordBytes) != kRecordBytes) break;
+    // Only complete records are taken, however large the count says the file is; they
+    // are read in one piece.
+    const int32_t length = file.GetLength();
+    const size_t complete = length > 4 ? static_cast<size_t>(length - 4) / kRecordBytes : 0;
+    const size_t take = count > 0 ? std::min(static_cast<size_t>(count), complete) : 0;
+    std::vector<uint8_t> records(take * kRecordBytes);
+    const size_t got = take == 0 ? 0 : file.Read(records.data(), 1, static_cast<unsigned>(records.size()));
+    m_entries.reserve(got / kRecordBytes);
+    for (size_t i = 0; i + kRecordBytes <= got; i += kRecordBytes) {
       BlockEntry entry;
-      DecodeRecord(record, &entry);
+      DecodeRecord(records.data() + i, &entry);
       m_entries.push_back(entry);
     }
   }
