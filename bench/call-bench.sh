@@ -24,7 +24,8 @@ import struct, sys
 out, n = sys.argv[1], int(sys.argv[2])
 data = struct.pack('<i', n)
 for i in range(n):
-    number = '13700000001' if i == n - 1 else '1590%07d' % i
+    # No other entry shares the caller's last 7 characters, so the comparison runs to the end.
+    number = '13700000001' if i == n - 1 else '1590%06d9' % i
     data += ('entry %d' % i).encode('utf-16-le').ljust(48, b'\0') + number.encode('utf-16-le').ljust(40, b'\0')
 open(out, 'wb').write(data)
 PY
