@@ -237,6 +237,13 @@ const LanguageText kTexts[] = {
     {u"smswarden", u"2", u"取消", L},
     {u"smswarden", u"1", u"完成", L},
     {u"smswarden", u"IDS_DLGCTTITLE", u"选择电话号码", T},
+    {u"smswarden", u"40005", u"菜单", L},
+    {u"smswarden", u"101", u"40006,40005$", B},
+    {u"smswarden", u"IDS_SAVEFAIL", u"The filter list could not be saved!", T},
+    {u"smswarden", u"40027", u"工具", L},
+    {u"smswarden", u"117", u"40027,40030$", B},
+    {u"smswarden", u"40035", u"工具", L},
+    {u"smswarden", u"119", u"40035,1$", B},
 
     // The upgrade program: the download worker and the window.
     {u"upgrade", u"msg_netic", u"Network initialization complete", T},

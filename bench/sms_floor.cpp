@@ -1,0 +1,47 @@
+// The floor of bench/sms-bench.sh: storing one text message in the inbox in one process,
+// without a rule client, timed per message; prints p50 and p99.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "../platform/mapi/StoreNavigation.h"
+#include "../platform/mapi/StoreObjects.h"
+#include "handset/Device.h"
+
+int main(int argc, char** argv) {
+  using namespace handset;
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: sms_floor DEVICE MESSAGES\n");
+    return 2;
+  }
+  Device::Use(argv[1]);
+  int count = std::atoi(argv[2]);
+  mapi::Ref<mapi::Session> session;
+  mapi::Ref<mapi::MsgStore> store;
+  mapi::Ref<mapi::Folder> inbox;
+  if (com::Failed(mapi::LogonEx(0, nullptr, nullptr, 0, session.put())) ||
+      com::Failed(mapi::OpenStoreByName(session.get(), u"SMS", store)) ||
+      com::Failed(mapi::OpenStandardFolder(store.get(), mapi::kPrInboxEntryId, inbox))) {
+    std::fprintf(stderr, "sms_floor: the store does not open\n");
+    return 1;
+  }
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    mapi::Ref<mapi::Message> m;
+    mapi::PropValue p[2]{};
+    p[0].tag = mapi::kPrSenderEmailAddress;
+    p[0].value.text = const_cast<char16_t*>(u"13800000000");
+    p[1].tag = mapi::kPrBody;
+    p[1].value.text = const_cast<char16_t*>(u"floor");
+    if (com::Failed(inbox->CreateMessage(nullptr, 0, m.put())) || com::Failed(m->SetProps(2, p)) ||
+        com::Failed(m->SaveChanges(0)))
+      return 1;
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("p50 %.2f ms, p99 %.2f ms\n", times[times.size() / 2], times[times.size() * 99 / 100 - 1]);
+  return 0;
+}

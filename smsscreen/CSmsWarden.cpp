@@ -1,0 +1,73 @@
+// The SMS filter manager's program-wide state and its start-up steps without windows.
+#include "CSmsWarden.h"
+
+#include "PlatformType.h"
+#include "SmsWardenIds.h"
+#include "handset/DeviceInfo.h"
+#include "handset/Dialog.h"
+
+namespace {
+constexpr size_t kMaxTitle = 31;
+}
+
+CSmsWarden& CSmsWarden::Get() {
+  static CSmsWarden* app = new CSmsWarden();  // lives to the process's end, like its window
+  return *app;
+}
+
+void CSmsWarden::Initialise(handset::ModuleHandle module, const std::u16string& folder) {
+  instance = module;
+  table = std::make_unique<LanguageTable>();
+  if (folder.empty() || !table->Load((folder + u"muilng.dat").c_str(), kSmsWardenSection)) table.reset();
+  platformType = DetectPlatformType();
+  handset::ScreenSize screen = handset::GetScreenSize();
+  screenKind = screen.width == 176 && screen.height == 220   ? 1
+               : screen.width == 240 && screen.height == 320 ? 2
+               : screen.width == 480 && screen.height == 640 ? 3
+                                                             : 0;
+  backgroundPicture = screenKind == 1 ? res::kBackgroundSmall : res::kBackground;
+  title = Text(u"IDS_APP_TITLE", u"SMS Firewall").substr(0, kMaxTitle);
+}
+
+void CSmsWarden::LoadList() {
+  list.ClearEntries();
+  // Only the two handset kinds have a place for the list; another kind loads nothing.
+  std::u16string path = ListFilePath(platformType, kFilterListFile);
+  if (!path.empty()) list.LoadBlackList(path);
+}
+
+void CSmsWarden::PrepareSpamFolderAndSettings() {
+  StoreSession& session = settings.session;
+  if (handset::com::Failed(session.LogonAndOpenStore(kSmsStoreName)) ||
+      handset::com::Failed(session.OpenFolder(kFolderInbox))) {
+    session.Close();
+    return;
+  }
+  uint32_t disposition = 0;
+  if (handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, kSmsSettingsKey, settings.key, &disposition) ==
+          0 &&
+      disposition == handset::kRegCreatedNewKey) {
+    settings.key.SetDword(u"Act", 0);
+  }
+  handset::mapi::Folder* spam = nullptr;
+  if (handset::com::Succeeded(session.OpenOrCreateSubfolder(kSpamFolderName, &spam))) spam->Release();
+}
+
+void CSmsWarden::Reset() {
+  if (mainWindow && handset::IsWindow(mainWindow)) handset::DestroyWindow(mainWindow);
+  mainWindow = bar = nullptr;
+  list = FilterList();
+  settings.session.Close();
+  settings.key.Close();
+  editMode = EditorMode::kAdd;
+  editPosition = -1;
+  table.reset();
+}
+
+std::u16string CSmsWarden::Text(const char16_t* key, const char16_t* def) {
+  return Lookup(table.get(), kSmsWardenSection, key, def);
+}
+
+int CSmsWarden::Message(const char16_t* key, const char16_t* def) {
+  return handset::MessageBox(nullptr, Text(key, def), title, handset::kMbOk | handset::kMbIconInformation);
+}

@@ -1,0 +1,9 @@
+// The dialogs of the SMS filter manager: the entry editor, the settings and the two-step
+// contact picker.
+#pragma once
+#include "handset/Window.h"
+
+// The add or edit dialog (the mode and position are in the program state).
+void RunEntryDialog(handset::WindowHandle owner);
+void RunSettingsDialog(handset::WindowHandle owner);
+void RunContactPicker(handset::WindowHandle owner);

@@ -1,0 +1,144 @@
+// ListViewWrapper and CheckListView: creation, the wrapped procedure and the row drawing.
+#include "ListViewWrapper.h"
+
+#include <map>
+
+#include "ListBackground.h"
+
+namespace {
+
+// Lists and their wrappers, so the wrapped procedure finds the procedure it replaced.
+std::map<handset::WindowHandle, ListViewWrapper*>& Wrappers() {
+  static std::map<handset::WindowHandle, ListViewWrapper*> wrappers;
+  return wrappers;
+}
+std::map<handset::WindowHandle, handset::WindowProcedure>& Previous() {
+  static std::map<handset::WindowHandle, handset::WindowProcedure> previous;
+  return previous;
+}
+
+intptr_t PassOn(handset::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  auto it = Previous().find(window);
+  if (it == Previous().end()) return handset::DefWindowProc(window, message, wParam, lParam);
+  handset::WindowProcedure previous = it->second;
+  if (message == handset::kWmDestroy) {
+    Previous().erase(window);
+    Wrappers().erase(window);
+  }
+  return handset::CallWindowProc(previous, window, message, wParam, lParam);
+}
+
+// Puts `procedure` in place of the list's own; the old one is passed every message.
+void Wrap(handset::WindowHandle list, handset::WindowProcedure procedure) {
+  intptr_t old = handset::SetWindowLong(list, handset::kGwlWndProc, reinterpret_cast<intptr_t>(procedure));
+  Previous()[list] = reinterpret_cast<handset::WindowProcedure>(old);
+}
+
+intptr_t CheckListProc(handset::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  return PassOn(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+ListViewWrapper* ListViewWrapper::Of(handset::WindowHandle list) {
+  auto it = Wrappers().find(list);
+  return it == Wrappers().end() ? nullptr : it->second;
+}
+
+bool ListViewWrapper::Create(handset::WindowHandle parent, const handset::Rect& rect, bool visible, int controlId,
+                             handset::ModuleHandle instance) {
+  uint32_t style = handset::kLvsReport | handset::kLvsSingleSel | handset::kLvsOwnerDrawFixed;
+  if (parent) style |= handset::kWsChild;
+  if (visible) style |= handset::kWsVisible;
+  m_instance = instance;
+  m_list = handset::CreateWindow(handset::kListViewClass, u"", style, rect.left, rect.top, rect.Width(), rect.Height(),
+                                 parent, controlId, instance);
+  if (!m_list) return false;
+  handset::SendMessage(m_list, handset::kLvmSetExtendedStyle, 0, handset::kLvsExFullRowSelect);
+  Wrap(m_list, WrapperProc);
+  Wrappers()[m_list] = this;
+  return true;
+}
+
+void ListViewWrapper::SetBackground(int pictureId, int tileWidth, int tileHeight) {
+  m_picture = pictureId;
+  m_tileWidth = tileWidth;
+  m_tileHeight = tileHeight;
+  // The list without rows shows the tiled picture below its header.
+  if (m_list && pictureId) AttachListBackground(m_list, m_instance, pictureId);
+}
+
+int ListViewWrapper::InsertRow(int position, const FilterEntry& entry) {
+  int row = handset::ListViewInsertItem(m_list, position, EntryName(entry));
+  if (row < 0) return -1;
+  handset::ListViewSetItemState(m_list, row, handset::StateImageIndex(1), handset::kLvisStateImageMask);
+  handset::ListViewSetItemText(m_list, row, 1, EntryNumber(entry));
+  return row;
+}
+
+void ListViewWrapper::DrawRow(const handset::DrawItemInfo& item) {
+  handset::WindowHandle list = item.item;
+  if (m_picture) {
+    handset::DrawPicture(item.surface, m_instance, m_picture, item.rect);
+  } else {
+    handset::FillRect(item.surface, item.rect, handset::GetSysColor(handset::kColorWindow));
+  }
+  uint32_t state =
+      static_cast<uint32_t>(handset::SendMessage(list, handset::kLvmGetItemState, static_cast<uintptr_t>(item.itemId),
+                                                 handset::kLvisSelected | handset::kLvisDropHilited));
+  bool focused = handset::GetFocus() == list;
+  bool showAlways = (handset::GetWindowLong(list, handset::kGwlStyle) & handset::kLvsShowSelAlways) != 0;
+  bool highlighted = (state & handset::kLvisDropHilited) != 0 ||
+                     (((state & handset::kLvisSelected) != 0 || (item.state & handset::kOdsSelected) != 0) &&
+                      (focused || showAlways));
+  if (highlighted) handset::FillRect(item.surface, item.rect, handset::GetSysColor(handset::kColorHighlight));
+  handset::SetTextColor(item.surface,
+                        handset::GetSysColor(highlighted ? handset::kColorHighlightText : handset::kColorWindowText));
+  // Column widths as the main window set them: a third and two thirds of the client width.
+  handset::Rect client;
+  handset::GetClientRect(list, &client);
+  const int widths[2] = {client.Width() / 3, client.Width() - client.Width() / 3};
+  constexpr int kMargin = 4;
+  int left = item.rect.left;
+  for (int column = 0; column < 2; ++column) {
+    handset::Rect cell{left + kMargin, item.rect.top, left + widths[column] - kMargin, item.rect.bottom};
+    handset::DrawText(item.surface, handset::ListViewGetItemText(list, item.itemId, column), cell,
+                      handset::kDtLeft | handset::kDtSingleLine | handset::kDtVCenter | handset::kDtNoPrefix);
+    left += widths[column];
+  }
+  if ((item.state & handset::kOdsFocus) && focused) handset::DrawFocusRect(item.surface, item.rect);
+}
+
+intptr_t ListViewWrapper::WrapperProc(handset::WindowHandle window, uint32_t message, uintptr_t wParam,
+                                      intptr_t lParam) {
+  if (message == handset::kWmKeyDown && (wParam == handset::kVkUp || wParam == handset::kVkDown)) {
+    // The rows move under a fixed background: the whole list is painted again.
+    intptr_t result = PassOn(window, message, wParam, lParam);
+    handset::InvalidateRect(window, nullptr, true);
+    return result;
+  }
+  return PassOn(window, message, wParam, lParam);
+}
+
+bool CheckListView::Create(handset::WindowHandle parent, const handset::Rect& rect, int controlId,
+                           handset::ModuleHandle instance) {
+  m_list = handset::CreateWindow(handset::kListViewClass, u"",
+                                 handset::kWsChild | handset::kWsVisible | handset::kWsTabStop | handset::kLvsReport |
+                                     handset::kLvsSingleSel,
+                                 rect.left, rect.top, rect.Width(), rect.Height(), parent, controlId, instance);
+  if (!m_list) return false;
+  handset::SendMessage(m_list, handset::kLvmSetExtendedStyle, 0,
+                       handset::kLvsExCheckBoxes | handset::kLvsExFullRowSelect);
+  Wrap(m_list, CheckListProc);
+  return true;
+}
+
+int CheckListView::AddColumn(int position, std::u16string_view text, int width) {
+  return handset::ListViewInsertColumn(m_list, position, text, width);
+}
+
+int CheckListView::RowCount() const { return handset::ListViewGetItemCount(m_list); }
+
+bool CheckListView::IsTicked(int row) const { return handset::ListViewGetCheckState(m_list, row); }
+
+void CheckListView::Tick(int row, bool ticked) { handset::ListViewSetCheckState(m_list, row, ticked); }

@@ -1,0 +1,156 @@
+// The main window, its list of filtered senders and its commands.
+#include "MainWindow.h"
+
+#include "CMuiMenuBar.h"
+#include "CSmsWarden.h"
+#include "Dialogs.h"
+#include "PlatformType.h"
+#include "SmsWardenIds.h"
+#include "handset/Dialog.h"
+#include "handset/Menu.h"
+
+namespace {
+
+// The Pocket PC's menu bar covers the bottom of the client area.
+constexpr int kPocketBarHeight = 26;
+constexpr int kTileSize = 32;
+
+handset::WindowHandle List() { return CSmsWarden::Get().listView.Window(); }
+
+int SelectedRow() { return static_cast<int>(handset::SendMessage(List(), handset::kLvmGetSelectionMark)); }
+
+void SelectFirstRow() {
+  handset::ListViewSetItemState(List(), 0, handset::kLvisSelected | handset::kLvisFocused,
+                                handset::kLvisSelected | handset::kLvisFocused);
+}
+
+void DeleteSelected() {
+  CSmsWarden& app = CSmsWarden::Get();
+  int row = SelectedRow();
+  if (row < 0) return;
+  FilterEntry removed{};
+  if (!app.list.GetEntry(static_cast<size_t>(row), &removed) || !app.list.RemoveEntry(static_cast<size_t>(row)))
+    return;
+  if (!app.list.SaveBlackList()) {
+    // The row stays, and so does the entry, so the screen and the list agree.
+    std::vector<FilterEntry> entries = app.list.Entries();
+    entries.insert(entries.begin() + row, removed);
+    app.list.ClearEntries();
+    for (const FilterEntry& e : entries) app.list.AppendEntry(e);
+    return;
+  }
+  handset::SendMessage(List(), handset::kLvmDeleteItem, static_cast<uintptr_t>(row));
+  SelectFirstRow();
+}
+
+void CreateContent(handset::WindowHandle window) {
+  CSmsWarden& app = CSmsWarden::Get();
+  handset::SoftKeyBarInfo info;
+  info.owner = window;
+  info.barId = res::kMainBar;
+  info.instance = app.instance;
+  CMuiMenuBar bar(app.table.get());
+  app.bar = bar.Create(&info, kSmsWardenSection);
+  if (!app.bar) return;  // the window stays empty
+  handset::Rect area;
+  handset::GetClientRect(window, &area);
+  if (app.platformType == kPlatformPocketPc) area.bottom -= kPocketBarHeight;
+  if (!app.listView.Create(window, area, true, ctl::kList, app.instance)) return;
+  app.listView.SetBackground(app.backgroundPicture, kTileSize, kTileSize);
+  handset::WindowHandle list = List();
+  handset::ListViewInsertColumn(list, 0, app.Text(u"IDS_LH_NAME", u"Name"), area.Width() / 3);
+  handset::ListViewInsertColumn(list, 1, app.Text(u"IDS_LH_NUMBER", u"PhoneNumber"), area.Width() * 2 / 3);
+  for (const FilterEntry& entry : app.list.Entries()) AppendRow(entry);
+  SelectFirstRow();
+}
+
+intptr_t MainWindowProc(handset::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  CSmsWarden& app = CSmsWarden::Get();
+  switch (message) {
+    case handset::kWmCreate:
+      app.mainWindow = window;
+      CreateContent(window);
+      return 0;
+    case handset::kWmSize:
+      if (wParam == handset::kSizeMinimized) handset::PostQuitMessage(0);
+      return 0;
+    case handset::kWmSetFocus:
+      if (List()) handset::SetFocus(List());
+      return 0;
+    case handset::kWmPaint: {
+      // The list covers the window: validate only.
+      handset::PaintInfo paint;
+      handset::BeginPaint(window, &paint);
+      handset::EndPaint(window, &paint);
+      return 0;
+    }
+    case handset::kWmDrawItem: {
+      auto* item = reinterpret_cast<const handset::DrawItemInfo*>(lParam);
+      if (item && item->controlId == static_cast<uint32_t>(ctl::kList)) app.listView.DrawRow(*item);
+      return 1;
+    }
+    case handset::kWmCommand:
+      RunMainCommand(window, static_cast<int>(handset::LowWord(wParam)));
+      return 0;
+    case handset::kWmClose:
+      handset::DestroyWindow(window);
+      return 0;
+    case handset::kWmDestroy:
+      if (app.mainWindow == window) {
+        app.mainWindow = app.bar = nullptr;
+        app.listView.Forget();
+        handset::PostQuitMessage(0);
+      }
+      return 0;
+  }
+  return handset::DefWindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+bool RegisterMainWindowClass() {
+  CSmsWarden& app = CSmsWarden::Get();
+  handset::WindowClass c;
+  c.procedure = MainWindowProc;
+  c.instance = app.instance;
+  c.background = 0xFFFFFF;
+  c.className = kSmsWardenClass;
+  return handset::RegisterClass(c);
+}
+
+handset::WindowHandle CreateMainWindow() {
+  CSmsWarden& app = CSmsWarden::Get();
+  return handset::CreateWindow(kSmsWardenClass, app.title, handset::kWsVisible, handset::kUseDefault,
+                               handset::kUseDefault, handset::kUseDefault, handset::kUseDefault, nullptr, 0,
+                               app.instance);
+}
+
+void RunMainCommand(handset::WindowHandle window, int command) {
+  CSmsWarden& app = CSmsWarden::Get();
+  if (!List()) return;
+  switch (command) {
+    case cmd::kNew:
+      app.editMode = EditorMode::kAdd;
+      app.editPosition = -1;
+      RunEntryDialog(window);
+      break;
+    case cmd::kEdit: {
+      int row = SelectedRow();
+      if (row < 0) break;
+      app.editMode = EditorMode::kEdit;
+      app.editPosition = row;
+      RunEntryDialog(window);
+      break;
+    }
+    case cmd::kDelete: DeleteSelected(); break;
+    case cmd::kSettings: RunSettingsDialog(window); break;
+    case cmd::kImport: RunContactPicker(window); break;
+    case cmd::kExit: handset::DestroyWindow(window); break;
+  }
+  if (List()) handset::SetFocus(List());
+}
+
+void AppendRow(const BlockEntry& entry) {
+  CSmsWarden& app = CSmsWarden::Get();
+  app.listView.InsertRow(handset::ListViewGetItemCount(List()), entry);
+}

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# SMS filtering as a person sets it up: SmsTrap registered, SmsWarden's first start making
+# the spam folder and the settings, a sender added in SmsWarden, messages moved to the spam
+# folder, deleted or delivered as the settings say, the list changed and in force for the
+# next message, bad senders and a damaged list leaving the message in the inbox, a contact
+# picked into the list, and a second start.
+set -euo pipefail
+bin=$1
+# shellcheck source=../screen-helpers.sh
+source "$(dirname "$0")/../screen-helpers.sh"
+sms() {
+  local out
+  out=$("$handset" sms -- "$1" "$2") || fail "handset sms -- $1 $2 failed"
+  echo "$out"
+}
+ends() { [[ $(sms "$1" "$2") == "$3" ]] || fail "a message from $1 did not end in $3"; }
+settings() {
+  "$handset" key F2
+  expect "-- menu --" "New" "Import" "Delete" "Edit" "Settings"
+  "$handset" tap Settings
+  expect "== Settings ==" "When junk messages are found:"
+}
+
+product='\Program Files\Tarvel\Sentrix\'
+"$handset" create >/dev/null
+"$handset" push "$bin/SmsTrap.dll" '\Windows\'
+for file in "$bin/SmsWarden.exe" "$bin/muilng.dat" "$bin/smswarden104.png" "$bin/smswarden112.png" \
+  "$bin/smswarden114.png"; do
+  "$handset" push "$file" "$product"
+done
+"$handset" regsvr '\Windows\SmsTrap.dll' >/dev/null || fail "SmsTrap.dll did not register"
+[[ $("$handset" reg get 'HKLM\Software\Microsoft\Inbox\Svc\SMS\Rules' '{7C3A0F52-9D1E-4b68-A2F7-03C5E8B4D61F}') == *1* ]] ||
+  fail "the rule is not registered"
+"$handset" contacts add Lei Li --mobile 13500000005 --home 01066660000
+"$handset" boot >/dev/null
+
+# Before SmsWarden's first start there is no spam folder; an unlisted world reaches the inbox.
+"$handset" messages 'Tarvel Spam' >/dev/null 2>&1 && fail "a spam folder before SmsWarden ran"
+ends 13900000001 before inbox
+"$handset" run "${product}SmsWarden.exe" >/dev/null
+expect "== SMS Firewall ==" "Name | Phone number" "-- [New] [Menu] --"
+"$handset" messages 'Inbox\Tarvel Spam' >/dev/null || fail "no spam folder after the first start"
+[[ $("$handset" reg get 'HKCU\Software\Tarvel\SmsWarden' Act) == *0* ]] || fail "Act is not 0 after the first start"
+
+# The entry dialog: a refusal, then the sender added.
+"$handset" key F1
+expect "== Add ==" "Name:" "Number:" "-- [OK] [Cancel] --"
+"$handset" key down
+"$handset" type +8613900000001
+"$handset" key F1
+expect "(information) Name and number must be entered!"
+"$handset" key F1
+"$handset" key up
+"$handset" type Spammer
+"$handset" key F1
+expect "== SMS Firewall ==" "Spammer +8613900000001"
+settings
+expect "< Send to Spam folder >"
+"$handset" key F1
+
+ends 13900000001 hello 'Tarvel Spam'
+ends 13800000000 hi inbox
+[[ $("$handset" messages 'Tarvel Spam') == $'13900000001\thello' ]] || fail "the spam folder lacks the message"
+[[ $("$handset" messages) == *$'13800000000\thi'* ]] || fail "the inbox lacks the message"
+"$handset" messages 'No Such Folder' >/dev/null 2>&1 && fail "a missing folder was listed"
+code=0
+"$handset" messages 'No Such Folder' >/dev/null 2>&1 || code=$?
+[[ $code == 1 ]] || fail "a missing folder gave exit code $code"
+
+# Delete, then deliver normally.
+settings
+"$handset" key right
+expect "< Delete >"
+"$handset" key F1
+expect "== SMS Firewall =="
+[[ $("$handset" reg get 'HKCU\Software\Tarvel\SmsWarden' Act) == *1* ]] || fail "Act is not 1"
+ends +8613900000001 gone deleted
+settings
+"$handset" key right
+expect "< Deliver normally >"
+"$handset" key F1
+ends 13900000001 untouched inbox
+settings
+"$handset" key left left
+expect "< Send to Spam folder >"
+"$handset" key F1
+
+# Bad input leaves the message in the inbox.
+ends "+86$(printf '1%.0s' $(seq 1 297))" long inbox
+ends '' empty inbox
+cp "$HANDSET_DEVICE/store/Storage/windows/key.klt" "$work/key.klt"
+printf '\x07\x00' > "$HANDSET_DEVICE/store/Storage/windows/key.klt"
+ends 13900000001 damaged inbox
+cp "$work/key.klt" "$HANDSET_DEVICE/store/Storage/windows/key.klt"
+ends 13900000001 restored 'Tarvel Spam'
+
+# An edit and a delete are in force for the next message.
+"$handset" tap Spammer
+"$handset" key F2
+"$handset" tap Edit
+expect "== Edit ==" "[Spammer]" "[+8613900000001] (123)"
+"$handset" key down
+for _ in $(seq 1 14); do "$handset" key back; done
+"$handset" type 13700000007
+"$handset" key F1
+expect "== SMS Firewall ==" "Spammer 13700000007"
+ends 13900000001 edited inbox
+ends 13700000007 edited 'Tarvel Spam'
+"$handset" key F2
+"$handset" tap Delete
+refuse "Spammer"
+ends 13700000007 deleted-entry inbox
+
+# A contact's mobile number picked into the list.
+"$handset" key F2
+"$handset" tap Import
+expect "== Choose phone types ==" "[x] Mobile" "-- [Tools] [Next] --"
+"$handset" key F2
+expect "== Choose phone numbers ==" "[ ] Lei Li | 13500000005"
+"$handset" tap "Lei Li"
+expect "[x] Lei Li | 13500000005"
+"$handset" key F2
+expect "== SMS Firewall ==" "Lei Li 13500000005"
+ends +8613500000005 picked 'Tarvel Spam'
+
+# A second start brings the running window to the front.
+"$handset" run --wait "${product}SmsWarden.exe" >/dev/null || fail "the second start failed"
+count=$("$handset" ps | grep -c 'SmsWarden.exe' || true)
+[[ $count == 1 ]] || fail "$count SMS firewalls run"
+echo "sms filter scenario passed"
