@@ -260,6 +260,9 @@ class ShellConnection {
         continue;
       }
       {
+        // Closed while no send is under way, so that no sender still holds its number
+        // when a new connection reuses it.
+        std::lock_guard sending(sendMutex_);
         std::lock_guard lock(mutex_);
         if (fd_ >= 0 && fd_ == fd) {
           ::close(fd_);
