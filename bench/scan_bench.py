@@ -43,6 +43,13 @@ for tree in ("tree", "small"):
     for n in jobs:
         configs[(tree, "floor", n)] = [floor, "--threads", str(n), path]
         configs[(tree, "kvscan", n)] = [kvscan, "--db", os.path.join(work, "db10k"), "--jobs", str(n), path]
+# The fixed cost of a process (start-up, loading its libraries, the database load): an
+# empty folder.
+empty_dir = os.path.join(work, "empty-folder")
+os.makedirs(empty_dir, exist_ok=True)
+for n in jobs:
+    configs[("empty", "floor", n)] = [floor, "--threads", str(n), empty_dir]
+    configs[("empty", "kvscan", n)] = [kvscan, "--db", os.path.join(work, "db10k"), "--jobs", str(n), empty_dir]
 for db in ("db10", "db100k"):
     configs[("tree", db, 1)] = [kvscan, "--db", os.path.join(work, db), "--jobs", "1", os.path.join(work, "tree")]
 
@@ -53,7 +60,7 @@ for _ in range(runs):
     for key, cmd in configs.items():
         seconds, out = timed(cmd)
         best[key] = min(best.get(key, seconds), seconds)
-        if key[1] != "floor":
+        if key[1] != "floor" and key[0] != "empty":
             detections.setdefault(key, found(out))
 
 print("machine: %d cores (os.cpu_count), shared with other work; best of %d interleaved runs" % (cores, runs))
@@ -61,12 +68,17 @@ for tree, label in (("tree", "mixed tree"), ("small", "small-file tree")):
     n_files = count_files(os.path.join(work, tree))
     print()
     print("%s: %d files" % (label, n_files))
-    print("%-6s %12s %12s %12s %10s" % ("jobs", "floor s", "kvscan s", "files/s", "kv/floor"))
+    print("%-6s %12s %12s %12s %10s %14s" % ("jobs", "floor s", "kvscan s", "files/s", "kv/floor", "start-up out"))
     for n in jobs:
         f, k = best[(tree, "floor", n)], best[(tree, "kvscan", n)]
-        print("%-6d %12.3f %12.3f %12.0f %9.2fx" % (n, f, k, n_files / k, k / f))
-    print("targets: jobs 1 <= 1.2x, jobs 8 <= 1.6x the floor with as many threads")
+        f0, k0 = best[("empty", "floor", n)], best[("empty", "kvscan", n)]
+        print("%-6d %12.3f %12.3f %12.0f %9.2fx %13.2fx" % (n, f, k, n_files / k, k / f, (k - k0) / (f - f0)))
+    print("targets: jobs 1 <= 1.2x, jobs 8 <= 1.6x the floor with as many threads (whole runs);")
+    print("'start-up out': the same with each program's run on an empty folder taken out")
 
+print()
+print("start-up, an empty folder, jobs 1: floor %.4f s, kvscan %.4f s (process start, its libraries, the"
+      " 10,000-signature load)" % (best[("empty", "floor", 1)], best[("empty", "kvscan", 1)]))
 s10, s10k, s100k = best[("tree", "db10", 1)], best[("tree", "kvscan", 1)], best[("tree", "db100k", 1)]
 print()
 print("signatures, mixed tree, jobs 1: 10: %.3f s, 10,000: %.3f s, 100,000: %.3f s" % (s10, s10k, s100k))
