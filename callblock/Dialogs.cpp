@@ -5,12 +5,11 @@
 #include <array>
 
 #include "CCallWarden.h"
-#include "CMuiMenuBar.h"
 #include "CallWardenIds.h"
+#include "ContactNumbers.h"
 #include "EntryRules.h"
+#include "FullScreenDialog.h"
 #include "MainWindow.h"
-#include "Relabel.h"
-#include "handset/Contacts.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
 #include "handset/Menu.h"
@@ -20,36 +19,14 @@ namespace {
 
 constexpr const char16_t* kSettingsKey = u"SOFTWARE\\Tarvel\\CallWarden";
 
-// The phone kinds of the picker, in row order.
-struct PhoneKindRow {
-  const char16_t* key;
-  const char16_t* def;
-};
-constexpr PhoneKindRow kPhoneKindRows[handset::kPhoneKinds] = {
-    {u"IDS_MOBILEPHONE", u"移动电话"}, {u"IDS_BUSINESSPHONE", u"工作电话"}, {u"IDS_BUSINESSPHONE2", u"工作电话2"},
-    {u"IDS_HOMEPHONE", u"住宅电话"},   {u"IDS_HOMEPHONE2", u"住宅电话2"},   {u"IDS_CARPHONE", u"车载电话"},
-    {u"IDS_ASSITPHONE", u"助理电话"},
-};
 // The phone kinds ticked in step 1, kept while step 2 runs and when it goes back.
-std::array<bool, handset::kPhoneKinds> g_kinds = {true, false, false, false, false, false, false};
+PhoneKinds g_kinds = {true, false, false, false, false, false, false};
 // What step 2 asked for: close both steps, or show step 1 again.
 bool g_backToTypes = false;
 
-// Full screen and the soft-key bar, relabelled; false when either fails.
 bool SetUp(handset::WindowHandle dialog, int barId) {
   CCallWarden& app = CCallWarden::Get();
-  handset::InitDialogInfo info;
-  info.dialog = dialog;
-  info.flags = handset::kShidifSizeDlgFullScreen;
-  if (!handset::InitDialog(info)) return false;
-  handset::SoftKeyBarInfo barInfo;
-  barInfo.owner = dialog;
-  barInfo.barId = barId;
-  barInfo.instance = app.instance;
-  CMuiMenuBar bar(app.table.get());
-  if (!bar.Create(&barInfo, kCallWardenSection)) return false;
-  RelabelDialog(dialog, kCallWardenSection, app.table.get());
-  return true;
+  return SetUpFullScreenDialog(dialog, barId, app.instance, app.table.get(), kCallWardenSection);
 }
 
 std::u16string FieldText(handset::WindowHandle dialog, int id) {
@@ -102,11 +79,7 @@ intptr_t EntryProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
         return 1;
       }
       handset::SetWindowText(dialog, app.Text(u"IDS_ADTITLE", u"添加"));
-      // Back erases in the focused field instead of leaving the dialog.
-      handset::SendMessage(handset::GetSoftKeyBar(dialog), handset::kShcmbmOverrideKey, handset::kVkTBack,
-                           handset::MakeOverrideFlags(handset::kShmbofNoDefault | handset::kShmbofNotify,
-                                                      handset::kShmbofNoDefault | handset::kShmbofNotify));
-      handset::SendDlgItemMessage(dialog, ctl::kNumber, handset::kEmSetInputMode, 0, handset::kImNumbers);
+      PrepareEntryFields(dialog, ctl::kNumber);
       BlockEntry entry{};
       if (app.editMode == kModeEdit && app.list.GetEntry(static_cast<size_t>(app.editPosition), &entry)) {
         handset::SetDlgItemText(dialog, ctl::kName, EntryName(entry));
@@ -116,13 +89,8 @@ intptr_t EntryProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
       return 1;
     }
     case handset::kWmHotKey:
-      if (handset::HighWord(static_cast<uintptr_t>(lParam)) == handset::kVkTBack) {
-        handset::SendBackToFocusWindow(message, wParam, lParam);
-      }
-      return 1;
     case handset::kWmSize:
-      if (wParam == handset::kSizeMinimized) handset::EndDialog(dialog, handset::kIdCancel);
-      return 1;
+      return HandleEntryDialogMessage(dialog, message, wParam, lParam) ? 1 : 0;
     case handset::kWmCommand:
       switch (handset::LowWord(wParam)) {
         case cmd::kOk:
@@ -216,7 +184,7 @@ intptr_t TypesProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
       handset::GetClientRect(list, &client);
       handset::ListViewInsertColumn(list, 0, app.Text(u"IDS_LISTSEL_PHONE", u"电话"), client.Width() - 5);
       for (size_t k = 0; k < handset::kPhoneKinds; ++k) {
-        handset::ListViewInsertItem(list, static_cast<int>(k), app.Text(kPhoneKindRows[k].key, kPhoneKindRows[k].def));
+        handset::ListViewInsertItem(list, static_cast<int>(k), app.Text(kPhoneKindTexts[k].key, kPhoneKindTexts[k].def));
         handset::ListViewSetCheckState(list, static_cast<int>(k), g_kinds[k]);
       }
       handset::ListViewSetItemState(list, 0, handset::kLvisSelected | handset::kLvisFocused,
@@ -252,30 +220,11 @@ intptr_t TypesProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
   return 0;
 }
 
-// "first last", the non-empty part alone, or "unnamed"; at most 23 characters.
-std::u16string ContactName(const handset::Contact& c) {
-  std::u16string name = !c.firstName.empty() && !c.lastName.empty() ? c.firstName + u" " + c.lastName
-                        : !c.firstName.empty()                      ? c.firstName
-                        : !c.lastName.empty()                       ? c.lastName
-                                                                    : u"unnamed";
-  if (name.size() > kMaxNameChars) name.resize(kMaxNameChars);
-  return name;
-}
-
 void FillNumbers(handset::WindowHandle list) {
-  auto session = handset::ContactSession::LogOn();
-  auto folder = session ? session->DefaultFolder(handset::kContactsFolder) : nullptr;
-  if (!folder) return;
-  for (int i = 1; i <= folder->ItemCount(); ++i) {
-    std::optional<handset::Contact> contact = folder->Item(i);
-    if (!contact) continue;
-    for (size_t k = 0; k < handset::kPhoneKinds; ++k) {
-      if (!g_kinds[k] || contact->phones[k].empty()) continue;
-      std::u16string number = contact->phones[k].substr(0, kMaxNumberChars);
-      int row = handset::ListViewInsertItem(list, handset::ListViewGetItemCount(list), ContactName(*contact));
-      if (row >= 0) handset::ListViewSetItemText(list, row, 1, number);
-    }
-  }
+  ForEachContactNumber(g_kinds, [list](std::u16string_view name, std::u16string_view number) {
+    int row = handset::ListViewInsertItem(list, handset::ListViewGetItemCount(list), name);
+    if (row >= 0) handset::ListViewSetItemText(list, row, 1, number);
+  });
 }
 
 void AddTickedNumbers(handset::WindowHandle list) {
@@ -283,10 +232,10 @@ void AddTickedNumbers(handset::WindowHandle list) {
   bool added = false;
   for (int i = 0; i < handset::ListViewGetItemCount(list); ++i) {
     if (!handset::ListViewGetCheckState(list, i)) continue;
-    BlockEntry entry = MakeBlockEntry(handset::ListViewGetItemText(list, i, 0).substr(0, kMaxNameChars),
-                                      handset::ListViewGetItemText(list, i, 1).substr(0, kMaxNumberChars));
-    if (EntryName(entry).empty() || EntryNumber(entry).empty() || app.list.FindNumber(entry) >= 0) continue;
-    app.list.AppendEntry(entry);
+    if (!AppendPickedEntry(app.list, handset::ListViewGetItemText(list, i, 0), handset::ListViewGetItemText(list, i, 1)))
+      continue;
+    BlockEntry entry{};
+    app.list.GetEntry(app.list.EntryCount() - 1, &entry);
     AppendRow(EntryName(entry), EntryNumber(entry));
     added = true;
   }

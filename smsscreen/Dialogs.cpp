@@ -3,50 +3,28 @@
 
 #include <array>
 
-#include "CMuiMenuBar.h"
 #include "CSmsWarden.h"
+#include "ContactNumbers.h"
 #include "FilterEntryRules.h"
+#include "FullScreenDialog.h"
 #include "MainWindow.h"
-#include "Relabel.h"
 #include "SmsWardenIds.h"
-#include "handset/Contacts.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
 #include "handset/Menu.h"
 
 namespace {
 
-struct PhoneKindRow {
-  const char16_t* key;
-  const char16_t* def;
-};
-constexpr PhoneKindRow kPhoneKindRows[handset::kPhoneKinds] = {
-    {u"IDS_MOBILEPHONE", u"移动电话"}, {u"IDS_BUSINESSPHONE", u"工作电话"}, {u"IDS_BUSINESSPHONE2", u"工作电话2"},
-    {u"IDS_HOMEPHONE", u"住宅电话"},   {u"IDS_HOMEPHONE2", u"住宅电话2"},   {u"IDS_CARPHONE", u"车载电话"},
-    {u"IDS_ASSITPHONE", u"助理电话"},
-};
 // The kinds ticked in step 1, kept while step 2 runs and when it goes back to step 1.
-std::array<bool, handset::kPhoneKinds> g_kinds{};
+PhoneKinds g_kinds{};
 bool g_backToTypes = false;
 // The pickers' lists, one per open step.
 CheckListView g_typesList;
 CheckListView g_numbersList;
 
-// Full screen and the soft-key bar with the section's texts; false when either fails.
 bool SetUp(handset::WindowHandle dialog, int barId) {
   CSmsWarden& app = CSmsWarden::Get();
-  handset::InitDialogInfo info;
-  info.dialog = dialog;
-  info.flags = handset::kShidifSizeDlgFullScreen;
-  if (!handset::InitDialog(info)) return false;
-  handset::SoftKeyBarInfo barInfo;
-  barInfo.owner = dialog;
-  barInfo.barId = barId;
-  barInfo.instance = app.instance;
-  CMuiMenuBar bar(app.table.get());
-  if (!bar.Create(&barInfo, kSmsWardenSection)) return false;
-  RelabelDialog(dialog, kSmsWardenSection, app.table.get());
-  return true;
+  return SetUpFullScreenDialog(dialog, barId, app.instance, app.table.get(), kSmsWardenSection);
 }
 
 std::u16string FieldText(handset::WindowHandle dialog, int id) {
@@ -98,11 +76,7 @@ intptr_t EntryProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
         return 1;
       }
       handset::SetWindowText(dialog, app.Text(u"IDS_ADTITLE", u"Add"));
-      // Back erases in the focused field instead of leaving the dialog.
-      handset::SendMessage(handset::GetSoftKeyBar(dialog), handset::kShcmbmOverrideKey, handset::kVkTBack,
-                           handset::MakeOverrideFlags(handset::kShmbofNoDefault | handset::kShmbofNotify,
-                                                      handset::kShmbofNoDefault | handset::kShmbofNotify));
-      handset::SendDlgItemMessage(dialog, ctl::kNumber, handset::kEmSetInputMode, 0, handset::kImNumbers);
+      PrepareEntryFields(dialog, ctl::kNumber);
       FilterEntry entry{};
       if (app.editMode == EditorMode::kEdit && app.list.GetEntry(static_cast<size_t>(app.editPosition), &entry)) {
         handset::SetDlgItemText(dialog, ctl::kName, EntryName(entry));
@@ -112,13 +86,8 @@ intptr_t EntryProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
       return 1;
     }
     case handset::kWmHotKey:
-      if (handset::HighWord(static_cast<uintptr_t>(lParam)) == handset::kVkTBack) {
-        handset::SendBackToFocusWindow(message, wParam, lParam);
-      }
-      return 1;
     case handset::kWmSize:
-      if (wParam == handset::kSizeMinimized) handset::EndDialog(dialog, handset::kIdCancel);
-      return 1;
+      return HandleEntryDialogMessage(dialog, message, wParam, lParam) ? 1 : 0;
     case handset::kWmCommand:
       switch (handset::LowWord(wParam)) {
         case cmd::kOk:
@@ -208,7 +177,7 @@ intptr_t TypesProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
       g_typesList.AddColumn(0, app.Text(u"IDS_LISTSEL_PHONE", u"电话"), area.Width() - 5);
       for (size_t k = 0; k < handset::kPhoneKinds; ++k) {
         handset::ListViewInsertItem(g_typesList.Window(), static_cast<int>(k),
-                                    app.Text(kPhoneKindRows[k].key, kPhoneKindRows[k].def));
+                                    app.Text(kPhoneKindTexts[k].key, kPhoneKindTexts[k].def));
         g_typesList.Tick(static_cast<int>(k), g_kinds[k]);
       }
       handset::ListViewSetItemState(g_typesList.Window(), 0, handset::kLvisSelected | handset::kLvisFocused,
@@ -242,29 +211,12 @@ intptr_t TypesProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
   return 0;
 }
 
-// "first last", the non-empty part alone, or "unnamed"; at most 23 characters.
-std::u16string ContactName(const handset::Contact& c) {
-  std::u16string name = !c.firstName.empty() && !c.lastName.empty() ? c.firstName + u" " + c.lastName
-                        : !c.firstName.empty()                      ? c.firstName
-                        : !c.lastName.empty()                       ? c.lastName
-                                                                    : u"unnamed";
-  return name.substr(0, kMaxNameChars);
-}
-
 void FillNumbers() {
   handset::WindowHandle list = g_numbersList.Window();
-  auto session = handset::ContactSession::LogOn();
-  auto folder = session ? session->DefaultFolder(handset::kContactsFolder) : nullptr;
-  if (!folder) return;
-  for (int i = 1; i <= folder->ItemCount(); ++i) {
-    std::optional<handset::Contact> contact = folder->Item(i);
-    if (!contact) continue;
-    for (size_t k = 0; k < handset::kPhoneKinds; ++k) {
-      if (!g_kinds[k] || contact->phones[k].empty()) continue;
-      int row = handset::ListViewInsertItem(list, handset::ListViewGetItemCount(list), ContactName(*contact));
-      if (row >= 0) handset::ListViewSetItemText(list, row, 1, contact->phones[k].substr(0, kMaxNumberChars));
-    }
-  }
+  ForEachContactNumber(g_kinds, [list](std::u16string_view name, std::u16string_view number) {
+    int row = handset::ListViewInsertItem(list, handset::ListViewGetItemCount(list), name);
+    if (row >= 0) handset::ListViewSetItemText(list, row, 1, number);
+  });
 }
 
 void AddTickedNumbers() {
@@ -273,10 +225,10 @@ void AddTickedNumbers() {
   bool added = false;
   for (int i = 0; i < g_numbersList.RowCount(); ++i) {
     if (!g_numbersList.IsTicked(i)) continue;
-    FilterEntry entry = MakeBlockEntry(handset::ListViewGetItemText(list, i, 0).substr(0, kMaxNameChars),
-                                       handset::ListViewGetItemText(list, i, 1).substr(0, kMaxNumberChars));
-    if (EntryName(entry).empty() || EntryNumber(entry).empty() || app.list.FindNumber(entry) >= 0) continue;
-    app.list.AppendEntry(entry);
+    if (!AppendPickedEntry(app.list, handset::ListViewGetItemText(list, i, 0), handset::ListViewGetItemText(list, i, 1)))
+      continue;
+    FilterEntry entry{};
+    app.list.GetEntry(app.list.EntryCount() - 1, &entry);
     AppendRow(entry);
     added = true;
   }

@@ -1,0 +1,45 @@
+// Full screen, the relabelled soft-key bar and the relabelled controls of one dialog.
+#include "FullScreenDialog.h"
+
+#include "CMuiMenuBar.h"
+#include "Relabel.h"
+#include "handset/Dialog.h"
+#include "handset/Controls.h"
+#include "handset/Menu.h"
+
+bool SetUpFullScreenDialog(handset::WindowHandle dialog, int barId, handset::ModuleHandle instance,
+                           LanguageTable* table, const char16_t* section) {
+  handset::InitDialogInfo info;
+  info.dialog = dialog;
+  info.flags = handset::kShidifSizeDlgFullScreen;
+  if (!handset::InitDialog(info)) return false;
+  handset::SoftKeyBarInfo barInfo;
+  barInfo.owner = dialog;
+  barInfo.barId = barId;
+  barInfo.instance = instance;
+  CMuiMenuBar bar(table);
+  if (!bar.Create(&barInfo, section)) return false;
+  RelabelDialog(dialog, section, table);
+  return true;
+}
+
+void PrepareEntryFields(handset::WindowHandle dialog, int numberField) {
+  handset::SendMessage(handset::GetSoftKeyBar(dialog), handset::kShcmbmOverrideKey, handset::kVkTBack,
+                       handset::MakeOverrideFlags(handset::kShmbofNoDefault | handset::kShmbofNotify,
+                                                  handset::kShmbofNoDefault | handset::kShmbofNotify));
+  handset::SendDlgItemMessage(dialog, numberField, handset::kEmSetInputMode, 0, handset::kImNumbers);
+}
+
+bool HandleEntryDialogMessage(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == handset::kWmHotKey) {
+    if (handset::HighWord(static_cast<uintptr_t>(lParam)) == handset::kVkTBack) {
+      handset::SendBackToFocusWindow(message, wParam, lParam);
+    }
+    return true;
+  }
+  if (message == handset::kWmSize) {
+    if (wParam == handset::kSizeMinimized) handset::EndDialog(dialog, handset::kIdCancel);
+    return true;
+  }
+  return false;
+}
