@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -33,8 +34,9 @@ inline std::string ToolPath(const std::string& name) { return ShellQuote(std::st
 
 // Runs argv[0] with the arguments, in workDir when given, without a shell. The tool does
 // not inherit this process's device: a test names the device it means.
+// Tests may run tools from several threads at once: each run has output files of its own.
 inline ToolResult RunArgv(std::vector<std::string> argv, const std::filesystem::path& workDir = {}) {
-  static int serial = 0;
+  static std::atomic<int> serial{0};
   std::filesystem::path base = std::filesystem::temp_directory_path() /
                                ("handset-tool-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
   std::filesystem::path outFile = base.string() + ".out", errFile = base.string() + ".err";

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -53,7 +54,7 @@ class TempDevice {
 
  private:
   static std::filesystem::path FreshFolder(const std::string& tag) {
-    static int serial = 0;
+    static std::atomic<int> serial{0};
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                 (tag + "-" + std::to_string(CurrentProcessId()) + "-" + std::to_string(++serial));
     RemoveTree(dir);
