@@ -127,4 +127,9 @@ ends +8613500000005 picked 'Tarvel Spam'
 "$handset" run --wait "${product}SmsWarden.exe" >/dev/null || fail "the second start failed"
 count=$("$handset" ps | grep -c 'SmsWarden.exe' || true)
 [[ $count == 1 ]] || fail "$count SMS firewalls run"
+expect "== SMS Firewall =="
+# Sent behind (minimised), the program ends.
+"$handset" key back
+for _ in $(seq 1 50); do "$handset" ps | grep -q 'SmsWarden.exe' || break; sleep 0.1; done
+"$handset" ps | grep -q 'SmsWarden.exe' && fail "SmsWarden still runs after it was minimised"
 echo "sms filter scenario passed"
