@@ -12,7 +12,7 @@ bool CLanguageLineReader::Next(LanguageFileLine& line) {
   bool zero = false;
   while (units < kLanguageLineUnits) {
     uint8_t bytes[2];
-    if (stream_.Read(bytes, 2, 1) != 1) break;
+    if (m_stream.Read(bytes, 2, 1) != 1) break;
     char16_t unit = static_cast<char16_t>(bytes[0] | (bytes[1] << 8));
     ++units;
     if (unit == 0) zero = true;

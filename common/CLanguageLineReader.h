@@ -26,14 +26,14 @@ struct LanguageFileLine {
 
 class CLanguageLineReader {
  public:
-  explicit CLanguageLineReader(handset::Stream& stream) : stream_(stream) {}
+  explicit CLanguageLineReader(handset::Stream& stream) : m_stream(stream) {}
 
   // Reads the next line, empty lines included; false at the end of the file. A lone odd
   // byte at the end of the file is not a unit and is dropped.
   bool Next(LanguageFileLine& line);
 
  private:
-  handset::Stream& stream_;
+  handset::Stream& m_stream;
   uint32_t lineNumber_ = 1;
   bool previousCut_ = false;
 };
