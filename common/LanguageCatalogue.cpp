@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr LanguageTextKind T = LanguageTextKind::Text;
-constexpr LanguageTextKind L = LanguageTextKind::Label;
-constexpr LanguageTextKind B = LanguageTextKind::ButtonList;
+constexpr LanguageTextKind T = LanguageTextKind::kText;
+constexpr LanguageTextKind L = LanguageTextKind::kLabel;
+constexpr LanguageTextKind B = LanguageTextKind::kButtonList;
 
 const char16_t* const kSections[] = {u"kivce",     u"KivSVC",  u"callwarden",
                                      u"smswarden", u"upgrade", u"tskvw"};

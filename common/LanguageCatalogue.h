@@ -7,11 +7,11 @@
 enum class LanguageTextKind {
   // Looked up with this default by the program's code; formatted texts keep its
   // conversions.
-  Text,
+  kText,
   // A control's, menu item's or soft key's built-in text, replaced by its identifier.
-  Label,
+  kLabel,
   // The button list of a soft-key bar ("40038,40103$"), under the bar's identifier.
-  ButtonList,
+  kButtonList,
 };
 
 struct LanguageText {

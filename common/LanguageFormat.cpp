@@ -150,11 +150,11 @@ std::u16string Digits(unsigned long long v, unsigned base, bool upper) {
 void Render(std::u16string& out, const Conversion& c, const TextArg* arg) {
   const bool isText = c.kind == u"s" || c.kind == u"hs";
   if (arg == nullptr) return;
-  const bool argIsText = arg->kind == TextArg::Kind::Wide || arg->kind == TextArg::Kind::Multibyte;
+  const bool argIsText = arg->kind == TextArg::Kind::kWide || arg->kind == TextArg::Kind::kMultibyte;
   if (isText != argIsText) return;
   if (isText) {
     std::u16string body;
-    if (arg->kind == TextArg::Kind::Wide) body = arg->wide ? arg->wide : u"(null)";
+    if (arg->kind == TextArg::Kind::kWide) body = arg->wide ? arg->wide : u"(null)";
     else body = arg->multibyte ? handset::AnsiToWide(arg->multibyte) : u"(null)";
     if (c.precision >= 0 && body.size() > static_cast<size_t>(c.precision)) body.resize(c.precision);
     Pad(out, body, c, false);

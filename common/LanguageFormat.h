@@ -14,16 +14,16 @@
 
 // One argument of a formatted text: an integer, a UTF-16 text or a multibyte text.
 struct TextArg {
-  enum class Kind { Signed, Unsigned, Wide, Multibyte };
+  enum class Kind { kSigned, kUnsigned, kWide, kMultibyte };
 
   template <typename T, std::enable_if_t<std::is_integral_v<T> && std::is_signed_v<T>, int> = 0>
-  TextArg(T value) : kind(Kind::Signed), integer(static_cast<long long>(value)) {}
+  TextArg(T value) : kind(Kind::kSigned), integer(static_cast<long long>(value)) {}
   template <typename T,
             std::enable_if_t<std::is_integral_v<T> && !std::is_signed_v<T>, int> = 0>
-  TextArg(T value) : kind(Kind::Unsigned), integer(static_cast<long long>(value)) {}
-  TextArg(const char16_t* text) : kind(Kind::Wide), wide(text) {}
-  TextArg(const std::u16string& text) : kind(Kind::Wide), wide(text.c_str()) {}
-  TextArg(const char* text) : kind(Kind::Multibyte), multibyte(text) {}
+  TextArg(T value) : kind(Kind::kUnsigned), integer(static_cast<long long>(value)) {}
+  TextArg(const char16_t* text) : kind(Kind::kWide), wide(text) {}
+  TextArg(const std::u16string& text) : kind(Kind::kWide), wide(text.c_str()) {}
+  TextArg(const char* text) : kind(Kind::kMultibyte), multibyte(text) {}
 
   Kind kind;
   long long integer = 0;

@@ -173,16 +173,16 @@ std::vector<LintWarning> LintLanguageFile(handset::Stream& stream) {
         warn(e.line, "key " + Q(e.key) + " is not used by " + Q(suite) + hint);
         continue;
       }
-      if (known->kind == LanguageTextKind::Text && !SameConversions(e.value.c_str(), known->def)) {
+      if (known->kind == LanguageTextKind::kText && !SameConversions(e.value.c_str(), known->def)) {
         warn(e.line, "the value's conversions (" + Kinds(ConversionsOf(e.value.c_str())) +
                          ") differ from the built-in text's (" + Kinds(ConversionsOf(known->def)) +
                          "): the built-in text is shown instead");
       }
-      if (known->kind != LanguageTextKind::Text && e.value == u"Default")
+      if (known->kind != LanguageTextKind::kText && e.value == u"Default")
         warn(e.line, "the value \"Default\" counts as no entry for a label");
     }
     for (const LanguageText& t : SuiteLanguageTexts()) {
-      if (std::u16string_view(t.section) != suite || t.kind == LanguageTextKind::ButtonList ||
+      if (std::u16string_view(t.section) != suite || t.kind == LanguageTextKind::kButtonList ||
           *t.def == 0)
         continue;
       if (!seen.contains(ToUpper(t.key)))

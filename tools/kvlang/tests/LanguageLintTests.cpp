@@ -143,7 +143,7 @@ TEST(LanguageCatalogueTest, OneTextPerKeyAndParsableDefaults) {
     EXPECT_NE(std::find_if(sections.begin(), sections.end(),
                            [&](const char16_t* s) { return std::u16string_view(s) == t.section; }),
               sections.end());
-    if (t.kind == LanguageTextKind::Text) {
+    if (t.kind == LanguageTextKind::kText) {
       EXPECT_TRUE(ConversionsOf(t.def));
     }
     EXPECT_EQ(FindSuiteLanguageText(t.section, handset::ToUpper(t.key).c_str()), &t);
@@ -176,7 +176,7 @@ TEST_F(LanguageLintTest, TheShippedFileHasNoTrapsAndAnswersLookups) {
   // Every section and every built-in text of the suite has its translation (texts that are
   // settings of the build, without a built-in text here, may be left out).
   for (const LanguageText& t : SuiteLanguageTexts()) {
-    if (t.kind == LanguageTextKind::ButtonList || *t.def == 0) continue;
+    if (t.kind == LanguageTextKind::kButtonList || *t.def == 0) continue;
     EXPECT_EQ(RunKvlang("get " + shipped + " " + handset::Utf16ToUtf8(t.section) + " " +
                       handset::Utf16ToUtf8(t.key) + " MISSING 2>&1", &out), 0);
     EXPECT_NE(out, "MISSING\n") << handset::Utf16ToUtf8(t.key);
