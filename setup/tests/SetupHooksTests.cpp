@@ -1,0 +1,215 @@
+// The setup hooks on a device of their own: the installation folder record, the removal of
+// the installation folder (read-only files, links, long paths) and of the spam folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "KvMAPI.h"
+#include "SetupHooks.h"
+#include "TempDevice.h"
+#include "TestFiles.h"
+#include "handset/Errors.h"
+#include "handset/FileStore.h"
+#include "handset/Library.h"
+#include "handset/Registry.h"
+#include "handset/Setup.h"
+#include "handset/Text.h"
+
+namespace fs = std::filesystem;
+using namespace handset;
+
+namespace {
+
+class SetupHooksTest : public handset::testing::DeviceTest {
+ protected:
+  // The hooks of the built kvsUi.dll, loaded from the device as the installer loads it.
+  void SetUp() override {
+    DeviceTest::SetUp();
+    device_->Install(fs::path(HANDSET_BIN_DIR) / "kvsUi.dll", "Windows/AppMgr/kvsUi.dll");
+    library_ = Library::Load(u"\\Windows\\AppMgr\\kvsUi.dll");
+    ASSERT_NE(library_, nullptr);
+    installExit_ = library_->Export<setup::InstallExitFunction>("Install_Exit");
+    uninstallExit_ = library_->Export<setup::UninstallExitFunction>("Uninstall_Exit");
+    ASSERT_NE(installExit_, nullptr);
+    ASSERT_NE(uninstallExit_, nullptr);
+  }
+  void TearDown() override {
+    library_.reset();
+    DeviceTest::TearDown();
+  }
+  int32_t Install_Exit(const char16_t* folder) const { return installExit_(nullptr, folder, 0, 0, 0, 0, 0); }
+  int32_t Uninstall_Exit() const { return uninstallExit_(nullptr); }
+
+  std::unique_ptr<Library> library_;
+  setup::InstallExitFunction installExit_ = nullptr;
+  setup::UninstallExitFunction uninstallExit_ = nullptr;
+
+  static bool Exists(std::u16string_view path) { return GetFileAttributes(path) != kInvalidAttributes; }
+  static std::vector<uint8_t> InstallDirBytes(uint32_t& type) {
+    RegistryKey key;
+    std::vector<uint8_t> data;
+    if (RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Tarvel", key) != 0) return data;
+    uint32_t size = 0;
+    if (key.QueryValue(u"InstallDir", &type, nullptr, &size) != kErrorSuccess) return data;
+    data.resize(size);
+    key.QueryValue(u"InstallDir", &type, data.data(), &size);
+    return data;
+  }
+  static void SetInstallDir(std::u16string_view folder) {
+    RegistryKey key;
+    ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\Tarvel", key), 0u);
+    key.SetString(u"InstallDir", folder);
+  }
+  // A product tree below \X: nested folders, a read-only file, a hidden one.
+  void MakeTree(const std::string& top) const {
+    device_->Put(top + "/Sentrix/KivCE.exe", "program");
+    device_->Put(top + "/Sentrix/Update/kvcon.inf", "conf");
+    device_->Put(top + "/Sentrix/empty/.keep", "");
+    fs::remove(Store() / top / "Sentrix/empty/.keep");
+    std::u16string readOnly = u"\\" + Utf8ToUtf16(top) + u"\\Sentrix\\KivCE.exe";
+    for (char16_t& c : readOnly) if (c == u'/') c = u'\\';
+    ASSERT_TRUE(SetFileAttributes(readOnly, kAttrReadOnly));
+  }
+};
+
+TEST_F(SetupHooksTest, InstallExitRecordsTheFolderAsTextWithItsTerminator) {
+  EXPECT_EQ(Install_Exit(u"\\Program Files\\Tarvel"), 0);
+  uint32_t type = 0;
+  std::vector<uint8_t> bytes = InstallDirBytes(type);
+  EXPECT_EQ(type, kRegSz);
+  const std::u16string expected = u"\\Program Files\\Tarvel";
+  ASSERT_EQ(bytes.size(), (expected.size() + 1) * 2);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(bytes.data()), expected.size()), expected);
+  EXPECT_EQ(bytes[bytes.size() - 1] | bytes[bytes.size() - 2], 0);
+
+  // Without a folder nothing is written, the earlier record stays.
+  EXPECT_EQ(Install_Exit(nullptr), 0);
+  EXPECT_EQ(Install_Exit(u""), 0);
+  EXPECT_EQ(InstallDirBytes(type).size(), (expected.size() + 1) * 2);
+}
+
+TEST_F(SetupHooksTest, UninstallExitRemovesOnlyAFolderOfTheProduct) {
+  struct Case {
+    std::string top;            // below the store
+    std::u16string installDir;  // empty: no value
+    bool removed;
+  };
+  const std::u16string longDir = u"\\Tarvel\\" + std::u16string(280, u'x');
+  const Case cases[] = {
+      {"Program Files/Tarvel", u"\\Program Files\\Tarvel", true},
+      {"Program Files/tarvel", u"\\Program Files\\tarvel", false},  // the word in lower case only
+      {"Program Files/Tarvel", u"", false},
+      {"Tarvel", longDir, false},  // longer than the buffer: read as nothing
+  };
+  for (const Case& c : cases) {
+    MakeTree(c.top);
+    DeleteRegistryKey(RegistryRoot::CurrentUser, u"Software\\Tarvel");
+    if (!c.installDir.empty()) SetInstallDir(c.installDir);
+    EXPECT_EQ(Uninstall_Exit(), 0);
+    EXPECT_EQ(fs::exists(Store() / c.top), !c.removed) << c.top;
+    if (!c.removed) {
+      EXPECT_TRUE(fs::exists(Store() / c.top / "Sentrix/Update/kvcon.inf")) << c.top;
+    }
+    handset::testing::RemoveTree(Store() / c.top);
+  }
+}
+
+TEST_F(SetupHooksTest, DeleteTreeRemovesLinksAsLinksAndRefusesLongPaths) {
+  // A link to a folder outside the store and one to a file inside it: both go as links.
+  fs::path outside = root_.parent_path() / (root_.filename().string() + "-outside");
+  fs::create_directories(outside);
+  std::ofstream(outside / "keep.txt") << "outside";
+  fs::permissions(outside / "keep.txt", fs::perms::owner_read, fs::perm_options::replace);
+  device_->Put("Keep/target.txt", "inside");
+  MakeTree("P/Tarvel");
+  fs::create_directory_symlink(outside, Store() / "P/Tarvel/Sentrix/out");
+  fs::create_symlink(Store() / "Keep/target.txt", Store() / "P/Tarvel/Sentrix/in.txt");
+  EXPECT_EQ(DeleteTree(u"\\P\\Tarvel"), 0u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Store() / "P/Tarvel")));
+  EXPECT_EQ(handset::testing::ReadWhole(outside / "keep.txt"), "outside");
+  EXPECT_EQ(fs::status(outside / "keep.txt").permissions(), fs::perms::owner_read);
+  EXPECT_EQ(handset::testing::ReadWhole(Store() / "Keep/target.txt"), "inside");
+  fs::permissions(outside / "keep.txt", fs::perms::owner_all);
+  handset::testing::RemoveTree(outside);
+
+  // The folder given as a link: the link goes, what it points to stays.
+  fs::create_directory_symlink(Store() / "Keep", Store() / "Tarvel");
+  EXPECT_EQ(DeleteTree(u"\\Tarvel"), 0u);
+  EXPECT_TRUE(fs::exists(Store() / "Keep/target.txt"));
+
+  // An empty folder goes; a missing one is an error.
+  fs::create_directories(Store() / "Empty");
+  EXPECT_EQ(DeleteTree(u"\\Empty"), 0u);
+  EXPECT_FALSE(fs::exists(Store() / "Empty"));
+  EXPECT_NE(DeleteTree(u"\\Missing"), 0u);
+
+  // A folder text of 256 characters leaves no room for "\*.*": refused, nothing touched.
+  std::u16string tooLong = u"\\" + std::u16string(255, u'a');
+  EXPECT_EQ(DeleteTree(tooLong.c_str()), static_cast<uint32_t>(kErrorFilenameTooLong));
+  std::u16string way(300, u'b');
+  EXPECT_EQ(DeleteTree(way.c_str()), static_cast<uint32_t>(kErrorFilenameTooLong));
+
+  // An entry whose path would reach 260 characters stops its folder, and the folders
+  // above it stay; the files beside it go.
+  const std::string deep = "D/" + std::string(200, 'c');
+  device_->Put(deep + "/" + std::string(60, 'n'), "x");
+  device_->Put("D/before.txt", "x");
+  EXPECT_NE(DeleteTree(u"\\D"), 0u);
+  EXPECT_FALSE(fs::exists(Store() / "D/before.txt"));
+  EXPECT_TRUE(fs::exists(Store() / deep / std::string(60, 'n')));
+}
+
+TEST_F(SetupHooksTest, RemoveSpamFolderMovesItsMessagesToDeletedItems) {
+  auto count = [](mapi::Folder* folder) {
+    StoreSession lister;
+    mapi::EntryList* list = nullptr;
+    EXPECT_GE(lister.ListMessages(folder, &list), 0);
+    uint32_t n = list == nullptr ? 0 : list->count;
+    StoreSession::FreeBuffer(list);
+    return n;
+  };
+  auto spamFolders = []() {
+    StoreSession inbox;
+    EXPECT_EQ(inbox.LogonAndOpenStore(kSmsStoreName), com::kSOk);
+    EXPECT_EQ(inbox.OpenFolder(kFolderInbox), com::kSOk);
+    mapi::Table* sub = nullptr;
+    uint32_t rows = 99;
+    if (inbox.Folder()->GetHierarchyTable(0, &sub) == com::kSOk) {
+      sub->GetRowCount(0, &rows);
+      sub->Release();
+    }
+    return rows;
+  };
+  {
+    StoreSession inbox;
+    ASSERT_EQ(inbox.LogonAndOpenStore(kSmsStoreName), com::kSOk);
+    ASSERT_EQ(inbox.OpenFolder(kFolderInbox), com::kSOk);
+    mapi::Folder* spam = nullptr;
+    ASSERT_EQ(inbox.OpenOrCreateSubfolder(kSpamFolderName, &spam), com::kSOk);
+    for (const char16_t* body : {u"one", u"two"}) {
+      mapi::Message* m = nullptr;
+      ASSERT_EQ(spam->CreateMessage(nullptr, 0, &m), com::kSOk);
+      mapi::PropValue p{};
+      p.tag = mapi::kPrBody;
+      p.value.text = const_cast<char16_t*>(body);
+      m->SetProps(1, &p);
+      m->SaveChanges(0);
+      m->Release();
+    }
+    spam->Release();
+  }
+  RemoveSpamFolder();
+  EXPECT_EQ(spamFolders(), 0u);
+  StoreSession deleted;
+  ASSERT_EQ(deleted.LogonAndOpenStore(kSmsStoreName), com::kSOk);
+  ASSERT_EQ(deleted.OpenFolder(kFolderDeletedItems), com::kSOk);
+  EXPECT_EQ(count(deleted.Folder()), 2u);
+  // Without a spam folder the one made for the removal goes again at once.
+  RemoveSpamFolder();
+  EXPECT_EQ(spamFolders(), 0u);
+  EXPECT_EQ(count(deleted.Folder()), 2u);
+}
+
+}  // namespace
