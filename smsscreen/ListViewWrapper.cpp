@@ -1,37 +1,26 @@
 // ListViewWrapper and CheckListView: creation, the wrapped procedure and the row drawing.
 #include "ListViewWrapper.h"
 
-#include <map>
-
 #include "ListBackground.h"
 
 namespace {
 
-// Lists and their wrappers, so the wrapped procedure finds the procedure it replaced.
-std::map<handset::WindowHandle, ListViewWrapper*>& Wrappers() {
-  static std::map<handset::WindowHandle, ListViewWrapper*> wrappers;
-  return wrappers;
-}
-std::map<handset::WindowHandle, handset::WindowProcedure>& Previous() {
-  static std::map<handset::WindowHandle, handset::WindowProcedure> previous;
-  return previous;
-}
+constexpr const char16_t* kWrapperProperty = u"Wrapper";
 
 intptr_t PassOn(handset::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  auto it = Previous().find(window);
-  if (it == Previous().end()) return handset::DefWindowProc(window, message, wParam, lParam);
-  handset::WindowProcedure previous = it->second;
-  if (message == handset::kWmDestroy) {
-    Previous().erase(window);
-    Wrappers().erase(window);
-  }
+  auto* wrapped = reinterpret_cast<WrappedList*>(handset::GetProp(window, kWrapperProperty));
+  if (wrapped == nullptr || wrapped->previous == nullptr)
+    return handset::DefWindowProc(window, message, wParam, lParam);
+  handset::WindowProcedure previous = wrapped->previous;
+  if (message == handset::kWmDestroy) handset::RemoveProp(window, kWrapperProperty);
   return handset::CallWindowProc(previous, window, message, wParam, lParam);
 }
 
-// Puts `procedure` in place of the list's own; the old one is passed every message.
-void Wrap(handset::WindowHandle list, handset::WindowProcedure procedure) {
+// Puts `procedure` in place of the list's own and attaches the record that keeps the old one.
+void Wrap(handset::WindowHandle list, handset::WindowProcedure procedure, WrappedList* record) {
+  handset::SetProp(list, kWrapperProperty, reinterpret_cast<intptr_t>(record));
   intptr_t old = handset::SetWindowLong(list, handset::kGwlWndProc, reinterpret_cast<intptr_t>(procedure));
-  Previous()[list] = reinterpret_cast<handset::WindowProcedure>(old);
+  record->previous = reinterpret_cast<handset::WindowProcedure>(old);
 }
 
 intptr_t CheckListProc(handset::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -39,11 +28,6 @@ intptr_t CheckListProc(handset::WindowHandle window, uint32_t message, uintptr_t
 }
 
 }  // namespace
-
-ListViewWrapper* ListViewWrapper::Of(handset::WindowHandle list) {
-  auto it = Wrappers().find(list);
-  return it == Wrappers().end() ? nullptr : it->second;
-}
 
 bool ListViewWrapper::Create(handset::WindowHandle parent, const handset::Rect& rect, bool visible, int controlId,
                              handset::ModuleHandle instance) {
@@ -55,8 +39,7 @@ bool ListViewWrapper::Create(handset::WindowHandle parent, const handset::Rect& 
                                  parent, controlId, instance);
   if (!m_list) return false;
   handset::SendMessage(m_list, handset::kLvmSetExtendedStyle, 0, handset::kLvsExFullRowSelect);
-  Wrap(m_list, WrapperProc);
-  Wrappers()[m_list] = this;
+  Wrap(m_list, WrapperProc, this);
   return true;
 }
 
@@ -129,7 +112,7 @@ bool CheckListView::Create(handset::WindowHandle parent, const handset::Rect& re
   if (!m_list) return false;
   handset::SendMessage(m_list, handset::kLvmSetExtendedStyle, 0,
                        handset::kLvsExCheckBoxes | handset::kLvsExFullRowSelect);
-  Wrap(m_list, CheckListProc);
+  Wrap(m_list, CheckListProc, this);
   return true;
 }
 

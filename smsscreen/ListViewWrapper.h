@@ -7,7 +7,13 @@
 #include "handset/Program.h"
 #include "handset/Window.h"
 
-class ListViewWrapper {
+// The record a wrapped list's window property "Wrapper" names: the procedure the wrapper
+// replaced, to which every message is passed on.
+struct WrappedList {
+  handset::WindowProcedure previous = nullptr;
+};
+
+class ListViewWrapper : private WrappedList {
  public:
   // Creates the list in report mode with fixed owner drawing (a child of `parent` when one
   // is given, visible when asked) and puts the wrapper's procedure in place of the list's.
@@ -22,9 +28,6 @@ class ListViewWrapper {
   handset::WindowHandle Window() const { return m_list; }
   void Forget() { m_list = nullptr; }
 
-  // The wrapper of a list this class made, or null.
-  static ListViewWrapper* Of(handset::WindowHandle list);
-
  private:
   static intptr_t WrapperProc(handset::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
@@ -37,7 +40,7 @@ class ListViewWrapper {
 
 // Wraps a list's procedure the same way and draws nothing itself: the pickers' lists
 // with tick boxes and full-row selection.
-class CheckListView {
+class CheckListView : private WrappedList {
  public:
   bool Create(handset::WindowHandle parent, const handset::Rect& rect, int controlId, handset::ModuleHandle instance);
   int AddColumn(int position, std::u16string_view text, int width);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,6 +55,8 @@ struct WindowObject {
   std::vector<WindowHandle> children;
   int id = 0;
   intptr_t userData = 0;
+  // Named values (SetProp), by the name in upper case: names compare without regard to case.
+  std::map<std::u16string, intptr_t> properties;
   ThreadId thread = 0;
   bool destroying = false;
   bool minimized = false;

@@ -148,6 +148,33 @@ intptr_t GetWindowLong(WindowHandle window, int field) {
   return 0;
 }
 
+bool SetProp(WindowHandle window, std::u16string_view name, intptr_t value) {
+  auto o = Object(window);
+  if (!o || name.empty()) return false;
+  std::lock_guard lock(WindowTable::Get().Lock());
+  o->properties[ToUpper(name)] = value;
+  return true;
+}
+
+intptr_t GetProp(WindowHandle window, std::u16string_view name) {
+  auto o = Object(window);
+  if (!o) return 0;
+  std::lock_guard lock(WindowTable::Get().Lock());
+  auto it = o->properties.find(ToUpper(name));
+  return it == o->properties.end() ? 0 : it->second;
+}
+
+intptr_t RemoveProp(WindowHandle window, std::u16string_view name) {
+  auto o = Object(window);
+  if (!o) return 0;
+  std::lock_guard lock(WindowTable::Get().Lock());
+  auto it = o->properties.find(ToUpper(name));
+  if (it == o->properties.end()) return 0;
+  intptr_t value = it->second;
+  o->properties.erase(it);
+  return value;
+}
+
 intptr_t SetWindowLong(WindowHandle window, int field, intptr_t value) {
   auto o = Object(window);
   if (!o) return 0;

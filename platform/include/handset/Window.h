@@ -225,6 +225,11 @@ std::u16string GetClassName(WindowHandle window);
 
 intptr_t GetWindowLong(WindowHandle window, int field);
 intptr_t SetWindowLong(WindowHandle window, int field, intptr_t value);  // the old value
+// Named values of a window, such as the object a wrapped procedure belongs to; names
+// compare without regard to case. A window's values go with it.
+bool SetProp(WindowHandle window, std::u16string_view name, intptr_t value);
+intptr_t GetProp(WindowHandle window, std::u16string_view name);  // 0 when not set
+intptr_t RemoveProp(WindowHandle window, std::u16string_view name);  // the value it had
 
 WindowHandle GetParent(WindowHandle window);  // the parent of a child, the owner of a top-level window
 WindowHandle SetParent(WindowHandle window, WindowHandle parent);

@@ -261,5 +261,24 @@ TEST_F(WindowTreeTest, WithoutAShellOnlyLocalWindowsExist) {
   EXPECT_EQ(LoadIcon(nullptr, 4711), nullptr);
 }
 
+TEST_F(WindowTreeTest, PropertiesAreNamedWithoutRegardToCaseAndGoWithTheWindow) {
+  WindowHandle top = CreateWindow(u"Recording", u"Main", kWsVisible, kUseDefault, kUseDefault, kUseDefault,
+                                  kUseDefault, nullptr);
+  ASSERT_NE(top, nullptr);
+  int object = 0;
+  EXPECT_EQ(GetProp(top, u"Wrapper"), 0);
+  EXPECT_FALSE(SetProp(top, u"", 1));
+  ASSERT_TRUE(SetProp(top, u"Wrapper", reinterpret_cast<intptr_t>(&object)));
+  EXPECT_EQ(GetProp(top, u"WRAPPER"), reinterpret_cast<intptr_t>(&object));
+  ASSERT_TRUE(SetProp(top, u"wrapper", 7));
+  EXPECT_EQ(GetProp(top, u"Wrapper"), 7);
+  EXPECT_EQ(RemoveProp(top, u"Wrapper"), 7);
+  EXPECT_EQ(GetProp(top, u"Wrapper"), 0);
+  ASSERT_TRUE(SetProp(top, u"Wrapper", 9));
+  DestroyWindow(top);
+  EXPECT_EQ(GetProp(top, u"Wrapper"), 0);
+  EXPECT_FALSE(SetProp(top, u"Wrapper", 1));
+}
+
 }  // namespace
 }  // namespace handset::testing
