@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Sanitizers.h"
 #include "LanguageTable.h"
 #include "handset/Text.h"
 
@@ -221,17 +222,7 @@ TEST_F(LanguageTableTest, OddBytesNeverReachPastTheBuffers) {
   EXPECT_EQ(Str(Lookup(&table, u"s", longKey.c_str(), u"def")), "v");
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;  // the sanitizers reserve far more address space than any limit here
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using handset::testing::kSanitized;
 
 // Two million short lines in the loaded section: a 20 MB file. Lines and texts allocated
 // one by one would take 160 MB; the table stays within 120 MB of address space more than

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Sanitizers.h"
 #include "KvLog.h"
 #include "LogImage.h"
 #include "FaultLoop.h"
@@ -270,17 +271,7 @@ TEST_F(KvLogTest, ConcurrentWritersNeverInterleaveAnEntry) {
   EXPECT_EQ(seen['c'], 60);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;  // the sanitizers reserve far more address space than any limit here
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using handset::testing::kSanitized;
 
 // A log of a million empty entries is 6 MB; kept as 576-byte records it would take over
 // half a gigabyte. Opened in a child process with 64 MB of address space to spare, every

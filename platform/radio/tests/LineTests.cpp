@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "HostTool.h"
 #include "../../telephony/RadioProtocol.h"
 #include "TestFiles.h"
 #include "TestMessages.h"
@@ -115,17 +116,12 @@ class LineTest : public ::testing::Test {
   }
 
   int Handset(const std::string& args, std::string* output = nullptr) {
-    std::string command = std::string(HANDSET_BIN_DIR) + "/handset --device '" + root_.string() + "' " + args;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    std::string text;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
-    int status = pclose(pipe);
-    if (output != nullptr) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    testing::ToolResult result =
+        testing::RunShell(testing::ToolPath("handset") + " --device " + testing::ShellQuote(root_.string()) + " " + args);
+    if (output != nullptr) *output = result.out;
+    return result.exitCode;
   }
+
 
   std::filesystem::path root_;
   std::optional<ProcessId> radio_;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "HostTool.h"
 #include "ListCsv.h"
 #include "TestFiles.h"
 #include "handset/Text.h"
@@ -22,18 +23,12 @@ class KvlistTest : public ::testing::Test {
   void SetUp() override { dir_ = MakeTempDir("kvlist"); }
   void TearDown() override { RemoveTree(dir_); }
   int Kvlist(const std::string& args, std::string* out = nullptr, std::string* err = nullptr) {
-    std::string command = std::string(HANDSET_BIN_DIR) + "/kvlist " + args + " 2>'" + (dir_ / "err").string() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    std::string text;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
-    int status = pclose(pipe);
-    if (out) *out = text;
-    if (err) *err = Read(dir_ / "err");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    handset::testing::ToolResult result = handset::testing::RunShell(handset::testing::ToolPath("kvlist") + " " + args);
+    if (out) *out = result.out;
+    if (err) *err = result.err;
+    return result.exitCode;
   }
+
   static std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});

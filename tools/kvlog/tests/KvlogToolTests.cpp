@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "Sanitizers.h"
 #include "HostTool.h"
 #include "handset/Text.h"
 
@@ -78,17 +79,7 @@ int RunKvlogLimited(const fs::path& log, rlim_t limit, const fs::path& out, cons
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;  // the sanitizers reserve far more address space than any limit here
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using handset::testing::kSanitized;
 
 // A log of a million empty entries: 6 MB on disk, where a copy of 576-byte records would
 // take over half a gigabyte. kvlog stays within a small multiple of the file, and when
