@@ -59,23 +59,20 @@ int Call(const Invocation& inv) {
     return 2;
   }
   if (!RequireDevice("call")) return 2;
-  JsonValue request = JsonValue::Object();
-  request["op"] = radio::kRing.op;
-  request["number"] = caller;
-  request["hidden"] = hidden;
-  request["ringMs"] = static_cast<long long>(seconds * 1000);
+  protocol::radio::Ring ring{caller, hidden, static_cast<int64_t>(seconds * 1000)};
   // The reply comes when the call ends: after the ring time at the latest.
-  std::optional<JsonValue> reply = radio::AskRadio(request, static_cast<int>(seconds * 1000) + 10000);
+  std::optional<protocol::radio::Ring::Answer> reply = radio::Ask(ring, static_cast<int>(seconds * 1000) + 10000);
   if (!reply) {
     std::fprintf(stderr, "handset call: the device is not booted (no radio answers)\n");
     return 2;
   }
-  if (!(*reply)["ok"].AsBool()) {
-    std::fprintf(stderr, "handset call: the radio refused the call (error %lld)\n", (*reply)["error"].AsInt());
+  if (!reply->ok) {
+    std::fprintf(stderr, "handset call: the radio refused the call (error %lld)\n",
+                 static_cast<long long>(reply->error.value_or(0)));
     return 1;
   }
-  if ((*reply)["result"].AsString() == "dropped") {
-    std::printf("dropped %lld ms\n", (*reply)["ms"].AsInt());
+  if (reply->result == "dropped") {
+    std::printf("dropped %lld ms\n", static_cast<long long>(reply->ms.value_or(0)));
   } else {
     std::printf("rang\n");
   }

@@ -30,20 +30,16 @@ int Sms(const Invocation& inv) {
     return 2;
   }
   if (!RequireDevice("sms")) return 2;
-  JsonValue request = JsonValue::Object();
-  request["op"] = radio::kSms.op;
-  request["from"] = from;
-  request["text"] = text;
-  std::optional<JsonValue> reply = radio::AskRadio(request, kReplyTimeoutMs);
+  std::optional<protocol::radio::Sms::Answer> reply = radio::Ask(protocol::radio::Sms{from, text}, kReplyTimeoutMs);
   if (!reply) {
     std::fprintf(stderr, "handset sms: the device is not booted (no radio answers)\n");
     return 2;
   }
-  if (!(*reply)["ok"].AsBool()) {
-    std::fprintf(stderr, "handset sms: the message was not delivered (%s)\n", (*reply)["reason"].AsString().c_str());
+  if (!reply->ok) {
+    std::fprintf(stderr, "handset sms: the message was not delivered (%s)\n", reply->reason.value_or("").c_str());
     return 1;
   }
-  std::printf("%s\n", TerminalText((*reply)["where"].AsText()).c_str());
+  std::printf("%s\n", TerminalText(reply->where.value_or(u"")).c_str());
   return 0;
 }
 

@@ -16,19 +16,22 @@ namespace handset::radio {
 
 namespace {
 
-constexpr long long kDefaultRingMs = 3000;
-constexpr long long kLongestRingMs = 600000;
+namespace wire = protocol::radio;
+
+constexpr int64_t kLongestRingMs = 600000;
 // Messages handed to the inbox before it has answered for them; the rest wait here.
 constexpr size_t kInboxWindow = 8;
 // How long a started inbox has to take its connection, and how often one message is tried.
 constexpr auto kInboxStartTime = std::chrono::seconds(15);
 constexpr int kMostAttempts = 3;
 
-JsonValue Reply(bool ok, int32_t error = 0) {
-  JsonValue reply = JsonValue::Object();
-  reply["ok"] = ok;
-  if (!ok) reply["error"] = error;
-  return reply;
+// An answer that succeeded, or failed with `error`.
+template <class A>
+A Reply(bool ok, int32_t error = 0) {
+  A answer;
+  answer.ok = ok;
+  if (!ok) answer.error = error;
+  return answer;
 }
 
 }  // namespace
@@ -81,61 +84,63 @@ bool RadioServer::Read(int fd) {
   return buffer.size() <= kMaxRadioLine;
 }
 
-const RadioServer::Handler RadioServer::kHandlers[] = {
-    {kHello.op, &RadioServer::OnHello},
-    {kOwner.op, &RadioServer::OnOwner},
-    {kRing.op, &RadioServer::OnRing},
-    {kDrop.op, &RadioServer::OnDrop},
-    {kSms.op, &RadioServer::OnSms},
-    {kInbox.op, &RadioServer::OnInbox},
-    {kStored.op, &RadioServer::OnStored},
-};
+// One row per message to the radio.
+template <class M, bool (RadioServer::*Method)(int fd, const M& message)>
+RadioServer::Handler RadioServer::On() {
+  return {M::kName, [](RadioServer& server, int fd, const JsonValue& message) {
+            return (server.*Method)(fd, protocol::Decode<M>(message));
+          }};
+}
 
-bool RadioServer::Handle(int fd, const JsonValue& request) {
-  const std::string& op = request["op"].AsString();
-  for (const Handler& h : kHandlers) {
-    if (h.op == op) return (this->*h.handle)(fd, request);
+const std::vector<RadioServer::Handler>& RadioServer::Handlers() {
+  static const std::vector<Handler> handlers = {
+      On<wire::Hello, &RadioServer::OnHello>(),   On<wire::Owner, &RadioServer::OnOwner>(),
+      On<wire::Ring, &RadioServer::OnRing>(),     On<wire::Drop, &RadioServer::OnDrop>(),
+      On<wire::Sms, &RadioServer::OnSms>(),       On<wire::Inbox, &RadioServer::OnInbox>(),
+      On<wire::Stored, &RadioServer::OnStored>(),
+  };
+  return handlers;
+}
+
+bool RadioServer::Handle(int fd, const JsonValue& message) {
+  const std::string& name = protocol::NameOf(message);
+  for (const Handler& h : Handlers()) {
+    if (h.name == name) return h.handle(*this, fd, message);
   }
-  return WriteLine(fd, Reply(false, kLineErrOperationFailed));
+  // A message the radio does not know gets an answer of "ok" and "error" alone.
+  return SendAnswer(fd, Reply<wire::Drop::Answer>(false, kLineErrOperationFailed));
 }
 
-bool RadioServer::OnHello(int fd, const JsonValue&) {
-  JsonValue reply = Reply(true);
-  reply["line"] = kCellularLineName;
-  return WriteLine(fd, reply);
+bool RadioServer::OnHello(int fd, const wire::Hello&) {
+  auto answer = Reply<wire::Hello::Answer>(true);
+  answer.line = kCellularLineName;
+  return SendAnswer(fd, answer);
 }
 
-bool RadioServer::OnOwner(int fd, const JsonValue&) {
+bool RadioServer::OnOwner(int fd, const wire::Owner&) {
   connections_[fd].owner = true;
-  return WriteLine(fd, Reply(true));
+  return SendAnswer(fd, Reply<wire::Owner::Answer>(true));
 }
 
-bool RadioServer::OnDrop(int fd, const JsonValue& request) {
-  auto id = static_cast<uint32_t>(request["call"].AsInt());
-  if (!calls_.count(id)) return WriteLine(fd, Reply(false, kLineErrInvalCallHandle));
+bool RadioServer::OnDrop(int fd, const wire::Drop& m) {
+  if (!calls_.count(m.call)) return SendAnswer(fd, Reply<wire::Drop::Answer>(false, kLineErrInvalCallHandle));
   // The drop is answered before the ring's result, so the dropper never waits on it.
-  bool written = WriteLine(fd, Reply(true));
-  EndCall(id, true);
+  bool written = SendAnswer(fd, Reply<wire::Drop::Answer>(true));
+  EndCall(m.call, true);
   return written;
 }
 
-bool RadioServer::OnRing(int fd, const JsonValue& request) {
-  std::u16string number = request["number"].AsText();
-  if (number.size() > kMaxCallerIdUnits) return WriteLine(fd, Reply(false, kLineErrInvalPointer));
-  long long ringMs = request["ringMs"].AsInt(kDefaultRingMs);
-  if (ringMs < 0 || ringMs > kLongestRingMs) ringMs = kDefaultRingMs;
+bool RadioServer::OnRing(int fd, const wire::Ring& m) {
+  if (m.number.size() > kMaxCallerIdUnits) return SendAnswer(fd, Reply<wire::Ring::Answer>(false, kLineErrInvalPointer));
+  int64_t ringMs = m.ringMs;
+  if (ringMs < 0 || ringMs > kLongestRingMs) ringMs = wire::Ring{}.ringMs;
   uint32_t id = nextCall_++;
   Call call;
   call.ringFd = fd;
   call.rang = Clock::now();
   call.deadline = call.rang + std::chrono::milliseconds(ringMs);
   calls_[id] = call;
-  JsonValue event = JsonValue::Object();
-  event["event"] = "call";
-  event["call"] = id;
-  event["hidden"] = request["hidden"].AsBool();
-  event["number"] = request["hidden"].AsBool() ? std::u16string() : number;
-  Broadcast(event);
+  Broadcast(wire::CallOffered{id, m.hidden ? std::u16string() : m.number, m.hidden});
   return true;
 }
 
@@ -144,70 +149,65 @@ void RadioServer::EndCall(uint32_t id, bool dropped) {
   if (it == calls_.end()) return;
   Call call = it->second;
   calls_.erase(it);
-  JsonValue result = Reply(true);
-  result["result"] = dropped ? "dropped" : "rang";
-  result["ms"] = static_cast<long long>(
+  auto result = Reply<wire::Ring::Answer>(true);
+  result.result = dropped ? "dropped" : "rang";
+  result.ms = static_cast<int64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - call.rang).count());
-  if (connections_.count(call.ringFd)) WriteLine(call.ringFd, result);
-  JsonValue event = JsonValue::Object();
-  event["event"] = "ended";
-  event["call"] = id;
-  Broadcast(event);
+  if (connections_.count(call.ringFd)) SendAnswer(call.ringFd, result);
+  Broadcast(wire::CallEnded{id});
 }
 
-void RadioServer::Broadcast(const JsonValue& event) {
+template <class E>
+void RadioServer::Broadcast(const E& event) {
   std::vector<int> failed;
   for (const auto& [fd, connection] : connections_) {
-    if (connection.owner && !WriteLine(fd, event)) failed.push_back(fd);
+    if (connection.owner && !Send(fd, event)) failed.push_back(fd);
   }
   for (int fd : failed) Close(fd);
 }
 
-bool RadioServer::OnSms(int fd, const JsonValue& request) {
-  std::u16string from = request["from"].AsText();
-  std::u16string text = request["text"].AsText();
-  if (from.size() > kMaxSenderUnits || text.size() > kMaxSmsUnits) {
-    JsonValue reply = Reply(false, kLineErrInvalPointer);
-    reply["reason"] = "too long";
-    return WriteLine(fd, reply);
+bool RadioServer::OnSms(int fd, const wire::Sms& m) {
+  if (m.from.value_or(u"").size() > kMaxSenderUnits || m.text.size() > kMaxSmsUnits) {
+    auto answer = Reply<wire::Sms::Answer>(false, kLineErrInvalPointer);
+    answer.reason = "too long";
+    return SendAnswer(fd, answer);
   }
   uint32_t id = nextMessage_++;
   Sms sms;
   sms.senderFd = fd;
-  sms.event = JsonValue::Object();
-  sms.event["event"] = "message";
-  sms.event["message"] = id;
-  if (request.Has("from")) sms.event["from"] = from;
-  sms.event["text"] = text;
+  sms.event = wire::IncomingMessage{id, m.from, m.text};
   messages_[id] = std::move(sms);
   queued_.push_back(id);
   HandToInbox();
   return true;
 }
 
-bool RadioServer::OnInbox(int fd, const JsonValue&) {
+bool RadioServer::OnInbox(int fd, const wire::Inbox&) {
   // One inbox at a time.
-  if (inboxFd_ >= 0 && inboxFd_ != fd) return WriteLine(fd, Reply(false, kLineErrOperationFailed));
-  if (!WriteLine(fd, Reply(true))) return false;
+  if (inboxFd_ >= 0 && inboxFd_ != fd) return SendAnswer(fd, Reply<wire::Inbox::Answer>(false, kLineErrOperationFailed));
+  if (!SendAnswer(fd, Reply<wire::Inbox::Answer>(true))) return false;
   inboxFd_ = fd;
   inboxStarting_ = false;
   HandToInbox();
   return true;
 }
 
-bool RadioServer::OnStored(int fd, const JsonValue& answer) {
+bool RadioServer::OnStored(int fd, const wire::Stored& m) {
   if (fd != inboxFd_) return true;
-  auto id = static_cast<uint32_t>(answer["message"].AsInt());
-  auto it = messages_.find(id);
+  auto it = messages_.find(m.message);
   if (it == messages_.end()) return true;
   int sender = it->second.senderFd;
   messages_.erase(it);
-  JsonValue reply = Reply(answer["ok"].AsBool(), kLineErrOperationFailed);
-  if (answer["ok"].AsBool()) reply["where"] = answer["where"];
-  else reply["reason"] = "the inbox could not store it";
-  if (sender >= 0 && connections_.count(sender)) WriteLine(sender, reply);
+  auto answer = Reply<wire::Sms::Answer>(m.ok, kLineErrOperationFailed);
+  if (m.ok) answer.where = m.where;
+  else answer.reason = "the inbox could not store it";
+  AnswerSender(sender, answer);
   HandToInbox();
   return true;
+}
+
+void RadioServer::AnswerSender(int sender, const wire::Sms::Answer& answer) {
+  if (sender >= 0 && connections_.count(sender)) SendAnswer(sender, answer);
 }
 
 void RadioServer::HandToInbox() {
@@ -223,7 +223,7 @@ void RadioServer::HandToInbox() {
     Sms& sms = messages_[id];
     ++sms.attempts;
     ++handed;
-    if (!WriteLine(inboxFd_, sms.event)) {
+    if (!Send(inboxFd_, sms.event)) {
       Close(inboxFd_);
       return;
     }
@@ -246,9 +246,9 @@ void RadioServer::FailSms(uint32_t id, const char* reason) {
   int sender = it->second.senderFd;
   messages_.erase(it);
   for (auto q = queued_.begin(); q != queued_.end();) q = *q == id ? queued_.erase(q) : q + 1;
-  JsonValue reply = Reply(false, kLineErrOperationFailed);
-  reply["reason"] = reason;
-  if (sender >= 0 && connections_.count(sender)) WriteLine(sender, reply);
+  auto answer = Reply<wire::Sms::Answer>(false, kLineErrOperationFailed);
+  answer.reason = reason;
+  AnswerSender(sender, answer);
 }
 
 void RadioServer::Close(int fd) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "../telephony/RadioProtocol.h"
 
@@ -32,34 +33,38 @@ class RadioServer {
   // A text message on its way: who sent it, what the inbox gets, how often it was handed over.
   struct Sms {
     int senderFd = -1;
-    JsonValue event;
+    protocol::radio::IncomingMessage event;
     int attempts = 0;
   };
 
   void Accept();
   // Reads what arrived on fd; false when the connection is to be closed.
   bool Read(int fd);
-  // Handles one request through the handler table; false when the connection is to be closed.
-  bool Handle(int fd, const JsonValue& request);
-  // The handlers, one per declared message.
+  // Handles one message through the handler table; false when the connection is to be closed.
+  bool Handle(int fd, const JsonValue& message);
+  // The handlers, one per declared message (platform/protocol/RadioProtocol.h).
   struct Handler {
-    std::string_view op;
-    bool (RadioServer::*handle)(int fd, const JsonValue& request);
+    std::string_view name;
+    bool (*handle)(RadioServer& server, int fd, const JsonValue& message);
   };
-  static const Handler kHandlers[];
-  bool OnHello(int fd, const JsonValue& request);
-  bool OnOwner(int fd, const JsonValue& request);
-  bool OnRing(int fd, const JsonValue& request);
-  bool OnDrop(int fd, const JsonValue& request);
-  bool OnSms(int fd, const JsonValue& request);
-  bool OnInbox(int fd, const JsonValue& request);
-  bool OnStored(int fd, const JsonValue& answer);
+  template <class M, bool (RadioServer::*Method)(int fd, const M& message)>
+  static Handler On();
+  static const std::vector<Handler>& Handlers();
+  bool OnHello(int fd, const protocol::radio::Hello& m);
+  bool OnOwner(int fd, const protocol::radio::Owner& m);
+  bool OnRing(int fd, const protocol::radio::Ring& m);
+  bool OnDrop(int fd, const protocol::radio::Drop& m);
+  bool OnSms(int fd, const protocol::radio::Sms& m);
+  bool OnInbox(int fd, const protocol::radio::Inbox& m);
+  bool OnStored(int fd, const protocol::radio::Stored& m);
   // Hands queued messages to the inbox, a few at a time, or starts it when none is there.
   void HandToInbox();
   void StartInbox();
   void FailSms(uint32_t id, const char* reason);
+  void AnswerSender(int sender, const protocol::radio::Sms::Answer& answer);
   void EndCall(uint32_t id, bool dropped);
-  void Broadcast(const JsonValue& event);
+  template <class E>
+  void Broadcast(const E& event);
   void Close(int fd);
   int NextTimeoutMs() const;
   void ExpireCalls();

@@ -21,6 +21,8 @@ namespace handset {
 
 namespace {
 
+namespace wire = protocol::radio;
+
 constexpr int kReplyTimeoutMs = 5000;
 constexpr uint32_t kDeviceCount = 1;
 constexpr uint32_t kPermanentLineId = 0x10001;
@@ -93,20 +95,22 @@ void ReadEvents(LineHandle line, int fd) {
   while (std::optional<JsonValue> event = reader.Next(-1)) {
     LineState& s = State();
     std::lock_guard hold(s.lock);
-    const std::string& kind = (*event)["event"].AsString();
-    auto radioCall = static_cast<uint32_t>((*event)["call"].AsInt());
-    if (radioCall == 0) continue;
-    if (kind == "call") {
+    const std::string& kind = protocol::NameOf(*event);
+    if (kind == wire::CallOffered::kName) {
+      auto offered = protocol::Decode<wire::CallOffered>(*event);
+      if (offered.call == 0) continue;
       CallHandle call = s.nextCall++;
       CallRecord& record = s.calls[call];
       record.line = line;
-      record.radioCall = radioCall;
-      record.number = (*event)["number"].AsText();
-      record.hidden = (*event)["hidden"].AsBool();
+      record.radioCall = offered.call;
+      record.number = offered.number;
+      record.hidden = offered.hidden;
       record.states = kLineCallStateOffering;
       QueueEvent(s, line, call, kLineCallState, kLineCallStateOffering);
       if (!record.hidden) QueueEvent(s, line, call, kLineCallInfo, kLineCallInfoStateCallerId);
-    } else if (kind == "ended") {
+    } else if (kind == wire::CallEnded::kName) {
+      uint32_t radioCall = protocol::Decode<wire::CallEnded>(*event).call;
+      if (radioCall == 0) continue;
       for (auto& [call, record] : s.calls) {
         if (record.line != line || record.radioCall != radioCall) continue;
         record.states |= kLineCallStateDisconnected | kLineCallStateIdle;
@@ -155,10 +159,8 @@ void DeliverLineEvent(uintptr_t token) {
 int32_t LineInitialize(LineAppHandle* app, ModuleHandle, LineCallback callback, std::u16string_view appName,
                        uint32_t* deviceCount) {
   if (app == nullptr || deviceCount == nullptr) return kLineErrInvalPointer;
-  JsonValue hello = JsonValue::Object();
-  hello["op"] = radio::kHello.op;
-  std::optional<JsonValue> reply = radio::AskRadio(hello, kReplyTimeoutMs);
-  if (!reply || !(*reply)["ok"].AsBool()) return kLineErrNoDriver;
+  std::optional<wire::Hello::Answer> reply = radio::Ask(wire::Hello{}, kReplyTimeoutMs);
+  if (!reply || !reply->ok) return kLineErrNoDriver;
   EnsureMessageQueue();
   LineState& s = State();
   std::lock_guard hold(s.lock);
@@ -233,14 +235,10 @@ int32_t LineOpen(LineAppHandle app, uint32_t device, LineHandle* line, uint32_t 
 
   int fd = radio::ConnectToRadio();
   if (fd < 0) return kLineErrNoDriver;
-  JsonValue request = JsonValue::Object();
-  request["op"] = radio::kOwner.op;
-  request["app"] = name;
-  request["privileges"] = privileges;
   radio::LineReader ack(fd);
   std::optional<JsonValue> reply;
-  if (radio::WriteLine(fd, request)) reply = ack.Next(kReplyTimeoutMs);
-  if (!reply || !(*reply)["ok"].AsBool()) {
+  if (radio::Send(fd, wire::Owner{name, privileges})) reply = ack.Next(kReplyTimeoutMs);
+  if (!reply || !protocol::Decode<wire::Owner::Answer>(*reply).ok) {
     ::close(fd);
     return kLineErrNoDriver;
   }
@@ -303,12 +301,9 @@ int32_t LineDrop(CallHandle call, const char*, uint32_t) {
     if (!(l->second->privileges & kLineCallPrivilegeOwner)) return kLineErrNotOwner;
     radioCall = it->second.radioCall;
   }
-  JsonValue request = JsonValue::Object();
-  request["op"] = radio::kDrop.op;
-  request["call"] = radioCall;
-  std::optional<JsonValue> reply = radio::AskRadio(request, kReplyTimeoutMs);
+  std::optional<wire::Drop::Answer> reply = radio::Ask(wire::Drop{radioCall}, kReplyTimeoutMs);
   if (!reply) return kLineErrNoDriver;
-  return (*reply)["ok"].AsBool() ? 0 : static_cast<int32_t>((*reply)["error"].AsInt(kLineErrOperationFailed));
+  return reply->ok ? 0 : reply->error.value_or(kLineErrOperationFailed);
 }
 
 int32_t LineClose(LineHandle line) {

@@ -1,42 +1,16 @@
-// The radio's protocol: JSON objects, one per line, over the socket "radio.sock" in the
-// device's run folder. A request gets one reply; a line owner's connection stays open and
-// receives the call events after its reply.
+// The radio's socket and the framing of its messages (declared in
+// platform/protocol/RadioProtocol.h): JSON objects, one per line, over "radio.sock" in the
+// device's run folder.
 #pragma once
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "../protocol/RadioProtocol.h"
 #include "handset/Json.h"
 
 namespace handset::radio {
-
-// The messages, one declaration each: the request's "op", what it carries, what the reply
-// carries. Every reply has "ok" (bool) and, when not ok, "error" (a kLineErr code).
-struct MessageDeclaration {
-  std::string_view op;
-  std::string_view request;
-  std::string_view reply;
-};
-inline constexpr MessageDeclaration kHello{"hello", "nothing", "line (text): the line device's name"};
-inline constexpr MessageDeclaration kOwner{
-    "owner", "app (text), privileges (number)",
-    "nothing; then events on the same connection: {event: \"call\", call, number, hidden} when a call comes in, "
-    "{event: \"ended\", call} when it ends"};
-inline constexpr MessageDeclaration kRing{
-    "ring", "number (text), hidden (bool), ringMs (number)",
-    "result (\"dropped\" or \"rang\"), ms (number: ring to drop), sent once the call ended"};
-inline constexpr MessageDeclaration kDrop{"drop", "call (number)", "nothing"};
-inline constexpr MessageDeclaration kSms{
-    "sms", "from (text), text (text)",
-    "where (text: \"inbox\", the name of the folder it was moved to, or \"deleted\"), sent once the inbox has "
-    "stored the message and run its rule clients; when not ok, reason (text)"};
-inline constexpr MessageDeclaration kInbox{
-    "inbox", "nothing",
-    "nothing; then {event: \"message\", message, from, text} on the same connection for each incoming message, "
-    "which the inbox answers with stored"};
-inline constexpr MessageDeclaration kStored{"stored", "message (number), ok (bool), where (text)", "none"};
-inline constexpr MessageDeclaration kMessages[] = {kHello, kOwner, kRing, kDrop, kSms, kInbox, kStored};
 
 // Requests and events are small; a longer line is refused.
 constexpr size_t kMaxRadioLine = 16 * 1024;
@@ -53,6 +27,24 @@ int ConnectToRadio();
 // Sends one request and waits up to timeoutMs for its reply; nullopt when no radio answers.
 std::optional<JsonValue> AskRadio(const JsonValue& request, int timeoutMs);
 bool WriteLine(int fd, const JsonValue& value);
+
+// Writes one declared message, or the answer to one.
+template <class M>
+bool Send(int fd, const M& message) {
+  return WriteLine(fd, protocol::Encode(message));
+}
+template <class A>
+bool SendAnswer(int fd, const A& answer) {
+  return WriteLine(fd, protocol::EncodeFields(answer));
+}
+// Sends one declared request on a connection of its own and waits up to timeoutMs for its
+// decoded answer; nullopt when no radio answers.
+template <class M>
+std::optional<typename M::Answer> Ask(const M& message, int timeoutMs) {
+  std::optional<JsonValue> answer = AskRadio(protocol::Encode(message), timeoutMs);
+  if (!answer) return std::nullopt;
+  return protocol::Decode<typename M::Answer>(*answer);
+}
 
 // Reads the lines of one connection, keeping what follows a line for the next read.
 class LineReader {

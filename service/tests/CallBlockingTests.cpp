@@ -107,9 +107,7 @@ class CallBlockingTest : public ::testing::Test {
     h::testing::RemoveTree(root_.parent_path());
   }
   static h::JsonValue Hello() {
-    h::JsonValue hello = h::JsonValue::Object();
-    hello["op"] = h::radio::kHello.op;
-    return hello;
+    return h::protocol::Encode(h::protocol::radio::Hello{});
   }
   void WriteList(std::initializer_list<const char16_t*> numbers) {
     fs::create_directories(root_ / "store/Storage/windows");
@@ -128,11 +126,7 @@ class CallBlockingTest : public ::testing::Test {
   // "dropped" or "rang".
   std::string Ring(const std::u16string& number, int ringMs = 1500) {
     auto ring = std::async(std::launch::async, [number, ringMs] {
-      h::JsonValue request = h::JsonValue::Object();
-      request["op"] = h::radio::kRing.op;
-      request["number"] = number;
-      request["ringMs"] = ringMs;
-      return h::radio::AskRadio(request, ringMs + 10000);
+      return h::radio::AskRadio(h::protocol::Encode(h::protocol::radio::Ring{number, false, ringMs}), ringMs + 10000);
     });
     while (ring.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
       h::Message m;

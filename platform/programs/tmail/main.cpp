@@ -21,11 +21,11 @@ int ProgramMain(handset::ModuleHandle, std::u16string_view, int) {
     DebugOutput(u"tmail.exe: no radio answers\n");
     return 1;
   }
-  JsonValue hello = JsonValue::Object();
-  hello["op"] = radio::kInbox.op;
+  namespace wire = protocol::radio;
   radio::LineReader reader(fd);
   std::optional<JsonValue> reply;
-  if (!radio::WriteLine(fd, hello) || !(reply = reader.Next(10000)) || !(*reply)["ok"].AsBool()) {
+  if (!radio::Send(fd, wire::Inbox{}) || !(reply = reader.Next(10000)) ||
+      !protocol::Decode<wire::Inbox::Answer>(*reply).ok) {
     DebugOutput(u"tmail.exe: the radio did not take the inbox\n");
     ::close(fd);
     return 1;
@@ -33,16 +33,10 @@ int ProgramMain(handset::ModuleHandle, std::u16string_view, int) {
   inbox::Inbox inbox;
   // One message at a time, in the order the radio hands them over, until the radio goes.
   while (std::optional<JsonValue> event = reader.Next(-1)) {
-    if ((*event)["event"].AsString() != "message") continue;
-    std::optional<std::u16string> from;
-    if ((*event).Has("from")) from = (*event)["from"].AsText();
-    std::optional<std::u16string> where = inbox.Deliver(from, (*event)["text"].AsText());
-    JsonValue stored = JsonValue::Object();
-    stored["op"] = radio::kStored.op;
-    stored["message"] = (*event)["message"];
-    stored["ok"] = where.has_value();
-    if (where) stored["where"] = *where;
-    if (!radio::WriteLine(fd, stored)) break;
+    if (protocol::NameOf(*event) != wire::IncomingMessage::kName) continue;
+    auto message = protocol::Decode<wire::IncomingMessage>(*event);
+    std::optional<std::u16string> where = inbox.Deliver(message.from, message.text);
+    if (!radio::Send(fd, wire::Stored{message.message, where.has_value(), where})) break;
   }
   ::close(fd);
   return 0;

@@ -96,12 +96,7 @@ class LineTest : public ::testing::Test {
   // Rings from another thread (the ring's reply comes when the call ends).
   std::future<std::optional<JsonValue>> Ring(const std::u16string& number, bool hidden, int ringMs) {
     return std::async(std::launch::async, [number, hidden, ringMs] {
-      JsonValue request = JsonValue::Object();
-      request["op"] = radio::kRing.op;
-      request["number"] = number;
-      request["hidden"] = hidden;
-      request["ringMs"] = ringMs;
-      return radio::AskRadio(request, ringMs + 10000);
+      return radio::AskRadio(protocol::Encode(protocol::radio::Ring{number, hidden, ringMs}), ringMs + 10000);
     });
   }
 
@@ -161,6 +156,36 @@ TEST_F(LineTest, TheCellularLineIsFoundInTwoStepsAtAnAgreedVersion) {
   EXPECT_EQ(name, u"Cellular Line");
   caps->totalSize = sizeof(LineDevCaps) - 1;
   EXPECT_EQ(LineGetDevCaps(app, 0, version, 0, caps), kLineErrStructureTooSmall);
+}
+
+TEST_F(LineTest, TheRadioRefusesWhatItCannotServeWithItsErrorCode) {
+  StartRadio();
+  JsonValue unknown = JsonValue::Object();
+  unknown["op"] = "format";
+  struct Case {
+    const char* what;
+    JsonValue request;
+    long long error;
+  } cases[] = {
+      {"unknown message", unknown, kLineErrOperationFailed},
+      {"caller ID too long", protocol::Encode(protocol::radio::Ring{std::u16string(radio::kMaxCallerIdUnits + 1, u'1')}),
+       kLineErrInvalPointer},
+      {"no such call", protocol::Encode(protocol::radio::Drop{77}), kLineErrInvalCallHandle},
+      {"text too long",
+       protocol::Encode(protocol::radio::Sms{u"1", std::u16string(radio::kMaxSmsUnits + 1, u'x')}),
+       kLineErrInvalPointer},
+  };
+  for (const Case& c : cases) {
+    std::optional<JsonValue> reply = radio::AskRadio(c.request, 10000);
+    ASSERT_TRUE(reply.has_value()) << c.what;
+    EXPECT_FALSE((*reply)["ok"].AsBool(true)) << c.what;
+    EXPECT_EQ((*reply)["error"].AsInt(), c.error) << c.what;
+  }
+  // Refused requests leave the radio serving.
+  std::optional<protocol::radio::Hello::Answer> hello = radio::Ask(protocol::radio::Hello{}, 10000);
+  ASSERT_TRUE(hello.has_value());
+  EXPECT_TRUE(hello->ok);
+  EXPECT_EQ(hello->line, u"Cellular Line");
 }
 
 TEST_F(LineTest, EveryOwnerHearsTheCallOnItsThreadAndOneDropEndsIt) {
