@@ -117,13 +117,20 @@ std::optional<Manifest> ReadManifest(const fs::path& dir, std::string& error) {
     return std::nullopt;
   }
   for (const JsonValue& f : j["files"].Items()) {
+    // The source is a file of the package, in a subfolder of it when "/" separates.
     std::u16string source = f["source"].AsText();
     std::u16string folder = StripSlash(Expand(f["folder"].AsText(), m.installDir));
-    if (!SafeName(source) || !AbsoluteDevicePath(folder)) {
-      error = "file entry " + f.Serialize() + " needs a file name \"source\" and a device path \"folder\"";
+    bool safe = !source.empty();
+    for (size_t from = 0; safe && from <= source.size();) {
+      size_t to = std::min(source.find(u'/', from), source.size());
+      safe = SafeName(std::u16string_view(source).substr(from, to - from));
+      from = to + 1;
+    }
+    if (!safe || !AbsoluteDevicePath(folder)) {
+      error = "file entry " + f.Serialize() + " needs a file of the package \"source\" and a device path \"folder\"";
       return std::nullopt;
     }
-    m.files.push_back({dir / Utf16ToUtf8(source), folder + u"\\" + source});
+    m.files.push_back({dir / Utf16ToUtf8(source), folder + u"\\" + source.substr(source.rfind(u'/') + 1)});
   }
   for (const JsonValue& r : j["registry"].Items()) {
     RegEntry e;
@@ -395,6 +402,12 @@ int Install(const fs::path& packageDir, FILE* out, FILE* err) {
     RegistryKey key;
     uint32_t disposition = 0;
     std::u16string keyText = RootText(e.root) + u"\\" + e.key;
+    // Every key of the path that is made now is recorded, parents first.
+    for (size_t at = e.key.find(u'\\'); !e.keep && at != std::u16string::npos; at = e.key.find(u'\\', at + 1)) {
+      RegistryKey parent;
+      if (RegistryKey::Open(e.root, e.key.substr(0, at), parent) == 0) continue;
+      AddOnce(record.keys, RootText(e.root) + u"\\" + e.key.substr(0, at));
+    }
     if (RegistryKey::Create(e.root, e.key, key, &disposition) != 0) {
       ++failedKeys;
       std::fprintf(err, "handset install: cannot create the key %s\n", T(keyText).c_str());

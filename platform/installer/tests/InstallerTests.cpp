@@ -22,9 +22,11 @@ using handset::testing::RunHandset;
 namespace {
 
 constexpr const char* kManifest = R"({"name": "Demo", "installDir": "\\Program Files\\Demo", "setup": "setupfixture.dll",
-  "files": [{"source": "a.exe", "folder": "%InstallDir%\\Bin"}, {"source": "b.txt", "folder": "\\Windows"}],
+  "files": [{"source": "a.exe", "folder": "%InstallDir%\\Bin"}, {"source": "b.txt", "folder": "\\Windows"},
+            {"source": "pics/p.png", "folder": "%InstallDir%\\Bin\\pictures"}],
   "registry": [{"key": "HKEY_CURRENT_USER\\Software\\Demo", "value": "On", "dword": 1, "keep": true},
-               {"key": "HKLM\\Services\\Demo", "value": "Dll", "sz": "%InstallDir%\\Bin\\a.exe"}],
+               {"key": "HKLM\\Services\\Demo", "value": "Dll", "sz": "%InstallDir%\\Bin\\a.exe"},
+               {"key": "HKEY_CLASSES_ROOT\\CLSID\\{D}\\InprocServer32", "value": "", "sz": "a.exe"}],
   "shortcuts": [{"name": "Demo", "folder": "\\Windows\\Start Menu\\Programs", "target": "%InstallDir%\\Bin\\a.exe"}]})";
 
 class InstallerTest : public handset::testing::DeviceTest {
@@ -37,6 +39,8 @@ class InstallerTest : public handset::testing::DeviceTest {
     Write("package.json", kManifest);
     Write("a.exe", "program");
     Write("b.txt", "beside the system");
+    fs::create_directories(package_ / "pics");
+    Write("pics/p.png", "picture");
     fs::copy_file(fs::path(HANDSET_BIN_DIR) / "fixture/installer/setupfixture.dll", package_ / "setupfixture.dll");
   }
   void TearDown() override {
@@ -90,6 +94,7 @@ TEST_F(InstallerTest, InstallsAroundTheHooksAndRemovesWhatItRecorded) {
   EXPECT_TRUE(first.out.ends_with("installed: Demo\n")) << first.out;
   EXPECT_EQ(handset::testing::ReadWhole(Store() / "Program Files/Demo/Bin/a.exe"), "program");
   EXPECT_EQ(handset::testing::ReadWhole(Store() / "Windows/b.txt"), "beside the system");
+  EXPECT_EQ(handset::testing::ReadWhole(Store() / "Program Files/Demo/Bin/pictures/p.png"), "picture");
   EXPECT_EQ(handset::testing::ReadWhole(Store() / "Windows/Start Menu/Programs/Demo.lnk"),
             "31#\"\\Program Files\\Demo\\Bin\\a.exe\"");
   RegistryKey services;
@@ -127,6 +132,8 @@ TEST_F(InstallerTest, InstallsAroundTheHooksAndRemovesWhatItRecorded) {
   EXPECT_TRUE(HasValue(RegistryRoot::CurrentUser, u"Software\\Demo", u"On"));
   RegistryKey gone;
   EXPECT_NE(RegistryKey::Open(RegistryRoot::LocalMachine, u"Services\\Demo", gone), 0u);
+  // The keys made on the way to a value go with it.
+  EXPECT_NE(RegistryKey::Open(RegistryRoot::ClassesRoot, u"CLSID\\{D}", gone), 0u);
   EXPECT_NE(RegistryKey::Open(RegistryRoot::LocalMachine, u"Software\\Apps\\Demo", gone), 0u);
   EXPECT_EQ(Uninstall().exitCode, 2);
 }
@@ -186,6 +193,8 @@ TEST_F(InstallerTest, ABadManifestChangesNothing) {
       R"({"name": "Demo", "installDir": "\\X\\..\\Windows"})",
       R"({"name": "Demo", "installDir": "\\X", "setup": "..\\setupfixture.dll"})",
       R"({"name": "Demo", "installDir": "\\X", "files": [{"source": "..\\a.exe", "folder": "\\X"}]})",
+      R"({"name": "Demo", "installDir": "\\X", "files": [{"source": "pics/../a.exe", "folder": "\\X"}]})",
+      R"({"name": "Demo", "installDir": "\\X", "files": [{"source": "/a.exe", "folder": "\\X"}]})",
       R"({"name": "Demo", "installDir": "\\X", "files": [{"source": "a.exe", "folder": "X"}]})",
       R"({"name": "Demo", "installDir": "\\X", "registry": [{"key": "HKEY_NOWHERE\\A", "value": "v", "dword": 1}]})",
       R"({"name": "Demo", "installDir": "\\X", "registry": [{"key": "HKCU\\A", "value": "v"}]})",

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The suite's package installed as a person installs it: on a fresh device "InstallDir" is
+# recorded and after boot the service raises a bubble for an infected file and SmsTrap
+# moves a listed sender's message into "Tarvel Spam"; installed again over the running
+# suite, the old programs end first and the new ones start; removed, the service stops, the
+# spam folder's messages are in "Deleted Items", the installation folder goes with a
+# read-only file in it, and key.klt and the settings under "Software\Tarvel" stay.
+set -euo pipefail
+bin=$1
+package=$2
+# shellcheck source=../screen-helpers.sh
+source "$(dirname "$0")/../screen-helpers.sh"
+store=$HANDSET_DEVICE/store
+product='\Program Files\Tarvel\Sentrix\'
+name='Tarvel Sentrix'
+running() { "$handset" ps | grep -c "$1" || true; }
+
+"$handset" create >/dev/null
+out=$("$handset" install "$package") || fail "install: $out"
+[[ $(tail -1 <<<"$out") == "installed: $name" ]] || fail "the install's last line: $(tail -1 <<<"$out")"
+[[ $out == *"Install_Init: continue"* && $out == *"Install_Exit: failed folders 0, files 0, registry keys 0, registry values 0, shortcuts 0: done"* ]] ||
+  fail "install steps: $out"
+[[ $("$handset" reg get 'HKCU\Software\Tarvel' InstallDir) == *'\Program Files\Tarvel'* ]] || fail "no InstallDir"
+for option in RealTimeMon RealTimeScanOption CardScanOption; do
+  [[ $("$handset" reg get 'HKCU\Software\Tarvel' $option) == *1* ]] || fail "$option is not 1"
+done
+[[ -f "$store/Windows/SmsTrap.dll" && -f "$store/Program Files/Tarvel/Sentrix/KivSVC.dll" ]] || fail "files missing"
+[[ -f "$store/Windows/Start Menu/Programs/Tarvel杀毒.lnk" ]] || fail "no shortcut for the scanner"
+
+# A listed sender for SmsTrap; the list lies outside the installation folder.
+printf 'name,number\nSpammer,+8613900000001\n' >"$work/list.csv"
+env -u HANDSET_DEVICE "$bin/kvlist" import "$work/list.csv" "$work/key.klt" >/dev/null
+"$handset" push "$work/key.klt" '\Storage\windows\'
+"$handset" reg set 'HKCU\Software\Tarvel\SmsWarden' Act --dword 0 >/dev/null
+
+# The service waits for the task bar in steps of 5 s: the clock runs 20 times faster here.
+HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
+[[ $("$handset" services) == "KivSVC KVS0: ${product}KivSVC.dll" ]] || fail "services: $("$handset" services)"
+expect "(tray 5000)"
+eicar='X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*'
+printf '%s' "$eicar" >"$work/eicar.com"
+"$handset" push "$work/eicar.com" '\My Documents\'
+expect "-- notification:" "File: \\My Documents\\eicar.com" "Virus: EICAR.Test.File"
+"$handset" tap OK
+[[ $("$handset" sms -- 13900000001 hello) == "Tarvel Spam" ]] || fail "the listed sender's message is not in Tarvel Spam"
+[[ $("$handset" sms -- 13800000000 hi) == "inbox" ]] || fail "an unlisted sender's message left the inbox"
+
+# Again over the running suite: the scanner ends first, the new one starts.
+"$handset" run "${product}KivCE.exe" >/dev/null
+expect "== Tarvel Antivirus ==" "Virus scan"
+(( $(running KivCE.exe) == 1 )) || fail "the scanner does not run"
+out=$("$handset" install "$package") || fail "install again: $out"
+[[ $out == *"(over an earlier installation)"* && $(tail -1 <<<"$out") == "installed: $name" ]] || fail "install again: $out"
+for _ in $(seq 1 50); do (( $(running KivCE.exe) == 0 )) && break; sleep 0.1; done
+(( $(running KivCE.exe) == 0 )) || fail "the old scanner still runs"
+"$handset" run "${product}KivCE.exe" >/dev/null
+expect "== Tarvel Antivirus ==" "Virus scan"
+[[ $("$handset" services) == *KivSVC* ]] || fail "the service went with the new installation"
+
+# Removal: a read-only file in the installation folder goes with it.
+printf 'left by the user' >"$store/Program Files/Tarvel/Sentrix/notes.txt"
+chmod a-w "$store/Program Files/Tarvel/Sentrix/notes.txt"
+out=$("$handset" uninstall "$name") || fail "uninstall: $out"
+[[ $(tail -1 <<<"$out") == "uninstalled: $name" ]] || fail "the removal's last line: $out"
+[[ $("$handset" services) != *KivSVC* ]] || fail "the service still runs: $("$handset" services)"
+(( $(running KivCE.exe) == 0 )) || fail "the scanner still runs"
+[[ -e "$store/Program Files/Tarvel" ]] && fail "the installation folder is still there: $(find "$store/Program Files/Tarvel")"
+[[ -e "$store/Windows/SmsTrap.dll" || -e "$store/Windows/Start Menu/Programs/Tarvel杀毒.lnk" ]] && fail "files left behind"
+"$handset" messages 'Tarvel Spam' >/dev/null 2>&1 && fail "the spam folder is still there"
+[[ $("$handset" messages 'Deleted Items') == *$'13900000001\thello'* ]] || fail "the spam is not in Deleted Items"
+[[ -f "$store/Storage/windows/key.klt" ]] || fail "key.klt went"
+[[ $("$handset" reg get 'HKCU\Software\Tarvel' RealTimeMon) == *1* ]] || fail "the settings went"
+[[ $("$handset" reg get 'HKCU\Software\Tarvel' InstallDir) == *Tarvel* ]] || fail "InstallDir went"
+"$handset" reg get 'HKLM\Services\KivSVC' Dll >/dev/null 2>&1 && fail "the service is still registered"
+echo "install scenario passed"
