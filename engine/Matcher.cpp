@@ -52,9 +52,9 @@ bool ComposeVirusName(const VirusNameTable& names, const SignatureRecord& signat
     bool namedEarlier = false;
     for (int j = 0; j < k; ++j) namedEarlier |= signature.nameIndex[j] == index;
     if (namedEarlier || index >= declared) continue;
-    const NameRecord* record = names.Find(index);
-    if (record == nullptr) continue;
-    parts[k] = handset::AnsiToWide(record->Text());
+    NameRecord record;
+    if (!names.RecordAt(index, record)) continue;
+    parts[k] = handset::AnsiToWide(record.Text());
     if (parts[k].size() > partLimit) parts[k].resize(partLimit);
   }
   out = parts[0] + u"." + parts[1] + u"." + parts[2];

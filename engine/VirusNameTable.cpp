@@ -1,8 +1,8 @@
 // The loader of TarvelDbInfo.dat.
 #include "VirusNameTable.h"
 
+#include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "CFileObject.h"
 #include "CIOFile.h"
@@ -13,15 +13,6 @@ namespace {
 constexpr unsigned kFirstRecord = 26;
 }  // namespace
 
-bool VirusNameTable::Reserve(uint64_t count) {
-  try {
-    m_records.reserve(static_cast<size_t>(count));
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
 int64_t VirusNameTable::DeclaredCount() const {
   int64_t a = GetLe16(header + 10);
   int64_t b = static_cast<int32_t>(GetLe32(header + 12));
@@ -29,52 +20,48 @@ int64_t VirusNameTable::DeclaredCount() const {
   return a + b + c;
 }
 
+void VirusNameTable::Clear() {
+  m_image = DbImage{};
+  m_records = nullptr;
+  m_count = 0;
+}
+
 bool VirusNameTable::Load(CFileObject& file) {
-  m_records.clear();
+  Clear();
   DbImage image;
   return ReadDbImage(file, image) && LoadImage(image);
 }
 
 bool VirusNameTable::Load(CIOFile& file) {
-  m_records.clear();
+  Clear();
   DbImage image;
   return ReadDbImage(file, image) && LoadImage(image);
 }
 
 bool VirusNameTable::Load(const uint8_t* data, size_t size) {
-  m_records.clear();
+  Clear();
   DbImage image;
   return BorrowDbImage(data, size, image) && LoadImage(image);
 }
 
-bool VirusNameTable::LoadImage(const DbImage& image) {
+bool VirusNameTable::LoadImage(DbImage& image) {
   if (!TrailerMatches(image)) return false;
   if (!image.Holds(0, kHeaderSize)) return false;
   std::memcpy(header, image.data, kHeaderSize);
+  // The records stay in the image; record i is read as one element at 26 + 36 i, so the
+  // table holds as many as lie wholly inside the file, at most the declared count.
   int64_t count = DeclaredCount();
-  uint64_t position = kFirstRecord;
-  if (count > 0 && image.length >= kFirstRecord) {
-    uint64_t available = (image.length - kFirstRecord) / NameRecord::kFileSize;
-    if (!Reserve(available < static_cast<uint64_t>(count) ? available : static_cast<uint64_t>(count))) return false;
-  }
-  for (int64_t i = 0; i < count && image.Holds(position, NameRecord::kFileSize); ++i) {
-    NameRecord r;
-    const uint8_t* p = image.data + position;
-    std::memcpy(r.text, p, NameRecord::kTextSize);
-    std::memcpy(r.reserved, p + NameRecord::kTextSize, sizeof r.reserved);
-    m_records.push_back(r);
-    position += NameRecord::kFileSize;
-  }
+  uint64_t available = image.length >= kFirstRecord ? (image.length - kFirstRecord) / NameRecord::kFileSize : 0;
+  m_count = count > 0 ? static_cast<size_t>(std::min<uint64_t>(available, static_cast<uint64_t>(count))) : 0;
+  m_image = std::move(image);
+  m_records = m_image.data + kFirstRecord;
   return true;
 }
 
 bool VirusNameTable::RecordAt(size_t index, NameRecord& out) const {
-  const NameRecord* r = Find(index);
-  if (r == nullptr) return false;
-  out = *r;
+  if (index >= m_count) return false;
+  const uint8_t* p = m_records + index * NameRecord::kFileSize;
+  std::memcpy(out.text, p, NameRecord::kTextSize);
+  std::memcpy(out.reserved, p + NameRecord::kTextSize, sizeof out.reserved);
   return true;
-}
-
-const NameRecord* VirusNameTable::Find(size_t index) const {
-  return index < m_records.size() ? &m_records[index] : nullptr;
 }

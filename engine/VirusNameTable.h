@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "DbTrailer.h"
 #include "NameRecord.h"
 
 class CFileObject;
 class CIOFile;
-struct DbImage;
 
 // TarvelDbInfo.dat (all integers little-endian):
 //
@@ -37,20 +37,25 @@ class VirusNameTable {
   bool Load(CFileObject& file);
   // The same for a file of the store, mapped instead of copied where the host can.
   bool Load(CIOFile& file);
-  // The same from `size` bytes at `data` (only read while loading).
+  // The same from `size` bytes at `data`, which the caller keeps alive and unchanged for
+  // as long as this table is used.
   bool Load(const uint8_t* data, size_t size);
 
   // A + B + C, summed without overflow; the namer compares name indices against it.
   int64_t DeclaredCount() const;
-  size_t Count() const { return m_records.size(); }
+  size_t Count() const { return m_count; }
+  // Copies the record at `index`; false when the list is shorter.
   bool RecordAt(size_t index, NameRecord& out) const;
-  // The record at `index`, null when the list is shorter.
-  const NameRecord* Find(size_t index) const;
 
   uint8_t header[kHeaderSize] = {};
 
  private:
-  bool LoadImage(const DbImage& image);
-  bool Reserve(uint64_t count);
-  std::vector<NameRecord> m_records;
+  bool LoadImage(DbImage& image);
+  void Clear();
+
+  // The records stay in the file's image (mapped where the host can) and are copied out
+  // when asked for.
+  DbImage m_image;
+  const uint8_t* m_records = nullptr;
+  size_t m_count = 0;
 };
