@@ -129,6 +129,11 @@ std::optional<ProcessId> Spawn(const std::string& file, const std::vector<std::s
       dfl.sa_handler = SIG_DFL;
       sigaction(SIGPIPE, &dfl, nullptr);
       sigaction(SIGCHLD, &dfl, nullptr);
+      // The program itself tells its id, before any failure of its exec: written by the
+      // middle process instead, the id could reach the creator after the failure.
+      int32_t own = getpid();
+      ssize_t told = write(pipefd[1], &own, sizeof own);
+      (void)told;
       dup2(input, 0);
       dup2(output, 1);
       dup2(output, 2);
@@ -140,9 +145,6 @@ std::optional<ProcessId> Spawn(const std::string& file, const std::vector<std::s
       (void)ignored;
       _exit(127);
     }
-    int32_t pid = program;
-    ssize_t ignored = write(pipefd[1], &pid, sizeof pid);
-    (void)ignored;
     _exit(program < 0 ? 1 : 0);
   }
   close(input);
