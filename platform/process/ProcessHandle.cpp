@@ -47,6 +47,12 @@ std::unique_ptr<ProcessHandle> ProcessHandle::Open(ProcessId pid) {
   std::optional<ProcessRecord> record = table->Find(pid);
   // A process that has just ended can still be opened while its record stays, so a
   // creator can always learn its child's exit code.
+  if (record && !record->exitCode && !host::IsRunning(pid, record->startTime)) {
+    // It may have recorded its code and ended between the two looks: a process records
+    // its code before it ends, so a second look at the record finds it.
+    std::optional<ProcessRecord> again = table->Find(pid);
+    if (again && again->startTime == record->startTime) record = again;
+  }
   if (!record || (!record->exitCode && !host::IsRunning(pid, record->startTime))) {
     SetLastError(kErrorInvalidParameter);
     return nullptr;
