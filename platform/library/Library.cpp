@@ -50,12 +50,25 @@ std::optional<std::filesystem::path> Locate(std::u16string name) {
   return std::nullopt;
 }
 
+// The core library this process runs on: every program and library is linked to it, so
+// "coredll.dll" by name is that one, never a second copy with state of its own.
+void* RunningCoreLibrary() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&RunningCoreLibrary), &info) == 0 || info.dli_fname == nullptr) return nullptr;
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+}
+
 }  // namespace
 
 std::unique_ptr<Library> Library::Load(std::u16string_view name) {
   if (name.empty()) {
     SetLastError(kErrorModNotFound);
     return nullptr;
+  }
+  const size_t slash = name.find_last_of(u'\\');
+  const std::u16string_view base = slash == std::u16string_view::npos ? name : name.substr(slash + 1);
+  if (EqualsNoCase(base, u"coredll.dll") || EqualsNoCase(base, u"coredll")) {
+    if (void* core = RunningCoreLibrary()) return std::make_unique<Library>(core);
   }
   std::optional<std::filesystem::path> host = Locate(std::u16string(name));
   if (!host) {

@@ -13,6 +13,7 @@
 #include "handset/Errors.h"
 #include "handset/FileStore.h"
 #include "handset/Library.h"
+#include "handset/Process.h"
 #include "handset/Registry.h"
 #include "handset/Setup.h"
 #include "handset/Text.h"
@@ -30,8 +31,10 @@ class SetupHooksTest : public handset::testing::DeviceTest {
     device_->Install(fs::path(HANDSET_BIN_DIR) / "kvsUi.dll", "Windows/AppMgr/kvsUi.dll");
     library_ = Library::Load(u"\\Windows\\AppMgr\\kvsUi.dll");
     ASSERT_NE(library_, nullptr);
+    installInit_ = library_->Export<setup::InstallInitFunction>("Install_Init");
     installExit_ = library_->Export<setup::InstallExitFunction>("Install_Exit");
     uninstallExit_ = library_->Export<setup::UninstallExitFunction>("Uninstall_Exit");
+    ASSERT_NE(installInit_, nullptr);
     ASSERT_NE(installExit_, nullptr);
     ASSERT_NE(uninstallExit_, nullptr);
   }
@@ -39,10 +42,14 @@ class SetupHooksTest : public handset::testing::DeviceTest {
     library_.reset();
     DeviceTest::TearDown();
   }
+  int32_t Install_Init(int32_t previouslyInstalled) const {
+    return installInit_(nullptr, 1, previouslyInstalled, u"\\Program Files\\Tarvel");
+  }
   int32_t Install_Exit(const char16_t* folder) const { return installExit_(nullptr, folder, 0, 0, 0, 0, 0); }
   int32_t Uninstall_Exit() const { return uninstallExit_(nullptr); }
 
   std::unique_ptr<Library> library_;
+  setup::InstallInitFunction installInit_ = nullptr;
   setup::InstallExitFunction installExit_ = nullptr;
   setup::UninstallExitFunction uninstallExit_ = nullptr;
 
@@ -88,6 +95,28 @@ TEST_F(SetupHooksTest, InstallExitRecordsTheFolderAsTextWithItsTerminator) {
   EXPECT_EQ(Install_Exit(nullptr), 0);
   EXPECT_EQ(Install_Exit(u""), 0);
   EXPECT_EQ(InstallDirBytes(type).size(), (expected.size() + 1) * 2);
+}
+
+TEST_F(SetupHooksTest, OnlyAnEarlierInstallationOrAGivenFolderEndsTheRunningScanner) {
+  device_->Install(fs::path(HANDSET_BIN_DIR) / "fixture/applier/KivCE.exe", "Temp/KivCE.exe");
+  fs::permissions(Store() / "Temp/KivCE.exe", fs::perms::owner_exec, fs::perm_options::add);
+  auto start = []() {
+    auto pid = CreateProcess(u"\\Temp\\KivCE.exe", u"sleep");
+    EXPECT_TRUE(pid.has_value());
+    return pid ? ProcessHandle::Open(*pid) : nullptr;
+  };
+  std::unique_ptr<ProcessHandle> scanner = start();
+  ASSERT_NE(scanner, nullptr);
+  // A first installation and an Install_Exit without a folder leave it running.
+  EXPECT_EQ(Install_Init(0), 0);
+  EXPECT_EQ(Install_Exit(nullptr), 0);
+  EXPECT_EQ(scanner->Wait(300), kWaitTimeout);
+  EXPECT_EQ(Install_Init(1), 0);
+  EXPECT_EQ(scanner->Wait(10000), kWaitObject0);
+  scanner = start();
+  ASSERT_NE(scanner, nullptr);
+  EXPECT_EQ(Install_Exit(u"\\Program Files\\Tarvel"), 0);
+  EXPECT_EQ(scanner->Wait(10000), kWaitObject0);
 }
 
 TEST_F(SetupHooksTest, UninstallExitRemovesOnlyAFolderOfTheProduct) {

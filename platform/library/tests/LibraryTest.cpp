@@ -4,6 +4,8 @@
 #include "../../process/tests/DeviceFixture.h"
 #include "handset/Errors.h"
 #include "handset/Library.h"
+#include "handset/Services.h"
+#include "handset/Text.h"
 
 namespace handset::testing {
 namespace {
@@ -65,6 +67,16 @@ TEST_F(LibraryTest, ExportsAreFoundByNameAndOnlyInTheLibraryItself) {
   // The core library it depends on is not searched for its exports.
   EXPECT_EQ(library->GetExport("_ZN7handset12GetLastErrorEv"), nullptr);
   EXPECT_EQ(GetLastError(), kErrorProcNotFound);
+}
+
+TEST_F(LibraryTest, TheCoreLibraryByNameIsTheOneThisProcessRunsOn) {
+  // The device's \Windows holds a copy of the core; loading that copy would give a second
+  // core with a registry, device and process state of its own.
+  for (const char16_t* name : {u"coredll.dll", u"COREDLL", u"\\Windows\\coredll.dll"}) {
+    auto core = Library::Load(name);
+    ASSERT_NE(core, nullptr) << Utf16ToUtf8(name);
+    EXPECT_EQ(core->GetExport("ActivateService"), reinterpret_cast<void*>(&ActivateService)) << Utf16ToUtf8(name);
+  }
 }
 
 TEST_F(LibraryTest, WhatIsNoLoadableLibraryIsNotFound) {
