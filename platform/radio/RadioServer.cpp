@@ -57,10 +57,8 @@ void RadioServer::Run() {
 void RadioServer::Accept() {
   int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) return;
-  ucred peer{};
-  socklen_t length = sizeof peer;
   // Only programs of this user reach the radio.
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
+  if (!PeerIsThisUser(fd)) {
     ::close(fd);
     return;
   }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "../process/RunSocket.h"
 #include "../protocol/ServiceHostProtocol.h"
 #include "handset/Json.h"
 
@@ -25,8 +26,5 @@ std::optional<typename M::Answer> Ask(const M& message, int timeoutMs) {
   if (!answer) return std::nullopt;
   return protocol::Decode<typename M::Answer>(*answer);
 }
-// Reads one line (up to kMaxServiceLine) from fd within `timeoutMs`; nullopt otherwise.
-std::optional<JsonValue> ReadRequestLine(int fd, int timeoutMs);
-bool WriteReplyLine(int fd, const JsonValue& reply);
 
 }  // namespace handset::services

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "../process/RunSocket.h"
 #include "../protocol/RadioProtocol.h"
 #include "handset/Json.h"
 
@@ -26,16 +27,15 @@ std::filesystem::path RadioSocketPath();
 int ConnectToRadio();
 // Sends one request and waits up to timeoutMs for its reply; nullopt when no radio answers.
 std::optional<JsonValue> AskRadio(const JsonValue& request, int timeoutMs);
-bool WriteLine(int fd, const JsonValue& value);
 
 // Writes one declared message, or the answer to one.
 template <class M>
 bool Send(int fd, const M& message) {
-  return WriteLine(fd, protocol::Encode(message));
+  return WriteJsonLine(fd, protocol::Encode(message));
 }
 template <class A>
 bool SendAnswer(int fd, const A& answer) {
-  return WriteLine(fd, protocol::EncodeFields(answer));
+  return WriteJsonLine(fd, protocol::EncodeFields(answer));
 }
 // Sends one declared request on a connection of its own and waits up to timeoutMs for its
 // decoded answer; nullopt when no radio answers.
@@ -46,17 +46,10 @@ std::optional<typename M::Answer> Ask(const M& message, int timeoutMs) {
   return protocol::Decode<typename M::Answer>(*answer);
 }
 
-// Reads the lines of one connection, keeping what follows a line for the next read.
-class LineReader {
+// Reads the lines of one connection to the radio.
+class LineReader : public JsonLineReader {
  public:
-  explicit LineReader(int fd) : fd_(fd) {}
-  // The next line as JSON; nullopt at the end of the connection, on a line that is too
-  // long or not JSON, or after timeoutMs (-1: no limit).
-  std::optional<JsonValue> Next(int timeoutMs);
-
- private:
-  int fd_;
-  std::string buffer_;
+  explicit LineReader(int fd) : JsonLineReader(fd, kMaxRadioLine) {}
 };
 
 }  // namespace handset::radio

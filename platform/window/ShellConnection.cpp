@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,7 +16,7 @@
 #include <map>
 #include <thread>
 
-#include "../process/RunFolder.h"
+#include "../process/RunSocket.h"
 #include "../protocol/ShellProtocol.h"
 #include "ShellLink.h"
 #include "WindowSystem.h"
@@ -26,18 +25,7 @@
 
 namespace handset::windows {
 
-bool SendLine(int fd, const JsonValue& message) {
-  std::string line = message.Serialize();
-  line += '\n';
-  size_t sent = 0;
-  while (sent < line.size()) {
-    ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
-  }
-  return true;
-}
+bool SendLine(int fd, const JsonValue& message) { return WriteJsonLine(fd, message); }
 
 bool ReadLines(int fd, std::string& buffer) {
   char chunk[16384];
@@ -62,29 +50,9 @@ std::optional<JsonValue> NextLine(std::string& buffer) {
   }
 }
 
-std::filesystem::path ShellSocketPath() {
-  if (Device::Current() == nullptr) return {};
-  auto run = RunFolder();
-  if (!run) return {};
-  return *run / "shell.sock";
-}
+std::filesystem::path ShellSocketPath() { return RunSocketPath("shell.sock"); }
 
-int ConnectToShell() {
-  std::filesystem::path path = ShellSocketPath();
-  if (path.empty()) return -1;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::string p = path.string();
-  if (p.size() >= sizeof address.sun_path) return -1;
-  std::memcpy(address.sun_path, p.c_str(), p.size() + 1);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+int ConnectToShell() { return ConnectRunSocket(ShellSocketPath()); }
 
 std::string HandleText(WindowHandle handle) {
   char buf[32];

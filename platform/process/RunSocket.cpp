@@ -1,0 +1,119 @@
+// Unix sockets in the run folder and their line framing.
+#include "RunSocket.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "RunFolder.h"
+#include "handset/Device.h"
+#include "handset/Errors.h"
+
+namespace handset {
+
+namespace {
+
+bool MakeAddress(const std::filesystem::path& path, sockaddr_un& address) {
+  const std::string& text = path.native();
+  address = sockaddr_un{};
+  address.sun_family = AF_UNIX;
+  if (text.empty() || text.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path RunSocketPath(std::string_view name) {
+  if (Device::Current() == nullptr) return {};
+  std::optional<std::filesystem::path> run = RunFolder();
+  if (!run) return {};
+  return *run / name;
+}
+
+int ConnectRunSocket(const std::filesystem::path& path, uint32_t* error) {
+  auto fail = [error](uint32_t code) {
+    if (error != nullptr) *error = code;
+    return -1;
+  };
+  sockaddr_un address;
+  if (!MakeAddress(path, address)) return fail(kErrorPathNotFound);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return fail(kErrorGeneric);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return fail(kErrorPathNotFound);
+  }
+  return fd;
+}
+
+int ListenRunSocket(const std::filesystem::path& path, int backlog) {
+  sockaddr_un address;
+  if (!MakeAddress(path, address)) return -1;
+  ::unlink(path.c_str());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  mode_t old = ::umask(0077);
+  int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::umask(old);
+  if (rc != 0 || ::listen(fd, backlog) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool PeerIsThisUser(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
+}
+
+bool WriteJsonLine(int fd, const JsonValue& message) {
+  std::string text = message.Serialize();
+  text += '\n';
+  size_t sent = 0;
+  while (sent < text.size()) {
+    ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::optional<JsonValue> JsonLineReader::Next(int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    size_t end = buffer_.find('\n');
+    if (end != std::string::npos) {
+      std::optional<JsonValue> value = JsonValue::Parse(std::string_view(buffer_).substr(0, end));
+      buffer_.erase(0, end + 1);
+      return value;
+    }
+    if (buffer_.size() > maxLine_) return std::nullopt;
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      wait = static_cast<int>(left.count());
+    }
+    pollfd p{fd_, POLLIN, 0};
+    int ready = ::poll(&p, 1, wait);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return std::nullopt;
+    char chunk[4096];
+    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    buffer_.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace handset
