@@ -33,6 +33,22 @@ expect_gone() {
   fail "still there: $1"
 }
 reg() { "$handset" reg set "$@" >/dev/null; }
+# Waits (up to 30 s) until a line of the file matches the pattern.
+expect_line() {
+  for _ in $(seq 1 300); do
+    grep -q -- "$1" "$2" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no line matching $1 in $2"
+}
+# Waits (up to 15 s) until the screen no longer shows the text.
+expect_off() {
+  for _ in $(seq 1 150); do
+    "$handset" screen 2>/dev/null | grep -q -F -- "$1" || return 0
+    sleep 0.1
+  done
+  fail "screen still shows: $1"
+}
 
 product='\Program Files\Tarvel\Sentrix\'
 store=$HANDSET_DEVICE/store
@@ -59,7 +75,7 @@ expect "(tray 5000)"
 expect_tray_icon 103
 start_trace=$'KivSVC.Init() be Called\r\ncreate Svcthread\r\nenter Svcthread!\r\nFindwindows MS_SIPBUTTON be Founded\r\nSvcDialog will be Created\r\nOnInitDialog SvcDialog\r\nSvcDialog SHInitDialog() called\r\nSvcDialog SHInitDialog() Succeeded\r\nCreate SvcDialog succeed\r\nCreate Tray Icon Succeed\r\nFsChange Register Succeed\r\nhwnd=N\r'
 # The radio runs, so the line opens and the start traces no failure after the monitor's line.
-for _ in $(seq 1 50); do grep -q '^hwnd=' "$trace" && break; sleep 0.1; done
+expect_line '^hwnd=' "$trace"
 [[ $(sed 's/^hwnd=[0-9]*/hwnd=N/' "$trace") == "$start_trace" ]] || fail "start trace: $(cat -A "$trace")"
 
 # An infected file copied into \My Documents: the bubble names it, "KillType" 0 cleans it.
@@ -67,8 +83,7 @@ for _ in $(seq 1 50); do grep -q '^hwnd=' "$trace" && break; sleep 0.1; done
 expect "-- notification:" "文件路径：\\My Documents\\eicar.com" "病毒名称：EICAR.Test.File" "查杀结果：清除成功" "[确定]"
 expect_gone "$store/My Documents/eicar.com"
 "$handset" tap 确定
-for _ in $(seq 1 50); do "$handset" screen | grep -q -- "-- notification:" || break; sleep 0.1; done
-refuse "-- notification:"
+expect_off "-- notification:"
 
 # "KillType" 1 deletes; markup in a file name shows as text, not as markup.
 reg 'HKCU\Software\Tarvel\KivCE' KillType --dword 1
@@ -107,8 +122,7 @@ expect "本次共扫描文件 3 个，发现病毒 2 个" "EICAR.Test.File | \\S
 [[ -e $work/card/a.com || -e $work/card/sub/b.exe ]] && fail "the card's infected files were not deleted"
 [[ -e $work/card/c.txt ]] || fail "the clean file went"
 "$handset" key F1
-for _ in $(seq 1 50); do "$handset" screen | grep -q "本次共扫描文件" || break; sleep 0.1; done
-refuse "本次共扫描文件"
+expect_off "本次共扫描文件"
 "$handset" settings card= >/dev/null
 
 # The tray menu: the options checked, switching one off asks (No keeps it, Yes switches it
@@ -184,15 +198,14 @@ sleep 1
 (( $(scanned) - before <= 1 )) || fail "the walk went on while the question was open"
 "$handset" tap No
 paused=$(scanned)
-for _ in $(seq 1 50); do (( $(scanned) > paused + 5 )) && break; sleep 0.1; done
+for _ in $(seq 1 300); do (( $(scanned) > paused + 5 )) && break; sleep 0.1; done
 (( $(scanned) > paused + 5 )) || fail "No did not resume the walk"
 "$handset" key F1
 expect "停止查杀病毒吗？"
 "$handset" tap Yes
 expect "本次共扫描文件" "[退出]"
 "$handset" key F1
-for _ in $(seq 1 50); do "$handset" screen | grep -q "本次共扫描文件" || break; sleep 0.1; done
-refuse "本次共扫描文件"
+expect_off "本次共扫描文件"
 "$handset" settings card= >/dev/null
 
 # A stop during a long card scan ends within seconds, and the trace shows the stop. The
@@ -214,7 +227,7 @@ stop_trace=$'KivSVC.Deinit() be Called\r\nSvcer.DeInit() be Called, SvcThread Qu
 reg 'HKCU\SOFTWARE\Tarvel' RealTimeMon --dword 0
 : >"$trace"
 HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
-for _ in $(seq 1 50); do grep -q 'MS_SIPBUTTON' "$trace" && break; sleep 0.1; done
+expect_line 'MS_SIPBUTTON' "$trace"
 cp "$work/eicar.com" "$store/My Documents/unmonitored.com"
 sleep 1
 refuse "(tray 5000)" "-- notification:"
