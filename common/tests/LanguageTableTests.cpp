@@ -1,7 +1,5 @@
 // Loading and lookup of the language file, including the format's traps.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AddressSpace.h"
 #include "Sanitizers.h"
 #include "LanguageTable.h"
 #include "handset/Text.h"
@@ -223,6 +222,7 @@ TEST_F(LanguageTableTest, OddBytesNeverReachPastTheBuffers) {
 }
 
 using handset::testing::kSanitized;
+using handset::testing::RunWithSpareAddressSpace;
 
 // Two million short lines in the loaded section: a 20 MB file. Lines and texts allocated
 // one by one would take 160 MB; the table stays within 120 MB of address space more than
@@ -233,24 +233,13 @@ TEST_F(LanguageTableTest, ASectionOfManyLinesTakesLittleMoreThanTheFile) {
   for (int i = 0; i < 2000000; ++i) text += "a=b\r\n";
   text += "last=found\r\n";
   const std::u16string path = Write(text);
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::ifstream status("/proc/self/status");
-    rlim_t size = 0;
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("VmSize:", 0) == 0) size = std::stoull(line.substr(7)) * 1024;
-    }
-    struct rlimit limit{size + (rlim_t{120} << 20), size + (rlim_t{120} << 20)};
-    if (size == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+  int code = RunWithSpareAddressSpace(rlim_t{120} << 20, [&] {
     LanguageTable table;
-    if (!table.Load(path.c_str(), u"s")) _exit(11);
-    if (Str(Lookup(&table, u"s", u"last", u"none")) != "found") _exit(12);
-    _exit(0);
-  }
-  int status = -1;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (!table.Load(path.c_str(), u"s")) return 11;
+    if (Str(Lookup(&table, u"s", u"last", u"none")) != "found") return 12;
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
 }
 
 }  // namespace

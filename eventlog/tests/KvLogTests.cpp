@@ -1,7 +1,5 @@
 // The exports of KvLog.dll against real files: rewrites, damage, the lock and threads.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "AddressSpace.h"
 #include "Sanitizers.h"
 #include "KvLog.h"
 #include "LogImage.h"
@@ -272,6 +271,7 @@ TEST_F(KvLogTest, ConcurrentWritersNeverInterleaveAnEntry) {
 }
 
 using handset::testing::kSanitized;
+using handset::testing::RunWithSpareAddressSpace;
 
 // A log of a million empty entries is 6 MB; kept as 576-byte records it would take over
 // half a gigabyte. Opened in a child process with 64 MB of address space to spare, every
@@ -284,26 +284,15 @@ TEST_F(KvLogTest, MemoryStaysCloseToTheFileSize) {
   image[image.size() - 2] = 1;  // the last entry's event is one byte long
   image.push_back('x');
   WriteFile(image);
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::ifstream status("/proc/self/status");
-    rlim_t size = 0;
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("VmSize:", 0) == 0) size = std::stoull(line.substr(7)) * 1024;
-    }
-    struct rlimit limit{size + (rlim_t{64} << 20), size + (rlim_t{64} << 20)};
-    if (size == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
-    if (LOG_Open(path_.c_str()) != 1) _exit(11);
-    if (LOG_GetCount() != static_cast<int>(entries)) _exit(12);
+  int code = RunWithSpareAddressSpace(rlim_t{64} << 20, [&] {
+    if (LOG_Open(path_.c_str()) != 1) return 11;
+    if (LOG_GetCount() != static_cast<int>(entries)) return 12;
     LogEntry last;
-    if (LOG_Read(static_cast<int>(entries) - 1, &last) != 1 || std::strcmp(last.event, "x") != 0) _exit(13);
-    if (LOG_Close() != 1) _exit(14);
-    _exit(0);
-  }
-  int status = -1;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (LOG_Read(static_cast<int>(entries) - 1, &last) != 1 || std::strcmp(last.event, "x") != 0) return 13;
+    if (LOG_Close() != 1) return 14;
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
   EXPECT_EQ(FileBytes(), image);
 }
 
