@@ -6,6 +6,7 @@
 #include <string>
 
 #include "HostTool.h"
+#include "TempDevice.h"
 #include "TestFiles.h"
 #include "handset/Contacts.h"
 #include "handset/Device.h"
@@ -13,25 +14,14 @@
 namespace handset::testing {
 namespace {
 
-class ContactsTest : public ::testing::Test {
+class ContactsTest : public DeviceTest {
  protected:
-  void SetUp() override {
-    root_ = MakeTempDir("contacts") / "device";
-    ASSERT_TRUE(Device::Create(root_));
-    Device::Use(root_);
-  }
-  void TearDown() override {
-    Device::Use({});
-    RemoveTree(root_.parent_path());
-  }
   int Handset(const std::string& args, std::string* output = nullptr) {
     testing::ToolResult result =
         testing::RunShell(testing::ToolPath("handset") + " --device " + testing::ShellQuote(root_.string()) + " " + args);
     if (output != nullptr) *output = result.out;
     return result.exitCode;
   }
-
-  std::filesystem::path root_;
 };
 
 TEST_F(ContactsTest, ContactsAddedByTheCommandAreReadInOrderWithTheirSevenNumbers) {

@@ -1,7 +1,7 @@
 // The connection manager and the dial-up list as a device's link settings describe them.
 #include <gtest/gtest.h>
 
-#include "TestFiles.h"
+#include "TempDevice.h"
 #include "handset/Device.h"
 #include "handset/Net.h"
 #include "handset/Text.h"
@@ -9,17 +9,8 @@
 namespace handset {
 namespace {
 
-class ConnectionTest : public ::testing::Test {
+class ConnectionTest : public testing::DeviceTest {
  protected:
-  void SetUp() override {
-    root_ = testing::MakeTempDir("net-device");
-    ASSERT_TRUE(Device::Create(root_));
-    Device::Use(root_);
-  }
-  void TearDown() override {
-    Device::Use({});
-    testing::RemoveTree(root_);
-  }
   void Set(const std::function<void(DeviceSettings&)>& change) {
     DeviceSettings s = Device::Current()->Settings();
     change(s);
@@ -32,7 +23,6 @@ class ConnectionTest : public ::testing::Test {
     for (const auto& c : list) names.push_back(c.entryName);
     return names;
   }
-  std::filesystem::path root_;
 };
 
 TEST_F(ConnectionTest, ConnectsAsTheGprsSettingSaysAndReportsItsProxy) {
