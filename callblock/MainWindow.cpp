@@ -8,6 +8,7 @@
 #include "Dialogs.h"
 #include "ListBackground.h"
 #include "PlatformType.h"
+#include "ProgramWindow.h"
 #include "handset/Dialog.h"
 #include "handset/Menu.h"
 
@@ -108,20 +109,12 @@ intptr_t MainWindowProc(handset::WindowHandle window, uint32_t message, uintptr_
 
 bool RegisterMainWindowClass() {
   CCallWarden& app = CCallWarden::Get();
-  handset::WindowClass c;
-  c.style = handset::kCsHRedraw | handset::kCsVRedraw;
-  c.procedure = MainWindowProc;
-  c.instance = app.instance;
-  c.background = 0xFFFFFF;
-  c.className = app.className;
-  return handset::RegisterClass(c);
+  return RegisterProgramWindowClass(MainWindowProc, app.instance, app.className);
 }
 
 handset::WindowHandle CreateMainWindow() {
   CCallWarden& app = CCallWarden::Get();
-  return handset::CreateWindow(app.className, app.title, handset::kWsVisible, handset::kUseDefault,
-                               handset::kUseDefault, handset::kUseDefault, handset::kUseDefault, nullptr, 0,
-                               app.instance);
+  return CreateProgramWindow(app.className, app.title, app.instance);
 }
 
 void RunMainCommand(handset::WindowHandle window, int command) {

@@ -7,6 +7,7 @@
 #include "HandsetKind.h"
 #include "KivCEBuild.h"
 #include "LogViewer.h"
+#include "ProgramWindow.h"
 #include "ScanScreen.h"
 #include "ScanWindow.h"
 #include "ScannerCommands.h"
@@ -201,20 +202,12 @@ intptr_t MainWindowProc(handset::WindowHandle window, uint32_t message, uintptr_
 
 bool RegisterMainWindowClass() {
   CKivCEApp& app = CKivCEApp::Get();
-  handset::WindowClass c;
-  c.style = handset::kCsHRedraw | handset::kCsVRedraw;
-  c.procedure = MainWindowProc;
-  c.instance = app.instance;
-  c.background = 0xFFFFFF;
-  c.className = app.className;
-  return handset::RegisterClass(c);
+  return RegisterProgramWindowClass(MainWindowProc, app.instance, app.className);
 }
 
 handset::WindowHandle CreateMainWindow() {
   CKivCEApp& app = CKivCEApp::Get();
-  return handset::CreateWindow(app.className, app.title, handset::kWsVisible, handset::kUseDefault,
-                               handset::kUseDefault, handset::kUseDefault, handset::kUseDefault, nullptr, 0,
-                               app.instance);
+  return CreateProgramWindow(app.className, app.title, app.instance);
 }
 
 void RunMainRow(handset::WindowHandle owner, int row) {

@@ -5,6 +5,7 @@
 #include "CTaskView.h"
 #include "DetailsDialog.h"
 #include "ListBackground.h"
+#include "ProgramWindow.h"
 #include "TaskRows.h"
 #include "TaskViewIds.h"
 #include "handset/Dialog.h"
@@ -192,20 +193,12 @@ uint32_t SelectedValue(handset::WindowHandle list) {
 
 bool RegisterTaskViewClass() {
   CTaskView& app = CTaskView::Get();
-  handset::WindowClass c;
-  c.style = handset::kCsHRedraw | handset::kCsVRedraw;
-  c.procedure = TaskViewProc;
-  c.instance = app.instance;
-  c.background = 0xFFFFFF;
-  c.className = app.className;
-  return handset::RegisterClass(c);
+  return RegisterProgramWindowClass(TaskViewProc, app.instance, app.className);
 }
 
 handset::WindowHandle CreateTaskViewWindow() {
   CTaskView& app = CTaskView::Get();
-  return handset::CreateWindow(app.className, app.title, handset::kWsVisible, handset::kUseDefault,
-                               handset::kUseDefault, handset::kUseDefault, handset::kUseDefault, nullptr, 0,
-                               app.instance);
+  return CreateProgramWindow(app.className, app.title, app.instance);
 }
 
 void RunTaskCommand(handset::WindowHandle window, int command) {

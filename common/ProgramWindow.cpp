@@ -1,0 +1,19 @@
+// The main window class and window shared by the suite's programs.
+#include "ProgramWindow.h"
+
+bool RegisterProgramWindowClass(handset::WindowProcedure procedure, handset::ModuleHandle instance,
+                                std::u16string_view className) {
+  handset::WindowClass c;
+  c.style = handset::kCsHRedraw | handset::kCsVRedraw;
+  c.procedure = procedure;
+  c.instance = instance;
+  c.background = 0xFFFFFF;
+  c.className = className;
+  return handset::RegisterClass(c);
+}
+
+handset::WindowHandle CreateProgramWindow(std::u16string_view className, std::u16string_view title,
+                                          handset::ModuleHandle instance) {
+  return handset::CreateWindow(className, title, handset::kWsVisible, handset::kUseDefault, handset::kUseDefault,
+                               handset::kUseDefault, handset::kUseDefault, nullptr, 0, instance);
+}

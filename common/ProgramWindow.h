@@ -1,0 +1,14 @@
+// The main window of a suite program: its class, registered with the program's procedure,
+// and the window made from it, full size, with the program's title.
+#pragma once
+#include <string_view>
+
+#include "handset/Window.h"
+
+// Registers `className` with `procedure`, redrawn whole on resizing, on a white background.
+bool RegisterProgramWindowClass(handset::WindowProcedure procedure, handset::ModuleHandle instance,
+                                std::u16string_view className);
+
+// A visible top-level window of that class at the default position and size.
+handset::WindowHandle CreateProgramWindow(std::u16string_view className, std::u16string_view title,
+                                          handset::ModuleHandle instance);
