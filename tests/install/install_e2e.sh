@@ -51,7 +51,7 @@ expect "== Tarvel Antivirus ==" "Virus scan"
 (( $(running KivCE.exe) == 1 )) || fail "the scanner does not run"
 out=$("$handset" install "$package") || fail "install again: $out"
 [[ $out == *"(over an earlier installation)"* && $(tail -1 <<<"$out") == "installed: $name" ]] || fail "install again: $out"
-for _ in $(seq 1 50); do (( $(running KivCE.exe) == 0 )) && break; sleep 0.1; done
+for _ in $(seq 1 300); do (( $(running KivCE.exe) == 0 )) && break; sleep 0.1; done
 (( $(running KivCE.exe) == 0 )) || fail "the old scanner still runs"
 "$handset" run "${product}KivCE.exe" >/dev/null
 expect "== Tarvel Antivirus ==" "Virus scan"

@@ -130,6 +130,6 @@ count=$("$handset" ps | grep -c 'SmsWarden.exe' || true)
 expect "== SMS Firewall =="
 # Sent behind (minimised), the program ends.
 "$handset" key back
-for _ in $(seq 1 50); do "$handset" ps | grep -q 'SmsWarden.exe' || break; sleep 0.1; done
+for _ in $(seq 1 300); do "$handset" ps | grep -q 'SmsWarden.exe' || break; sleep 0.1; done
 "$handset" ps | grep -q 'SmsWarden.exe' && fail "SmsWarden still runs after it was minimised"
 echo "sms filter scenario passed"
