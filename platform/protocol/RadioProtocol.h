@@ -20,7 +20,16 @@
 
 namespace handset::protocol::radio {
 
-// Every answer has "ok" and, when it is false, "error": a kLineErr code.
+// Every answer has "ok" and, when it is false, "error": a kLineErr code. Status is the
+// answer of the requests that carry nothing more.
+struct Status {
+  bool ok = false;
+  std::optional<int32_t> error;
+  static void Fields(auto& m, auto& f) {
+    f("ok", m.ok);
+    f("error", m.error);
+  }
+};
 
 // Whether a radio runs, and the name of its line device.
 struct Hello {
@@ -48,14 +57,7 @@ struct Owner {
     f("app", m.app);
     f("privileges", m.privileges);
   }
-  struct Answer {
-    bool ok = false;
-    std::optional<int32_t> error;
-    static void Fields(auto& m, auto& f) {
-      f("ok", m.ok);
-      f("error", m.error);
-    }
-  };
+  using Answer = Status;
 };
 
 // Rings the device as the network does; answered once the call ended (dropped by an owner
@@ -89,14 +91,7 @@ struct Drop {
   static constexpr std::string_view kName = "drop";
   uint32_t call = 0;
   static void Fields(auto& m, auto& f) { f("call", m.call); }
-  struct Answer {
-    bool ok = false;
-    std::optional<int32_t> error;
-    static void Fields(auto& m, auto& f) {
-      f("ok", m.ok);
-      f("error", m.error);
-    }
-  };
+  using Answer = Status;
 };
 
 // A text message from the network; answered once the inbox stored it and ran its rule
@@ -128,14 +123,7 @@ struct Sms {
 struct Inbox {
   static constexpr std::string_view kName = "inbox";
   static void Fields(auto&, auto&) {}
-  struct Answer {
-    bool ok = false;
-    std::optional<int32_t> error;
-    static void Fields(auto& m, auto& f) {
-      f("ok", m.ok);
-      f("error", m.error);
-    }
-  };
+  using Answer = Status;
 };
 
 // From the inbox: where an IncomingMessage ended. Not answered.

@@ -14,7 +14,16 @@
 
 namespace handset::protocol::services {
 
-// Every answer has "ok" and, when it is false, "error": the host's last error.
+// Every answer has "ok" and, when it is false, "error": the host's last error. Status is
+// the answer of the requests that carry nothing more.
+struct Status {
+  bool ok = false;
+  std::optional<uint32_t> error;
+  static void Fields(auto& m, auto& f) {
+    f("ok", m.ok);
+    f("error", m.error);
+  }
+};
 
 // Loads the registered service `name` and calls its Init with `context`.
 struct Activate {
@@ -63,14 +72,7 @@ struct Deregister {
   static constexpr std::string_view kName = "deregister";
   uint64_t handle = 0;
   static void Fields(auto& m, auto& f) { f("handle", m.handle); }
-  struct Answer {
-    bool ok = false;
-    std::optional<uint32_t> error;
-    static void Fields(auto& m, auto& f) {
-      f("ok", m.ok);
-      f("error", m.error);
-    }
-  };
+  using Answer = Status;
 };
 
 // The running services, in the order they started: an array of objects with "name",
@@ -96,14 +98,7 @@ struct Stop {
   static constexpr std::string_view kName = "stop";
   uint32_t wait = 10;
   static void Fields(auto& m, auto& f) { f("wait", m.wait); }
-  struct Answer {
-    bool ok = false;
-    std::optional<uint32_t> error;
-    static void Fields(auto& m, auto& f) {
-      f("ok", m.ok);
-      f("error", m.error);
-    }
-  };
+  using Answer = Status;
 };
 
 }  // namespace handset::protocol::services

@@ -106,7 +106,7 @@ bool RadioServer::Handle(int fd, const JsonValue& message) {
     if (h.name == name) return h.handle(*this, fd, message);
   }
   // A message the radio does not know gets an answer of "ok" and "error" alone.
-  return SendAnswer(fd, Reply<wire::Drop::Answer>(false, kLineErrOperationFailed));
+  return SendAnswer(fd, Reply<wire::Status>(false, kLineErrOperationFailed));
 }
 
 bool RadioServer::OnHello(int fd, const wire::Hello&) {

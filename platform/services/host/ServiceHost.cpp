@@ -221,7 +221,7 @@ JsonValue ServiceHost::Handle(const JsonValue& request) {
   const std::string& op = protocol::NameOf(request);
   for (const Handler& handler : Handlers())
     if (handler.name == op) return handler.handle(*this, request);
-  return protocol::EncodeAnswer(Failed<wire::Stop::Answer>(kErrorNotSupported), request["seq"]);
+  return protocol::EncodeAnswer(Failed<wire::Status>(kErrorNotSupported), request["seq"]);
 }
 
 }  // namespace handset::services
