@@ -24,9 +24,16 @@ PhoneKinds g_kinds = {true, false, false, false, false, false, false};
 // What step 2 asked for: close both steps, or show step 1 again.
 bool g_backToTypes = false;
 
-bool SetUp(handset::WindowHandle dialog, int barId) {
+// The start of every dialog here: full screen with its bar and relabelled, and titled from
+// the language file. False when that failed and the dialog was ended.
+bool StartDialog(handset::WindowHandle dialog, int barId, const char16_t* titleKey, const char16_t* title) {
   CCallWarden& app = CCallWarden::Get();
-  return SetUpFullScreenDialog(dialog, barId, app.instance, app.table.get(), kCallWardenSection);
+  if (!SetUpFullScreenDialog(dialog, barId, app.instance, app.table.get(), kCallWardenSection)) {
+    handset::EndDialog(dialog, handset::kIdCancel);
+    return false;
+  }
+  handset::SetWindowText(dialog, app.Text(titleKey, title));
+  return true;
 }
 
 std::u16string FieldText(handset::WindowHandle dialog, int id) {
@@ -74,11 +81,7 @@ intptr_t EntryProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
   CCallWarden& app = CCallWarden::Get();
   switch (message) {
     case handset::kWmInitDialog: {
-      if (!SetUp(dialog, res::kEditBar)) {
-        handset::EndDialog(dialog, handset::kIdCancel);
-        return 1;
-      }
-      handset::SetWindowText(dialog, app.Text(u"IDS_ADTITLE", u"添加"));
+      if (!StartDialog(dialog, res::kEditBar, u"IDS_ADTITLE", u"添加")) return 1;
       PrepareEntryFields(dialog, ctl::kNumber);
       BlockEntry entry{};
       if (app.editMode == kModeEdit && app.list.GetEntry(static_cast<size_t>(app.editPosition), &entry)) {
@@ -120,11 +123,7 @@ intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t 
   CCallWarden& app = CCallWarden::Get();
   switch (message) {
     case handset::kWmInitDialog: {
-      if (!SetUp(dialog, res::kEditBar)) {
-        handset::EndDialog(dialog, handset::kIdCancel);
-        return 1;
-      }
-      handset::SetWindowText(dialog, app.Text(u"IDS_STTITLE", u"设置"));
+      if (!StartDialog(dialog, res::kEditBar, u"IDS_STTITLE", u"设置")) return 1;
       handset::WindowHandle choice = handset::GetDlgItem(dialog, ctl::kChoice);
       for (auto [key, def] : {std::pair{u"IDS_DROPLINE", u"拒绝接听"}, std::pair{u"IDS_IGNORE", u"照常应答"}}) {
         std::u16string text = app.Text(key, def);
@@ -174,11 +173,7 @@ intptr_t TypesProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
   CCallWarden& app = CCallWarden::Get();
   switch (message) {
     case handset::kWmInitDialog: {
-      if (!SetUp(dialog, res::kTypesBar)) {
-        handset::EndDialog(dialog, handset::kIdCancel);
-        return 1;
-      }
-      handset::SetWindowText(dialog, app.Text(u"IDS_DLGSELTITLE", u"选择电话类型"));
+      if (!StartDialog(dialog, res::kTypesBar, u"IDS_DLGSELTITLE", u"选择电话类型")) return 1;
       handset::WindowHandle list = MakePickList(dialog);
       handset::Rect client;
       handset::GetClientRect(list, &client);
@@ -246,11 +241,7 @@ intptr_t NumbersProc(handset::WindowHandle dialog, uint32_t message, uintptr_t w
   CCallWarden& app = CCallWarden::Get();
   switch (message) {
     case handset::kWmInitDialog: {
-      if (!SetUp(dialog, res::kNumbersBar)) {
-        handset::EndDialog(dialog, handset::kIdCancel);
-        return 1;
-      }
-      handset::SetWindowText(dialog, app.Text(u"IDS_DLGCTTITLE", u"选择电话号码"));
+      if (!StartDialog(dialog, res::kNumbersBar, u"IDS_DLGCTTITLE", u"选择电话号码")) return 1;
       handset::WindowHandle list = MakePickList(dialog);
       handset::Rect client;
       handset::GetClientRect(list, &client);
