@@ -171,10 +171,12 @@ expect_tray_icon 103
 
 # The tray menu starts the scanner; a program that is not installed gives its failure text.
 "$handset" tap tray:5000
+expect "-- menu --" "启动Tarvel杀毒"
 "$handset" tap 启动Tarvel杀毒
 expect "== Tarvel杀毒 =="
 "$handset" ps | grep -q KivCE.exe || fail "the scanner did not start"
 "$handset" tap tray:5000
+expect "-- menu --" "智能升级"
 "$handset" tap 智能升级
 expect "启动升级程序失败！"
 "$handset" key F1
