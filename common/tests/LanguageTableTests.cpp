@@ -1,6 +1,5 @@
 // Loading and lookup of the language file, including the format's traps.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,5 @@
 // The exports of KvLog.dll against real files: rewrites, damage, the lock and threads.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
