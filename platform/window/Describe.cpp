@@ -28,15 +28,6 @@ const char* KindOf(const std::u16string& className) {
   return "window";
 }
 
-JsonValue RectValue(const Rect& r) {
-  JsonValue v = JsonValue::Array();
-  v.Push(r.left);
-  v.Push(r.top);
-  v.Push(r.Width());
-  v.Push(r.Height());
-  return v;
-}
-
 JsonValue DescribeControl(WindowHandle control, const Rect& origin, WindowHandle focus) {
   auto o = Object(control);
   JsonValue c = JsonValue::Object();
@@ -67,6 +58,15 @@ JsonValue DescribeControl(WindowHandle control, const Rect& origin, WindowHandle
 }
 
 }  // namespace
+
+JsonValue RectValue(const Rect& r) {
+  JsonValue v = JsonValue::Array();
+  v.Push(r.left);
+  v.Push(r.top);
+  v.Push(r.Width());
+  v.Push(r.Height());
+  return v;
+}
 
 const char* ScreenKindName(ScreenKind kind) {
   switch (kind) {

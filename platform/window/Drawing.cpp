@@ -34,15 +34,6 @@ std::shared_ptr<ImageListObject> FindList(ImageListHandle list) {
   return it == ImageLists().end() ? nullptr : it->second;
 }
 
-JsonValue RectOf(const Rect& r) {
-  JsonValue v = JsonValue::Array();
-  v.Push(r.left);
-  v.Push(r.top);
-  v.Push(r.Width());
-  v.Push(r.Height());
-  return v;
-}
-
 DeviceContext* ContextOf(DrawSurface surface) { return reinterpret_cast<DeviceContext*>(surface); }
 
 }  // namespace
@@ -167,7 +158,7 @@ void DrawText(DrawSurface surface, std::u16string_view text, const Rect& rect, u
   context->texts.Push(std::move(t));
   JsonValue op = JsonValue::Object();
   op["text"] = text;
-  op["rect"] = RectOf(rect);
+  op["rect"] = RectValue(rect);
   op["colour"] = ColourText(context->textColour);
   if (align) op["align"] = align;
   context->ops.Push(std::move(op));
@@ -179,7 +170,7 @@ void FillRect(DrawSurface surface, const Rect& rect, uint32_t colour) {
   if (colour == GetSysColor(kColorHighlight)) context->highlighted = true;
   JsonValue op = JsonValue::Object();
   op["fill"] = ColourText(colour);
-  op["rect"] = RectOf(rect);
+  op["rect"] = RectValue(rect);
   context->ops.Push(std::move(op));
 }
 
@@ -191,7 +182,7 @@ void DrawPicture(DrawSurface surface, ModuleHandle instance, int pictureId, cons
   context->background = std::u16string(p->file);
   JsonValue op = JsonValue::Object();
   op["picture"] = p->file;
-  op["rect"] = RectOf(rect);
+  op["rect"] = RectValue(rect);
   JsonValue size = JsonValue::Array();
   size.Push(p->width);
   size.Push(p->height);
@@ -211,7 +202,7 @@ void DrawImage(DrawSurface surface, ImageListHandle list, int index, int x, int 
   if (!known) return;
   JsonValue op = JsonValue::Object();
   op["image"] = l->pictures[static_cast<size_t>(index)];
-  op["rect"] = RectOf(Rect{x, y, x + l->width, y + l->height});
+  op["rect"] = RectValue(Rect{x, y, x + l->width, y + l->height});
   context->ops.Push(std::move(op));
 }
 
@@ -224,7 +215,7 @@ void DrawFocusRect(DrawSurface surface, const Rect& rect) {
   DeviceContext* context = ContextOf(surface);
   context->focusRect = true;
   JsonValue op = JsonValue::Object();
-  op["focus"] = RectOf(rect);
+  op["focus"] = RectValue(rect);
   context->ops.Push(std::move(op));
 }
 
