@@ -28,12 +28,7 @@ bool g_backToTypes = false;
 // the language file. False when that failed and the dialog was ended.
 bool StartDialog(handset::WindowHandle dialog, int barId, const char16_t* titleKey, const char16_t* title) {
   CCallWarden& app = CCallWarden::Get();
-  if (!SetUpFullScreenDialog(dialog, barId, app.instance, app.table.get(), kCallWardenSection)) {
-    handset::EndDialog(dialog, handset::kIdCancel);
-    return false;
-  }
-  handset::SetWindowText(dialog, app.Text(titleKey, title));
-  return true;
+  return StartDialog(dialog, barId, app.instance, app.table.get(), kCallWardenSection, titleKey, title);
 }
 
 std::u16string FieldText(handset::WindowHandle dialog, int id) {

@@ -23,6 +23,16 @@ bool SetUpFullScreenDialog(handset::WindowHandle dialog, int barId, handset::Mod
   return true;
 }
 
+bool StartDialog(handset::WindowHandle dialog, int barId, handset::ModuleHandle instance, LanguageTable* table,
+                 const char16_t* section, const char16_t* titleKey, const char16_t* title) {
+  if (!SetUpFullScreenDialog(dialog, barId, instance, table, section)) {
+    handset::EndDialog(dialog, handset::kIdCancel);
+    return false;
+  }
+  handset::SetWindowText(dialog, Lookup(table, section, titleKey, title));
+  return true;
+}
+
 void PrepareEntryFields(handset::WindowHandle dialog, int numberField) {
   handset::SendMessage(handset::GetSoftKeyBar(dialog), handset::kShcmbmOverrideKey, handset::kVkTBack,
                        handset::MakeOverrideFlags(handset::kShmbofNoDefault | handset::kShmbofNotify,

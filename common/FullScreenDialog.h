@@ -9,6 +9,10 @@
 // False when the dialog cannot be made full screen or its bar cannot be created.
 bool SetUpFullScreenDialog(handset::WindowHandle dialog, int barId, handset::ModuleHandle instance,
                            LanguageTable* table, const char16_t* section);
+// The start of a program's full-screen dialog: set up as above and titled from the section's
+// text for titleKey (title when missing). False when the setup failed and the dialog was ended.
+bool StartDialog(handset::WindowHandle dialog, int barId, handset::ModuleHandle instance, LanguageTable* table,
+                 const char16_t* section, const char16_t* titleKey, const char16_t* title);
 
 // Back erases in the focused field instead of leaving the dialog; the number field takes
 // the keypad's digits.

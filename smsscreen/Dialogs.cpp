@@ -22,9 +22,11 @@ bool g_backToTypes = false;
 CheckListView g_typesList;
 CheckListView g_numbersList;
 
-bool SetUp(handset::WindowHandle dialog, int barId) {
+// The start of every dialog here: full screen with its bar and relabelled, and titled from
+// the language file. False when that failed and the dialog was ended.
+bool StartDialog(handset::WindowHandle dialog, int barId, const char16_t* titleKey, const char16_t* title) {
   CSmsWarden& app = CSmsWarden::Get();
-  return SetUpFullScreenDialog(dialog, barId, app.instance, app.table.get(), kSmsWardenSection);
+  return StartDialog(dialog, barId, app.instance, app.table.get(), kSmsWardenSection, titleKey, title);
 }
 
 std::u16string FieldText(handset::WindowHandle dialog, int id) {
@@ -71,11 +73,7 @@ intptr_t EntryProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
   CSmsWarden& app = CSmsWarden::Get();
   switch (message) {
     case handset::kWmInitDialog: {
-      if (!SetUp(dialog, res::kEditBar)) {
-        handset::EndDialog(dialog, handset::kIdCancel);
-        return 1;
-      }
-      handset::SetWindowText(dialog, app.Text(u"IDS_ADTITLE", u"Add"));
+      if (!StartDialog(dialog, res::kEditBar, u"IDS_ADTITLE", u"Add")) return 1;
       PrepareEntryFields(dialog, ctl::kNumber);
       FilterEntry entry{};
       if (app.editMode == EditorMode::kEdit && app.list.GetEntry(static_cast<size_t>(app.editPosition), &entry)) {
@@ -115,11 +113,7 @@ intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t 
   CSmsWarden& app = CSmsWarden::Get();
   switch (message) {
     case handset::kWmInitDialog: {
-      if (!SetUp(dialog, res::kEditBar)) {
-        handset::EndDialog(dialog, handset::kIdCancel);
-        return 1;
-      }
-      handset::SetWindowText(dialog, app.Text(u"IDS_STTITLE", u"Settings"));
+      if (!StartDialog(dialog, res::kEditBar, u"IDS_STTITLE", u"Settings")) return 1;
       handset::WindowHandle choice = handset::GetDlgItem(dialog, ctl::kChoice);
       // The item number is the action's value.
       for (auto [key, def] : {std::pair{u"IDS_TRANSFER", u"Send to Spam folder"}, std::pair{u"IDS_DELETE", u"Delete"},
@@ -167,11 +161,7 @@ intptr_t TypesProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
   CSmsWarden& app = CSmsWarden::Get();
   switch (message) {
     case handset::kWmInitDialog: {
-      if (!SetUp(dialog, res::kTypesBar)) {
-        handset::EndDialog(dialog, handset::kIdCancel);
-        return 1;
-      }
-      handset::SetWindowText(dialog, app.Text(u"IDS_DLGSELTITLE", u"select phone type"));
+      if (!StartDialog(dialog, res::kTypesBar, u"IDS_DLGSELTITLE", u"select phone type")) return 1;
       handset::Rect area = ClientArea(dialog);
       if (!g_typesList.Create(dialog, area, ctl::kTypesList, app.instance)) return 1;
       g_typesList.AddColumn(0, app.Text(u"IDS_LISTSEL_PHONE", u"电话"), area.Width() - 5);
@@ -239,11 +229,7 @@ intptr_t NumbersProc(handset::WindowHandle dialog, uint32_t message, uintptr_t w
   CSmsWarden& app = CSmsWarden::Get();
   switch (message) {
     case handset::kWmInitDialog: {
-      if (!SetUp(dialog, res::kNumbersBar)) {
-        handset::EndDialog(dialog, handset::kIdCancel);
-        return 1;
-      }
-      handset::SetWindowText(dialog, app.Text(u"IDS_DLGCTTITLE", u"选择电话号码"));
+      if (!StartDialog(dialog, res::kNumbersBar, u"IDS_DLGCTTITLE", u"选择电话号码")) return 1;
       handset::Rect area = ClientArea(dialog);
       if (!g_numbersList.Create(dialog, area, ctl::kNumbersList, app.instance)) return 1;
       g_numbersList.AddColumn(0, app.Text(u"IDS_LH_NAME", u"Name"), area.Width() / 2 - 5);
