@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "BlockList.h"
+#include "TempDevice.h"
 #include "TestFiles.h"
-#include "handset/Device.h"
 #include "handset/FaultInjection.h"
 #include "handset/FileStore.h"
 #include "handset/Registry.h"
@@ -22,18 +22,12 @@ using handset::testing::WriteBytes;
 
 constexpr const char16_t* kList = u"\\Storage\\windows\\Kvcfw.lst";
 
-class BlockListTest : public ::testing::Test {
+class BlockListTest : public handset::testing::DeviceTest {
  protected:
   void SetUp() override {
-    root_ = handset::testing::MakeTempDir("blocklist") / "device";
-    ASSERT_TRUE(handset::Device::Create(root_));
-    handset::Device::Use(root_);
+    DeviceTest::SetUp();
+    if (HasFatalFailure()) return;
     fs::create_directories(HostList().parent_path());
-  }
-  void TearDown() override {
-    handset::faults::Reset();
-    handset::Device::Use({});
-    handset::testing::RemoveTree(root_.parent_path());
   }
   fs::path HostList() const { return root_ / "store/Storage/windows/Kvcfw.lst"; }
   std::vector<uint8_t> FileBytes() const {
@@ -45,7 +39,6 @@ class BlockListTest : public ::testing::Test {
     ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel\\CallWarden", key), 0u);
     ASSERT_EQ(key.SetDword(name, value), 0u);
   }
-  fs::path root_;
 };
 
 // The little-endian bytes of a count and records built by hand.

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "EntryRules.h"
-#include "TestFiles.h"
-#include "handset/Device.h"
+#include "TempDevice.h"
 #include "handset/FaultInjection.h"
 #include "handset/Text.h"
 
@@ -15,20 +14,13 @@ namespace {
 
 constexpr const char16_t* kList = u"\\Storage\\windows\\Kvcfw.lst";
 
-class EntryRulesTest : public ::testing::Test {
+class EntryRulesTest : public handset::testing::DeviceTest {
  protected:
   void SetUp() override {
-    root_ = handset::testing::MakeTempDir("entryrules") / "device";
-    ASSERT_TRUE(handset::Device::Create(root_));
-    handset::Device::Use(root_);
-    std::filesystem::create_directories(root_ / "store/Storage/windows");
+    DeviceTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::filesystem::create_directories(Store() / "Storage/windows");
   }
-  void TearDown() override {
-    handset::faults::Reset();
-    handset::Device::Use({});
-    handset::testing::RemoveTree(root_.parent_path());
-  }
-  std::filesystem::path root_;
 };
 
 // "name=number" of each entry, as the saved file holds them.
