@@ -134,8 +134,8 @@ TEST_F(BlockListTest, AFailedSaveLeavesTheOldListWholeAndAnOverlongPathIsRefused
   ASSERT_TRUE(list.SaveBlackList());
   const std::vector<uint8_t> before = FileBytes();
   list.AppendEntry(MakeBlockEntry(u"b", u"222"));
-  for (auto call : {handset::faults::HostCall::FileWrite, handset::faults::HostCall::FileRename,
-                    handset::faults::HostCall::FileOpen}) {
+  for (auto call : {handset::faults::HostCall::kFileWrite, handset::faults::HostCall::kFileRename,
+                    handset::faults::HostCall::kFileOpen}) {
     handset::faults::FailAfter(call);
     EXPECT_FALSE(list.SaveBlackList());
     handset::faults::Reset();

@@ -74,7 +74,7 @@ TEST_F(EntryRulesTest, AFailedSaveKeepsAnEditOutButTellsAboutAnAdd) {
   list.LoadBlackList(kList);
   list.AppendEntry(MakeBlockEntry(u"Zhang", u"111"));
   ASSERT_TRUE(list.SaveBlackList());
-  handset::faults::FailAfter(handset::faults::HostCall::FileRename, 0, 2);
+  handset::faults::FailAfter(handset::faults::HostCall::kFileRename, 0, 2);
   EXPECT_EQ(ApplyEntry(list, 0, u"Zhao", u"333"), EntryDecision::kUnchanged);
   BlockEntry entry{};
   ASSERT_TRUE(list.GetEntry(0, &entry));

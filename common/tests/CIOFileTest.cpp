@@ -166,7 +166,7 @@ TEST_F(CIOFileTest, FailedCloseStillEmptiesTheObject) {
   CIOFile f;
   ASSERT_TRUE(f.Open(Path("c"), u"wb"));
   f.Write("data", 1, 4);
-  handset::faults::FailAfter(handset::faults::HostCall::FileClose);
+  handset::faults::FailAfter(handset::faults::HostCall::kFileClose);
   EXPECT_FALSE(f.Close());
   EXPECT_FALSE(f.IsOpen());
   EXPECT_TRUE(f.Close());

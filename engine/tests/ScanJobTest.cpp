@@ -174,7 +174,7 @@ TEST_F(ScanJobTest, ActionFollowsKillTypeAndReportsResults) {
     if (c.killType >= 0) SetSetting(u"KillType", static_cast<uint32_t>(c.killType));
     Plant("infected.bin", virusA_);
     Plant("other.bin", RandomBytes(100, 4));
-    if (c.failDelete) handset::faults::FailAfter(handset::faults::HostCall::FileDelete, 0, 100);
+    if (c.failDelete) handset::faults::FailAfter(handset::faults::HostCall::kFileDelete, 0, 100);
     ScanJob job;
     RecordingSink sink;
     ScanStats stats;
@@ -318,7 +318,7 @@ TEST_F(ScanJobTest, ObjectsThatCannotBeOpenedCountAsScannedClean) {
   job_.ScanObject(u"\\" + std::u16string(300, u'x'), ScanTarget::kFile, 0);  // too long to open
   job_.ScanObject(u"\\infected.bin", ScanTarget::kFile, 0);
   // A file that opens but can no longer be read: every sample has CRC 0.
-  handset::faults::FailAfter(handset::faults::HostCall::FileRead, 0, 1000);
+  handset::faults::FailAfter(handset::faults::HostCall::kFileRead, 0, 1000);
   job_.ScanObject(u"\\infected.bin", ScanTarget::kFile, 0);
   handset::faults::Reset();
   std::vector<Seen> seen = sink_.Snapshot();

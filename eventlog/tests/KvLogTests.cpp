@@ -146,8 +146,8 @@ TEST_F(KvLogTest, AFailedRewriteKeepsTheEntryAndTheOldFile) {
   ASSERT_EQ(LOG_Open(path_.c_str()), 1);
   ASSERT_EQ(LOG_Write("%s", "first"), 1);
   // Each open, write, close and rename of the rewrite failing in turn.
-  for (auto call : {handset::faults::HostCall::FileRename, handset::faults::HostCall::FileWrite,
-                    handset::faults::HostCall::FileOpen, handset::faults::HostCall::FileClose}) {
+  for (auto call : {handset::faults::HostCall::kFileRename, handset::faults::HostCall::kFileWrite,
+                    handset::faults::HostCall::kFileOpen, handset::faults::HostCall::kFileClose}) {
     handset::testing::FailEachCallInTurn(call, [&](uint32_t n) {
       const auto before = FileBytes();
       const int count = LOG_GetCount();

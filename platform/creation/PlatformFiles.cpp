@@ -37,7 +37,7 @@ bool InstallPlatformFiles(const std::filesystem::path& root) {
     // Copied beside and renamed over, so a running program keeps the file it mapped.
     std::filesystem::path tmp = windows / (std::string(".") + name + ".new");
     std::filesystem::copy_file(src, tmp, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec || faults::ShouldFail(faults::HostCall::FileWrite)) {
+    if (ec || faults::ShouldFail(faults::HostCall::kFileWrite)) {
       std::filesystem::remove(tmp, ec);
       return false;
     }

@@ -142,7 +142,7 @@ bool Device::SaveSettings(const DeviceSettings& s) const {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
     f << out.str();
-    if (faults::ShouldFail(faults::HostCall::FileWrite)) f.setstate(std::ios::badbit);
+    if (faults::ShouldFail(faults::HostCall::kFileWrite)) f.setstate(std::ios::badbit);
     if (!f.flush()) {
       f.close();
       std::filesystem::remove(tmp, ec);

@@ -51,14 +51,14 @@ bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data
                        mode_t mode) {
   const std::filesystem::path& target = resolved.host;
   std::filesystem::path tmp = TemporaryBeside(target);
-  if (ShouldFail(HostCall::FileOpen)) return Fail(kErrorAccessDenied);
+  if (ShouldFail(HostCall::kFileOpen)) return Fail(kErrorAccessDenied);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, filestore::NewFileMode(!resolved.root.empty()));
   if (fd < 0) return FailErrno();
   ::fchmod(fd, mode);
   bool ok = true;
   auto writeAll = [&](const char* p, size_t n) {
     while (n > 0) {
-      if (ShouldFail(HostCall::FileWrite)) return false;
+      if (ShouldFail(HostCall::kFileWrite)) return false;
       ssize_t w = ::write(fd, p, n);
       if (w < 0) {
         if (errno == EINTR) continue;
@@ -90,7 +90,7 @@ bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data
   int savedErrno = errno;
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
-  if (ok && ShouldFail(HostCall::FileRename)) {
+  if (ok && ShouldFail(HostCall::kFileRename)) {
     ok = false;
     savedErrno = EIO;
   } else if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
@@ -184,7 +184,7 @@ bool DeleteFile(std::u16string_view path) {
   if (S_ISDIR(st.st_mode)) return Fail(kErrorAccessDenied);
   // A read-only file cannot be deleted on the handset.
   if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return Fail(kErrorAccessDenied);
-  if (ShouldFail(HostCall::FileDelete)) return Fail(kErrorAccessDenied);
+  if (ShouldFail(HostCall::kFileDelete)) return Fail(kErrorAccessDenied);
   if (::unlink(r->host.c_str()) != 0) return FailErrno();
   return true;
 }
@@ -214,7 +214,7 @@ bool MoveFile(std::u16string_view from, std::u16string_view to) {
   struct stat st;
   if (lstat(a->host.c_str(), &st) != 0) return FailErrno();
   if (lstat(b->host.c_str(), &st) == 0) return Fail(kErrorAlreadyExists);
-  if (ShouldFail(HostCall::FileRename)) return Fail(kErrorAccessDenied);
+  if (ShouldFail(HostCall::kFileRename)) return Fail(kErrorAccessDenied);
   if (::rename(a->host.c_str(), b->host.c_str()) != 0) return FailErrno();
   return true;
 }

@@ -224,7 +224,7 @@ std::unique_ptr<Stream> Stream::Open(std::u16string_view path, std::u16string_vi
     SetLastError(kErrorInvalidParameter);
     return nullptr;
   }
-  if (ShouldFail(HostCall::FileOpen)) {
+  if (ShouldFail(HostCall::kFileOpen)) {
     SetLastError(kErrorAccessDenied);
     return nullptr;
   }
@@ -264,7 +264,7 @@ std::unique_ptr<Stream> Stream::Open(std::u16string_view path, std::u16string_vi
 
 size_t Stream::Read(void* buffer, size_t size, size_t count) {
   if (impl_->fd < 0 || buffer == nullptr || size == 0 || count == 0) return 0;
-  if (ShouldFail(HostCall::FileRead)) return 0;
+  if (ShouldFail(HostCall::kFileRead)) return 0;
   if (!impl_->mode.read) {
     impl_->error = true;
     return 0;
@@ -276,7 +276,7 @@ size_t Stream::Read(void* buffer, size_t size, size_t count) {
 size_t Stream::Write(const void* buffer, size_t size, size_t count) {
   if (impl_->fd < 0 || buffer == nullptr || size == 0 || count == 0) return 0;
   impl_->written = true;
-  if (ShouldFail(HostCall::FileWrite)) return 0;
+  if (ShouldFail(HostCall::kFileWrite)) return 0;
   if (!impl_->mode.write) {
     impl_->error = true;
     return 0;
@@ -340,7 +340,7 @@ int Stream::PutChar(int c) {
 bool Stream::Close() {
   Impl& s = *impl_;
   if (s.fd < 0) return true;
-  bool failInjected = s.written && ShouldFail(HostCall::FileClose);
+  bool failInjected = s.written && ShouldFail(HostCall::kFileClose);
   bool ok = s.pendingLength == 0 || s.FlushPending();
   ok = ::close(s.fd) == 0 && ok;
   s.fd = -1;
@@ -359,7 +359,7 @@ std::unique_ptr<FileMapping> Stream::Map() {
     SetLastError(kErrorInvalidParameter);
     return nullptr;
   }
-  if (ShouldFail(HostCall::FileRead)) {
+  if (ShouldFail(HostCall::kFileRead)) {
     SetLastError(kErrorReadFault);
     return nullptr;
   }

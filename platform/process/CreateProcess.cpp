@@ -195,7 +195,7 @@ std::optional<ProcessId> CreateProcess(std::u16string_view imagePath, std::u16st
   }
   std::vector<std::string> args{host->string()};
   if (!commandLine.empty()) args.push_back(Utf16ToUtf8(commandLine));
-  if (faults::ShouldFail(faults::HostCall::ProcessCreate)) {
+  if (faults::ShouldFail(faults::HostCall::kProcessCreate)) {
     SetLastError(kErrorNotEnoughMemory);
     return std::nullopt;
   }

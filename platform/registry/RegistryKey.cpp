@@ -179,7 +179,7 @@ uint32_t RegistryKey::Descend(std::u16string_view subKey, bool create, RegistryK
     bool created = false;
     if (depth < parts.size()) {
       if (!create) return kErrorFileNotFound;
-      if (faults::ShouldFail(faults::HostCall::RegistryWrite)) return kErrorWriteFault;
+      if (faults::ShouldFail(faults::HostCall::kRegistryWrite)) return kErrorWriteFault;
       SqlTransaction tx(db);
       if (tx.BeginResult() != SQLITE_OK) return RegistryDatabase::Outcome(db, create ? "CreateKey" : "OpenKey", path_, tx.BeginResult());
       // Another process may have created or deleted keys since the walk: walk again
@@ -272,7 +272,7 @@ uint32_t RegistryKey::SetValue(std::u16string_view name, uint32_t type, const vo
   auto session = RegistryDatabase::Open();
   if (uint32_t e = Usable(open_, database_, session)) return e;
   sqlite3* db = session.Db();
-  if (faults::ShouldFail(faults::HostCall::RegistryWrite)) return kErrorWriteFault;
+  if (faults::ShouldFail(faults::HostCall::kRegistryWrite)) return kErrorWriteFault;
 
   SqlTransaction tx(db);
   if (tx.BeginResult() != SQLITE_OK) return RegistryDatabase::Outcome(db, "SetValue", path_, tx.BeginResult());
@@ -297,7 +297,7 @@ uint32_t RegistryKey::DeleteValue(std::u16string_view name) const {
   auto session = RegistryDatabase::Open();
   if (uint32_t e = Usable(open_, database_, session)) return e;
   sqlite3* db = session.Db();
-  if (faults::ShouldFail(faults::HostCall::RegistryWrite)) return kErrorWriteFault;
+  if (faults::ShouldFail(faults::HostCall::kRegistryWrite)) return kErrorWriteFault;
 
   SqlTransaction tx(db);
   if (tx.BeginResult() != SQLITE_OK) return RegistryDatabase::Outcome(db, "DeleteValue", path_, tx.BeginResult());
@@ -320,7 +320,7 @@ uint32_t RegistryKey::DeleteSubKey(std::u16string_view subKey) const {
   auto session = RegistryDatabase::Open();
   if (uint32_t e = Usable(open_, database_, session)) return e;
   sqlite3* db = session.Db();
-  if (faults::ShouldFail(faults::HostCall::RegistryWrite)) return kErrorWriteFault;
+  if (faults::ShouldFail(faults::HostCall::kRegistryWrite)) return kErrorWriteFault;
 
   SqlTransaction tx(db);
   if (tx.BeginResult() != SQLITE_OK) return RegistryDatabase::Outcome(db, "DeleteSubKey", path_, tx.BeginResult());

@@ -66,10 +66,10 @@ TEST_F(FilterEntryRulesTest, LongTextsAreCutToTheirFields) {
 }
 
 TEST_F(FilterEntryRulesTest, AFailedSaveKeepsAnAddButPutsAnEditBack) {
-  handset::faults::FailAfter(handset::faults::HostCall::FileRename);
+  handset::faults::FailAfter(handset::faults::HostCall::kFileRename);
   EXPECT_EQ(ApplyFilterEntry(list_, -1, u"Wang", u"13700000000"), FilterEntryDecision::kNotSaved);
   EXPECT_EQ(list_.EntryCount(), 3u);
-  handset::faults::FailAfter(handset::faults::HostCall::FileRename);
+  handset::faults::FailAfter(handset::faults::HostCall::kFileRename);
   EXPECT_EQ(ApplyFilterEntry(list_, 0, u"Changed", u"111"), FilterEntryDecision::kNotSaved);
   FilterEntry first{};
   ASSERT_TRUE(list_.GetEntry(0, &first));

@@ -157,7 +157,7 @@ TEST_F(RunningProgramTest, ActionsOnAnInfectedRunningProgram) {
     sink_.seen.clear();
     SetSetting(u"KillType", c.killType);
     SetSetting(u"FileType", 1);  // the filter does not apply to running programs
-    if (c.failDelete) handset::faults::FailAfter(handset::faults::HostCall::FileDelete, 0, 100);
+    if (c.failDelete) handset::faults::FailAfter(handset::faults::HostCall::kFileDelete, 0, 100);
     if (c.killType == 1) {  // the program ended by the previous case runs again
       std::optional<handset::ProcessId> pid = handset::CreateProcess(kEvil, u"sleep");
       ASSERT_TRUE(pid.has_value());

@@ -230,7 +230,7 @@ TEST_F(DeviceTest, LsListsTheStoreWithAttributesAndSizes) {
 TEST_F(DeviceTest, CreateIsAtomicAndTheDeviceIsPrivate) {
   int failed = 0;
   for (uint32_t skip = 0; skip < 20; ++skip) {
-    faults::FailAfter(faults::HostCall::FileWrite, skip);
+    faults::FailAfter(faults::HostCall::kFileWrite, skip);
     bool made = Device::Create(root_);
     faults::Reset();
     if (made) break;
@@ -246,7 +246,7 @@ TEST_F(DeviceTest, CreateIsAtomicAndTheDeviceIsPrivate) {
   // A folder the user made for the device, where the create fails: no settings, no device.
   fs::path given = root_.string() + "-given";
   fs::create_directories(given);
-  faults::FailAfter(faults::HostCall::FileWrite, 0, 100);
+  faults::FailAfter(faults::HostCall::kFileWrite, 0, 100);
   EXPECT_FALSE(Device::Create(given));
   faults::Reset();
   EXPECT_FALSE(fs::exists(given / "device.conf"));

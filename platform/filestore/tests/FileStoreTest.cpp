@@ -20,8 +20,8 @@ using namespace handset;
 
 namespace {
 
-constexpr faults::HostCall kFileCalls[] = {faults::HostCall::FileOpen, faults::HostCall::FileWrite,
-                                           faults::HostCall::FileClose, faults::HostCall::FileRename};
+constexpr faults::HostCall kFileCalls[] = {faults::HostCall::kFileOpen, faults::HostCall::kFileWrite,
+                                           faults::HostCall::kFileClose, faults::HostCall::kFileRename};
 
 class FileStoreTest : public handset::testing::DeviceTest {
  protected:

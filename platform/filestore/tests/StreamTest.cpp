@@ -181,28 +181,28 @@ TEST(StreamTest, FaultHooksFailTheirCallsAndAFailedCloseIsReported) {
   Device::Use({});
   fs::path dir = handset::testing::MakeTempDir("stream-faults");
   std::u16string path = Utf8ToUtf16((dir / "f").string());
-  faults::FailAfter(faults::HostCall::FileOpen);
+  faults::FailAfter(faults::HostCall::kFileOpen);
   EXPECT_EQ(Stream::Open(path, u"wb"), nullptr);
   auto w = Stream::Open(path, u"w+b");
   ASSERT_NE(w, nullptr);
-  faults::FailAfter(faults::HostCall::FileWrite, 1);
+  faults::FailAfter(faults::HostCall::kFileWrite, 1);
   EXPECT_EQ(w->Write("ab", 1, 2), 2u);
   EXPECT_EQ(w->Write("cd", 1, 2), 0u);
   EXPECT_EQ(w->PutChar('e'), 'e');
   ASSERT_TRUE(w->Seek(0, 0));
-  faults::FailAfter(faults::HostCall::FileRead);
+  faults::FailAfter(faults::HostCall::kFileRead);
   char got[3] = {};
   EXPECT_EQ(w->Read(got, 1, 3), 0u);
   EXPECT_EQ(w->Read(got, 1, 3), 3u);
   EXPECT_EQ(std::string(got, 3), "abe");
-  faults::FailAfter(faults::HostCall::FileClose);
+  faults::FailAfter(faults::HostCall::kFileClose);
   EXPECT_FALSE(w->Close());
   EXPECT_TRUE(w->Close());  // closed once only
   faults::Reset();
   // A stream that only read closes without the close hook.
   auto r = Stream::Open(path, u"rb");
   ASSERT_NE(r, nullptr);
-  faults::FailAfter(faults::HostCall::FileClose);
+  faults::FailAfter(faults::HostCall::kFileClose);
   EXPECT_TRUE(r->Close());
   faults::Reset();
   handset::testing::RemoveTree(dir);

@@ -6,14 +6,14 @@
 namespace handset::faults {
 
 enum class HostCall : uint32_t {
-  FileOpen,
-  FileRead,
-  FileWrite,
-  FileClose,   // the close of a stream that was written (its final flush)
-  FileRename,  // the rename that completes an atomic write or copy
-  FileDelete,
-  RegistryWrite,
-  ProcessCreate,  // the host's start of a device program
+  kFileOpen,
+  kFileRead,
+  kFileWrite,
+  kFileClose,   // the close of a stream that was written (its final flush)
+  kFileRename,  // the rename that completes an atomic write or copy
+  kFileDelete,
+  kRegistryWrite,
+  kProcessCreate,  // the host's start of a device program
   kCount
 };
 

@@ -207,7 +207,7 @@ TEST_F(ProcessTest, CreationFailsCleanlyForWhatIsNoRunnableStoreProgram) {
   }
   EXPECT_FALSE(CreateProcess(u"", u"").has_value());
   // A runnable program that the host fails to start.
-  faults::FailAfter(faults::HostCall::ProcessCreate);
+  faults::FailAfter(faults::HostCall::kProcessCreate);
   SetLastError(0);
   EXPECT_FALSE(CreateProcess(kProgram, u"exit 0").has_value());
   EXPECT_EQ(GetLastError(), kErrorNotEnoughMemory);

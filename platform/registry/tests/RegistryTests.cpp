@@ -306,7 +306,7 @@ TEST_F(Registry, AFailingWriteReturnsAnErrorAndChangesNothing) {
        [&] { ASSERT_EQ(key.DeleteSubKey(u"New\\Deeper"), kErrorSuccess); ASSERT_EQ(key.DeleteSubKey(u"New"), kErrorSuccess); }},
   };
   for (const Change& c : changes) {
-    testing::FailEachCallInTurn(faults::HostCall::RegistryWrite, [&](uint32_t n) {
+    testing::FailEachCallInTurn(faults::HostCall::kRegistryWrite, [&](uint32_t n) {
       const uint32_t result = c.run();
       if (faults::InjectedFailures() == 0) {
         EXPECT_EQ(result, kErrorSuccess) << c.what;
@@ -322,7 +322,7 @@ TEST_F(Registry, AFailingWriteReturnsAnErrorAndChangesNothing) {
 
   RegistryKey probe;
   // Opening an existing key writes nothing, so it works while writes fail.
-  faults::FailAfter(faults::HostCall::RegistryWrite);
+  faults::FailAfter(faults::HostCall::kRegistryWrite);
   EXPECT_EQ(key.CreateSubKey(u"Child", probe), kErrorSuccess);
   EXPECT_EQ(key.SetDword(u"KillType", 3), kErrorWriteFault);
 }
