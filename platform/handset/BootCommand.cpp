@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "../process/RunSocket.h"
 #include "../telephony/RadioProtocol.h"
 #include "../window/ShellLink.h"
 #include "Command.h"
@@ -18,12 +19,7 @@ namespace handset::cli {
 
 namespace {
 
-bool ShellAnswers() {
-  int fd = windows::ConnectToShell();
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
+bool ShellAnswers() { return RunSocketAnswers(windows::ShellSocketPath()); }
 
 // Starts the service host and waits until it answers, so that its services are loaded
 // (their Init called) when boot returns.

@@ -1,12 +1,12 @@
 // Requests of the handset command to the device's shell.
 #include "ShellClient.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 
+#include "../process/RunSocket.h"
 #include "../window/ShellLink.h"
 #include "handset/Device.h"
 
@@ -19,22 +19,17 @@ std::optional<JsonValue> AskShellRaw(const char* command, JsonValue request, int
     return std::nullopt;
   }
   request["seq"] = 1;
-  if (!windows::SendLine(fd, request)) {
+  if (!WriteJsonLine(fd, request)) {
     ::close(fd);
     std::fprintf(stderr, "handset %s: the shell closed the connection\n", command);
     return std::nullopt;
   }
-  std::string buffer;
-  for (;;) {
-    if (auto line = windows::NextLine(buffer)) {
-      if (protocol::IsAnswer(*line)) {
-        ::close(fd);
-        return line;
-      }
-      continue;
+  JsonLineReader reader(fd, windows::kMaxLine, OtherLines::kAreSkipped);
+  while (auto line = reader.Next(timeoutSeconds * 1000)) {
+    if (protocol::IsAnswer(*line)) {
+      ::close(fd);
+      return line;
     }
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, timeoutSeconds * 1000) <= 0 || !windows::ReadLines(fd, buffer)) break;
   }
   ::close(fd);
   std::fprintf(stderr, "handset %s: the shell did not answer\n", command);

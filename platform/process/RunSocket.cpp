@@ -28,6 +28,8 @@ bool MakeAddress(const std::filesystem::path& path, sockaddr_un& address) {
   return true;
 }
 
+int Flags(SocketMode mode) { return mode == SocketMode::kNonBlocking ? SOCK_NONBLOCK : 0; }
+
 }  // namespace
 
 std::filesystem::path RunSocketPath(std::string_view name) {
@@ -53,17 +55,45 @@ int ConnectRunSocket(const std::filesystem::path& path, uint32_t* error) {
   return fd;
 }
 
-int ListenRunSocket(const std::filesystem::path& path, int backlog) {
+bool RunSocketAnswers(const std::filesystem::path& path) {
+  int fd = ConnectRunSocket(path);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+int ListenRunSocket(const std::filesystem::path& path, int backlog, SocketMode mode) {
   sockaddr_un address;
-  if (!MakeAddress(path, address)) return -1;
+  if (!MakeAddress(path, address)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   ::unlink(path.c_str());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | Flags(mode), 0);
   if (fd < 0) return -1;
+  // The socket is private before anyone can connect to it.
   mode_t old = ::umask(0077);
   int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   ::umask(old);
   if (rc != 0 || ::listen(fd, backlog) != 0) {
+    int saved = errno;
     ::close(fd);
+    errno = saved;
+    return -1;
+  }
+  ::chmod(path.c_str(), 0600);
+  return fd;
+}
+
+int AcceptRunSocket(int listener, SocketMode mode, bool* refused) {
+  if (refused != nullptr) *refused = false;
+  int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | Flags(mode));
+  if (fd < 0) return -1;
+  // The run folder is private already; a peer of another user is refused all the same.
+  if (!PeerIsThisUser(fd)) {
+    ::close(fd);
+    if (refused != nullptr) *refused = true;
+    errno = EACCES;
     return -1;
   }
   return fd;
@@ -88,16 +118,31 @@ bool WriteJsonLine(int fd, const JsonValue& message) {
   return true;
 }
 
+std::optional<JsonValue> TakeJsonObjectLine(std::string& buffer) {
+  for (;;) {
+    size_t end = buffer.find('\n');
+    if (end == std::string::npos) return std::nullopt;
+    std::optional<JsonValue> value = JsonValue::Parse(std::string_view(buffer).substr(0, end));
+    buffer.erase(0, end + 1);
+    if (value && value->IsObject()) return value;
+  }
+}
+
+bool LineTooLong(const std::string& buffer, size_t maxLine) {
+  return buffer.size() > maxLine && buffer.find('\n') == std::string::npos;
+}
+
 std::optional<JsonValue> JsonLineReader::Next(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    size_t end = buffer_.find('\n');
-    if (end != std::string::npos) {
+    if (others_ == OtherLines::kAreSkipped) {
+      if (std::optional<JsonValue> value = TakeJsonObjectLine(buffer_)) return value;
+    } else if (size_t end = buffer_.find('\n'); end != std::string::npos) {
       std::optional<JsonValue> value = JsonValue::Parse(std::string_view(buffer_).substr(0, end));
       buffer_.erase(0, end + 1);
       return value;
     }
-    if (buffer_.size() > maxLine_) return std::nullopt;
+    if (LineTooLong(buffer_, maxLine_)) return std::nullopt;
     int wait = -1;
     if (timeoutMs >= 0) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -15,11 +15,7 @@ using namespace handset;
 // A socket left by a radio that died is replaced; a radio that answers keeps its own.
 int Listen() {
   std::filesystem::path path = radio::RadioSocketPath();
-  int probe = ConnectRunSocket(path);
-  if (probe >= 0) {
-    ::close(probe);
-    return -1;
-  }
+  if (RunSocketAnswers(path)) return -1;
   return ListenRunSocket(path, 64);
 }
 

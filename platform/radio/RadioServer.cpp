@@ -55,13 +55,9 @@ void RadioServer::Run() {
 }
 
 void RadioServer::Accept() {
-  int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-  if (fd < 0) return;
   // Only programs of this user reach the radio.
-  if (!PeerIsThisUser(fd)) {
-    ::close(fd);
-    return;
-  }
+  int fd = AcceptRunSocket(listener_, SocketMode::kNonBlocking);
+  if (fd < 0) return;
   connections_[fd] = Connection{};
 }
 

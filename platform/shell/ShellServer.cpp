@@ -8,8 +8,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include <fstream>
 
 #include "../process/RunFolder.h"
+#include "../process/RunSocket.h"
 #include "handset/Device.h"
 #include "handset/Dialog.h"
 #include "handset/Process.h"
@@ -72,11 +71,9 @@ bool ShellServer::Start() {
     std::fprintf(stderr, "shell: not on a device\n");
     return false;
   }
-  socketPath_ = (*run / "shell.sock").string();
+  socketPath_ = windows::ShellSocketPath();
   urlFile_ = (*run / "screen.url").string();
-  int existing = windows::ConnectToShell();
-  if (existing >= 0) {
-    ::close(existing);
+  if (RunSocketAnswers(socketPath_)) {
     std::fprintf(stderr, "shell: a shell already runs on this device\n");
     urlFile_.clear();
     return false;
@@ -113,21 +110,11 @@ bool ShellServer::Start() {
   }
 
   // The programs' socket comes last: once it answers, the page's address is written.
-  ::unlink(socketPath_.c_str());
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socketPath_.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, socketPath_.c_str(), socketPath_.size() + 1);
-  programSocket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  // The socket is made private before anyone can connect to it.
-  mode_t old = ::umask(077);
-  bool bound = programSocket_ >= 0 && ::bind(programSocket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::umask(old);
-  if (!bound || ::listen(programSocket_, 64) != 0) {
+  programSocket_ = ListenRunSocket(socketPath_, 64, SocketMode::kNonBlocking);
+  if (programSocket_ < 0) {
     std::fprintf(stderr, "shell: cannot listen on %s: %s\n", socketPath_.c_str(), std::strerror(errno));
     return false;
   }
-  ::chmod(socketPath_.c_str(), 0600);
 
   // The task bar and the input-panel button are the shell's own windows.
   bool smartphone = EqualsNoCase(PlatformTypeText(), u"SmartPhone");
@@ -252,17 +239,13 @@ void ShellServer::FlushBeforeEnd() {
 void ShellServer::Accept(int listener, bool http) {
   // The listeners do not block: whatever a client does, the loop goes on.
   for (int round = 0; round < 64; ++round) {
-    int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    // The programs' socket takes only programs of this user; a refused one makes room for the next.
+    bool refused = false;
+    int fd = http ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)
+                  : AcceptRunSocket(listener, SocketMode::kNonBlocking, &refused);
+    if (refused) continue;
     if (fd < 0) return;
-    if (!http) {
-      // The run folder is private already; a peer of another user is refused all the same.
-      ucred peer{};
-      socklen_t length = sizeof peer;
-      if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
-        ::close(fd);
-        continue;
-      }
-    } else {
+    if (http) {
       // Connections still without a request are few and short-lived: the oldest gives way.
       size_t waiting = 0;
       Connection* oldest = nullptr;
@@ -328,7 +311,7 @@ void ShellServer::OnReadable(Connection& c) {
       break;
     }
     c.in.append(buffer, static_cast<size_t>(n));
-    if (!c.http && c.in.size() > windows::kMaxLine && c.in.find('\n') == std::string::npos) {
+    if (!c.http && LineTooLong(c.in, windows::kMaxLine)) {
       c.drop = true;
       return;
     }
@@ -338,7 +321,7 @@ void ShellServer::OnReadable(Connection& c) {
   } else {
     while (Connection* live = ById(id)) {
       if (live->drop) break;
-      auto m = windows::NextLine(live->in);
+      auto m = TakeJsonObjectLine(live->in);
       if (!m) break;
       OnMessage(*live, *m);
     }

@@ -12,6 +12,7 @@
 #pragma once
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -180,7 +181,7 @@ class ShellServer : public windows::ShellSide {
   uint64_t nextConnection_ = 1;
   int programSocket_ = -1;
   int pageSocket_ = -1;
-  std::string socketPath_;
+  std::filesystem::path socketPath_;
   std::string urlFile_;
   std::string token_;
   std::string url_;

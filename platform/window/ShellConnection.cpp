@@ -25,31 +25,6 @@
 
 namespace handset::windows {
 
-bool SendLine(int fd, const JsonValue& message) { return WriteJsonLine(fd, message); }
-
-bool ReadLines(int fd, std::string& buffer) {
-  char chunk[16384];
-  ssize_t n;
-  do {
-    n = ::recv(fd, chunk, sizeof chunk, 0);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) return false;
-  buffer.append(chunk, static_cast<size_t>(n));
-  return buffer.size() <= kMaxLine || buffer.find('\n') != std::string::npos;
-}
-
-std::optional<JsonValue> NextLine(std::string& buffer) {
-  for (;;) {
-    size_t end = buffer.find('\n');
-    if (end == std::string::npos) return std::nullopt;
-    std::string line = buffer.substr(0, end);
-    buffer.erase(0, end + 1);
-    auto v = JsonValue::Parse(line);
-    // A line that is not a JSON object is dropped; the peer's next line still counts.
-    if (v && v->IsObject()) return v;
-  }
-}
-
 std::filesystem::path ShellSocketPath() { return RunSocketPath("shell.sock"); }
 
 int ConnectToShell() { return ConnectRunSocket(ShellSocketPath()); }
@@ -127,7 +102,7 @@ class ShellConnection {
       std::lock_guard l(mutex_);
       fd = fd_;
     }
-    return fd >= 0 && SendLine(fd, message);
+    return fd >= 0 && WriteJsonLine(fd, message);
   }
 
   void Changed() { wake_.notify_all(); }
@@ -195,13 +170,13 @@ class ShellConnection {
     std::u16string module = GetModuleFileName();
     size_t slash = module.find_last_of(u"\\/");
     p::Hello hello{CurrentProcessId(), slash == std::u16string::npos ? module : module.substr(slash + 1)};
-    bool sent = SendLine(fd, protocol::Encode(hello));
+    bool sent = WriteJsonLine(fd, protocol::Encode(hello));
     for (const auto& [key, request] : standing_) {
       if (!sent) break;
       // The answers find no waiting request and are dropped.
       JsonValue again = request;
       again["seq"] = static_cast<unsigned long long>(nextSeq_++);
-      sent = SendLine(fd, again);
+      sent = WriteJsonLine(fd, again);
     }
     if (!sent) {
       ::close(fd);
@@ -216,16 +191,16 @@ class ShellConnection {
   // Reads the shell's messages. When the shell goes away the program keeps trying to
   // reach the next one; once it answers, the program shows there again.
   void ReadLoop() {
-    std::string buffer;
     for (;;) {
       int fd;
       {
         std::lock_guard lock(mutex_);
         fd = fd_;
       }
-      if (fd >= 0 && ReadLines(fd, buffer)) {
-        while (auto message = NextLine(buffer)) Handle(*message);
-        continue;
+      if (fd >= 0) {
+        // Only this loop closes the connection, so fd stays this connection's while it reads.
+        JsonLineReader reader(fd, kMaxLine, OtherLines::kAreSkipped);
+        while (auto message = reader.Next(-1)) Handle(*message);
       }
       {
         // Closed while no send is under way, so that no sender still holds its number
@@ -236,7 +211,6 @@ class ShellConnection {
           ::close(fd_);
           fd_ = -1;
         }
-        buffer.clear();
         replyArrived_.notify_all();
         wake_.notify_all();
       }

@@ -12,12 +12,8 @@
 
 namespace handset::windows {
 
-// Every message is one JSON object on one line.
-bool SendLine(int fd, const JsonValue& message);
-// Reads complete lines from fd into `buffer`; the next whole line when there is one.
-// False when the peer closed or the line grew beyond the limit.
-bool ReadLines(int fd, std::string& buffer);
-std::optional<JsonValue> NextLine(std::string& buffer);
+// Every message is one JSON object on one line (platform/process/RunSocket.h frames them);
+// a line longer than this ends the connection, one that is not a JSON object is dropped.
 constexpr size_t kMaxLine = 8 * 1024 * 1024;
 
 // The socket of the device's shell, in the device's run folder; empty outside a device.

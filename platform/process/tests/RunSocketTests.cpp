@@ -1,10 +1,13 @@
 // The run folder's sockets: listening replaces a dead one, connecting to nothing fails
 // with its error, and the line framing keeps what follows a line and refuses what it cannot read.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "../RunSocket.h"
@@ -30,7 +33,17 @@ TEST_F(RunSocketTest, AListenerReplacesALeftSocketAndOnlyThisUserGetsIn) {
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISSOCK(st.st_mode));
-  EXPECT_EQ(st.st_mode & 077, 0u);  // no one else may connect
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // no one else may connect
+  EXPECT_FALSE(RunSocketAnswers(root_ / "run" / "none.sock"));
+  EXPECT_TRUE(RunSocketAnswers(path));
+  // What the probe left waiting is taken; the listener blocks, the connection is as asked.
+  bool refused = true;
+  int probed = AcceptRunSocket(listener, SocketMode::kNonBlocking, &refused);
+  ASSERT_GE(probed, 0);
+  EXPECT_FALSE(refused);
+  EXPECT_NE(::fcntl(probed, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(::fcntl(listener, F_GETFL) & O_NONBLOCK, 0);
+  ::close(probed);
 
   int client = ConnectRunSocket(path);
   ASSERT_GE(client, 0);
@@ -42,11 +55,79 @@ TEST_F(RunSocketTest, AListenerReplacesALeftSocketAndOnlyThisUserGetsIn) {
   ::close(listener);
 
   const std::filesystem::path tooLong = root_ / std::string(120, 'n');
+  errno = 0;
   EXPECT_EQ(ListenRunSocket(tooLong, 4), -1);
+  EXPECT_EQ(errno, ENAMETOOLONG);
   EXPECT_EQ(ListenRunSocket({}, 4), -1);
   error = 0;
   EXPECT_EQ(ConnectRunSocket(tooLong, &error), -1);
   EXPECT_EQ(error, kErrorPathNotFound);
+}
+
+TEST_F(RunSocketTest, ANonBlockingListenerSaysAtOnceThatNoOneWaits) {
+  std::filesystem::path path = RunSocketPath("quiet.sock");
+  int listener = ListenRunSocket(path, 4, SocketMode::kNonBlocking);
+  ASSERT_GE(listener, 0);
+  EXPECT_NE(::fcntl(listener, F_GETFL) & O_NONBLOCK, 0);
+  bool refused = true;
+  errno = 0;
+  EXPECT_EQ(AcceptRunSocket(listener, SocketMode::kNonBlocking, &refused), -1);
+  EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+  EXPECT_FALSE(refused);  // nothing waited: the caller stops rather than trying the next
+
+  int client = ConnectRunSocket(path);
+  ASSERT_GE(client, 0);
+  int served = AcceptRunSocket(listener, SocketMode::kBlocking);
+  ASSERT_GE(served, 0);
+  EXPECT_EQ(::fcntl(served, F_GETFL) & O_NONBLOCK, 0);
+  ::close(served);
+  ::close(client);
+  ::close(listener);
+}
+
+// What a non-blocking reader hands out of its own buffer, and what it leaves there.
+TEST(JsonLineReaderTest, TakingObjectLinesDropsOtherLinesAndKeepsALineStillComing) {
+  struct Case {
+    const char* buffer;
+    std::optional<long long> taken;  // the "n" of the object taken, none when nothing is
+    const char* left;
+  };
+  const Case cases[] = {
+      {"", std::nullopt, ""},
+      {"{\"n\":1}", std::nullopt, "{\"n\":1}"},  // no line's end yet
+      {"{\"n\":1}\n{\"n\":2", 1, "{\"n\":2"},
+      {"not json\n[1,2]\n7\n{\"n\":3}\nrest", 3, "rest"},
+      {"{\"n\":\n\n", std::nullopt, ""},  // only lines that are dropped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buffer);
+    std::string buffer = c.buffer;
+    std::optional<JsonValue> taken = TakeJsonObjectLine(buffer);
+    ASSERT_EQ(taken.has_value(), c.taken.has_value());
+    if (taken) {
+      EXPECT_EQ((*taken)["n"].AsInt(), *c.taken);
+    }
+    EXPECT_EQ(buffer, c.left);
+  }
+  EXPECT_FALSE(LineTooLong(std::string(64, 'x'), 64));
+  EXPECT_TRUE(LineTooLong(std::string(65, 'x'), 64));
+  EXPECT_FALSE(LineTooLong(std::string(100, 'x') + "\n", 64));  // a whole line can still be taken
+}
+
+TEST(JsonLineReaderTest, AReaderThatSkipsOtherLinesReadsOnToTheNextObject) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  const std::string lines = "{\"n\":\n[1]\n\n{\"n\":4}\n";
+  ASSERT_EQ(::write(ends[0], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  JsonLineReader reader(ends[1], 64, OtherLines::kAreSkipped);
+  std::optional<JsonValue> line = reader.Next(1000);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ((*line)["n"].AsInt(), 4);
+  const std::string endless(200, 'x');  // an overlong line still ends the reading
+  ASSERT_EQ(::write(ends[0], endless.data(), endless.size()), static_cast<ssize_t>(endless.size()));
+  EXPECT_FALSE(reader.Next(1000).has_value());
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 TEST(JsonLineReaderTest, LinesComeOneByOneAndWhatCannotBeReadEndsTheReading) {

@@ -39,15 +39,15 @@ int ProgramMain(ModuleHandle, std::u16string_view, int) {
   services::ServiceHost host;
   host.StartRegistered();
   while (!host.Stopping()) {
-    int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    // Only programs of this user reach the host; another's connection is closed unheard.
+    bool refused = false;
+    int fd = AcceptRunSocket(listener, SocketMode::kBlocking, &refused);
     if (fd < 0) {
-      if (errno == EINTR) continue;
+      if (refused || errno == EINTR) continue;
       break;
     }
-    if (PeerIsThisUser(fd)) {
-      auto request = JsonLineReader(fd, services::kMaxServiceLine).Next(kRequestTimeoutMs);
-      if (request && request->IsObject()) WriteJsonLine(fd, host.Handle(*request));
-    }
+    auto request = JsonLineReader(fd, services::kMaxServiceLine).Next(kRequestTimeoutMs);
+    if (request && request->IsObject()) WriteJsonLine(fd, host.Handle(*request));
     ::close(fd);
   }
   ::unlink(services::HostSocketPath().c_str());

@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "../../process/RunSocket.h"
 #include "../../protocol/ShellProtocol.h"
 #include "ShellServer.h"
 #include "handset/Device.h"
@@ -62,7 +63,7 @@ class Client {
   std::optional<JsonValue> Next(std::string_view name, std::chrono::milliseconds timeout) {
     auto until = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-      while (auto m = windows::NextLine(in_)) {
+      while (auto m = TakeJsonObjectLine(in_)) {
         if (name.empty() ? protocol::IsAnswer(*m) : protocol::NameOf(*m) == name) return m;
       }
       if (!Read(until)) return std::nullopt;
