@@ -43,7 +43,7 @@ void EncodeRecord(const BlockEntry& entry, uint8_t* bytes) {
 // A registry bound: a missing value, another type or -1 counts as absent.
 int ReadBound(const char16_t* name, int fallback) {
   handset::RegistryKey key;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel\\CallWarden", key) != 0) {
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel\\CallWarden", key) != 0) {
     return fallback;
   }
   uint32_t value = 0;

@@ -107,7 +107,7 @@ intptr_t EntryProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
 uint32_t StoredSettings() {
   handset::RegistryKey key;
   uint32_t value = 0;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, kSettingsKey, key) != 0 ||
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kSettingsKey, key) != 0 ||
       key.GetDword(u"Settings", value) != 0) {
     return 0;
   }
@@ -136,7 +136,7 @@ intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t 
           auto selected = handset::SendDlgItemMessage(dialog, ctl::kChoice, handset::kLbGetCurSel, 0, 0);
           handset::RegistryKey key;
           if (selected >= 0 &&
-              handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, kSettingsKey, key) == 0) {
+              handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kSettingsKey, key) == 0) {
             key.SetDword(u"Settings", static_cast<uint32_t>(selected));
           }
           handset::EndDialog(dialog, handset::kIdOk);

@@ -8,7 +8,7 @@
 
 bool ReadScannerSetting(std::u16string_view name, uint32_t& value) {
   handset::RegistryKey key;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, kScannerSettingsKey, key) !=
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kScannerSettingsKey, key) !=
       handset::kErrorSuccess) {
     return false;
   }

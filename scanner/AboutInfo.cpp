@@ -27,7 +27,7 @@ std::optional<std::u16string> ReadText(const handset::RegistryKey& key, const ch
 AboutInfo ReadAboutInfo() {
   AboutInfo info;
   handset::RegistryKey key;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, kProductKey, key) !=
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kProductKey, key) !=
       handset::kErrorSuccess) {
     return info;
   }

@@ -14,7 +14,7 @@ bool CAppConfig::Prepare() {
     m_open = 0;
   }
   uint32_t disposition = 0;
-  if (handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, kScannerSettingsKey, m_key,
+  if (handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, kScannerSettingsKey, m_key,
                                    &disposition) != handset::kErrorSuccess) {
     return false;
   }

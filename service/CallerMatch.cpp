@@ -7,7 +7,7 @@ namespace {
 
 uint32_t ReadCompareChars() {
   handset::RegistryKey key;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel\\SmsWarden", key) != 0) {
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel\\SmsWarden", key) != 0) {
     return kDefaultCompareChars;
   }
   uint32_t value = 0;

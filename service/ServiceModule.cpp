@@ -17,7 +17,7 @@ bool ProductFolder(char16_t* buffer, size_t limit) {
   if (buffer == nullptr || limit == 0) return false;
   buffer[0] = 0;
   handset::RegistryKey key;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, kProductKey, key) != handset::kErrorSuccess)
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kProductKey, key) != handset::kErrorSuccess)
     return false;
   // The value is read into 255 bytes: a longer one, or one of another type, is not read.
   char16_t value[128] = {};
@@ -50,13 +50,13 @@ std::u16string TitleText() { return Module().title; }
 bool OptionOn(const char16_t* name) {
   handset::RegistryKey key;
   uint32_t value = 0;
-  return handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, kProductKey, key) == handset::kErrorSuccess &&
+  return handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kProductKey, key) == handset::kErrorSuccess &&
          key.GetDword(name, value) == handset::kErrorSuccess && value == 1;
 }
 
 bool WriteOption(const char16_t* name, uint32_t value) {
   handset::RegistryKey key;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, kProductKey, key) != handset::kErrorSuccess)
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kProductKey, key) != handset::kErrorSuccess)
     return false;
   return key.SetDword(name, value) == handset::kErrorSuccess;
 }

@@ -13,7 +13,7 @@ namespace {
 bool RealTimeMonitorEnabled() {
   handset::RegistryKey key;
   uint32_t value = 0;
-  return handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, kProductKey, key) == handset::kErrorSuccess &&
+  return handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kProductKey, key) == handset::kErrorSuccess &&
          key.GetDword(u"RealTimeMon", value) == handset::kErrorSuccess && value == 1;
 }
 

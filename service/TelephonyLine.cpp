@@ -21,7 +21,7 @@ constexpr size_t kMaxCallerChars = 63;
 // "Settings" absent or 0: listed callers are rejected; anything else screens nothing.
 bool ScreeningOn() {
   handset::RegistryKey key;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel\\CallWarden", key) != 0) {
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel\\CallWarden", key) != 0) {
     return true;
   }
   uint32_t value = 0;

@@ -68,7 +68,7 @@ int SmsTrapPlatformType() { return g_platformType; }
 uint32_t ReadFilterAction() {
   RegistryKey key;
   uint32_t disposition = 0;
-  if (RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\Tarvel\\SmsWarden", key, &disposition) != 0)
+  if (RegistryKey::Create(RegistryRoot::kCurrentUser, u"Software\\Tarvel\\SmsWarden", key, &disposition) != 0)
     return kActMoveToSpam;
   if (disposition == kRegCreatedNewKey) {
     key.SetDword(u"Act", kActMoveToSpam);

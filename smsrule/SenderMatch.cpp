@@ -9,7 +9,7 @@ constexpr int kDefaultCompareChars = 8;
 
 int ReadCompareChars() {
   handset::RegistryKey key;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel\\SmsWarden", key) != 0)
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel\\SmsWarden", key) != 0)
     return kDefaultCompareChars;
   uint32_t value = 0;
   if (key.GetDword(u"CompareChars", value) != 0) return kDefaultCompareChars;

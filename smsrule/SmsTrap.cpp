@@ -31,20 +31,20 @@ HANDSET_COMPONENT_EXPORT com::HResult DllCanUnloadNow() {
 
 HANDSET_COMPONENT_EXPORT com::HResult DllRegisterServer() {
   RegistryKey classKey, serverKey, rulesKey;
-  if (RegistryKey::Create(RegistryRoot::ClassesRoot, kClassKey, classKey) != 0) return com::kEFail;
+  if (RegistryKey::Create(RegistryRoot::kClassesRoot, kClassKey, classKey) != 0) return com::kEFail;
   if (classKey.CreateSubKey(u"InprocServer32", serverKey) != 0) return com::kEFail;
   if (serverKey.SetString(u"", kServerFile) != 0) return com::kEFail;
   serverKey.Close();
   classKey.Close();
-  if (RegistryKey::Create(RegistryRoot::LocalMachine, kRulesKey, rulesKey) != 0) return com::kEFail;
+  if (RegistryKey::Create(RegistryRoot::kLocalMachine, kRulesKey, rulesKey) != 0) return com::kEFail;
   if (rulesKey.SetDword(kClsidMailRuleClientText, 1) != 0) return com::kEFail;
   return com::kSOk;
 }
 
 HANDSET_COMPONENT_EXPORT com::HResult DllUnregisterServer() {
-  DeleteRegistryKey(RegistryRoot::ClassesRoot, kClassKey);
+  DeleteRegistryKey(RegistryRoot::kClassesRoot, kClassKey);
   RegistryKey rulesKey;
-  if (RegistryKey::Create(RegistryRoot::LocalMachine, kRulesKey, rulesKey) != 0) return com::kEFail;
+  if (RegistryKey::Create(RegistryRoot::kLocalMachine, kRulesKey, rulesKey) != 0) return com::kEFail;
   rulesKey.DeleteValue(kClsidMailRuleClientText);
   return com::kSOk;
 }

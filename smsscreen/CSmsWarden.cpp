@@ -44,7 +44,7 @@ void CSmsWarden::PrepareSpamFolderAndSettings() {
     return;
   }
   uint32_t disposition = 0;
-  if (handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, kSmsSettingsKey, settings.key, &disposition) ==
+  if (handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, kSmsSettingsKey, settings.key, &disposition) ==
           0 &&
       disposition == handset::kRegCreatedNewKey) {
     settings.key.SetDword(u"Act", 0);

@@ -234,7 +234,7 @@ void RunWorker(DownloadWorker& worker) {
 std::u16string FallbackProxy() {
   handset::RegistryKey key;
   std::u16string proxy;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, kUpgradeSettingsKey, key) == handset::kErrorSuccess &&
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kUpgradeSettingsKey, key) == handset::kErrorSuccess &&
       key.GetString(u"FallbackProxy", proxy) == handset::kErrorSuccess && !proxy.empty()) {
     return proxy;
   }
@@ -244,7 +244,7 @@ std::u16string FallbackProxy() {
 uint32_t ReceiveTimeout() {
   handset::RegistryKey key;
   uint32_t timeout = 0;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, kUpgradeSettingsKey, key) == handset::kErrorSuccess &&
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kUpgradeSettingsKey, key) == handset::kErrorSuccess &&
       key.GetDword(u"Timeout", timeout) == handset::kErrorSuccess && timeout > 0) {
     return timeout;
   }

@@ -35,7 +35,7 @@ int Kvpack(const std::string& args) {
 std::u16string Value(const char16_t* name) {
   handset::RegistryKey key;
   std::u16string text;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel", key) != 0) return u"-";
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel", key) != 0) return u"-";
   if (key.GetString(name, text) != 0) return u"-";
   return text;
 }
@@ -55,10 +55,10 @@ class ApplierTest : public ::testing::Test {
 
     ASSERT_EQ(Kvpack("keygen " + (dir_ / "keys").string()), 0);
     handset::RegistryKey key;
-    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::LocalMachine, u"SOFTWARE\\Tarvel", key), 0u);
+    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::kLocalMachine, u"SOFTWARE\\Tarvel", key), 0u);
     std::string pub = ReadWhole(dir_ / "keys/update.pub");
     ASSERT_EQ(key.SetString(u"UpdateKey", handset::Utf8ToUtf16(pub.substr(0, 64))), 0u);
-    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel", key), 0u);
+    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel", key), 0u);
     ASSERT_EQ(key.SetString(u"Version", u"1.0"), 0u);
 
     // Installed: version 1.0 with the old a.dat and b.dat. The set: 2.0 with new ones.
@@ -145,7 +145,7 @@ TEST_F(ApplierTest, RefusesWhatItMustNotApply) {
       {"the installed version again", u"inner", [&] { BuildSet("1.0"); }},
       {"an older version", u"inner", [&] { BuildSet("0.5"); }},
       {"no trusted key", u"inner",
-       [&] { handset::DeleteRegistryKey(handset::RegistryRoot::LocalMachine, u"SOFTWARE\\Tarvel"); }},
+       [&] { handset::DeleteRegistryKey(handset::RegistryRoot::kLocalMachine, u"SOFTWARE\\Tarvel"); }},
       // a.dat is replaced first; b.dat cannot be: a.dat must be put back.
       {"a file that cannot be replaced", u"inner",
        [&] { ASSERT_TRUE(handset::SetFileAttributes(std::u16string(kProduct) + u"b.dat", handset::kAttrReadOnly)); }},
@@ -172,7 +172,7 @@ TEST_F(ApplierTest, SwapitDoesNotStartWithoutItsLibrary) {
 }
 
 TEST_F(ApplierTest, WithoutTheProductKeyFilesAreReplacedAndNoValuesWritten) {
-  handset::DeleteRegistryKey(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel");
+  handset::DeleteRegistryKey(handset::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel");
   Swapit(u"inner");
   EXPECT_EQ(ReadWhole(product_ / "a.dat"), "new a");
   EXPECT_EQ(Value(u"Version"), u"-");

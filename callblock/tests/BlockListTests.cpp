@@ -36,7 +36,7 @@ class BlockListTest : public handset::testing::DeviceTest {
   }
   void SetBound(const char16_t* name, uint32_t value) {
     handset::RegistryKey key;
-    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel\\CallWarden", key), 0u);
+    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel\\CallWarden", key), 0u);
     ASSERT_EQ(key.SetDword(name, value), 0u);
   }
 };
@@ -187,7 +187,7 @@ TEST_F(BlockListTest, NumbersAreExactWildcardsWithinTheRegistryBoundsOrInvalid) 
   SetBound(u"iMinCount", 0xFFFFFFFFu);
   EXPECT_EQ(ValidateNumber(u"1*"), kNumberInvalid);
   handset::RegistryKey key;
-  ASSERT_EQ(handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel\\CallWarden", key), 0u);
+  ASSERT_EQ(handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel\\CallWarden", key), 0u);
   ASSERT_EQ(key.SetString(u"iMaxCount", u"9"), 0u);
   EXPECT_EQ(ValidateNumber(u"1234567*"), kNumberInvalid);
   EXPECT_EQ(ValidateNumber(u"123456*"), kNumberWildcard);

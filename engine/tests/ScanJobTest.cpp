@@ -73,7 +73,7 @@ class ScanJobTest : public handset::testing::DeviceTest {
   void Plant(const std::string& rel, const std::vector<uint8_t>& bytes) { WriteBytes(Store() / rel, bytes); }
   void SetSetting(const char16_t* name, uint32_t value) {
     handset::RegistryKey key;
-    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, u"Software\\Tarvel\\KivCE", key), 0u);
+    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, u"Software\\Tarvel\\KivCE", key), 0u);
     ASSERT_EQ(key.SetDword(name, value), 0u);
   }
   static void DrainMessages() { handset::testing::DrainMessages(); }
@@ -170,7 +170,7 @@ TEST_F(ScanJobTest, ActionFollowsKillTypeAndReportsResults) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    handset::DeleteRegistryKey(handset::RegistryRoot::CurrentUser, u"Software\\Tarvel\\KivCE");
+    handset::DeleteRegistryKey(handset::RegistryRoot::kCurrentUser, u"Software\\Tarvel\\KivCE");
     if (c.killType >= 0) SetSetting(u"KillType", static_cast<uint32_t>(c.killType));
     Plant("infected.bin", virusA_);
     Plant("other.bin", RandomBytes(100, 4));

@@ -302,7 +302,7 @@ int List(const std::vector<std::string>& args) {
   }
   if (positional.size() > 1) return Usage("list takes [-r] [KEY]");
   if (positional.empty()) {
-    for (RegistryRoot root : {RegistryRoot::ClassesRoot, RegistryRoot::CurrentUser, RegistryRoot::LocalMachine}) {
+    for (RegistryRoot root : {RegistryRoot::kClassesRoot, RegistryRoot::kCurrentUser, RegistryRoot::kLocalMachine}) {
       RegistryKey key;
       if (RegistryKey::Open(root, u"", key) != kErrorSuccess) {
         std::fprintf(stderr, "handset reg: the registry cannot be opened\n");

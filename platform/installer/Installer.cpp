@@ -29,7 +29,7 @@ std::string T(std::u16string_view text) { return TerminalText(text); }
 
 // A registry entry of the manifest.
 struct RegEntry {
-  RegistryRoot root = RegistryRoot::CurrentUser;
+  RegistryRoot root = RegistryRoot::kCurrentUser;
   std::u16string key;    // below the root
   std::u16string value;  // the value's name
   bool isDword = false;
@@ -207,7 +207,7 @@ struct Installed {
 };
 std::optional<Installed> ReadInstalled(std::u16string_view name) {
   RegistryKey key;
-  if (RegistryKey::Open(RegistryRoot::LocalMachine, std::u16string(kAppsKey) + std::u16string(name), key) != 0)
+  if (RegistryKey::Open(RegistryRoot::kLocalMachine, std::u16string(kAppsKey) + std::u16string(name), key) != 0)
     return std::nullopt;
   Installed i;
   std::u16string record;
@@ -458,7 +458,7 @@ int Install(const fs::path& packageDir, FILE* out, FILE* err) {
                  answer == setup::kInstallExitDone ? "done" : "undo");
     if (answer != setup::kInstallExitDone) {
       RemoveRecorded(record, out, err);
-      if (earlier) DeleteRegistryKey(RegistryRoot::LocalMachine, std::u16string(kAppsKey) + m.name);
+      if (earlier) DeleteRegistryKey(RegistryRoot::kLocalMachine, std::u16string(kAppsKey) + m.name);
       dropStaged();
       std::fprintf(err, "handset install: the setup library undid the installation\n");
       return kCancelled;
@@ -479,7 +479,7 @@ int Install(const fs::path& packageDir, FILE* out, FILE* err) {
     }
   }
   RegistryKey app;
-  uint32_t result = RegistryKey::Create(RegistryRoot::LocalMachine, std::u16string(kAppsKey) + m.name, app);
+  uint32_t result = RegistryKey::Create(RegistryRoot::kLocalMachine, std::u16string(kAppsKey) + m.name, app);
   if (result == 0) result = app.SetString(u"InstallDir", m.installDir);
   if (result == 0) result = app.SetString(u"Setup", keptSetup);
   if (result == 0) result = app.SetString(u"Record", Utf8ToUtf16(RecordText(record)));
@@ -527,7 +527,7 @@ int Uninstall(const std::string& nameText, FILE* out, FILE* err) {
     RemoveDirectory(Parent(installed->setup));
     RemoveDirectory(std::u16string(kAppMgrFolder));  // when no other package keeps a library there
   }
-  DeleteRegistryKey(RegistryRoot::LocalMachine, std::u16string(kAppsKey) + name);
+  DeleteRegistryKey(RegistryRoot::kLocalMachine, std::u16string(kAppsKey) + name);
   if (failed != 0) std::fprintf(out, "failed: %d item(s), each reported above\n", failed);
   std::fprintf(out, "uninstalled: %s\n", T(name).c_str());
   return failed == 0 ? kDone : kFailed;

@@ -65,7 +65,7 @@ HResult CreateRegisteredInstance(const Guid& clsid, const Guid& iid, void** out,
   if (out == nullptr) return kEPointer;
   *out = nullptr;
   RegistryKey server;
-  if (RegistryKey::Open(RegistryRoot::ClassesRoot, u"CLSID\\" + GuidText(clsid) + u"\\InprocServer32", server) != 0)
+  if (RegistryKey::Open(RegistryRoot::kClassesRoot, u"CLSID\\" + GuidText(clsid) + u"\\InprocServer32", server) != 0)
     return kRegdbEClassNotReg;
   std::u16string file;
   if (server.GetString(u"", file) != 0 || file.empty()) return kRegdbEClassNotReg;

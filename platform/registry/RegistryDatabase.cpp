@@ -168,9 +168,9 @@ bool RegistryDatabase::Initialize(const std::filesystem::path& file) {
 
 int64_t RegistryDatabase::RootId(uint32_t root) {
   switch (static_cast<RegistryRoot>(root)) {
-    case RegistryRoot::ClassesRoot: return 1;
-    case RegistryRoot::CurrentUser: return 2;
-    case RegistryRoot::LocalMachine: return 3;
+    case RegistryRoot::kClassesRoot: return 1;
+    case RegistryRoot::kCurrentUser: return 2;
+    case RegistryRoot::kLocalMachine: return 3;
   }
   return 0;
 }

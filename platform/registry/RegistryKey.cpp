@@ -452,9 +452,9 @@ bool ParseRegistryRoot(std::u16string_view text, RegistryRoot& root) {
     RegistryRoot root;
   };
   static const Name kNames[] = {
-      {u"HKEY_CLASSES_ROOT", u"HKCR", RegistryRoot::ClassesRoot},
-      {u"HKEY_CURRENT_USER", u"HKCU", RegistryRoot::CurrentUser},
-      {u"HKEY_LOCAL_MACHINE", u"HKLM", RegistryRoot::LocalMachine},
+      {u"HKEY_CLASSES_ROOT", u"HKCR", RegistryRoot::kClassesRoot},
+      {u"HKEY_CURRENT_USER", u"HKCU", RegistryRoot::kCurrentUser},
+      {u"HKEY_LOCAL_MACHINE", u"HKLM", RegistryRoot::kLocalMachine},
   };
   for (const Name& n : kNames) {
     if (EqualsNoCase(text, n.longName) || EqualsNoCase(text, n.shortName)) {
@@ -467,9 +467,9 @@ bool ParseRegistryRoot(std::u16string_view text, RegistryRoot& root) {
 
 std::u16string RegistryRootName(RegistryRoot root) {
   switch (root) {
-    case RegistryRoot::ClassesRoot: return u"HKEY_CLASSES_ROOT";
-    case RegistryRoot::CurrentUser: return u"HKEY_CURRENT_USER";
-    case RegistryRoot::LocalMachine: return u"HKEY_LOCAL_MACHINE";
+    case RegistryRoot::kClassesRoot: return u"HKEY_CLASSES_ROOT";
+    case RegistryRoot::kCurrentUser: return u"HKEY_CURRENT_USER";
+    case RegistryRoot::kLocalMachine: return u"HKEY_LOCAL_MACHINE";
   }
   return u"";
 }

@@ -18,7 +18,7 @@ class SettingsTest : public DeviceTest {
  protected:
   handset::RegistryKey ScannerKey() {
     handset::RegistryKey key;
-    EXPECT_EQ(handset::RegistryKey::Open(handset::RegistryRoot::CurrentUser, u"Software\\Tarvel\\KivCE", key), 0u);
+    EXPECT_EQ(handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, u"Software\\Tarvel\\KivCE", key), 0u);
     return key;
   }
 };
@@ -118,7 +118,7 @@ class AboutTest : public DeviceTest {
  protected:
   handset::RegistryKey ProductKey() {
     handset::RegistryKey key;
-    EXPECT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, kProductKey, key), 0u);
+    EXPECT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, kProductKey, key), 0u);
     return key;
   }
 };

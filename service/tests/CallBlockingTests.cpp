@@ -119,7 +119,7 @@ class CallBlockingTest : public ::testing::Test {
   }
   void SetDword(const char16_t* key, const char16_t* name, uint32_t value) {
     h::RegistryKey k;
-    ASSERT_EQ(h::RegistryKey::Create(h::RegistryRoot::CurrentUser, key, k), 0u);
+    ASSERT_EQ(h::RegistryKey::Create(h::RegistryRoot::kCurrentUser, key, k), 0u);
     ASSERT_EQ(k.SetDword(name, value), 0u);
   }
   // Rings and serves this thread's messages (the line's callbacks) until the call ended:

@@ -50,7 +50,7 @@ std::u16string U16(const fs::path& p) { return h::Utf8ToUtf16(p.string()); }
 
 void SetDword(const char16_t* key, const char16_t* name, uint32_t value) {
   h::RegistryKey k;
-  ASSERT_EQ(h::RegistryKey::Create(h::RegistryRoot::CurrentUser, key, k), h::kErrorSuccess);
+  ASSERT_EQ(h::RegistryKey::Create(h::RegistryRoot::kCurrentUser, key, k), h::kErrorSuccess);
   k.SetDword(name, value);
 }
 
@@ -66,9 +66,9 @@ class ServiceTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(db.AddSample("Test.Virus.A", kVirus, &error)) << error;
     ASSERT_TRUE(db.Write(product_, &error)) << error;
-    h::DeleteRegistryKey(h::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel");
+    h::DeleteRegistryKey(h::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel");
     h::RegistryKey key;
-    ASSERT_EQ(h::RegistryKey::Create(h::RegistryRoot::CurrentUser, kProductKey, key), h::kErrorSuccess);
+    ASSERT_EQ(h::RegistryKey::Create(h::RegistryRoot::kCurrentUser, kProductKey, key), h::kErrorSuccess);
     key.SetString(u"InstallDir", U16(root_));
     key.SetDword(kRealTimeScanOption, 1);
     key.SetDword(kCardScanOption, 1);
@@ -81,7 +81,7 @@ class ServiceTest : public ::testing::Test {
     h::EnsureMessageQueue();
   }
   void TearDown() override {
-    h::DeleteRegistryKey(h::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel");
+    h::DeleteRegistryKey(h::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel");
     Module().language.reset();
     RemoveTree(root_);
   }
@@ -133,7 +133,7 @@ TEST_F(ServiceTest, ProductFolderIsInstallDirWithSentrixOrNothing) {
   };
   for (const Case& c : cases) {
     h::RegistryKey key;
-    ASSERT_EQ(h::RegistryKey::Create(h::RegistryRoot::CurrentUser, kProductKey, key), h::kErrorSuccess);
+    ASSERT_EQ(h::RegistryKey::Create(h::RegistryRoot::kCurrentUser, kProductKey, key), h::kErrorSuccess);
     key.DeleteValue(u"InstallDir");
     if (c.setString) key.SetString(u"InstallDir", c.value);
     if (c.dword) key.SetDword(u"InstallDir", 7);
@@ -141,7 +141,7 @@ TEST_F(ServiceTest, ProductFolderIsInstallDirWithSentrixOrNothing) {
     EXPECT_EQ(ProductFolder(folder), c.read) << c.what;
     EXPECT_EQ(folder, c.folder) << c.what;
   }
-  h::DeleteRegistryKey(h::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel");
+  h::DeleteRegistryKey(h::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel");
   std::u16string folder = u"stale";
   EXPECT_FALSE(ProductFolder(folder));
   EXPECT_EQ(folder, u"");
@@ -247,14 +247,14 @@ TEST_F(ServiceTest, AScanWithoutDatabasesScansNothing) {
   EXPECT_FALSE(ScanOneFile(U16(file).c_str()));
   EXPECT_TRUE(fs::exists(file));
   h::RegistryKey key;
-  ASSERT_EQ(h::RegistryKey::Open(h::RegistryRoot::CurrentUser, kProductKey, key), h::kErrorSuccess);
+  ASSERT_EQ(h::RegistryKey::Open(h::RegistryRoot::kCurrentUser, kProductKey, key), h::kErrorSuccess);
   key.DeleteValue(u"InstallDir");
   EXPECT_FALSE(ScanOneFile(U16(file).c_str()));
   EXPECT_TRUE(fs::exists(file));
 }
 
 TEST_F(ServiceTest, ContextsFollowTheScannerSettingsAndKeepTheirValuesWhenTheyAreMissing) {
-  h::DeleteRegistryKey(h::RegistryRoot::CurrentUser, u"Software\\Tarvel\\KivCE");
+  h::DeleteRegistryKey(h::RegistryRoot::kCurrentUser, u"Software\\Tarvel\\KivCE");
   ScanContext monitor, card;
   ReadMonitorContext(monitor);
   ReadCardContext(card);
@@ -275,7 +275,7 @@ TEST_F(ServiceTest, ContextsFollowTheScannerSettingsAndKeepTheirValuesWhenTheyAr
   EXPECT_EQ(card.executablesOnly.load(), 1);
   // A value of another type keeps the previous one.
   h::RegistryKey key;
-  ASSERT_EQ(h::RegistryKey::Open(h::RegistryRoot::CurrentUser, u"Software\\Tarvel\\KivCE", key), h::kErrorSuccess);
+  ASSERT_EQ(h::RegistryKey::Open(h::RegistryRoot::kCurrentUser, u"Software\\Tarvel\\KivCE", key), h::kErrorSuccess);
   key.SetString(u"FileType", u"0");
   key.SetString(u"KillType", u"1");
   ReadCardContext(card);

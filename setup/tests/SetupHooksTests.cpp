@@ -57,7 +57,7 @@ class SetupHooksTest : public handset::testing::DeviceTest {
   static std::vector<uint8_t> InstallDirBytes(uint32_t& type) {
     RegistryKey key;
     std::vector<uint8_t> data;
-    if (RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Tarvel", key) != 0) return data;
+    if (RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\Tarvel", key) != 0) return data;
     uint32_t size = 0;
     if (key.QueryValue(u"InstallDir", &type, nullptr, &size) != kErrorSuccess) return data;
     data.resize(size);
@@ -66,7 +66,7 @@ class SetupHooksTest : public handset::testing::DeviceTest {
   }
   static void SetInstallDir(std::u16string_view folder) {
     RegistryKey key;
-    ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\Tarvel", key), 0u);
+    ASSERT_EQ(RegistryKey::Create(RegistryRoot::kCurrentUser, u"Software\\Tarvel", key), 0u);
     key.SetString(u"InstallDir", folder);
   }
   // A product tree below \X: nested folders, a read-only file, a hidden one.
@@ -134,7 +134,7 @@ TEST_F(SetupHooksTest, UninstallExitRemovesOnlyAFolderOfTheProduct) {
   };
   for (const Case& c : cases) {
     MakeTree(c.top);
-    DeleteRegistryKey(RegistryRoot::CurrentUser, u"Software\\Tarvel");
+    DeleteRegistryKey(RegistryRoot::kCurrentUser, u"Software\\Tarvel");
     if (!c.installDir.empty()) SetInstallDir(c.installDir);
     EXPECT_EQ(Uninstall_Exit(), 0);
     EXPECT_EQ(fs::exists(Store() / c.top), !c.removed) << c.top;

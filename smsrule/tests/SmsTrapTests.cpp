@@ -32,7 +32,7 @@ FilterList ListOf(std::initializer_list<const char16_t*> numbers) {
 
 void SetDword(const char16_t* key, const char16_t* value, uint32_t data) {
   RegistryKey k;
-  ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, key, k), 0u);
+  ASSERT_EQ(RegistryKey::Create(RegistryRoot::kCurrentUser, key, k), 0u);
   ASSERT_EQ(k.SetDword(value, data), 0u);
 }
 
@@ -94,7 +94,7 @@ TEST_F(SmsTrapTest, CompareCharsAndActReadTheirDefaults) {
   // The first read of "Act" makes the key with 0.
   EXPECT_EQ(ReadFilterAction(), kActMoveToSpam);
   RegistryKey key;
-  ASSERT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Tarvel\\SmsWarden", key), 0u);
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\Tarvel\\SmsWarden", key), 0u);
   uint32_t act = 9;
   EXPECT_EQ(key.GetDword(u"Act", act), 0u);
   EXPECT_EQ(act, 0u);
@@ -149,13 +149,13 @@ TEST_F(SmsTrapTest, ExportsAnswerOnlyTheirClassAndInterfaces) {
 TEST_F(SmsTrapTest, RegistrationWritesTheServerAndTheRuleAndUnregistrationTakesThem) {
   RegisterSmsTrap();
   RegistryKey server, rules;
-  ASSERT_EQ(RegistryKey::Open(RegistryRoot::ClassesRoot,
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::kClassesRoot,
                               u"CLSID\\{7C3A0F52-9D1E-4b68-A2F7-03C5E8B4D61F}\\InprocServer32", server),
             0u);
   std::u16string file;
   ASSERT_EQ(server.GetString(u"", file), 0u);
   EXPECT_EQ(file, u"SmsTrap.dll");
-  ASSERT_EQ(RegistryKey::Open(RegistryRoot::LocalMachine, u"Software\\Microsoft\\Inbox\\Svc\\SMS\\Rules", rules), 0u);
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::kLocalMachine, u"Software\\Microsoft\\Inbox\\Svc\\SMS\\Rules", rules), 0u);
   uint32_t value = 0;
   ASSERT_EQ(rules.GetDword(u"{7C3A0F52-9D1E-4b68-A2F7-03C5E8B4D61F}", value), 0u);
   EXPECT_EQ(value, 1u);
@@ -163,7 +163,7 @@ TEST_F(SmsTrapTest, RegistrationWritesTheServerAndTheRuleAndUnregistrationTakesT
   std::unique_ptr<Library> trap = Library::Load(u"\\Windows\\SmsTrap.dll");
   ASSERT_EQ(trap->Export<com::DllRegisterServerFunction>("DllUnregisterServer")(), com::kSOk);
   RegistryKey gone;
-  EXPECT_NE(RegistryKey::Open(RegistryRoot::ClassesRoot, u"CLSID\\{7C3A0F52-9D1E-4b68-A2F7-03C5E8B4D61F}", gone), 0u);
+  EXPECT_NE(RegistryKey::Open(RegistryRoot::kClassesRoot, u"CLSID\\{7C3A0F52-9D1E-4b68-A2F7-03C5E8B4D61F}", gone), 0u);
   EXPECT_NE(rules.GetDword(u"{7C3A0F52-9D1E-4b68-A2F7-03C5E8B4D61F}", value), 0u);
 }
 

@@ -38,7 +38,7 @@ class StartTest : public DeviceTest {
   static std::optional<uint32_t> Act() {
     RegistryKey key;
     uint32_t act = 0;
-    if (RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Tarvel\\SmsWarden", key) != 0 ||
+    if (RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\Tarvel\\SmsWarden", key) != 0 ||
         key.GetDword(u"Act", act) != 0)
       return std::nullopt;
     return act;
@@ -69,7 +69,7 @@ TEST_F(StartTest, AStoreThatDoesNotOpenTouchesNeitherTheFolderNorTheKey) {
   EXPECT_FALSE(app.settings.key.IsOpen());
   EXPECT_FALSE(Act().has_value());
   RegistryKey key;
-  EXPECT_NE(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Tarvel\\SmsWarden", key), 0u);
+  EXPECT_NE(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\Tarvel\\SmsWarden", key), 0u);
 }
 
 }  // namespace

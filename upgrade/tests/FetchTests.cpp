@@ -60,7 +60,7 @@ TEST(Fetch, TheModeAndTheHandsetKindChooseTheWay) {
   LoopbackServer fallback([](const std::string&) { return LoopbackServer::Ok("fallback"); });
   LoopbackServer origin([](const std::string&) { return LoopbackServer::Ok("origin"); });
   handset::RegistryKey key;
-  ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, kUpgradeSettingsKey, key), 0u);
+  ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, kUpgradeSettingsKey, key), 0u);
   ASSERT_EQ(key.SetString(u"FallbackProxy", handset::Utf8ToUtf16("127.0.0.1:" + std::to_string(fallback.Port()))), 0u);
   struct Case {
     const char* name;
@@ -106,7 +106,7 @@ TEST(Fetch, TheModeAndTheHandsetKindChooseTheWay) {
   item.name = u"a.dat";
   EXPECT_EQ(Fetch(worker, u"http://127.0.0.1:99999/a.dat", handset::Utf8ToUtf16((dir / "a.dat").string()), item), -1);
   EXPECT_FALSE(std::filesystem::exists(dir / "a.dat"));
-  handset::DeleteRegistryKey(handset::RegistryRoot::CurrentUser, kUpgradeSettingsKey);
+  handset::DeleteRegistryKey(handset::RegistryRoot::kCurrentUser, kUpgradeSettingsKey);
   handset::testing::RemoveTree(dir);
 }
 

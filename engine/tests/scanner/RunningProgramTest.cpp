@@ -108,7 +108,7 @@ class RunningProgramTest : public handset::testing::DeviceTest {
   }
   void SetSetting(const char16_t* name, uint32_t value) {
     handset::RegistryKey key;
-    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, u"Software\\Tarvel\\KivCE", key), 0u);
+    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, u"Software\\Tarvel\\KivCE", key), 0u);
     ASSERT_EQ(key.SetDword(name, value), 0u);
   }
   bool WaitForFinish() {

@@ -71,14 +71,14 @@ TEST_F(DeviceTest, CreatingAgainKeepsSettingsAndRegistry) {
   ASSERT_TRUE(Device::Create(root_, pocket));
   Device::Use(root_);
   RegistryKey key;
-  ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\Tarvel", key), kErrorSuccess);
+  ASSERT_EQ(RegistryKey::Create(RegistryRoot::kCurrentUser, u"Software\\Tarvel", key), kErrorSuccess);
   ASSERT_EQ(key.SetDword(u"RealTimeMon", 1), kErrorSuccess);
 
   ASSERT_TRUE(Device::Create(root_));  // default settings offered, existing ones kept
   EXPECT_EQ(PlatformTypeText(), u"PocketPC");
   EXPECT_EQ(GetScreenSize().width, 176);
   uint32_t value = 0;
-  ASSERT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Tarvel", key), kErrorSuccess);
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\Tarvel", key), kErrorSuccess);
   EXPECT_EQ(key.GetDword(u"RealTimeMon", value), kErrorSuccess);
   EXPECT_EQ(value, 1u);
 }

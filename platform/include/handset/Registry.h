@@ -13,9 +13,9 @@
 namespace handset {
 
 enum class RegistryRoot : uint32_t {
-  ClassesRoot = 0x80000000u,
-  CurrentUser = 0x80000001u,
-  LocalMachine = 0x80000002u,
+  kClassesRoot = 0x80000000u,
+  kCurrentUser = 0x80000001u,
+  kLocalMachine = 0x80000002u,
 };
 
 // Value types as the handset numbers them.

@@ -55,13 +55,13 @@ class InstallerTest : public handset::testing::DeviceTest {
   static std::string Calls() {
     RegistryKey key;
     std::u16string calls;
-    if (RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\SetupFixture", key) == 0) key.GetString(u"Calls", calls);
+    if (RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\SetupFixture", key) == 0) key.GetString(u"Calls", calls);
     return handset::Utf16ToUtf8(calls);
   }
-  static void ClearCalls() { handset::DeleteRegistryKey(RegistryRoot::CurrentUser, u"Software\\SetupFixture"); }
+  static void ClearCalls() { handset::DeleteRegistryKey(RegistryRoot::kCurrentUser, u"Software\\SetupFixture"); }
   static void Answer(const char16_t* hook, uint32_t answer) {
     RegistryKey key;
-    ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\SetupFixture", key), 0u);
+    ASSERT_EQ(RegistryKey::Create(RegistryRoot::kCurrentUser, u"Software\\SetupFixture", key), 0u);
     key.SetDword(std::u16string(u"Answer") + hook, answer);
   }
   static bool Exists(const char16_t* path) { return handset::GetFileAttributes(path) != handset::kInvalidAttributes; }
@@ -99,7 +99,7 @@ TEST_F(InstallerTest, InstallsAroundTheHooksAndRemovesWhatItRecorded) {
             "31#\"\\Program Files\\Demo\\Bin\\a.exe\"");
   RegistryKey services;
   std::u16string dll;
-  ASSERT_EQ(RegistryKey::Open(RegistryRoot::LocalMachine, u"Services\\Demo", services), 0u);
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::kLocalMachine, u"Services\\Demo", services), 0u);
   services.GetString(u"Dll", dll);
   EXPECT_EQ(dll, u"\\Program Files\\Demo\\Bin\\a.exe");
 
@@ -107,7 +107,7 @@ TEST_F(InstallerTest, InstallsAroundTheHooksAndRemovesWhatItRecorded) {
   // user changed stays as the user set it.
   {
     RegistryKey demo;
-    ASSERT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Demo", demo), 0u);
+    ASSERT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\Demo", demo), 0u);
     demo.SetDword(u"On", 0);
   }
   ClearCalls();
@@ -116,7 +116,7 @@ TEST_F(InstallerTest, InstallsAroundTheHooksAndRemovesWhatItRecorded) {
   EXPECT_EQ(Calls().substr(0, 17), "Install_Init(1,1,");
   uint32_t on = 9;
   RegistryKey demo;
-  ASSERT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Demo", demo), 0u);
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\Demo", demo), 0u);
   demo.GetDword(u"On", on);
   EXPECT_EQ(on, 0u);
 
@@ -129,12 +129,12 @@ TEST_F(InstallerTest, InstallsAroundTheHooksAndRemovesWhatItRecorded) {
   EXPECT_EQ(Calls(), "Uninstall_Init(\\Program Files\\Demo);Uninstall_Exit();");
   EXPECT_TRUE(removal.out.ends_with("uninstalled: Demo\n")) << removal.out;
   EXPECT_EQ(StoreTree(), fresh);
-  EXPECT_TRUE(HasValue(RegistryRoot::CurrentUser, u"Software\\Demo", u"On"));
+  EXPECT_TRUE(HasValue(RegistryRoot::kCurrentUser, u"Software\\Demo", u"On"));
   RegistryKey gone;
-  EXPECT_NE(RegistryKey::Open(RegistryRoot::LocalMachine, u"Services\\Demo", gone), 0u);
+  EXPECT_NE(RegistryKey::Open(RegistryRoot::kLocalMachine, u"Services\\Demo", gone), 0u);
   // The keys made on the way to a value go with it.
-  EXPECT_NE(RegistryKey::Open(RegistryRoot::ClassesRoot, u"CLSID\\{D}", gone), 0u);
-  EXPECT_NE(RegistryKey::Open(RegistryRoot::LocalMachine, u"Software\\Apps\\Demo", gone), 0u);
+  EXPECT_NE(RegistryKey::Open(RegistryRoot::kClassesRoot, u"CLSID\\{D}", gone), 0u);
+  EXPECT_NE(RegistryKey::Open(RegistryRoot::kLocalMachine, u"Software\\Apps\\Demo", gone), 0u);
   EXPECT_EQ(Uninstall().exitCode, 2);
 }
 
@@ -146,8 +146,8 @@ TEST_F(InstallerTest, ACancellingHookLeavesEverythingAsItWas) {
   EXPECT_EQ(cancelled.out.find("installed:"), std::string::npos);
   EXPECT_NE(cancelled.err.find("cancelled"), std::string::npos);
   EXPECT_EQ(StoreTree(), fresh);
-  EXPECT_FALSE(HasValue(RegistryRoot::LocalMachine, u"Services\\Demo", u"Dll"));
-  EXPECT_FALSE(HasValue(RegistryRoot::CurrentUser, u"Software\\Demo", u"On"));
+  EXPECT_FALSE(HasValue(RegistryRoot::kLocalMachine, u"Services\\Demo", u"Dll"));
+  EXPECT_FALSE(HasValue(RegistryRoot::kCurrentUser, u"Software\\Demo", u"On"));
   EXPECT_EQ(Uninstall().exitCode, 2);
 
   // Install_Exit asking to undo removes what this installation made.
@@ -155,7 +155,7 @@ TEST_F(InstallerTest, ACancellingHookLeavesEverythingAsItWas) {
   Answer(u"Install_Exit", 1);
   EXPECT_EQ(Install().exitCode, 3);
   EXPECT_FALSE(Exists(u"\\Program Files\\Demo\\Bin\\a.exe"));
-  EXPECT_FALSE(HasValue(RegistryRoot::LocalMachine, u"Services\\Demo", u"Dll"));
+  EXPECT_FALSE(HasValue(RegistryRoot::kLocalMachine, u"Services\\Demo", u"Dll"));
   EXPECT_EQ(Uninstall().exitCode, 2);
 
   // A removal the hook cancels removes nothing.
@@ -165,7 +165,7 @@ TEST_F(InstallerTest, ACancellingHookLeavesEverythingAsItWas) {
   EXPECT_EQ(Uninstall().exitCode, 3);
   EXPECT_TRUE(Exists(u"\\Program Files\\Demo\\Bin\\a.exe"));
   EXPECT_TRUE(Exists(u"\\Windows\\Start Menu\\Programs\\Demo.lnk"));
-  EXPECT_TRUE(HasValue(RegistryRoot::LocalMachine, u"Services\\Demo", u"Dll"));
+  EXPECT_TRUE(HasValue(RegistryRoot::kLocalMachine, u"Services\\Demo", u"Dll"));
   Answer(u"Uninstall_Init", 0);
   EXPECT_EQ(Uninstall().exitCode, 0);
   EXPECT_FALSE(Exists(u"\\Program Files\\Demo"));

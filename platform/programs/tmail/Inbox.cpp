@@ -15,7 +15,7 @@ namespace {
 std::vector<com::Guid> RegisteredClasses() {
   std::vector<com::Guid> classes;
   RegistryKey rules;
-  if (RegistryKey::Open(RegistryRoot::LocalMachine, mail::kSmsRulesKey, rules) != 0) return classes;
+  if (RegistryKey::Open(RegistryRoot::kLocalMachine, mail::kSmsRulesKey, rules) != 0) return classes;
   for (uint32_t i = 0;; ++i) {
     std::u16string name;
     uint32_t type = 0;

@@ -112,7 +112,7 @@ TEST_F(RegCommand, WritesWhatTheSuiteReadsThroughThePlatform) {
             0);
   Device::Use(device_);
   RegistryKey key;
-  ASSERT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Tarvel\\SmsWarden", key), kErrorSuccess);
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\Tarvel\\SmsWarden", key), kErrorSuccess);
   uint32_t value = 0;
   EXPECT_EQ(key.GetDword(u"CompareChars", value), kErrorSuccess);
   EXPECT_EQ(value, 11u);

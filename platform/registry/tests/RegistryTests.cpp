@@ -36,7 +36,7 @@ int RunAsWriter(const char* prefix) {
   char byte;
   if (fd != nullptr) (void)read(std::atoi(fd), &byte, 1);  // returns at end of file: the start
   RegistryKey key;
-  if (RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\Shared", key) != kErrorSuccess) return 3;
+  if (RegistryKey::Create(RegistryRoot::kCurrentUser, u"Software\\Shared", key) != kErrorSuccess) return 3;
   for (int i = 0; i < kValuesPerWriter; ++i) {
     std::u16string name = Utf8ToUtf16(prefix) + ToDecimal(i);
     if (key.SetDword(name, static_cast<uint32_t>(i)) != kErrorSuccess) return 4;
@@ -54,7 +54,7 @@ class Registry : public testing::DeviceTest {
  protected:
   static RegistryKey MakeKey(std::u16string_view path) {
     RegistryKey key;
-    EXPECT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, path, key), kErrorSuccess);
+    EXPECT_EQ(RegistryKey::Create(RegistryRoot::kCurrentUser, path, key), kErrorSuccess);
     return key;
   }
 };
@@ -78,7 +78,7 @@ TEST_F(Registry, NamesCompareWithoutRegardToCaseAndKeepTheirFirstSpelling) {
 
     RegistryKey found;
     uint32_t disposition = 0;
-    ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, c.looked_up, found, &disposition), kErrorSuccess);
+    ASSERT_EQ(RegistryKey::Create(RegistryRoot::kCurrentUser, c.looked_up, found, &disposition), kErrorSuccess);
     EXPECT_EQ(disposition, kRegOpenedExistingKey);
     EXPECT_EQ(found.FullPath(), u"HKEY_CURRENT_USER\\" + c.written);
     std::u16string text;
@@ -94,7 +94,7 @@ TEST_F(Registry, NamesCompareWithoutRegardToCaseAndKeepTheirFirstSpelling) {
   }
   // Names that differ in more than case are different names.
   RegistryKey other;
-  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Arger", other), kErrorFileNotFound);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Arger", other), kErrorFileNotFound);
   EXPECT_FALSE(other.IsOpen());
 }
 
@@ -148,14 +148,14 @@ TEST_F(Registry, EachTypeRoundTripsByteExact) {
 TEST_F(Registry, CreateReportsCreatedThenOpenedAndMakesIntermediateKeys) {
   RegistryKey key;
   uint32_t disposition = 0;
-  ASSERT_EQ(RegistryKey::Create(RegistryRoot::LocalMachine, u"A\\B\\C", key, &disposition), kErrorSuccess);
+  ASSERT_EQ(RegistryKey::Create(RegistryRoot::kLocalMachine, u"A\\B\\C", key, &disposition), kErrorSuccess);
   EXPECT_EQ(disposition, kRegCreatedNewKey);
   EXPECT_EQ(key.FullPath(), u"HKEY_LOCAL_MACHINE\\A\\B\\C");
-  ASSERT_EQ(RegistryKey::Create(RegistryRoot::LocalMachine, u"a\\b\\c", key, &disposition), kErrorSuccess);
+  ASSERT_EQ(RegistryKey::Create(RegistryRoot::kLocalMachine, u"a\\b\\c", key, &disposition), kErrorSuccess);
   EXPECT_EQ(disposition, kRegOpenedExistingKey);
 
   RegistryKey middle;
-  ASSERT_EQ(RegistryKey::Open(RegistryRoot::LocalMachine, u"A\\B", middle), kErrorSuccess);
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::kLocalMachine, u"A\\B", middle), kErrorSuccess);
   RegistryKey below;
   ASSERT_EQ(middle.CreateSubKey(u"D", below, &disposition), kErrorSuccess);
   EXPECT_EQ(disposition, kRegCreatedNewKey);
@@ -163,12 +163,12 @@ TEST_F(Registry, CreateReportsCreatedThenOpenedAndMakesIntermediateKeys) {
   EXPECT_EQ(middle.OpenSubKey(u"c", below), kErrorSuccess);
 
   // Open never creates, and the roots are separate trees.
-  EXPECT_EQ(RegistryKey::Open(RegistryRoot::LocalMachine, u"A\\X\\Y", key), kErrorFileNotFound);
-  EXPECT_EQ(RegistryKey::Open(RegistryRoot::LocalMachine, u"A\\X", key), kErrorFileNotFound);
-  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"A", key), kErrorFileNotFound);
-  EXPECT_EQ(RegistryKey::Open(RegistryRoot::ClassesRoot, u"A", key), kErrorFileNotFound);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::kLocalMachine, u"A\\X\\Y", key), kErrorFileNotFound);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::kLocalMachine, u"A\\X", key), kErrorFileNotFound);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"A", key), kErrorFileNotFound);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::kClassesRoot, u"A", key), kErrorFileNotFound);
   // A key name longer than the handset allows is refused, not cut.
-  EXPECT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, std::u16string(256, u'k'), key), kErrorInvalidParameter);
+  EXPECT_EQ(RegistryKey::Create(RegistryRoot::kCurrentUser, std::u16string(256, u'k'), key), kErrorInvalidParameter);
 }
 
 TEST_F(Registry, QueryIntoATooSmallBufferReportsTheNeededSizeAndCopiesNothing) {
@@ -203,16 +203,16 @@ TEST_F(Registry, DeletingAKeyRemovesItsSubkeysAndValues) {
   ASSERT_EQ(b.SetDword(u"Mid", 2), kErrorSuccess);
   RegistryKey sibling = MakeKey(u"Software\\A\\Sibling");
 
-  ASSERT_EQ(DeleteRegistryKey(RegistryRoot::CurrentUser, u"software\\a\\b"), kErrorSuccess);
+  ASSERT_EQ(DeleteRegistryKey(RegistryRoot::kCurrentUser, u"software\\a\\b"), kErrorSuccess);
   RegistryKey probe;
-  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\A\\B", probe), kErrorFileNotFound);
-  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\A\\B\\C", probe), kErrorFileNotFound);
-  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\A\\Sibling", probe), kErrorSuccess);
-  EXPECT_EQ(DeleteRegistryKey(RegistryRoot::CurrentUser, u"Software\\A\\B"), kErrorFileNotFound);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\A\\B", probe), kErrorFileNotFound);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\A\\B\\C", probe), kErrorFileNotFound);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\A\\Sibling", probe), kErrorSuccess);
+  EXPECT_EQ(DeleteRegistryKey(RegistryRoot::kCurrentUser, u"Software\\A\\B"), kErrorFileNotFound);
 
   // A key made again under the same name starts empty.
   uint32_t disposition = 0;
-  ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\A\\B\\C", probe, &disposition), kErrorSuccess);
+  ASSERT_EQ(RegistryKey::Create(RegistryRoot::kCurrentUser, u"Software\\A\\B\\C", probe, &disposition), kErrorSuccess);
   EXPECT_EQ(disposition, kRegCreatedNewKey);
   EXPECT_EQ(probe.QueryValue(u"Deep", nullptr, nullptr, nullptr), kErrorFileNotFound);
 
@@ -233,7 +233,7 @@ TEST_F(Registry, DeletingAKeyRemovesItsSubkeysAndValues) {
   EXPECT_EQ(sibling.DeleteValue(u"One"), kErrorFileNotFound);
   EXPECT_EQ(sibling.GetDword(u"Two", value), kErrorSuccess);
   // A root is never deleted through an empty name.
-  EXPECT_EQ(DeleteRegistryKey(RegistryRoot::CurrentUser, u""), kErrorInvalidParameter);
+  EXPECT_EQ(DeleteRegistryKey(RegistryRoot::kCurrentUser, u""), kErrorInvalidParameter);
 }
 
 TEST_F(Registry, EnumerationListsSubkeysAndValuesInNameOrderRegardlessOfCase) {
@@ -335,15 +335,15 @@ TEST_F(Registry, EachDeviceHasItsOwnRegistry) {
 
   Device::Use(other);
   RegistryKey probe;
-  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Mine", probe), kErrorFileNotFound);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\Mine", probe), kErrorFileNotFound);
   // A key of the other device's registry is not usable here.
   uint32_t value = 0;
   EXPECT_EQ(first.GetDword(u"Where", value), kErrorInvalidHandle);
 
-  ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\Theirs", probe), kErrorSuccess);
+  ASSERT_EQ(RegistryKey::Create(RegistryRoot::kCurrentUser, u"Software\\Theirs", probe), kErrorSuccess);
 
   Device::Use(root_);
-  ASSERT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Mine", probe), kErrorSuccess);
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\Mine", probe), kErrorSuccess);
   EXPECT_EQ(probe.GetDword(u"Where", value), kErrorSuccess);
   EXPECT_EQ(value, 1u);
 
@@ -352,11 +352,11 @@ TEST_F(Registry, EachDeviceHasItsOwnRegistry) {
   Device::Use(other);
   fs::remove_all(other);
   ASSERT_TRUE(Device::Create(other));
-  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Theirs", probe), kErrorFileNotFound);
-  ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\Again", probe), kErrorSuccess);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\Theirs", probe), kErrorFileNotFound);
+  ASSERT_EQ(RegistryKey::Create(RegistryRoot::kCurrentUser, u"Software\\Again", probe), kErrorSuccess);
   Device::Use(root_);
   Device::Use(other);
-  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Again", probe), kErrorSuccess);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\Again", probe), kErrorSuccess);
 }
 
 TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing) {
@@ -386,7 +386,7 @@ TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing) {
   }
 
   RegistryKey key;
-  ASSERT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Shared", key), kErrorSuccess);
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\Shared", key), kErrorSuccess);
   for (const char16_t* prefix : {u"first", u"second"}) {
     for (int i = 0; i < kValuesPerWriter; ++i) {
       uint32_t value = 0;
@@ -407,7 +407,7 @@ TEST_F(Registry, ThreadsOfOneProcessWritingAtOnceLoseNothing) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t, &failures] {
       RegistryKey key;
-      if (RegistryKey::Create(RegistryRoot::LocalMachine, u"Software\\Threads", key) != kErrorSuccess) ++failures;
+      if (RegistryKey::Create(RegistryRoot::kLocalMachine, u"Software\\Threads", key) != kErrorSuccess) ++failures;
       for (int i = 0; i < kValues; ++i)
         if (key.SetDword(u"T" + ToDecimal(t) + u"_" + ToDecimal(i), i) != kErrorSuccess) ++failures;
     });
@@ -415,7 +415,7 @@ TEST_F(Registry, ThreadsOfOneProcessWritingAtOnceLoseNothing) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
   RegistryKey key;
-  ASSERT_EQ(RegistryKey::Open(RegistryRoot::LocalMachine, u"Software\\Threads", key), kErrorSuccess);
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::kLocalMachine, u"Software\\Threads", key), kErrorSuccess);
   std::u16string name;
   uint32_t count = 0;
   while (key.EnumValue(count, name, nullptr, nullptr) == kErrorSuccess) ++count;
@@ -449,7 +449,7 @@ TEST_F(Registry, AForkedChildWritesThroughItsOwnConnection) {
   ASSERT_TRUE(Device::Create(other));
   Device::Use(other);
   RegistryKey probe;
-  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software", probe), kErrorFileNotFound);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software", probe), kErrorFileNotFound);
   ASSERT_EQ(write(toChild[1], &byte, 1), 1);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -457,7 +457,7 @@ TEST_F(Registry, AForkedChildWritesThroughItsOwnConnection) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
   Device::Use(root_);
-  ASSERT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Forked", key), kErrorSuccess);
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\Forked", key), kErrorSuccess);
   uint32_t value = 0;
   EXPECT_EQ(key.GetDword(u"Parent", value), kErrorSuccess);
   for (int i = 0; i < 50; ++i) {
@@ -474,14 +474,14 @@ TEST(RegistryOutsideADevice, UsesTheFileNamedByTheEnvironmentElseMemory) {
   setenv("HANDSET_REGISTRY", file.c_str(), 1);
   {
     RegistryKey key;
-    ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\Host", key), kErrorSuccess);
+    ASSERT_EQ(RegistryKey::Create(RegistryRoot::kCurrentUser, u"Software\\Host", key), kErrorSuccess);
     ASSERT_EQ(key.SetDword(u"Kept", 5), kErrorSuccess);
   }
   EXPECT_TRUE(fs::exists(file));
   unsetenv("HANDSET_REGISTRY");
   RegistryKey key;
-  EXPECT_EQ(RegistryKey::Open(RegistryRoot::CurrentUser, u"Software\\Host", key), kErrorFileNotFound);
-  ASSERT_EQ(RegistryKey::Create(RegistryRoot::CurrentUser, u"Software\\Memory", key), kErrorSuccess);
+  EXPECT_EQ(RegistryKey::Open(RegistryRoot::kCurrentUser, u"Software\\Host", key), kErrorFileNotFound);
+  ASSERT_EQ(RegistryKey::Create(RegistryRoot::kCurrentUser, u"Software\\Memory", key), kErrorSuccess);
   ASSERT_EQ(key.SetDword(u"InMemory", 1), kErrorSuccess);
   uint32_t value = 0;
   EXPECT_EQ(key.GetDword(u"InMemory", value), kErrorSuccess);
@@ -498,10 +498,10 @@ TEST(RegistryRoots, ParseLongAndShortNames) {
     RegistryRoot root;
   };
   const Case cases[] = {
-      {u"HKEY_CURRENT_USER", true, RegistryRoot::CurrentUser},
-      {u"hkcu", true, RegistryRoot::CurrentUser},
-      {u"HKLM", true, RegistryRoot::LocalMachine},
-      {u"hkey_classes_root", true, RegistryRoot::ClassesRoot},
+      {u"HKEY_CURRENT_USER", true, RegistryRoot::kCurrentUser},
+      {u"hkcu", true, RegistryRoot::kCurrentUser},
+      {u"HKLM", true, RegistryRoot::kLocalMachine},
+      {u"hkey_classes_root", true, RegistryRoot::kClassesRoot},
       {u"HKEY_USERS", false, {}},
       {u"", false, {}},
   };
@@ -512,7 +512,7 @@ TEST(RegistryRoots, ParseLongAndShortNames) {
       EXPECT_EQ(root, c.root);
     }
   }
-  EXPECT_EQ(RegistryRootName(RegistryRoot::LocalMachine), u"HKEY_LOCAL_MACHINE");
+  EXPECT_EQ(RegistryRootName(RegistryRoot::kLocalMachine), u"HKEY_LOCAL_MACHINE");
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ ServiceHost::~ServiceHost() = default;
 
 int ServiceHost::StartRegistered() {
   RegistryKey key;
-  if (RegistryKey::Open(RegistryRoot::LocalMachine, kServicesKey, key) != kErrorSuccess) return 0;
+  if (RegistryKey::Open(RegistryRoot::kLocalMachine, kServicesKey, key) != kErrorSuccess) return 0;
   std::vector<std::u16string> names;
   std::u16string name;
   for (uint32_t i = 0; key.EnumSubKey(i, name) == kErrorSuccess; ++i) names.push_back(name);
@@ -65,7 +65,7 @@ uintptr_t ServiceHost::Activate(std::u16string_view name, uint32_t context) {
   RegistryKey key;
   std::u16string path = std::u16string(kServicesKey) + u"\\" + std::u16string(name);
   if (name.empty() || name.find(u'\\') != std::u16string_view::npos ||
-      RegistryKey::Open(RegistryRoot::LocalMachine, path, key) != kErrorSuccess) {
+      RegistryKey::Open(RegistryRoot::kLocalMachine, path, key) != kErrorSuccess) {
     SetLastError(kErrorServiceDoesNotExist);
     return 0;
   }

@@ -258,7 +258,7 @@ TEST_F(DialogTest, TheAboutBoxShowsTheRecordedVersionOnlyWhenItIsAText) {
   EXPECT_FALSE(handset::IsWindow(about));
 
   handset::RegistryKey key;
-  ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::CurrentUser, u"SOFTWARE\\Tarvel", key), 0u);
+  ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel", key), 0u);
   ASSERT_EQ(key.SetDword(u"Version", 3), 0u);
   ASSERT_EQ(key.SetString(u"UpdateTime", u"2026-12-18"), 0u);
   about = OpenAboutBox(main_);

@@ -38,17 +38,17 @@ class InboxTest : public DeviceTest {
   void RegisterFixture(const char16_t* file) {
     device_->Install(RULE_FIXTURE, "Windows/RuleFixture.dll");
     RegistryKey server, rules;
-    ASSERT_EQ(RegistryKey::Create(RegistryRoot::ClassesRoot,
+    ASSERT_EQ(RegistryKey::Create(RegistryRoot::kClassesRoot,
                                   std::u16string(u"CLSID\\") + kFixtureClass + u"\\InprocServer32", server),
               0u);
     ASSERT_EQ(server.SetString(u"", file), 0u);
-    ASSERT_EQ(RegistryKey::Create(RegistryRoot::LocalMachine, mail::kSmsRulesKey, rules), 0u);
+    ASSERT_EQ(RegistryKey::Create(RegistryRoot::kLocalMachine, mail::kSmsRulesKey, rules), 0u);
     ASSERT_EQ(rules.SetDword(kFixtureClass, 1), 0u);
   }
   static uint32_t Counted(const char16_t* value) {
     RegistryKey key;
     uint32_t n = 0;
-    if (RegistryKey::Open(RegistryRoot::LocalMachine, u"Software\\RuleFixture", key) == 0) key.GetDword(value, n);
+    if (RegistryKey::Open(RegistryRoot::kLocalMachine, u"Software\\RuleFixture", key) == 0) key.GetDword(value, n);
     return n;
   }
   static std::vector<std::u16string> Senders(const char16_t* folderName) {
@@ -94,7 +94,7 @@ TEST_F(InboxTest, ARegisteredClientIsInitialisedOnceAskedForEachMessageAndObeyed
     EXPECT_EQ(Counted(u"Processed"), 3u);
     // Unregistered: the client is let go and asked no more.
     RegistryKey rules;
-    ASSERT_EQ(RegistryKey::Open(RegistryRoot::LocalMachine, mail::kSmsRulesKey, rules), 0u);
+    ASSERT_EQ(RegistryKey::Open(RegistryRoot::kLocalMachine, mail::kSmsRulesKey, rules), 0u);
     ASSERT_EQ(rules.DeleteValue(kFixtureClass), 0u);
     EXPECT_EQ(inbox.Deliver(u"delete-me", u"kept"), u"inbox");
     EXPECT_EQ(Counted(u"Processed"), 3u);

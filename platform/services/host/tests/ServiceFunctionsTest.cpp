@@ -24,12 +24,12 @@ class ServiceFunctionsTest : public ::testing::Test {
     ASSERT_TRUE(device_.Made());
     device_.Install(std::string(HANDSET_BIN_DIR) + "/../tests/TestService.dll", "Windows/TestService.dll");
     RegistryKey key;
-    ASSERT_EQ(RegistryKey::Create(RegistryRoot::LocalMachine, u"Services\\Tester", key), kErrorSuccess);
+    ASSERT_EQ(RegistryKey::Create(RegistryRoot::kLocalMachine, u"Services\\Tester", key), kErrorSuccess);
     key.SetString(u"Dll", u"\\Windows\\TestService.dll");
     key.SetString(u"Prefix", u"TST");
     key.SetDword(u"Index", 0);
     // Not started at the host's start: the test activates it.
-    ASSERT_EQ(RegistryKey::Create(RegistryRoot::LocalMachine, u"Services\\Later", key), kErrorSuccess);
+    ASSERT_EQ(RegistryKey::Create(RegistryRoot::kLocalMachine, u"Services\\Later", key), kErrorSuccess);
     key.SetString(u"Dll", u"\\Windows\\TestService.dll");
     key.SetString(u"Prefix", u"TST");
     key.SetDword(u"Index", 1);

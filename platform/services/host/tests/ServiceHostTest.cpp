@@ -29,7 +29,7 @@ const std::u16string kFixture = HostLibrary(std::string(HANDSET_BIN_DIR) + "/../
 class ServiceHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DeleteRegistryKey(RegistryRoot::LocalMachine, u"Services");
+    DeleteRegistryKey(RegistryRoot::kLocalMachine, u"Services");
     Register(u"Tester", kFixture, u"TST", 0);
     fixture_ = Library::Load(kFixture);
     ASSERT_NE(fixture_, nullptr);
@@ -37,11 +37,11 @@ class ServiceHostTest : public ::testing::Test {
     ASSERT_NE(calls_, nullptr);
     calls_();
   }
-  void TearDown() override { DeleteRegistryKey(RegistryRoot::LocalMachine, u"Services"); }
+  void TearDown() override { DeleteRegistryKey(RegistryRoot::kLocalMachine, u"Services"); }
 
   static void Register(std::u16string_view name, std::u16string_view dll, std::u16string_view prefix, uint32_t index) {
     RegistryKey key;
-    ASSERT_EQ(RegistryKey::Create(RegistryRoot::LocalMachine, u"Services\\" + std::u16string(name), key), kErrorSuccess);
+    ASSERT_EQ(RegistryKey::Create(RegistryRoot::kLocalMachine, u"Services\\" + std::u16string(name), key), kErrorSuccess);
     if (!dll.empty()) key.SetString(u"Dll", dll);
     if (!prefix.empty()) key.SetString(u"Prefix", prefix);
     key.SetDword(u"Index", index);
