@@ -6,7 +6,7 @@
 
 #include "CCallWarden.h"
 #include "CallWardenIds.h"
-#include "ContactNumbers.h"
+#include "ContactPicker.h"
 #include "EntryRules.h"
 #include "FullScreenDialog.h"
 #include "MainWindow.h"
@@ -18,11 +18,6 @@
 namespace {
 
 constexpr const char16_t* kSettingsKey = u"SOFTWARE\\Tarvel\\CallWarden";
-
-// The phone kinds ticked in step 1, kept while step 2 runs and when it goes back.
-PhoneKinds g_kinds = {true, false, false, false, false, false, false};
-// What step 2 asked for: close both steps, or show step 1 again.
-bool g_backToTypes = false;
 
 // The start of every dialog here: full screen with its bar and relabelled, and titled from
 // the language file. False when that failed and the dialog was ended.
@@ -152,122 +147,17 @@ intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t 
   return 0;
 }
 
-void SetAllChecks(handset::WindowHandle list, bool invert) {
-  for (int i = 0; i < handset::ListViewGetItemCount(list); ++i) {
-    handset::ListViewSetCheckState(list, i, invert ? !handset::ListViewGetCheckState(list, i) : true);
-  }
-}
-
-handset::WindowHandle MakePickList(handset::WindowHandle dialog) {
+// The picker's lists are the templates' one list, given tick boxes and full-row selection;
+// their columns share the list's width.
+PickList MakePickList(handset::WindowHandle dialog, PickerStep) {
   handset::WindowHandle list = handset::GetDlgItem(dialog, ctl::kPickList);
   handset::SendMessage(list, handset::kLvmSetExtendedStyle, 0, handset::kLvsExCheckBoxes | handset::kLvsExFullRowSelect);
-  return list;
+  handset::Rect client;
+  handset::GetClientRect(list, &client);
+  return {list, client.Width()};
 }
 
-intptr_t TypesProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  CCallWarden& app = CCallWarden::Get();
-  switch (message) {
-    case handset::kWmInitDialog: {
-      if (!StartDialog(dialog, res::kTypesBar, u"IDS_DLGSELTITLE", u"选择电话类型")) return 1;
-      handset::WindowHandle list = MakePickList(dialog);
-      handset::Rect client;
-      handset::GetClientRect(list, &client);
-      handset::ListViewInsertColumn(list, 0, app.Text(u"IDS_LISTSEL_PHONE", u"电话"), client.Width() - 5);
-      for (size_t k = 0; k < handset::kPhoneKinds; ++k) {
-        handset::ListViewInsertItem(list, static_cast<int>(k), app.Text(kPhoneKindTexts[k].key, kPhoneKindTexts[k].def));
-        handset::ListViewSetCheckState(list, static_cast<int>(k), g_kinds[k]);
-      }
-      handset::ListViewSetItemState(list, 0, handset::kLvisSelected | handset::kLvisFocused,
-                                    handset::kLvisSelected | handset::kLvisFocused);
-      handset::SetFocus(list);
-      return 0;
-    }
-    case handset::kWmCommand: {
-      handset::WindowHandle list = handset::GetDlgItem(dialog, ctl::kPickList);
-      switch (handset::LowWord(wParam)) {
-        case cmd::kSelectAllTypes: SetAllChecks(list, false); return 1;
-        case cmd::kInvertTypes: SetAllChecks(list, true); return 1;
-        case cmd::kCancelPicker:
-        case handset::kIdCancel: handset::EndDialog(dialog, handset::kIdCancel); return 1;
-        case cmd::kNext: {
-          bool any = false;
-          for (size_t k = 0; k < handset::kPhoneKinds; ++k) {
-            g_kinds[k] = handset::ListViewGetCheckState(list, static_cast<int>(k));
-            any = any || g_kinds[k];
-          }
-          if (!any) {
-            handset::MessageBox(nullptr, app.Text(u"IDS_TELSEL_PROMT", u"请选择电话类型"), app.title,
-                                handset::kMbOk | handset::kMbIconWarning | handset::kMbTopmost);
-            return 1;
-          }
-          handset::EndDialog(dialog, cmd::kNext);
-          return 1;
-        }
-      }
-      return 0;
-    }
-  }
-  return 0;
-}
-
-void FillNumbers(handset::WindowHandle list) {
-  ForEachContactNumber(g_kinds, [list](std::u16string_view name, std::u16string_view number) {
-    int row = handset::ListViewInsertItem(list, handset::ListViewGetItemCount(list), name);
-    if (row >= 0) handset::ListViewSetItemText(list, row, 1, number);
-  });
-}
-
-void AddTickedNumbers(handset::WindowHandle list) {
-  CCallWarden& app = CCallWarden::Get();
-  bool added = false;
-  for (int i = 0; i < handset::ListViewGetItemCount(list); ++i) {
-    if (!handset::ListViewGetCheckState(list, i)) continue;
-    if (!AppendPickedEntry(app.list, handset::ListViewGetItemText(list, i, 0), handset::ListViewGetItemText(list, i, 1)))
-      continue;
-    BlockEntry entry{};
-    app.list.GetEntry(app.list.EntryCount() - 1, &entry);
-    AppendRow(EntryName(entry), EntryNumber(entry));
-    added = true;
-  }
-  if (added && !app.list.SaveBlackList()) app.Message(u"IDS_SAVEFAIL", u"黑名单保存失败！");
-}
-
-intptr_t NumbersProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  CCallWarden& app = CCallWarden::Get();
-  switch (message) {
-    case handset::kWmInitDialog: {
-      if (!StartDialog(dialog, res::kNumbersBar, u"IDS_DLGCTTITLE", u"选择电话号码")) return 1;
-      handset::WindowHandle list = MakePickList(dialog);
-      handset::Rect client;
-      handset::GetClientRect(list, &client);
-      handset::ListViewInsertColumn(list, 0, app.Text(u"IDS_LH_NAME", u"姓名"), client.Width() / 2 - 5);
-      handset::ListViewInsertColumn(list, 1, app.Text(u"IDS_LH_NUMBER", u"号码"), client.Width() * 2 / 3 + 5);
-      FillNumbers(list);
-      handset::ListViewSetItemState(list, 0, handset::kLvisSelected | handset::kLvisFocused,
-                                    handset::kLvisSelected | handset::kLvisFocused);
-      handset::SetFocus(list);
-      return 0;
-    }
-    case handset::kWmCommand: {
-      handset::WindowHandle list = handset::GetDlgItem(dialog, ctl::kPickList);
-      switch (handset::LowWord(wParam)) {
-        case cmd::kSelectAllNumbers: SetAllChecks(list, false); return 1;
-        case cmd::kInvertNumbers: SetAllChecks(list, true); return 1;
-        case cmd::kBackToTypes:
-          g_backToTypes = true;
-          handset::EndDialog(dialog, cmd::kBackToTypes);
-          return 1;
-        case cmd::kCancelNumbers: handset::EndDialog(dialog, handset::kIdCancel); return 1;
-        case cmd::kDone:
-          AddTickedNumbers(list);
-          handset::EndDialog(dialog, handset::kIdOk);
-          return 1;
-      }
-      return 0;
-    }
-  }
-  return 0;
-}
+void ShowPickedEntry(const BlockEntry& entry) { AppendRow(EntryName(entry), EntryNumber(entry)); }
 
 }  // namespace
 
@@ -281,11 +171,29 @@ void RunSettingsDialog(handset::WindowHandle owner) {
 
 void RunContactPicker(handset::WindowHandle owner) {
   CCallWarden& app = CCallWarden::Get();
-  g_kinds = {true, false, false, false, false, false, false};
-  for (;;) {
-    if (handset::DialogBox(app.instance, res::kTypesDialog, owner, TypesProc) != cmd::kNext) return;
-    g_backToTypes = false;
-    handset::DialogBox(app.instance, res::kNumbersDialog, owner, NumbersProc);
-    if (!g_backToTypes) return;
-  }
+  static constexpr ContactPickerIds kIds = {.typesDialog = res::kTypesDialog,
+                                            .typesBar = res::kTypesBar,
+                                            .numbersDialog = res::kNumbersDialog,
+                                            .numbersBar = res::kNumbersBar,
+                                            .selectAllTypes = cmd::kSelectAllTypes,
+                                            .invertTypes = cmd::kInvertTypes,
+                                            .cancelTypes = cmd::kCancelPicker,
+                                            .next = cmd::kNext,
+                                            .selectAllNumbers = cmd::kSelectAllNumbers,
+                                            .invertNumbers = cmd::kInvertNumbers,
+                                            .backToTypes = cmd::kBackToTypes,
+                                            .cancelNumbers = cmd::kCancelNumbers,
+                                            .done = cmd::kDone};
+  static constexpr ContactPickerTexts kTexts = {.typesTitle = u"选择电话类型", .nameHeader = u"姓名", .numberHeader = u"号码", .saveFailed = u"黑名单保存失败！"};
+  // The warning that no kind is ticked has no owner.
+  PickContactNumbers(owner, {.ids = kIds,
+                             .texts = kTexts,
+                             .instance = app.instance,
+                             .table = app.table.get(),
+                             .section = kCallWardenSection,
+                             .title = &app.title,
+                             .list = &app.list,
+                             .makeList = MakePickList,
+                             .showEntry = ShowPickedEntry,
+                             .warningOwnedByDialog = false});
 }

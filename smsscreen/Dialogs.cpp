@@ -1,10 +1,10 @@
-// The entry editor, the settings dialog writing "Act", and the two-step contact picker.
+// The entry editor, the settings dialog writing "Act", and the lists of the shared contact picker.
 #include "Dialogs.h"
 
 #include <array>
 
 #include "CSmsWarden.h"
-#include "ContactNumbers.h"
+#include "ContactPicker.h"
 #include "FilterEntryRules.h"
 #include "FullScreenDialog.h"
 #include "MainWindow.h"
@@ -15,10 +15,7 @@
 
 namespace {
 
-// The kinds ticked in step 1, kept while step 2 runs and when it goes back to step 1.
-PhoneKinds g_kinds{};
-bool g_backToTypes = false;
-// The pickers' lists, one per open step.
+// The picker's lists, one per open step.
 CheckListView g_typesList;
 CheckListView g_numbersList;
 
@@ -147,117 +144,23 @@ intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t 
   return 0;
 }
 
-void TickAll(CheckListView& list, bool invert) {
-  for (int i = 0; i < list.RowCount(); ++i) list.Tick(i, invert ? !list.IsTicked(i) : true);
-}
-
 handset::Rect ClientArea(handset::WindowHandle dialog) {
   handset::Rect area;
   handset::GetClientRect(dialog, &area);
   return area;
 }
 
-intptr_t TypesProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t) {
-  CSmsWarden& app = CSmsWarden::Get();
-  switch (message) {
-    case handset::kWmInitDialog: {
-      if (!StartDialog(dialog, res::kTypesBar, u"IDS_DLGSELTITLE", u"select phone type")) return 1;
-      handset::Rect area = ClientArea(dialog);
-      if (!g_typesList.Create(dialog, area, ctl::kTypesList, app.instance)) return 1;
-      g_typesList.AddColumn(0, app.Text(u"IDS_LISTSEL_PHONE", u"电话"), area.Width() - 5);
-      for (size_t k = 0; k < handset::kPhoneKinds; ++k) {
-        handset::ListViewInsertItem(g_typesList.Window(), static_cast<int>(k),
-                                    app.Text(kPhoneKindTexts[k].key, kPhoneKindTexts[k].def));
-        g_typesList.Tick(static_cast<int>(k), g_kinds[k]);
-      }
-      handset::ListViewSetItemState(g_typesList.Window(), 0, handset::kLvisSelected | handset::kLvisFocused,
-                                    handset::kLvisSelected | handset::kLvisFocused);
-      handset::SetFocus(g_typesList.Window());
-      return 0;
-    }
-    case handset::kWmCommand:
-      switch (handset::LowWord(wParam)) {
-        case cmd::kSelectAllTypes: TickAll(g_typesList, false); return 1;
-        case cmd::kInvertTypes: TickAll(g_typesList, true); return 1;
-        case cmd::kCancelPicker:
-        case handset::kIdCancel: handset::EndDialog(dialog, handset::kIdCancel); return 1;
-        case cmd::kNext: {
-          bool any = false;
-          for (size_t k = 0; k < handset::kPhoneKinds; ++k) {
-            g_kinds[k] = g_typesList.IsTicked(static_cast<int>(k));
-            any = any || g_kinds[k];
-          }
-          if (!any) {
-            handset::MessageBox(dialog, app.Text(u"IDS_TELSEL_PROMT", u"请选择电话类型"), app.title,
-                                handset::kMbOk | handset::kMbIconWarning | handset::kMbTopmost);
-            return 1;
-          }
-          handset::EndDialog(dialog, cmd::kNext);
-          return 1;
-        }
-      }
-      return 0;
-  }
-  return 0;
+// The picker's lists are made over the dialog's whole client area, whose width their columns
+// share.
+PickList MakePickList(handset::WindowHandle dialog, PickerStep step) {
+  const bool types = step == PickerStep::kTypes;
+  CheckListView& list = types ? g_typesList : g_numbersList;
+  handset::Rect area = ClientArea(dialog);
+  if (!list.Create(dialog, area, types ? ctl::kTypesList : ctl::kNumbersList, CSmsWarden::Get().instance)) return {};
+  return {list.Window(), area.Width()};
 }
 
-void FillNumbers() {
-  handset::WindowHandle list = g_numbersList.Window();
-  ForEachContactNumber(g_kinds, [list](std::u16string_view name, std::u16string_view number) {
-    int row = handset::ListViewInsertItem(list, handset::ListViewGetItemCount(list), name);
-    if (row >= 0) handset::ListViewSetItemText(list, row, 1, number);
-  });
-}
-
-void AddTickedNumbers() {
-  CSmsWarden& app = CSmsWarden::Get();
-  handset::WindowHandle list = g_numbersList.Window();
-  bool added = false;
-  for (int i = 0; i < g_numbersList.RowCount(); ++i) {
-    if (!g_numbersList.IsTicked(i)) continue;
-    if (!AppendPickedEntry(app.list, handset::ListViewGetItemText(list, i, 0), handset::ListViewGetItemText(list, i, 1)))
-      continue;
-    FilterEntry entry{};
-    app.list.GetEntry(app.list.EntryCount() - 1, &entry);
-    AppendRow(entry);
-    added = true;
-  }
-  if (added && !app.list.SaveBlackList()) app.Message(u"IDS_SAVEFAIL", u"The filter list could not be saved!");
-}
-
-intptr_t NumbersProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t) {
-  CSmsWarden& app = CSmsWarden::Get();
-  switch (message) {
-    case handset::kWmInitDialog: {
-      if (!StartDialog(dialog, res::kNumbersBar, u"IDS_DLGCTTITLE", u"选择电话号码")) return 1;
-      handset::Rect area = ClientArea(dialog);
-      if (!g_numbersList.Create(dialog, area, ctl::kNumbersList, app.instance)) return 1;
-      g_numbersList.AddColumn(0, app.Text(u"IDS_LH_NAME", u"Name"), area.Width() / 2 - 5);
-      g_numbersList.AddColumn(1, app.Text(u"IDS_LH_NUMBER", u"PhoneNumber"), area.Width() * 2 / 3 + 5);
-      FillNumbers();
-      handset::ListViewSetItemState(g_numbersList.Window(), 0, handset::kLvisSelected | handset::kLvisFocused,
-                                    handset::kLvisSelected | handset::kLvisFocused);
-      handset::SetFocus(g_numbersList.Window());
-      return 0;
-    }
-    case handset::kWmCommand:
-      switch (handset::LowWord(wParam)) {
-        case cmd::kSelectAllNumbers: TickAll(g_numbersList, false); return 1;
-        case cmd::kInvertNumbers: TickAll(g_numbersList, true); return 1;
-        case cmd::kBackToTypes:
-          g_backToTypes = true;
-          handset::EndDialog(dialog, cmd::kBackToTypes);
-          return 1;
-        case cmd::kCancelNumbers: handset::EndDialog(dialog, handset::kIdCancel); return 1;
-        case cmd::kDone:
-          AddTickedNumbers();
-          handset::EndDialog(dialog, handset::kIdOk);
-          return 1;
-      }
-      return 0;
-  }
-  return 0;
-}
+void ShowPickedEntry(const FilterEntry& entry) { AppendRow(entry); }
 
 }  // namespace
 
@@ -271,12 +174,32 @@ void RunSettingsDialog(handset::WindowHandle owner) {
 
 void RunContactPicker(handset::WindowHandle owner) {
   CSmsWarden& app = CSmsWarden::Get();
-  // Mobile is ticked when the picker opens.
-  g_kinds = {true, false, false, false, false, false, false};
-  for (;;) {
-    if (handset::DialogBox(app.instance, res::kTypesDialog, owner, TypesProc) != cmd::kNext) return;
-    g_backToTypes = false;
-    handset::DialogBox(app.instance, res::kNumbersDialog, owner, NumbersProc);
-    if (!g_backToTypes) return;
-  }
+  static constexpr ContactPickerIds kIds = {.typesDialog = res::kTypesDialog,
+                                            .typesBar = res::kTypesBar,
+                                            .numbersDialog = res::kNumbersDialog,
+                                            .numbersBar = res::kNumbersBar,
+                                            .selectAllTypes = cmd::kSelectAllTypes,
+                                            .invertTypes = cmd::kInvertTypes,
+                                            .cancelTypes = cmd::kCancelPicker,
+                                            .next = cmd::kNext,
+                                            .selectAllNumbers = cmd::kSelectAllNumbers,
+                                            .invertNumbers = cmd::kInvertNumbers,
+                                            .backToTypes = cmd::kBackToTypes,
+                                            .cancelNumbers = cmd::kCancelNumbers,
+                                            .done = cmd::kDone};
+  static constexpr ContactPickerTexts kTexts = {.typesTitle = u"select phone type",
+                                                .nameHeader = u"Name",
+                                                .numberHeader = u"PhoneNumber",
+                                                .saveFailed = u"The filter list could not be saved!"};
+  // The warning that no kind is ticked belongs to the picker's first dialog.
+  PickContactNumbers(owner, {.ids = kIds,
+                             .texts = kTexts,
+                             .instance = app.instance,
+                             .table = app.table.get(),
+                             .section = kSmsWardenSection,
+                             .title = &app.title,
+                             .list = &app.list,
+                             .makeList = MakePickList,
+                             .showEntry = ShowPickedEntry,
+                             .warningOwnedByDialog = true});
 }

@@ -116,12 +116,3 @@ bool CheckListView::Create(handset::WindowHandle parent, const handset::Rect& re
   return true;
 }
 
-int CheckListView::AddColumn(int position, std::u16string_view text, int width) {
-  return handset::ListViewInsertColumn(m_list, position, text, width);
-}
-
-int CheckListView::RowCount() const { return handset::ListViewGetItemCount(m_list); }
-
-bool CheckListView::IsTicked(int row) const { return handset::ListViewGetCheckState(m_list, row); }
-
-void CheckListView::Tick(int row, bool ticked) { handset::ListViewSetCheckState(m_list, row, ticked); }

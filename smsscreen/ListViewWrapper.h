@@ -43,10 +43,6 @@ class ListViewWrapper : private WrappedList {
 class CheckListView : private WrappedList {
  public:
   bool Create(handset::WindowHandle parent, const handset::Rect& rect, int controlId, handset::ModuleHandle instance);
-  int AddColumn(int position, std::u16string_view text, int width);
-  int RowCount() const;
-  bool IsTicked(int row) const;
-  void Tick(int row, bool ticked);
   handset::WindowHandle Window() const { return m_list; }
 
  private:

@@ -5,6 +5,7 @@
 #include "CSmsWarden.h"
 #include "Dialogs.h"
 #include "PlatformType.h"
+#include "ProgramWindow.h"
 #include "SmsWardenIds.h"
 #include "handset/Dialog.h"
 #include "handset/Menu.h"
@@ -109,20 +110,12 @@ intptr_t MainWindowProc(handset::WindowHandle window, uint32_t message, uintptr_
 }  // namespace
 
 bool RegisterMainWindowClass() {
-  CSmsWarden& app = CSmsWarden::Get();
-  handset::WindowClass c;
-  c.procedure = MainWindowProc;
-  c.instance = app.instance;
-  c.background = 0xFFFFFF;
-  c.className = kSmsWardenClass;
-  return handset::RegisterClass(c);
+  return RegisterProgramWindowClass(MainWindowProc, CSmsWarden::Get().instance, kSmsWardenClass);
 }
 
 handset::WindowHandle CreateMainWindow() {
   CSmsWarden& app = CSmsWarden::Get();
-  return handset::CreateWindow(kSmsWardenClass, app.title, handset::kWsVisible, handset::kUseDefault,
-                               handset::kUseDefault, handset::kUseDefault, handset::kUseDefault, nullptr, 0,
-                               app.instance);
+  return CreateProgramWindow(kSmsWardenClass, app.title, app.instance);
 }
 
 void RunMainCommand(handset::WindowHandle window, int command) {

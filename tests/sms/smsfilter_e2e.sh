@@ -115,6 +115,21 @@ ends 13700000007 deleted-entry inbox
 "$handset" key F2
 "$handset" tap Import
 expect "== Choose phone types ==" "[x] Mobile" "-- [Tools] [Next] --"
+# Nothing ticked: a warning, and step 1 stays.
+"$handset" tap Mobile
+expect "[ ] Mobile"
+"$handset" key F2
+expect "(warning) Please choose a phone type" "-- [OK] --"
+"$handset" key F1
+expect "== Choose phone types ==" "[ ] Mobile"
+"$handset" tap Mobile
+"$handset" key F2
+expect "== Choose phone numbers ==" "[ ] Lei Li | 13500000005"
+# Back to step 1 keeps its ticks; on again to step 2.
+"$handset" key F1
+expect "-- menu --" "Select all" "Invert" "Back" "Cancel"
+"$handset" tap Back
+expect "== Choose phone types ==" "[x] Mobile"
 "$handset" key F2
 expect "== Choose phone numbers ==" "[ ] Lei Li | 13500000005"
 "$handset" tap "Lei Li"
