@@ -3,6 +3,7 @@
 // while the test waits for it.
 #pragma once
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,10 +33,12 @@ inline std::string ShellQuote(const std::string& text) {
 // The path of a program of this build, quoted for the shell.
 inline std::string ToolPath(const std::string& name) { return ShellQuote(std::string(HANDSET_BIN_DIR) + "/" + name); }
 
-// Runs argv[0] with the arguments, in workDir when given, without a shell. The tool does
-// not inherit this process's device: a test names the device it means.
+// Runs argv[0] with the arguments, in workDir when given, without a shell; with its address
+// space limited to addressSpace bytes when that is not 0 (exit code 126 when the limit cannot
+// be set). The tool does not inherit this process's device: a test names the device it means.
 // Tests may run tools from several threads at once: each run has output files of its own.
-inline ToolResult RunArgv(std::vector<std::string> argv, const std::filesystem::path& workDir = {}) {
+inline ToolResult RunArgv(std::vector<std::string> argv, const std::filesystem::path& workDir = {},
+                          rlim_t addressSpace = 0) {
   static std::atomic<int> serial{0};
   std::filesystem::path base = std::filesystem::temp_directory_path() /
                                ("handset-tool-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
@@ -54,6 +57,8 @@ inline ToolResult RunArgv(std::vector<std::string> argv, const std::filesystem::
     dup2(err, 2);
     if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
     unsetenv("HANDSET_DEVICE");
+    struct rlimit limit{addressSpace, addressSpace};
+    if (addressSpace != 0 && setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     execv(raw[0], raw.data());
     _exit(127);
   }
@@ -67,12 +72,12 @@ inline ToolResult RunArgv(std::vector<std::string> argv, const std::filesystem::
   return result;
 }
 
-// The built program `name` with its arguments.
+// The built program `name` with its arguments (and an address-space limit, as RunArgv's).
 inline ToolResult RunTool(const std::string& name, const std::vector<std::string>& args,
-                          const std::filesystem::path& workDir = {}) {
+                          const std::filesystem::path& workDir = {}, rlim_t addressSpace = 0) {
   std::vector<std::string> argv = {std::string(HANDSET_BIN_DIR) + "/" + name};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunArgv(std::move(argv), workDir);
+  return RunArgv(std::move(argv), workDir, addressSpace);
 }
 
 // A command line for the shell, for tests that need its quoting, redirections or

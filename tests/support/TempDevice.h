@@ -1,5 +1,5 @@
-// A device made for one test in a temporary folder and current while it lives, and the
-// fixture that gives every test of a suite one.
+// A device made for one test in a temporary folder and current while it lives, the programs
+// a test starts on it ended with it, and the fixture that gives every test of a suite one.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,10 +9,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "TestFiles.h"
 #include "handset/Device.h"
 #include "handset/FaultInjection.h"
+#include "handset/Process.h"
 
 namespace handset::testing {
 
@@ -25,12 +27,20 @@ class TempDevice {
       : root_(FreshFolder(tag)), made_(Device::Create(root_, settings)) {
     if (made_) Device::Use(root_);
   }
-  // Fault plans end with the device; a program the test started may still be ending and
-  // writing into the folder, which RemoveTree allows.
+  // Fault plans end with the device, and so do the programs started through Start; a
+  // program the test started otherwise may still be ending and writing into the folder,
+  // which RemoveTree allows.
   ~TempDevice() {
     faults::Reset();
+    for (ProcessId pid : started_) {
+      if (auto process = ProcessHandle::Open(pid)) {
+        process->Terminate(0);
+        process->Wait(kInfinite);
+      }
+    }
     Device::Use({});
     RemoveTree(root_);
+    RemoveTree(HostFolderPath());
   }
   TempDevice(const TempDevice&) = delete;
   TempDevice& operator=(const TempDevice&) = delete;
@@ -38,6 +48,24 @@ class TempDevice {
   bool Made() const { return made_; }
   const std::filesystem::path& Root() const { return root_; }
   std::filesystem::path Store() const { return root_ / "store"; }
+  // A folder of the test's own on the host beside the device, outside everything the
+  // device sees (keys, packages, files made with host tools); made at the first call and
+  // removed with the device.
+  std::filesystem::path HostFolder() const {
+    std::filesystem::path dir = HostFolderPath();
+    std::filesystem::create_directories(dir);
+    return dir;
+  }
+
+  // Starts a program of the store, which ends with the device at the latest.
+  std::optional<ProcessId> Start(std::u16string_view image, std::u16string_view commandLine) {
+    std::optional<ProcessId> pid = CreateProcess(image, commandLine);
+    if (pid) started_.push_back(*pid);
+    return pid;
+  }
+  // A program started otherwise (by another program, by the handset command) that is to
+  // end with the device too.
+  void EndWithDevice(ProcessId pid) { started_.push_back(pid); }
 
   // Writes a file of the store; relative is a host-style path below the store.
   void Put(const std::string& relative, std::string_view content) const {
@@ -58,11 +86,15 @@ class TempDevice {
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                 (tag + "-" + std::to_string(CurrentProcessId()) + "-" + std::to_string(++serial));
     RemoveTree(dir);
+    RemoveTree(dir.string() + "-host");
     return dir;
   }
 
+  std::filesystem::path HostFolderPath() const { return root_.string() + "-host"; }
+
   std::filesystem::path root_;
   bool made_;
+  std::vector<ProcessId> started_;
 };
 
 // Every test of the suite runs on a device of its own; root_ is its folder.
@@ -76,6 +108,9 @@ class DeviceTest : public ::testing::Test {
   void TearDown() override { device_.reset(); }
 
   std::filesystem::path Store() const { return root_ / "store"; }
+  std::optional<ProcessId> Start(std::u16string_view image, std::u16string_view commandLine) {
+    return device_->Start(image, commandLine);
+  }
 
   std::optional<TempDevice> device_;
   std::filesystem::path root_;

@@ -1,4 +1,5 @@
-// A temporary device with the test program in its store, for tests that start processes.
+// A temporary device with the test program in its store, for tests that start processes
+// (Start ends them with the device).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -28,25 +29,8 @@ class DeviceFixture : public DeviceTest {
     Install(std::filesystem::path(HANDSET_BIN_DIR) / "fixture/ProcTest.exe", "Program Files/Fix/ProcTest.exe");
   }
 
-  void TearDown() override {
-    for (ProcessId pid : started_) {
-      if (auto process = ProcessHandle::Open(pid)) {
-        process->Terminate(0);
-        process->Wait(kInfinite);
-      }
-    }
-    DeviceTest::TearDown();
-  }
-
   // Copies a host file into the store at `relative` (a host-style path below store/).
   void Install(const std::filesystem::path& from, const std::string& relative) { device_->Install(from, relative); }
-
-  // Starts a store program and remembers it so that it is ended after the test.
-  std::optional<ProcessId> Start(std::u16string_view image, std::u16string_view commandLine) {
-    std::optional<ProcessId> pid = CreateProcess(image, commandLine);
-    if (pid) started_.push_back(*pid);
-    return pid;
-  }
 
   // The text of a report the program writes, once it is there (nullopt after a long wait).
   std::optional<std::string> AwaitReport(const std::string& relative) {
@@ -69,8 +53,6 @@ class DeviceFixture : public DeviceTest {
     if (!process || process->Wait(kInfinite) != kWaitObject0) return kWaitFailed;
     return process->ExitCode();
   }
-
-  std::vector<ProcessId> started_;
 };
 
 }  // namespace handset::testing

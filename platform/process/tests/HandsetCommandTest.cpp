@@ -26,7 +26,7 @@ TEST_F(HandsetCommandTest, RunPsAndKill) {
   std::string out;
   ASSERT_EQ(Handset("run '\\Program Files\\Fix\\ProcTest.exe' sleep", &out), 0);
   ProcessId pid = static_cast<ProcessId>(std::stoul(out));
-  started_.push_back(pid);
+  device_->EndWithDevice(pid);
   auto process = ProcessHandle::Open(pid);
   ASSERT_NE(process, nullptr);
   EXPECT_EQ(process->ExitCode(), kStillActive);

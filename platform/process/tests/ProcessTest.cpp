@@ -176,7 +176,7 @@ TEST_F(ProcessTest, ChildOfADeviceProcessNamesItsParent) {
   std::optional<std::string> report = AwaitReport("Temp/child.txt");
   ASSERT_TRUE(report.has_value());
   ProcessId child = static_cast<ProcessId>(std::stoul(*report));
-  started_.push_back(child);
+  device_->EndWithDevice(child);
   auto snap = ToolhelpSnapshot::Take(kSnapProcess);
   ASSERT_NE(snap, nullptr);
   const ProcessEntry* entry = FindProcess(*snap, child);

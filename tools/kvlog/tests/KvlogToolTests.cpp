@@ -1,14 +1,10 @@
 // kvlog run against real log files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <sstream>
 #include <string>
 
 #include "Sanitizers.h"
@@ -36,8 +32,7 @@ std::string Entry(const std::string& d, const std::string& t, const std::string&
 }
 
 TEST(KvlogToolTest, PrintsEntriesAsTabSeparatedUtf8) {
-  const fs::path dir = fs::temp_directory_path() / ("kvlogtool-" + std::to_string(std::random_device{}()));
-  fs::create_directories(dir);
+  const fs::path dir = handset::testing::MakeTempDir("kvlogtool");
   const std::string scan = handset::WideToAnsi(u"手动扫描");
   const std::string good = std::string("\x03\0\0\0", 4) + Entry("2006-12-5", "9:5:0", scan) +
                            Entry("2006-12-5", "9:6:1", "Worm.A,\\a\tb.exe,ok") +
@@ -57,26 +52,13 @@ TEST(KvlogToolTest, PrintsEntriesAsTabSeparatedUtf8) {
   EXPECT_EQ(RunKvlog((dir / "missing.Log").string() + " 2>/dev/null", &out), 2);
   EXPECT_EQ(RunKvlog(dir.string() + " 2>/dev/null", &out), 2);  // a folder is no file
   EXPECT_EQ(RunKvlog("2>/dev/null", &out), 2);
-  fs::remove_all(dir);
+  handset::testing::RemoveTree(dir);
 }
 
-// Runs kvlog on `log` with its address space limited to `limit` bytes; its exit code
-// (-1 when it did not exit, as when it aborts), standard output and error in files.
-int RunKvlogLimited(const fs::path& log, rlim_t limit, const fs::path& out, const fs::path& err) {
-  const std::string program = std::string(HANDSET_BIN_DIR) + "/kvlog";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(120);
-    struct rlimit r{limit, limit};
-    if (setrlimit(RLIMIT_AS, &r) != 0) _exit(121);
-    execl(program.c_str(), program.c_str(), log.c_str(), static_cast<char*>(nullptr));
-    _exit(122);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -2;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// kvlog on `log` with its address space limited to `limit` bytes (exit code -1 when it did
+// not exit, as when it aborts).
+handset::testing::ToolResult RunKvlogLimited(const fs::path& log, rlim_t limit) {
+  return handset::testing::RunTool("kvlog", {log.string()}, {}, limit);
 }
 
 using handset::testing::kSanitized;
@@ -86,34 +68,32 @@ using handset::testing::kSanitized;
 // even that is lacking it says so and exits 2 instead of aborting.
 TEST(KvlogToolTest, MemoryFollowsTheFileAndRunningOutIsAnError) {
   if (kSanitized) GTEST_SKIP() << "address-space limits do not apply under a sanitizer";
-  const fs::path dir = fs::temp_directory_path() / ("kvlogtool-mem-" + std::to_string(std::random_device{}()));
-  fs::create_directories(dir);
+  const fs::path dir = handset::testing::MakeTempDir("kvlogtool");
   const uint32_t entries = 1000000;
   std::string image(4 + 6 * static_cast<size_t>(entries), '\0');
   for (int i = 0; i < 4; ++i) image[static_cast<size_t>(i)] = static_cast<char>(entries >> (8 * i));
   std::ofstream(dir / "big.Log", std::ios::binary) << image;
   std::ofstream(dir / "small.Log", std::ios::binary) << std::string("\0\0\0\0", 4);
-  const fs::path out = dir / "out", err = dir / "err";
 
   // The least address space in which kvlog reads a log of no entries, to 1 MB.
   rlim_t low = rlim_t{4} << 20, high = rlim_t{1} << 30;
-  ASSERT_EQ(RunKvlogLimited(dir / "small.Log", high, out, err), 0);
+  ASSERT_EQ(RunKvlogLimited(dir / "small.Log", high).exitCode, 0);
   while (high - low > (rlim_t{1} << 20)) {
     rlim_t middle = low + (high - low) / 2;
-    (RunKvlogLimited(dir / "small.Log", middle, out, err) == 0 ? high : low) = middle;
+    (RunKvlogLimited(dir / "small.Log", middle).exitCode == 0 ? high : low) = middle;
   }
 
-  EXPECT_EQ(RunKvlogLimited(dir / "big.Log", high + (rlim_t{64} << 20), out, err), 0);
-  std::ifstream lines(out);
+  handset::testing::ToolResult read = RunKvlogLimited(dir / "big.Log", high + (rlim_t{64} << 20));
+  EXPECT_EQ(read.exitCode, 0);
+  std::istringstream lines(read.out);
   size_t count = 0;
   for (std::string line; std::getline(lines, line);) count += line == "\t\t" ? 1 : 0;
   EXPECT_EQ(count, entries);
 
-  EXPECT_EQ(RunKvlogLimited(dir / "big.Log", high + (rlim_t{2} << 20), out, err), 2);
-  std::ifstream message(err);
-  std::string text((std::istreambuf_iterator<char>(message)), {});
-  EXPECT_NE(text.find("not enough memory"), std::string::npos) << text;
-  fs::remove_all(dir);
+  handset::testing::ToolResult lacking = RunKvlogLimited(dir / "big.Log", high + (rlim_t{2} << 20));
+  EXPECT_EQ(lacking.exitCode, 2);
+  EXPECT_NE(lacking.err.find("not enough memory"), std::string::npos) << lacking.err;
+  handset::testing::RemoveTree(dir);
 }
 
 }  // namespace
