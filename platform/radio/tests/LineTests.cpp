@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "HostTool.h"
 #include "../../telephony/RadioProtocol.h"
-#include "TestFiles.h"
+#include "DeviceRadio.h"
+#include "HostTool.h"
 #include "TestMessages.h"
-#include "handset/Device.h"
 #include "handset/Messages.h"
 #include "handset/Process.h"
 #include "handset/Telephony.h"
@@ -41,12 +40,11 @@ void Record(uint32_t handle, uint32_t message, uintptr_t instance, uintptr_t par
   if (g_dropOnCallerId && message == kLineCallInfo && param1 == kLineCallInfoStateCallerId) LineDrop(handle, nullptr, 0);
 }
 
-class LineTest : public ::testing::Test {
+class LineTest : public DeviceTest {
  protected:
   void SetUp() override {
-    root_ = MakeTempDir("radio") / "device";
-    ASSERT_TRUE(Device::Create(root_));
-    Device::Use(root_);
+    DeviceTest::SetUp();
+    if (HasFatalFailure()) return;
     EnsureMessageQueue();
     DrainMessages();
     g_seen.clear();
@@ -54,30 +52,11 @@ class LineTest : public ::testing::Test {
   }
   void TearDown() override {
     for (LineAppHandle app : apps_) LineShutdown(app);
-    if (radio_) {
-      if (auto process = ProcessHandle::Open(*radio_)) {
-        process->Terminate(0);
-        process->Wait(kInfinite);
-      }
-    }
     DrainMessages();
-    Device::Use({});
-    RemoveTree(root_.parent_path());
+    DeviceTest::TearDown();
   }
 
-  void StartRadio() {
-    radio_ = CreateProcess(u"\\Windows\\radio.exe", u"");
-    ASSERT_TRUE(radio_.has_value());
-    for (int i = 0; i < 3000; ++i) {
-      int fd = radio::ConnectToRadio();
-      if (fd >= 0) {
-        ::close(fd);
-        return;
-      }
-      Sleep(1);
-    }
-    FAIL() << "the radio did not come up";
-  }
+  void StartRadio() { ASSERT_TRUE(testing::StartRadio(*device_)) << "the radio did not come up"; }
 
   // An application with the line opened (owner unless told otherwise).
   LineAppHandle OpenApp(const char16_t* name, uintptr_t instance, uint32_t privileges = kLineCallPrivilegeOwner) {
@@ -110,16 +89,12 @@ class LineTest : public ::testing::Test {
     }
   }
 
-  int Handset(const std::string& args, std::string* output = nullptr) {
-    testing::ToolResult result =
-        testing::RunShell(testing::ToolPath("handset") + " --device " + testing::ShellQuote(root_.string()) + " " + args);
+  int Handset(const std::vector<std::string>& args, std::string* output = nullptr) {
+    testing::ToolResult result = RunHandset(root_, args);
     if (output != nullptr) *output = result.out;
     return result.exitCode;
   }
 
-
-  std::filesystem::path root_;
-  std::optional<ProcessId> radio_;
   std::vector<LineAppHandle> apps_;
 };
 
@@ -256,29 +231,33 @@ TEST_F(LineTest, AHiddenCallerHasNoCallerIdAndAnUnansweredCallRingsThrough) {
 
 TEST_F(LineTest, TheCallCommandRingsAndSaysWhetherTheCallWasDropped) {
   struct Case {
-    const char* args;
+    std::vector<std::string> args;
     int code;
   } refused[] = {
-      {"call", 2},
-      {"call --ring-seconds 0 -- 1", 2},
-      {"call --ring-seconds x -- 1", 2},
-      {"call -- 1 2", 2},
-      {"call --bogus -- 1", 2},
-      {"call -- 1234567890123456789012345678901234567890123456789012345678901234", 2},  // 64 characters
-      {"call -- 123", 2},                                                               // not booted
+      {{"call"}, 2},
+      {{"call", "--ring-seconds", "0", "--", "1"}, 2},
+      {{"call", "--ring-seconds", "x", "--", "1"}, 2},
+      {{"call", "--", "1", "2"}, 2},
+      {{"call", "--bogus", "--", "1"}, 2},
+      {{"call", "--", "1234567890123456789012345678901234567890123456789012345678901234"}, 2},  // 64 characters
+      {{"call", "--", "123"}, 2},                                                               // not booted
   };
-  for (const Case& c : refused) EXPECT_EQ(Handset(std::string(c.args) + " 2>/dev/null"), c.code) << c.args;
+  for (const Case& c : refused) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += " " + a;
+    EXPECT_EQ(Handset(c.args), c.code) << joined;
+  }
 
   StartRadio();
   std::string out;
-  EXPECT_EQ(Handset("call --ring-seconds 0.2 -- 13800000000", &out), 0);
+  EXPECT_EQ(Handset({"call", "--ring-seconds", "0.2", "--", "13800000000"}, &out), 0);
   EXPECT_EQ(out, "rang\n");
   // An owner on this thread drops every identified caller; the command is answered then.
   OpenApp(u"dropper", 1);
   g_dropOnCallerId = true;
   auto command = std::async(std::launch::async, [this] {
     std::string text;
-    int code = Handset("call --ring-seconds 20 -- '<+86137>'", &text);
+    int code = Handset({"call", "--ring-seconds", "20", "--", "<+86137>"}, &text);
     return std::make_pair(code, text);
   });
   PumpUntilSeen(4);
