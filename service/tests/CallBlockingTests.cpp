@@ -13,11 +13,11 @@
 #include "../../platform/telephony/RadioProtocol.h"
 #include "BlockList.h"
 #include "CallerMatch.h"
+#include "DeviceRadio.h"
 #include "ServiceModule.h"
 #include "Svcer.h"
 #include "TestFiles.h"
 #include "TestMessages.h"
-#include "handset/Device.h"
 #include "handset/Messages.h"
 #include "handset/Process.h"
 #include "handset/Registry.h"
@@ -76,38 +76,23 @@ TEST(MatchCallerTest, TheLastNCharactersWildcardsAndShortNumbersDecide) {
 }
 
 // A device with a radio, the block list in the Smartphone's place, and the service's trace.
-class CallBlockingTest : public ::testing::Test {
+class CallBlockingTest : public h::testing::DeviceTest {
  protected:
   void SetUp() override {
-    // A short folder: the radio's socket path must fit a socket address.
-    root_ = fs::temp_directory_path() / ("kvcb-" + std::to_string(h::CurrentProcessId())) / "device";
-    h::testing::RemoveTree(root_.parent_path());
-    ASSERT_TRUE(h::Device::Create(root_));
-    h::Device::Use(root_);
+    DeviceTest::SetUp();
+    if (HasFatalFailure()) return;
     h::EnsureMessageQueue();
     h::testing::DrainMessages();
-    radio_ = h::CreateProcess(u"\\Windows\\radio.exe", u"");
+    radio_ = h::testing::StartRadio(*device_);
     ASSERT_TRUE(radio_.has_value());
-    // This binary's platform clock runs fast, so the wait counts in host time.
-    for (int i = 0; i < 3000 && h::radio::AskRadio(Hello(), 1000) == std::nullopt; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     Module().platformType = 1;
     ASSERT_TRUE(Module().trace.Open(u"\\KivSvc.log"));
   }
   void TearDown() override {
     svc_.CloseLine();
     Module().trace.Close();
-    if (auto process = h::ProcessHandle::Open(*radio_)) {
-      process->Terminate(0);
-      process->Wait(h::kInfinite);
-    }
     h::testing::DrainMessages();
-    h::Device::Use({});
-    h::testing::RemoveTree(root_.parent_path());
-  }
-  static h::JsonValue Hello() {
-    return h::protocol::Encode(h::protocol::radio::Hello{});
+    DeviceTest::TearDown();
   }
   void WriteList(std::initializer_list<const char16_t*> numbers) {
     fs::create_directories(root_ / "store/Storage/windows");
@@ -151,7 +136,6 @@ class CallBlockingTest : public ::testing::Test {
     return text;
   }
 
-  fs::path root_;
   std::optional<h::ProcessId> radio_;
   Svcer svc_;
 };
