@@ -2,14 +2,13 @@
 // once and asked about every message, their answers honoured, and the radio handing the
 // messages of `handset sms` to an inbox it starts itself.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <future>
 #include <vector>
 
 #include "../../../mapi/StoreObjects.h"
-#include "../../../telephony/RadioProtocol.h"
 #include "../Inbox.h"
+#include "DeviceRadio.h"
 #include "HostTool.h"
 #include "TempDevice.h"
 #include "handset/Process.h"
@@ -26,15 +25,6 @@ constexpr char16_t kFixtureClass[] = u"{11111111-2222-3333-4444-555555555555}";
 
 class InboxTest : public DeviceTest {
  protected:
-  void TearDown() override {
-    for (ProcessId pid : started_) {
-      if (auto process = ProcessHandle::Open(pid)) {
-        process->Terminate(0);
-        process->Wait(kInfinite);
-      }
-    }
-    DeviceTest::TearDown();
-  }
   void RegisterFixture(const char16_t* file) {
     device_->Install(RULE_FIXTURE, "Windows/RuleFixture.dll");
     RegistryKey server, rules;
@@ -65,8 +55,6 @@ class InboxTest : public DeviceTest {
     for (const auto& m : messages) senders.push_back(m.sender.value_or(u"(none)") + u":" + m.body);
     return senders;
   }
-
-  std::vector<ProcessId> started_;
 };
 
 TEST_F(InboxTest, WithoutRuleClientsEveryMessageStaysInTheInboxAsItCame) {
@@ -111,17 +99,7 @@ TEST_F(InboxTest, AClassWhoseLibraryIsMissingFiltersNothing) {
 
 TEST_F(InboxTest, TheRadioStartsTheInboxAndSmsCommandsAtOnceLoseNoMessage) {
   RegisterFixture(u"RuleFixture.dll");
-  std::optional<ProcessId> radio = CreateProcess(u"\\Windows\\radio.exe", u"");
-  ASSERT_TRUE(radio);
-  started_.push_back(*radio);
-  for (int i = 0; i < 3000; ++i) {
-    int fd = radio::ConnectToRadio();
-    if (fd >= 0) {
-      ::close(fd);
-      break;
-    }
-    Sleep(1);
-  }
+  ASSERT_TRUE(testing::StartRadio(*device_));
   constexpr int kSenders = 6, kEach = 10;
   std::vector<std::future<std::vector<std::string>>> runs;
   for (int s = 0; s < kSenders; ++s) {
@@ -129,8 +107,7 @@ TEST_F(InboxTest, TheRadioStartsTheInboxAndSmsCommandsAtOnceLoseNoMessage) {
       std::vector<std::string> answers;
       for (int i = 0; i < kEach; ++i) {
         std::string from = (i % 2) ? "delete-me" : "1390000000" + std::to_string(s);
-        testing::ToolResult r = testing::RunArgv(
-            {std::string(HANDSET_BIN_DIR) + "/handset", "--device", root_.string(), "sms", "--", from, "text"});
+        testing::ToolResult r = testing::RunHandset(root_, {"sms", "--", from, "text"});
         answers.push_back(std::to_string(r.exitCode) + " " + r.out);
       }
       return answers;
