@@ -32,7 +32,7 @@ void Walk(std::u16string_view path, uint32_t attributes, unsigned depth, const S
   }
   if (!sink.OnFolder(path, depth)) return;
   handset::FindData entry;
-  std::unique_ptr<handset::FileFinder> finder = handset::FileFinder::First(pattern, entry, handset::FindDetail::KindOnly);
+  std::unique_ptr<handset::FileFinder> finder = handset::FileFinder::First(pattern, entry, handset::FindDetail::kKindOnly);
   if (!finder) {
     // An empty folder lists nothing; a missing start (every attribute bit) is no folder.
     uint32_t error = handset::GetLastError();

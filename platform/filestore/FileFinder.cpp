@@ -129,7 +129,7 @@ std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindD
   } else if (folder.empty()) {
     dir = cut == std::u16string_view::npos ? std::filesystem::path(".") : std::filesystem::path("/");
   } else {
-    auto r = filestore::Resolve(folder, filestore::LastLink::Follow);
+    auto r = filestore::Resolve(folder, filestore::LastLink::kFollow);
     if (!r) return nullptr;
     dir = r->host;
     storeRoot = device != nullptr && !r->root.empty() && r->host.lexically_normal() == r->root.lexically_normal() &&
@@ -163,7 +163,7 @@ std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindD
     }
     // The listing says what kind each entry is; the attributes and the length are asked
     // of the open folder only when they are wanted or the file system does not say.
-    if (detail == FindDetail::KindOnly && e->d_type != DT_UNKNOWN) {
+    if (detail == FindDetail::kKindOnly && e->d_type != DT_UNKNOWN) {
       entry.attributes = KindOf(e->d_type);
     } else {
       struct stat st;

@@ -108,7 +108,7 @@ bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data
 }  // namespace
 
 std::optional<std::filesystem::path> ResolvePath(std::u16string_view path) {
-  auto r = Resolve(path, LastLink::Follow);
+  auto r = Resolve(path, LastLink::kFollow);
   if (!r) return std::nullopt;
   return r->host;
 }
@@ -143,7 +143,7 @@ std::optional<std::u16string> DevicePathOf(const std::filesystem::path& hostPath
 uint32_t GetFileAttributes(std::u16string_view path) {
   // The empty path is the store's root on a device.
   if (path.empty() && Device::Current() != nullptr) return kAttrDirectory;
-  auto r = Resolve(path, LastLink::Keep);
+  auto r = Resolve(path, LastLink::kKeep);
   if (!r) return kInvalidAttributes;
   struct stat st;
   if (lstat(r->host.c_str(), &st) != 0) {
@@ -161,7 +161,7 @@ uint32_t GetFileAttributes(std::u16string_view path) {
 }
 
 bool SetFileAttributes(std::u16string_view path, uint32_t attributes) {
-  auto r = Resolve(path, LastLink::Keep);
+  auto r = Resolve(path, LastLink::kKeep);
   if (!r) return false;
   struct stat st;
   if (lstat(r->host.c_str(), &st) != 0) return FailErrno();
@@ -177,7 +177,7 @@ bool SetFileAttributes(std::u16string_view path, uint32_t attributes) {
 }
 
 bool DeleteFile(std::u16string_view path) {
-  auto r = Resolve(path, LastLink::Keep);
+  auto r = Resolve(path, LastLink::kKeep);
   if (!r) return false;
   struct stat st;
   if (lstat(r->host.c_str(), &st) != 0) return FailErrno();
@@ -190,7 +190,7 @@ bool DeleteFile(std::u16string_view path) {
 }
 
 bool CreateDirectory(std::u16string_view path) {
-  auto r = Resolve(path, LastLink::Keep);
+  auto r = Resolve(path, LastLink::kKeep);
   if (!r) return false;
   if (::mkdir(r->host.c_str(), filestore::NewFolderMode(!r->root.empty())) != 0) {
     if (errno == ENOENT) return Fail(kErrorPathNotFound);
@@ -200,7 +200,7 @@ bool CreateDirectory(std::u16string_view path) {
 }
 
 bool RemoveDirectory(std::u16string_view path) {
-  auto r = Resolve(path, LastLink::Keep);
+  auto r = Resolve(path, LastLink::kKeep);
   if (!r) return false;
   if (!r->root.empty() && r->host.lexically_normal() == r->root.lexically_normal()) return Fail(kErrorAccessDenied);
   if (::rmdir(r->host.c_str()) != 0) return FailErrno();
@@ -208,8 +208,8 @@ bool RemoveDirectory(std::u16string_view path) {
 }
 
 bool MoveFile(std::u16string_view from, std::u16string_view to) {
-  auto a = Resolve(from, LastLink::Keep);
-  auto b = Resolve(to, LastLink::Keep);
+  auto a = Resolve(from, LastLink::kKeep);
+  auto b = Resolve(to, LastLink::kKeep);
   if (!a || !b) return false;
   struct stat st;
   if (lstat(a->host.c_str(), &st) != 0) return FailErrno();
@@ -220,8 +220,8 @@ bool MoveFile(std::u16string_view from, std::u16string_view to) {
 }
 
 bool CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExists) {
-  auto a = Resolve(from, LastLink::Follow);
-  auto b = Resolve(to, LastLink::Follow);
+  auto a = Resolve(from, LastLink::kFollow);
+  auto b = Resolve(to, LastLink::kFollow);
   if (!a || !b) return false;
   struct stat st;
   if (stat(a->host.c_str(), &st) != 0) return FailErrno();
@@ -250,7 +250,7 @@ bool CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExist
 }
 
 bool WriteFileAtomic(std::u16string_view path, const void* data, size_t size) {
-  auto r = Resolve(path, LastLink::Follow);
+  auto r = Resolve(path, LastLink::kFollow);
   if (!r) return false;
   if (data == nullptr && size > 0) return Fail(kErrorInvalidParameter);
   static const char kEmpty = 0;

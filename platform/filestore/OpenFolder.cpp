@@ -71,7 +71,7 @@ struct FolderScope::Impl {
 
 FolderScope::FolderScope(std::u16string_view folder) {
   const uint32_t error = GetLastError();  // a scope that cannot help leaves no trace
-  auto resolved = filestore::Resolve(folder, filestore::LastLink::Follow);
+  auto resolved = filestore::Resolve(folder, filestore::LastLink::kFollow);
   if (resolved) {
     int fd = ::open(resolved->host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {

@@ -134,7 +134,7 @@ std::optional<ResolvedPath> Resolve(std::u16string_view path, LastLink last) {
     }
     std::filesystem::path candidate = dir / name;
     bool isLast = i + 1 == parts.size();
-    if (!missing && IsLink(candidate) && (!isLast || last == LastLink::Follow)) {
+    if (!missing && IsLink(candidate) && (!isLast || last == LastLink::kFollow)) {
       // Follow the link only to a target inside the same root; restart from there.
       std::filesystem::path target = std::filesystem::weakly_canonical(candidate, ec);
       if (ec || !IsInside(target, canonicalRoot)) {

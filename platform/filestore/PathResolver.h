@@ -14,8 +14,8 @@ struct ResolvedPath {
 
 // How the last component is treated when it is a symbolic link.
 enum class LastLink {
-  Follow,  // follow it, but only to a target inside the same root (else fail)
-  Keep,    // leave the link itself (attributes, deletion, enumeration)
+  kFollow,  // follow it, but only to a target inside the same root (else fail)
+  kKeep,    // leave the link itself (attributes, deletion, enumeration)
 };
 
 // nullopt (last error set) for an empty or over-long path, or a link leading out.

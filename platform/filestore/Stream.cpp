@@ -230,7 +230,7 @@ std::unique_ptr<Stream> Stream::Open(std::u16string_view path, std::u16string_vi
   }
   int fd = filestore::OpenInFolder(path, hostMode.flags, 0666);
   if (fd == filestore::kNotInOpenFolder) {
-    auto resolved = filestore::Resolve(path, filestore::LastLink::Follow);
+    auto resolved = filestore::Resolve(path, filestore::LastLink::kFollow);
     if (!resolved) return nullptr;
     fd = ::open(resolved->host.c_str(), hostMode.flags, filestore::NewFileMode(!resolved->root.empty()));
   }

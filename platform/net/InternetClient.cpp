@@ -23,7 +23,7 @@
 namespace handset {
 
 struct InternetTag {
-  enum class Kind { Session, Request } kind = Kind::Session;
+  enum class Kind { kSession, kRequest } kind = Kind::kSession;
 
   // Session.
   std::string agent;
@@ -202,7 +202,7 @@ InternetHandle InternetOpen(std::u16string_view agent, uint32_t accessType, std:
 }
 
 bool InternetSetOption(InternetHandle session, uint32_t option, uint32_t value) {
-  InternetTag* s = Find(session, InternetTag::Kind::Session);
+  InternetTag* s = Find(session, InternetTag::Kind::kSession);
   if (s == nullptr) return false;
   if (option == kInternetOptionConnectTimeout) {
     s->connectTimeout = value;
@@ -217,7 +217,7 @@ bool InternetSetOption(InternetHandle session, uint32_t option, uint32_t value) 
 
 InternetHandle InternetOpenUrl(InternetHandle session, std::u16string_view url, std::u16string_view headers,
                                uint32_t flags, uintptr_t context) {
-  InternetTag* s = Find(session, InternetTag::Kind::Session);
+  InternetTag* s = Find(session, InternetTag::Kind::kSession);
   if (s == nullptr) return nullptr;
   UrlComponents parts;
   parts.schemeCap = 16;
@@ -228,7 +228,7 @@ InternetHandle InternetOpenUrl(InternetHandle session, std::u16string_view url, 
   }
 
   auto* r = new InternetTag;
-  r->kind = InternetTag::Kind::Request;
+  r->kind = InternetTag::Kind::kRequest;
   r->receiveTimeout = s->receiveTimeout;
   r->multi = curl_multi_init();
   r->easy = curl_easy_init();
@@ -290,7 +290,7 @@ InternetHandle InternetOpenUrl(InternetHandle session, std::u16string_view url, 
 }
 
 bool HttpQueryInfo(InternetHandle request, uint32_t infoLevel, void* buffer, uint32_t* size, uint32_t* index) {
-  InternetTag* r = Find(request, InternetTag::Kind::Request);
+  InternetTag* r = Find(request, InternetTag::Kind::kRequest);
   if (r == nullptr) return false;
   uint32_t level = infoLevel & 0xFFFF;
   bool number = (infoLevel & kHttpQueryFlagNumber) != 0;
@@ -339,7 +339,7 @@ bool HttpQueryInfo(InternetHandle request, uint32_t infoLevel, void* buffer, uin
 }
 
 bool InternetReadFile(InternetHandle request, void* buffer, uint32_t toRead, uint32_t* read) {
-  InternetTag* r = Find(request, InternetTag::Kind::Request);
+  InternetTag* r = Find(request, InternetTag::Kind::kRequest);
   if (r == nullptr) return false;
   if (read == nullptr || (buffer == nullptr && toRead != 0)) {
     SetLastError(kErrorInvalidParameter);
@@ -376,7 +376,7 @@ bool InternetCloseHandle(InternetHandle handle) {
       return false;
     }
   }
-  if (handle->kind == InternetTag::Kind::Request) {
+  if (handle->kind == InternetTag::Kind::kRequest) {
     FreeRequest(handle);
   } else {
     delete handle;

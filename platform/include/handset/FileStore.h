@@ -112,7 +112,7 @@ struct FindData {
 // What an enumeration reports of each entry: everything, or only its kind (the folder
 // and reparse-point bits, else kAttrArchive; no read-only bit, sizeLow 0), which the
 // listing itself tells on most file systems and so costs no query per entry.
-enum class FindDetail { Full, KindOnly };
+enum class FindDetail { kFull, kKindOnly };
 
 // Enumeration of a folder with a pattern ("\A\B\*.*", "*.exe"). The entries "." and
 // ".." are never reported. A symbolic link is reported with kAttrReparsePoint and is
@@ -123,7 +123,7 @@ class FileFinder {
   // nullptr when nothing matches (kErrorFileNotFound / kErrorNoMoreFiles) or the folder
   // does not exist (kErrorPathNotFound); otherwise the first entry is in `first`.
   static std::unique_ptr<FileFinder> First(std::u16string_view pattern, FindData& first,
-                                           FindDetail detail = FindDetail::Full);
+                                           FindDetail detail = FindDetail::kFull);
   // false with last error kErrorNoMoreFiles (18) after the last entry.
   bool Next(FindData& next);
   ~FileFinder();
