@@ -5,10 +5,9 @@
 
 #include <functional>
 
-#include "TerminateKivProcess.h"
 #include "HostTool.h"
-#include "TestFiles.h"
-#include "handset/Device.h"
+#include "TempDevice.h"
+#include "TerminateKivProcess.h"
 #include "handset/FileStore.h"
 #include "handset/Process.h"
 #include "handset/Registry.h"
@@ -19,7 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using handset::testing::MakeTempDir;
 using handset::testing::RemoveTree;
 
 constexpr const char16_t* kProduct = u"\\Program Files\\Tarvel\\Sentrix\\";
@@ -40,14 +38,14 @@ std::u16string Value(const char16_t* name) {
   return text;
 }
 
-class ApplierTest : public ::testing::Test {
+// The device holds the installed product; the keys and the sets are made beside it.
+class ApplierTest : public handset::testing::DeviceTest {
  protected:
   void SetUp() override {
-    dir_ = MakeTempDir("applier");
-    root_ = dir_ / "device";
-    ASSERT_TRUE(handset::Device::Create(root_));
-    handset::Device::Use(root_);
-    product_ = root_ / "store/Program Files/Tarvel/Sentrix";
+    DeviceTest::SetUp();
+    if (HasFatalFailure()) return;
+    dir_ = device_->HostFolder();
+    product_ = Store() / "Program Files/Tarvel/Sentrix";
     fs::create_directories(product_ / "Update");
     for (const char* file : {"Swapit.exe", "Update.dll"})
       fs::copy_file(fs::path(HANDSET_BIN_DIR) / file, product_ / file);
@@ -69,10 +67,6 @@ class ApplierTest : public ::testing::Test {
     Spit(dir_ / "new/a.dat", "new a");
     Spit(dir_ / "new/b.dat", "new b");
     BuildSet("2.0");
-  }
-  void TearDown() override {
-    handset::Device::Use({});
-    RemoveTree(dir_);
   }
   std::string Key() const { return (dir_ / "keys/update.key").string(); }
   void BuildSet(const std::string& version) {
@@ -113,7 +107,7 @@ class ApplierTest : public ::testing::Test {
     EXPECT_EQ(Value(u"Version"), u"1.0");
     EXPECT_EQ(Restarted(false), "(not started)");
   }
-  fs::path dir_, root_, product_;
+  fs::path dir_, product_;
 };
 
 TEST_F(ApplierTest, AppliesASignedNewerSetAndRestartsTheScanner) {
@@ -186,7 +180,7 @@ TEST_F(ApplierTest, EndsTheSuitesProgramsWhateverTheirLetterCaseAndNothingElse) 
   fs::copy_file(product_ / "KivCE.exe", root_ / "store/Temp/other.exe");
   std::vector<std::unique_ptr<handset::ProcessHandle>> running;
   for (const char16_t* program : {u"\\Temp\\KIVCE.EXE", u"\\Temp\\a\\tskvw.exe", u"\\Temp\\other.exe"}) {
-    auto pid = handset::CreateProcess(program, u"sleep");
+    auto pid = Start(program, u"sleep");
     ASSERT_TRUE(pid.has_value());
     running.push_back(handset::ProcessHandle::Open(*pid));
     ASSERT_NE(running.back(), nullptr);
