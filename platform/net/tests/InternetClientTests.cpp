@@ -7,13 +7,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "HostTool.h"
 #include "LoopbackServer.h"
-#include "TestFiles.h"
-#include "handset/Device.h"
+#include "TempDevice.h"
 #include "handset/Errors.h"
 #include "handset/Net.h"
 #include "handset/Text.h"
@@ -209,13 +208,15 @@ TEST(InternetClient, ANamedProxyCarriesTheRequest) {
 TEST(InternetClient, HttpsTrustsOnlyCertificatesOfItsRootStores) {
   // A TLS server whose certificate signs itself: refused until the device's own root
   // certificate store holds it.
-  std::filesystem::path dir = testing::MakeTempDir("net-tls");
-  ASSERT_TRUE(Device::Create(dir / "device"));
-  Device::Use(dir / "device");
+  testing::TempDevice device("net-tls");
+  ASSERT_TRUE(device.Made());
+  std::filesystem::path dir = device.HostFolder();
   std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
-  std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=127.0.0.1 "
-                     "-addext subjectAltName=IP:127.0.0.1 -days 1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(make.c_str()), 0);
+  testing::ToolResult made = testing::RunShell(
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -days 1 -keyout " + testing::ShellQuote(key) + " -out " +
+      testing::ShellQuote(cert));
+  ASSERT_EQ(made.exitCode, 0) << made.err;
   int port = 0;
   { LoopbackServer probe([](const std::string&) { return LoopbackServer::Answer{}; }); port = probe.Port(); }
   pid_t server = fork();
@@ -238,7 +239,7 @@ TEST(InternetClient, HttpsTrustsOnlyCertificatesOfItsRootStores) {
   EXPECT_EQ(untrusted.request, nullptr);
   EXPECT_EQ(untrusted.error, kErrorInternetSecureFailure);
 
-  std::filesystem::copy_file(cert, dir / "device/certificates.pem");
+  std::filesystem::copy_file(cert, device.Root() / "certificates.pem");
   Opened trusted;
   Open(trusted, url);
   bool ok = false;
@@ -249,8 +250,6 @@ TEST(InternetClient, HttpsTrustsOnlyCertificatesOfItsRootStores) {
 
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
-  Device::Use({});
-  testing::RemoveTree(dir);
 }
 
 }  // namespace
