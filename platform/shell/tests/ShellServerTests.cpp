@@ -9,13 +9,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <thread>
 
 #include "../../process/RunSocket.h"
 #include "../../protocol/ShellProtocol.h"
 #include "ShellServer.h"
-#include "handset/Device.h"
+#include "TempDevice.h"
 #include "handset/Shell.h"
 
 namespace handset::shell {
@@ -106,12 +105,9 @@ class Client {
   uint64_t seq_ = 0;
 };
 
-class ShellServerTest : public ::testing::Test {
+class ShellServerTest : public testing::DeviceTest {
  protected:
   void StartShell(ShellServer::Limits limits) {
-    root_ = fs::temp_directory_path() / ("shellserver-" + std::to_string(std::random_device{}()));
-    ASSERT_TRUE(Device::Create(root_));
-    Device::Use(root_);
     server_ = std::make_unique<ShellServer>(limits);
     ASSERT_TRUE(server_->Start());
     const std::string& url = server_->Url();
@@ -127,8 +123,7 @@ class ShellServerTest : public ::testing::Test {
       loop_.join();
     }
     server_.reset();
-    Device::Use({});
-    fs::remove_all(root_);
+    DeviceTest::TearDown();
   }
   // A program that said hello and shows one window with `rows` rows in a list.
   Client ShowingProgram(uint64_t pid, size_t rows) {
@@ -163,7 +158,6 @@ class ShellServerTest : public ::testing::Test {
   }
   std::string Request(const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n"; }
 
-  fs::path root_;
   std::unique_ptr<ShellServer> server_;
   std::thread loop_;
   uint16_t port_ = 0;
