@@ -14,9 +14,8 @@
 #include "CTaskView.h"
 #include "TaskViewIds.h"
 #include "TaskWindow.h"
-#include "TestFiles.h"
+#include "TempDevice.h"
 #include "TestMessages.h"
-#include "handset/Device.h"
 #include "handset/Dialog.h"
 #include "handset/Window.h"
 
@@ -82,38 +81,27 @@ class Answerer {
   std::thread thread_;
 };
 
-class TaskViewTest : public ::testing::Test {
+// The programs a test starts end with its device.
+class TaskViewTest : public handset::testing::DeviceTest {
  protected:
   void SetUp() override {
-    root_ = handset::testing::MakeTempDir("tskvw") / "device";
-    ASSERT_TRUE(handset::Device::Create(root_));
-    handset::Device::Use(root_);
+    DeviceTest::SetUp();
+    if (HasFatalFailure()) return;
     handset::EnsureMessageQueue();
     handset::testing::DrainMessages();
   }
   void TearDown() override {
     CTaskView::Get().Reset();
     handset::testing::DrainMessages();
-    for (handset::ProcessId pid : started_) {
-      if (auto process = handset::ProcessHandle::Open(pid)) {
-        process->Terminate(0);
-        process->Wait(handset::kInfinite);
-      }
-    }
-    handset::Device::Use({});
-    handset::testing::RemoveTree(root_.parent_path());
+    DeviceTest::TearDown();
   }
 
   // Starts the test program, installed in the store under `devicePath`.
   handset::ProcessId StartProgram(const std::string& storePath, const std::u16string& devicePath) {
-    std::filesystem::path to = root_ / "store" / storePath;
-    std::filesystem::create_directories(to.parent_path());
-    std::filesystem::copy_file(std::filesystem::path(HANDSET_BIN_DIR) / "fixture/ProcTest.exe", to,
-                               std::filesystem::copy_options::overwrite_existing);
-    std::optional<handset::ProcessId> pid = handset::CreateProcess(devicePath, u"sleep");
+    device_->Install(std::filesystem::path(HANDSET_BIN_DIR) / "fixture/ProcTest.exe", storePath);
+    std::optional<handset::ProcessId> pid = device_->Start(devicePath, u"sleep");
     EXPECT_TRUE(pid.has_value());
     if (!pid) return 0;
-    started_.push_back(*pid);
     // Listed once it has registered in the process table.
     for (int i = 0; i < 3000 && handset::GetProcessImagePath(*pid).empty(); ++i) handset::Sleep(1);
     return *pid;
@@ -162,8 +150,6 @@ class TaskViewTest : public ::testing::Test {
     return process && process->ExitCode() == handset::kStillActive;
   }
 
-  std::filesystem::path root_;
-  std::vector<handset::ProcessId> started_;
   handset::WindowHandle main_ = nullptr;
 };
 
