@@ -9,12 +9,11 @@
 
 #include "CUpdateSet.h"
 #include "PlatformType.h"
-#include "TestFiles.h"
+#include "TempDevice.h"
 #include "TestMessages.h"
 #include "UpgradeApp.h"
 #include "UpgradeWindow.h"
 #include "handset/Controls.h"
-#include "handset/Device.h"
 #include "handset/Dialog.h"
 
 namespace {
@@ -58,12 +57,11 @@ class BoxWatcher {
   std::thread thread_;
 };
 
-class UpgradeWindowTest : public ::testing::Test {
+class UpgradeWindowTest : public h::testing::DeviceTest {
  protected:
   void SetUp() override {
-    root_ = h::testing::MakeTempDir("upgrade-window");
-    ASSERT_TRUE(h::Device::Create(root_));
-    h::Device::Use(root_);
+    DeviceTest::SetUp();
+    if (HasFatalFailure()) return;
     CUpgradeApp& app = CUpgradeApp::Get();
     // A folder without kvcon.inf: the worker each window starts ends at its first step.
     app.programFolder = u"\\Program Files\\Upgrade\\";
@@ -77,8 +75,7 @@ class UpgradeWindowTest : public ::testing::Test {
     if (app.worker) app.worker->Wait(10000);
     if (app.mainWindow && h::IsWindow(app.mainWindow)) h::DestroyWindow(app.mainWindow);
     h::testing::DrainMessages();
-    h::Device::Use({});
-    h::testing::RemoveTree(root_);
+    DeviceTest::TearDown();
   }
   h::WindowHandle Open(int platformType) {
     CUpgradeApp::Get().platformType = platformType;
@@ -93,7 +90,6 @@ class UpgradeWindowTest : public ::testing::Test {
     h::GetWindowRect(control, &r);
     return r.top;
   }
-  std::filesystem::path root_;
 };
 
 TEST_F(UpgradeWindowTest, BuildsItsControlsAndAPocketPcsEnd26PixelsHigher) {
