@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "TempDevice.h"
 #include "TestFiles.h"
-#include "handset/Device.h"
 #include "handset/FaultInjection.h"
 #include "handset/FileStore.h"
 #include "handset/Text.h"
@@ -211,14 +211,14 @@ TEST(StreamTest, FaultHooksFailTheirCallsAndAFailedCloseIsReported) {
 // Files of a folder being listed open relative to it; what the resolver alone decides
 // (links, letter case on a device) still comes out as the resolver decides it.
 TEST(StreamTest, FilesOfAListedFolderOpenAsTheirWholePathWould) {
-  fs::path root = handset::testing::MakeTempDir("stream-listed");
-  ASSERT_TRUE(Device::Create(root / "device"));
-  Device::Use(root / "device");
-  fs::path store = root / "device" / "store";
+  handset::testing::TempDevice device("stream-listed");
+  ASSERT_TRUE(device.Made());
+  fs::path store = device.Store();
   fs::create_directories(store / "Docs");
   std::ofstream(store / "Docs" / "Plain.txt") << "plain";
-  std::ofstream(root / "outside.txt") << "outside";
-  fs::create_symlink(root / "outside.txt", store / "Docs" / "away");
+  fs::path outside = device.HostFolder() / "outside.txt";
+  std::ofstream(outside) << "outside";
+  fs::create_symlink(outside, store / "Docs" / "away");
   std::ofstream(store / "inside.txt") << "inside";
   fs::create_symlink(store / "inside.txt", store / "Docs" / "near");
 
@@ -255,8 +255,6 @@ TEST(StreamTest, FilesOfAListedFolderOpenAsTheirWholePathWould) {
   w.reset();
   EXPECT_EQ(Slurp(store / "Docs" / "Plain.txt"), "new");
   finder.reset();
-  Device::Use({});
-  handset::testing::RemoveTree(root);
 }
 
 }  // namespace
