@@ -5,8 +5,8 @@ bool CLanguageLineReader::Next(LanguageFileLine& line) {
   // The text keeps its capacity from line to line.
   line.text.clear();
   line.cut = line.continuation = line.hadZeroUnit = false;
-  line.lineNumber = lineNumber_;
-  line.continuation = previousCut_;
+  line.lineNumber = m_lineNumber;
+  line.continuation = m_previousCut;
   size_t units = 0;
   bool sawLineFeed = false;
   bool zero = false;
@@ -25,8 +25,8 @@ bool CLanguageLineReader::Next(LanguageFileLine& line) {
   if (units == 0) return false;
   line.hadZeroUnit = zero;
   line.cut = !sawLineFeed && units == kLanguageLineUnits;
-  previousCut_ = line.cut;
-  if (sawLineFeed) ++lineNumber_;
+  m_previousCut = line.cut;
+  if (sawLineFeed) ++m_lineNumber;
   while (!line.text.empty()) {
     char16_t last = line.text.back();
     if (last != u'\t' && last != u'\n' && last != u'\r') break;

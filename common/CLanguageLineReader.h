@@ -34,6 +34,6 @@ class CLanguageLineReader {
 
  private:
   handset::Stream& m_stream;
-  uint32_t lineNumber_ = 1;
-  bool previousCut_ = false;
+  uint32_t m_lineNumber = 1;
+  bool m_previousCut = false;
 };

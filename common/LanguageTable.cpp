@@ -26,32 +26,32 @@ LanguageTable::LanguageTable() = default;
 
 LanguageTable::~LanguageTable() {
   Empty();
-  if (file_) file_->Close();
+  if (m_file) m_file->Close();
 }
 
 void LanguageTable::Empty() {
-  while (blocks_ != nullptr) {
-    Block* older = blocks_->older;
-    ::operator delete(blocks_, std::nothrow);
-    blocks_ = older;
+  while (m_blocks != nullptr) {
+    Block* older = m_blocks->older;
+    ::operator delete(m_blocks, std::nothrow);
+    m_blocks = older;
   }
-  blockUsed_ = 0;
-  first_ = last_ = nullptr;
+  m_blockUsed = 0;
+  m_first = m_last = nullptr;
 }
 
 void* LanguageTable::Take(size_t bytes) {
   bytes = Aligned(bytes);
-  if (blocks_ == nullptr || blocks_->size - blockUsed_ < bytes) {
+  if (m_blocks == nullptr || m_blocks->size - m_blockUsed < bytes) {
     const size_t size = bytes > kBlockSize ? bytes : kBlockSize;
     auto* block = static_cast<Block*>(::operator new(Aligned(sizeof(Block)) + size, std::nothrow));
     if (block == nullptr) return nullptr;
-    block->older = blocks_;
+    block->older = m_blocks;
     block->size = size;
-    blocks_ = block;
-    blockUsed_ = 0;
+    m_blocks = block;
+    m_blockUsed = 0;
   }
-  void* at = reinterpret_cast<char*>(blocks_) + Aligned(sizeof(Block)) + blockUsed_;
-  blockUsed_ += bytes;
+  void* at = reinterpret_cast<char*>(m_blocks) + Aligned(sizeof(Block)) + m_blockUsed;
+  m_blockUsed += bytes;
   return at;
 }
 
@@ -63,20 +63,20 @@ bool LanguageTable::Append(uint16_t kind, const char16_t* text, size_t length) {
   std::u16string_view(text, length).copy(line->text, length);
   line->text[length] = 0;
   line->kind = kind;
-  line->previous = last_;
-  if (last_ != nullptr) last_->next = line;
-  else first_ = line;
-  last_ = line;
+  line->previous = m_last;
+  if (m_last != nullptr) m_last->next = line;
+  else m_first = line;
+  m_last = line;
   return true;
 }
 
 bool LanguageTable::Load(const char16_t* path, const char16_t* section) {
   Empty();
   if (path == nullptr || section == nullptr) return false;
-  file_ = handset::Stream::Open(path, u"rb");
-  if (!file_) return false;
+  m_file = handset::Stream::Open(path, u"rb");
+  if (!m_file) return false;
   const std::u16string_view wanted(section);
-  CLanguageLineReader reader(*file_);
+  CLanguageLineReader reader(*m_file);
   LanguageFileLine read;
   bool inside = false;
   bool ok = true;
@@ -95,8 +95,8 @@ bool LanguageTable::Load(const char16_t* path, const char16_t* section) {
       ok = Append(kind, text.data(), text.size());
     }
   }
-  file_->Close();
-  file_.reset();
+  m_file->Close();
+  m_file.reset();
   if (!ok) Empty();
   return ok;
 }
@@ -105,7 +105,7 @@ const char16_t* Lookup(LanguageTable* table, const char16_t* section, const char
                        const char16_t* def) {
   if (table == nullptr || section == nullptr || key == nullptr || def == nullptr) return def;
   const std::u16string header = handset::ToUpper(u"[" + std::u16string(section) + u"]");
-  const LanguageLine* line = table->first_;
+  const LanguageLine* line = table->m_first;
   for (; line != nullptr; line = line->next) {
     if (line->kind == kLanguageLineHeader && handset::ToUpper(line->text) == header) break;
   }
@@ -119,8 +119,8 @@ const char16_t* Lookup(LanguageTable* table, const char16_t* section, const char
     const size_t equals = entry.find(u'=');
     if (equals == std::u16string_view::npos) continue;
     if (handset::ToUpper(entry.substr(0, equals)) != wantedKey) continue;
-    handset::StrCopy(table->result_, kLanguageResultUnits, entry.substr(equals + 1));
-    return table->result_;
+    handset::StrCopy(table->m_result, kLanguageResultUnits, entry.substr(equals + 1));
+    return table->m_result;
   }
   return def;
 }

@@ -48,8 +48,8 @@ class LanguageTable {
   // Frees every stored line.
   void Empty();
 
-  const LanguageLine* FirstLine() const { return first_; }
-  const LanguageLine* LastLine() const { return last_; }
+  const LanguageLine* FirstLine() const { return m_first; }
+  const LanguageLine* LastLine() const { return m_last; }
 
  private:
   friend const char16_t* Lookup(LanguageTable* table, const char16_t* section,
@@ -59,12 +59,12 @@ class LanguageTable {
   void* Take(size_t bytes);
 
   struct Block;
-  Block* blocks_ = nullptr;  // the newest block first
-  size_t blockUsed_ = 0;     // bytes of the newest block handed out
-  LanguageLine* first_ = nullptr;
-  LanguageLine* last_ = nullptr;
-  char16_t result_[kLanguageResultUnits] = {};
-  std::unique_ptr<handset::Stream> file_;  // open only while Load reads it
+  Block* m_blocks = nullptr;  // the newest block first
+  size_t m_blockUsed = 0;     // bytes of the newest block handed out
+  LanguageLine* m_first = nullptr;
+  LanguageLine* m_last = nullptr;
+  char16_t m_result[kLanguageResultUnits] = {};
+  std::unique_ptr<handset::Stream> m_file;  // open only while Load reads it
 };
 
 // The text of `key` in `section`, or `def` itself when the table, the section header or

@@ -16,14 +16,14 @@ void FormatLogDate(const handset::LocalTime& t, char (&date)[kLogDateRoom],
 }
 
 int CEventLog::Open(const char16_t* path) {
-  entries_.Clear();
-  path_.clear();
+  m_entries.Clear();
+  m_path.clear();
   if (path == nullptr) return 0;
   const std::u16string_view given(path);
   if (given.empty() || given.size() >= handset::kMaxPath) return 0;
-  path_ = given;
+  m_path = given;
   CIOFile file;
-  if (!file.Open(path_, u"a+b")) return 0;
+  if (!file.Open(m_path, u"a+b")) return 0;
   // The file is read into one buffer of its size, which the table keeps when the file is
   // exactly as this library writes it.
   const int32_t length = file.GetLength();
@@ -38,13 +38,13 @@ int CEventLog::Open(const char16_t* path) {
     image.clear();
   }
   file.Close();
-  const bool whole = entries_.Parse(std::move(image));
+  const bool whole = m_entries.Parse(std::move(image));
   return readOk && whole ? 1 : 0;
 }
 
 bool CEventLog::Rewrite() const {
-  if (path_.empty()) return false;
-  return handset::WriteFileAtomic(path_, entries_.Data(), entries_.Size());
+  if (m_path.empty()) return false;
+  return handset::WriteFileAtomic(m_path, m_entries.Data(), m_entries.Size());
 }
 
 int CEventLog::Close() { return Rewrite() ? 1 : 0; }
@@ -58,20 +58,20 @@ int CEventLog::Write(const char* format, va_list args) {
   std::memset(&entry, 0, sizeof entry);
   FormatLogDate(handset::GetLocalTime(), entry.date, entry.time);
   SetLogField(entry.event, kLogEventRoom, text, static_cast<size_t>(n));
-  entries_.Append(entry);
+  m_entries.Append(entry);
   return Rewrite() ? 1 : 0;
 }
 
 int CEventLog::Read(int index, LogEntry* entry) const {
-  if (entry == nullptr || index < 0 || static_cast<size_t>(index) >= entries_.Count()) return 0;
-  entries_.Read(static_cast<size_t>(index), *entry);
+  if (entry == nullptr || index < 0 || static_cast<size_t>(index) >= m_entries.Count()) return 0;
+  m_entries.Read(static_cast<size_t>(index), *entry);
   return 1;
 }
 
 int CEventLog::Clear() {
-  entries_.Clear();
-  if (!path_.empty()) handset::WriteFileAtomic(path_, nullptr, 0);
+  m_entries.Clear();
+  if (!m_path.empty()) handset::WriteFileAtomic(m_path, nullptr, 0);
   return 1;
 }
 
-int CEventLog::GetSize() const { return entries_.DiskSize(); }
+int CEventLog::GetSize() const { return m_entries.DiskSize(); }

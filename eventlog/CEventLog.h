@@ -32,12 +32,12 @@ class CEventLog {
   int Read(int index, LogEntry* entry) const;
   // Empties the list and the file; always 1.
   int Clear();
-  int GetCount() const { return static_cast<int>(entries_.Count()); }
+  int GetCount() const { return static_cast<int>(m_entries.Count()); }
   int GetSize() const;
 
  private:
   bool Rewrite() const;
 
-  std::u16string path_;
-  LogImage entries_;
+  std::u16string m_path;
+  LogImage m_entries;
 };
