@@ -19,11 +19,7 @@ using handset::testing::RemoveTree;
 class CIOFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("ciofile-" + std::to_string(handset::CurrentProcessId()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    RemoveTree(dir_);
-    fs::create_directories(dir_);
+    dir_ = handset::testing::MakeTempDir("ciofile");
   }
   void TearDown() override {
     handset::faults::Reset();

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "AddressSpace.h"
 #include "Sanitizers.h"
 #include "LanguageTable.h"
+#include "TestFiles.h"
 #include "handset/Text.h"
 
 namespace {
@@ -20,12 +20,9 @@ namespace fs = std::filesystem;
 class LanguageTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("langtable-" + std::to_string(std::random_device{}()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    dir_ = handset::testing::MakeTempDir("langtable");
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { handset::testing::RemoveTree(dir_); }
 
   // Writes raw bytes and returns the path as the suite passes it.
   std::u16string WriteBytes(const std::string& bytes) {

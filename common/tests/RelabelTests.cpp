@@ -4,11 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "CMuiMenuBar.h"
 #include "LanguageTable.h"
 #include "Relabel.h"
+#include "TestFiles.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
 #include "handset/Resources.h"
@@ -58,12 +58,11 @@ intptr_t Passive(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
 class RelabelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("relabel-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
+    dir_ = handset::testing::MakeTempDir("relabel");
   }
   void TearDown() override {
     for (WindowHandle w : TopLevelWindows()) DestroyWindow(w);
-    fs::remove_all(dir_);
+    handset::testing::RemoveTree(dir_);
   }
   // Loads a section "kivce" written from UTF-8 lines as UTF-16LE.
   void Load(const std::string& utf8) {
