@@ -3,10 +3,10 @@
 
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "CLogBinding.h"
+#include "TestFiles.h"
 #include "handset/Text.h"
 
 namespace {
@@ -53,9 +53,7 @@ TEST(CLogBindingTest, EachEntryPointIsLookedUpByName) {
 }
 
 TEST(CLogBindingTest, TheRealLibraryGetsTheTextAsAnArgumentNeverAsTheFormat) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("logbinding-" + std::to_string(std::random_device{}()));
-  fs::create_directories(dir);
+  const fs::path dir = handset::testing::MakeTempDir("logbinding");
   const std::u16string path = handset::Utf8ToUtf16((dir / "KVS.Log").string());
   CLogBinding log;
   ASSERT_TRUE(log.Load(BuiltLibrary(HANDSET_BIN_DIR, "KvLog.dll")));
@@ -72,7 +70,7 @@ TEST(CLogBindingTest, TheRealLibraryGetsTheTextAsAnArgumentNeverAsTheFormat) {
   EXPECT_EQ(log.Clear(), 1);
   EXPECT_EQ(log.GetCount(), 0);
   EXPECT_EQ(fs::file_size(dir / "KVS.Log"), 0u);
-  fs::remove_all(dir);
+  handset::testing::RemoveTree(dir);
 }
 
 }  // namespace
