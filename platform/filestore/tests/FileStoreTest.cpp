@@ -9,6 +9,7 @@
 
 #include "FaultLoop.h"
 #include "TempDevice.h"
+#include "TestFiles.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/FaultInjection.h"
@@ -359,8 +360,7 @@ TEST_F(FileStoreTest, StorageCardMapsItsFolderAndDevicePathsRoundTrip) {
 
 TEST(FileStoreHostMode, PathsAreHostPaths) {
   Device::Use({});
-  fs::path dir = fs::temp_directory_path() / ("host-mode-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  fs::path dir = handset::testing::MakeTempDir("host-mode");
   std::u16string p = Utf8ToUtf16(dir.string()) + u"\\f.txt";
   auto w = Stream::Open(p, u"wb");
   ASSERT_NE(w, nullptr);
@@ -368,7 +368,7 @@ TEST(FileStoreHostMode, PathsAreHostPaths) {
   w->Close();
   EXPECT_TRUE(fs::exists(dir / "f.txt"));
   EXPECT_EQ(GetFileAttributes(Utf8ToUtf16(dir.string())), kAttrDirectory);
-  fs::remove_all(dir);
+  handset::testing::RemoveTree(dir);
 }
 
 }  // namespace
