@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "BrowserWindow.h"
+#include "TestFiles.h"
 #include "handset/Process.h"
 #include "handset/Text.h"
 
@@ -14,7 +15,7 @@ using handset::browser::LoadPage;
 namespace fs = std::filesystem;
 
 TEST(BrowserPage, ALocalPageIsRenderedAndAnAddressIsNamedButNotFetched) {
-  fs::path dir = fs::temp_directory_path() / ("browser-" + std::to_string(handset::CurrentProcessId()));
+  fs::path dir = handset::testing::MakeTempDir("browser");
   fs::create_directories(dir / "with space");
   fs::path file = dir / "with space" / "page.htm";
   std::ofstream(file) << "<title>T</title><p>Hello <script>x()</script>there</p>";
@@ -33,7 +34,7 @@ TEST(BrowserPage, ALocalPageIsRenderedAndAnAddressIsNamedButNotFetched) {
   auto missing = LoadPage(handset::Utf8ToUtf16((dir / "none.htm").string()));
   EXPECT_NE(missing.text.find(u"cannot be opened"), std::u16string::npos);
   EXPECT_NE(LoadPage(u"").text.find(u"No page"), std::u16string::npos);
-  fs::remove_all(dir);
+  handset::testing::RemoveTree(dir);
 }
 
 }  // namespace
