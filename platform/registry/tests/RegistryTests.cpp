@@ -469,8 +469,8 @@ TEST_F(Registry, AForkedChildWritesThroughItsOwnConnection) {
 
 TEST(RegistryOutsideADevice, UsesTheFileNamedByTheEnvironmentElseMemory) {
   Device::Use({});
-  fs::path file = fs::temp_directory_path() / ("registry-host-" + std::to_string(getpid()) + ".sqlite");
-  fs::remove(file);
+  fs::path dir = testing::MakeTempDir("registry-host");
+  fs::path file = dir / "registry.sqlite";
   setenv("HANDSET_REGISTRY", file.c_str(), 1);
   {
     RegistryKey key;
@@ -486,9 +486,7 @@ TEST(RegistryOutsideADevice, UsesTheFileNamedByTheEnvironmentElseMemory) {
   uint32_t value = 0;
   EXPECT_EQ(key.GetDword(u"InMemory", value), kErrorSuccess);
   EXPECT_EQ(value, 1u);
-  fs::remove(file);
-  fs::remove(fs::path(file.string() + "-wal"));
-  fs::remove(fs::path(file.string() + "-shm"));
+  testing::RemoveTree(dir);
 }
 
 TEST(RegistryRoots, ParseLongAndShortNames) {
