@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,10 +25,9 @@ namespace fs = std::filesystem;
 class LanguageLintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kvlang-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
+    dir_ = handset::testing::MakeTempDir("kvlang");
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { handset::testing::RemoveTree(dir_); }
 
   fs::path WriteUtf16(const std::string& utf8, const std::string& name = "muilng.dat") {
     std::string bytes;
