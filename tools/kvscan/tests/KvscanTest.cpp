@@ -40,10 +40,7 @@ std::vector<std::string> Lines(const std::string& text) {
 class KvscanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kvscan-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    RemoveTree(dir_);
+    dir_ = handset::testing::MakeTempDir("kvscan");
     fs::create_directories(dir_ / "samples");
     // Program-like samples: a shared header, then bytes of their own.
     std::string header(1024, 'H');
@@ -72,15 +69,8 @@ class KvscanTest : public ::testing::Test {
   void TearDown() override { RemoveTree(dir_); }
 
   static std::string Noise(size_t n, uint32_t seed) {
-    std::string s(n, '\0');
-    uint32_t x = seed * 2654435761u + 7;
-    for (char& c : s) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      c = static_cast<char>(x);
-    }
-    return s;
+    std::vector<uint8_t> bytes = handset::testing::RandomBytes(n, seed);
+    return std::string(bytes.begin(), bytes.end());
   }
   void Put(const std::string& rel, const std::string& bytes) {
     fs::create_directories((dir_ / rel).parent_path());
