@@ -3,7 +3,6 @@
 // same time each see it whole and lose nothing.
 #include "StoreObjects.h"
 
-#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -22,31 +21,9 @@ using DbPtr = std::shared_ptr<StoreDatabase>;
 constexpr size_t kMaxFolderName = 255;
 constexpr size_t kMaxText = 64 * 1024;
 
-// The reference counting and interface answer every object shares.
+// Every object answers for IUnknown alone.
 template <class Interface>
-class Counted : public Interface {
- public:
-  HResult QueryInterface(const com::Guid& iid, void** out) override {
-    if (out == nullptr) return com::kEInvalidArg;
-    *out = nullptr;
-    if (iid != com::kIidUnknown) return com::kENoInterface;
-    AddRef();
-    *out = static_cast<com::IUnknown*>(this);
-    return com::kSOk;
-  }
-  uint32_t AddRef() override { return ++refs_; }
-  uint32_t Release() override {
-    uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~Counted() = default;
-
- private:
-  std::atomic<uint32_t> refs_{1};
-};
+using Counted = com::Counted<Interface>;
 
 Value Text(uint32_t tag, std::u16string text) {
   Value v;

@@ -2,6 +2,7 @@
 // base interface, class factories, in-process servers found through the registry, and the
 // result codes they answer with.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,6 +60,34 @@ class IUnknown {
 
  protected:
   ~IUnknown() = default;
+};
+
+// The reference count and QueryInterface of an object that implements `Interface`: it
+// answers for IUnknown and for the interfaces listed, with the object as `Interface`. It
+// starts with one reference; the release of the last one deletes it.
+template <class Interface, const Guid&... kAlsoAnswers>
+class Counted : public Interface {
+ public:
+  HResult QueryInterface(const Guid& iid, void** out) override {
+    if (out == nullptr) return kEInvalidArg;
+    *out = nullptr;
+    if (iid != kIidUnknown && (... && (iid != kAlsoAnswers))) return kENoInterface;
+    AddRef();
+    *out = static_cast<Interface*>(this);
+    return kSOk;
+  }
+  uint32_t AddRef() override { return ++refs_; }
+  uint32_t Release() override {
+    uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  virtual ~Counted() = default;
+
+ private:
+  std::atomic<uint32_t> refs_{1};
 };
 
 class IClassFactory : public IUnknown {
