@@ -3,14 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "BoxAnswerer.h"
 #include "CTaskView.h"
 #include "TaskViewIds.h"
 #include "TaskWindow.h"
@@ -21,64 +18,20 @@
 
 namespace taskviewtest {
 
-// Answers every message box and details dialog the task manager opens, from a thread of
-// its own, and records what it saw: a box with the next answer (1 the left soft key, 2
-// the right one), a dialog with its Back key.
+// Answers every message box and details dialog the task manager opens (a box with the next
+// answer, 1 the left soft key and 2 the right one; a dialog with its Back key) and gives
+// each as its title and the texts of its controls joined by "|".
 class Answerer {
  public:
-  explicit Answerer(std::vector<int> answers = {}) : answers_(std::move(answers)) {
-    thread_ = std::thread([this] { Run(); });
-  }
-  // The answerer may be reading a window of this thread: serve its sends until it ends.
-  ~Answerer() {
-    done_ = true;
-    while (!ended_) {
-      handset::Message m;
-      handset::PeekMessage(&m, nullptr, 0, 0, handset::kPmNoRemove);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    thread_.join();
-  }
-  // Each shown window as its title and the texts of its controls joined by "|".
+  explicit Answerer(std::vector<int> answers = {}) : boxes_(std::move(answers), cmd::kBack) {}
   std::vector<std::u16string> Seen() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return seen_;
+    std::vector<std::u16string> seen;
+    for (const handset::testing::ShownWindow& w : boxes_.Seen()) seen.push_back(w.Joined(u"|"));
+    return seen;
   }
 
  private:
-  void Run() {
-    std::vector<handset::WindowHandle> handled;
-    size_t next = 0;
-    while (!done_) {
-      for (handset::WindowHandle w : handset::TopLevelWindows()) {
-        if (w == CTaskView::Get().mainWindow || !handset::IsWindowVisible(w)) continue;
-        if (handset::GetClassName(w) != u"MessageBox" && !handset::IsDialog(w)) continue;
-        if (std::find(handled.begin(), handled.end(), w) != handled.end()) continue;
-        std::u16string seen = handset::GetWindowText(w);
-        for (handset::WindowHandle child : handset::ChildWindows(w)) seen += u"|" + handset::GetWindowText(child);
-        {
-          std::lock_guard<std::mutex> hold(mutex_);
-          seen_.push_back(seen);
-        }
-        handled.push_back(w);
-        if (handset::GetClassName(w) == u"MessageBox") {
-          int answer = next < answers_.size() ? answers_[next++] : 1;
-          handset::PostMessage(w, handset::kWmKeyDown, answer == 2 ? handset::kVkTSoft2 : handset::kVkTSoft1, 0);
-        } else {
-          handset::PostMessage(w, handset::kWmCommand, cmd::kBack, 0);
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ended_ = true;
-  }
-
-  std::vector<int> answers_;
-  std::atomic<bool> done_{false};
-  std::atomic<bool> ended_{false};
-  std::mutex mutex_;
-  std::vector<std::u16string> seen_;
-  std::thread thread_;
+  handset::testing::BoxAnswerer boxes_;
 };
 
 // The programs a test starts end with its device.
