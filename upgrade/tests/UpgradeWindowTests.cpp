@@ -2,11 +2,10 @@
 // and when leaving asks first.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <mutex>
-#include <thread>
+#include <string>
+#include <vector>
 
+#include "BoxAnswerer.h"
 #include "CUpdateSet.h"
 #include "PlatformType.h"
 #include "TempDevice.h"
@@ -20,42 +19,12 @@ namespace {
 
 namespace h = handset;
 
-// Answers every message box that shows with its left soft key and keeps its text.
-class BoxWatcher {
- public:
-  BoxWatcher() : thread_([this] { Run(); }) {}
-  ~BoxWatcher() {
-    done_ = true;
-    thread_.join();
-  }
-  std::vector<std::u16string> Seen() {
-    std::lock_guard hold(lock_);
-    return seen_;
-  }
-
- private:
-  void Run() {
-    h::WindowHandle last = nullptr;
-    while (!done_) {
-      for (h::WindowHandle w : h::TopLevelWindows()) {
-        if (w == last || h::GetClassName(w) != u"MessageBox" || !h::IsWindowVisible(w)) continue;
-        std::u16string text;
-        for (h::WindowHandle child : h::ChildWindows(w)) text += h::GetWindowText(child);
-        {
-          std::lock_guard hold(lock_);
-          seen_.push_back(text);
-        }
-        last = w;
-        h::PostMessage(w, h::kWmKeyDown, h::kVkTSoft1, 0);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  std::atomic<bool> done_{false};
-  std::mutex lock_;
-  std::vector<std::u16string> seen_;
-  std::thread thread_;
-};
+// The texts of the message boxes an answerer saw.
+std::vector<std::u16string> Texts(h::testing::BoxAnswerer& boxes) {
+  std::vector<std::u16string> texts;
+  for (const h::testing::ShownWindow& box : boxes.Seen()) texts.push_back(box.text);
+  return texts;
+}
 
 class UpgradeWindowTest : public h::testing::DeviceTest {
  protected:
@@ -135,7 +104,7 @@ TEST_F(UpgradeWindowTest, OutcomesShowTheirTextsAndLeavingAsksUnlessFinished) {
   };
   for (const Case& c : cases) {
     h::WindowHandle w = Open(kPlatformSmartphone);
-    BoxWatcher boxes;
+    h::testing::BoxAnswerer boxes({});
     h::SendMessage(w, c.message, c.wParam, 0);
     EXPECT_EQ(h::GetWindowText(app.status), c.status);
     EXPECT_EQ(h::SendMessage(app.progress, h::kPbmGetPos), 100);
@@ -144,13 +113,13 @@ TEST_F(UpgradeWindowTest, OutcomesShowTheirTextsAndLeavingAsksUnlessFinished) {
     EXPECT_FALSE(h::IsWindow(w));
     std::vector<std::u16string> expected{c.box};
     if (c.asks) expected.push_back(u"Exit? The update is incomplete.");
-    EXPECT_EQ(boxes.Seen(), expected);
+    EXPECT_EQ(Texts(boxes), expected);
     h::testing::DrainMessages();
   }
 
   // An applier that started: leaving asks nothing; the loop's translation of the outcomes.
   h::WindowHandle w = Open(kPlatformSmartphone);
-  BoxWatcher boxes;
+  h::testing::BoxAnswerer boxes({});
   h::SendMessage(w, kWmApplierStarted, 0, 0);
   h::SendMessage(w, h::kWmCommand, kExitCommand, 0);
   EXPECT_FALSE(h::IsWindow(w));
