@@ -7,12 +7,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../ScannerTestSupport.h"
+#include "BoxAnswerer.h"
 #include "CKivCEApp.h"
 #include "FolderChooser.h"
 #include "MainWindow.h"
@@ -24,56 +24,10 @@ namespace scannertest {
 
 constexpr int kTimeoutMs = 30000;
 
-// One message box the scanner showed, and the soft key that answered it.
-struct SeenBox {
-  std::u16string caption;
-  std::u16string text;
-};
-
-// Watches from a thread of its own for the scanner's message boxes and answers each with
-// the next of its answers (1: the left soft key, OK or Yes; 2: the right one, No).
-class BoxAnswerer {
- public:
-  explicit BoxAnswerer(std::vector<int> answers) : answers_(std::move(answers)) {
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~BoxAnswerer() {
-    done_ = true;
-    thread_.join();
-  }
-  std::vector<SeenBox> Seen() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return seen_;
-  }
-
- private:
-  void Run() {
-    handset::WindowHandle last = nullptr;
-    size_t next = 0;
-    while (!done_) {
-      for (handset::WindowHandle w : handset::TopLevelWindows()) {
-        if (w == last || handset::GetClassName(w) != u"MessageBox" || !handset::IsWindowVisible(w)) continue;
-        SeenBox box;
-        box.caption = handset::GetWindowText(w);
-        for (handset::WindowHandle child : handset::ChildWindows(w)) box.text += handset::GetWindowText(child);
-        {
-          std::lock_guard<std::mutex> hold(mutex_);
-          seen_.push_back(box);
-        }
-        last = w;
-        int answer = next < answers_.size() ? answers_[next++] : 1;
-        handset::PostMessage(w, handset::kWmKeyDown, answer == 2 ? handset::kVkTSoft2 : handset::kVkTSoft1, 0);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-
-  std::vector<int> answers_;
-  std::atomic<bool> done_{false};
-  std::mutex mutex_;
-  std::vector<SeenBox> seen_;
-  std::thread thread_;
-};
+// The scanner's message boxes are answered by the test support's answerer (1: the left
+// soft key, OK or Yes; 2: the right one, No); a seen box has its caption and text.
+using handset::testing::BoxAnswerer;
+using SeenBox = handset::testing::ShownWindow;
 
 // Runs `action` on a thread of its own once a visible top-level window titled `title`
 // appears (a modal dialog, whose loop the test thread is inside of meanwhile); `except`
