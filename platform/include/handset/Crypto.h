@@ -1,4 +1,5 @@
-// Digests and signatures the handset offers its programs: SHA-256 and Ed25519 checks.
+// Digests and signatures the handset offers its programs: SHA-256 and Ed25519 checks, in
+// "netlib.dll" with the network services.
 #pragma once
 #include <array>
 #include <cstddef>

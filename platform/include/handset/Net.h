@@ -1,5 +1,6 @@
 // The handset's network services: the connection manager, the dial-up connection list
-// and the Internet client library (HTTP and HTTPS, certificates verified).
+// and the Internet client library (HTTP and HTTPS, certificates verified). They live in
+// "netlib.dll" beside the core library, so only the programs that go online load them.
 //
 // On a device the state of the data links comes from the device's settings: whether the
 // GPRS connection comes up ("gprs"), which dial-up connections are open ("dialup", plus
