@@ -231,18 +231,9 @@ TEST_F(ScanJobTest, PauseHoldsTheWalkUntilResumeOrStop) {
   for (bool resume : {true, false}) {
     SCOPED_TRACE(resume ? "resume" : "stop");
     sink_.seen.clear();
-    bool paused = false;
-    sink_.hook = [&](const ScanRecord&) {
-      if (!paused) {
-        paused = true;
-        job_.Pause();
-      }
-    };
+    sink_.hook = RecordingSink::PauseAtFirst(job_);
     ASSERT_TRUE(job_.Start());
-    {
-      std::unique_lock<std::mutex> lock(sink_.mutex);
-      ASSERT_TRUE(sink_.changed.wait_for(lock, std::chrono::milliseconds(kTimeoutMs), [&] { return !sink_.seen.empty(); }));
-    }
+    ASSERT_TRUE(sink_.WaitForFirst(std::chrono::milliseconds(kTimeoutMs)));
     // While paused, nothing more is scanned (the walk waits before each entry).
     handset::Sleep(700);
     EXPECT_EQ(sink_.Snapshot().size(), 1u);
@@ -275,8 +266,7 @@ TEST_F(ScanJobTest, ReleasingAPausedJobEndsItsThread) {
     job.SetChosenItems(&chooser);
     sink.hook = [&](const ScanRecord&) { job.Pause(); };
     ASSERT_TRUE(job.Start());
-    std::unique_lock<std::mutex> lock(sink.mutex);
-    ASSERT_TRUE(sink.changed.wait_for(lock, std::chrono::milliseconds(kTimeoutMs), [&] { return !sink.seen.empty(); }));
+    ASSERT_TRUE(sink.WaitForFirst(std::chrono::milliseconds(kTimeoutMs)));
   }  // released while paused: returns once the thread has ended
   EXPECT_EQ(sink.Snapshot().size(), 1u);
 }

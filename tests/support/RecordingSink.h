@@ -1,6 +1,7 @@
 // A scan sink for tests: keeps every object the engine reports, wakes waiters at each, and
 // runs a test's hook on the scan thread after the record is kept.
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -64,6 +65,27 @@ class RecordingSink : public CCallback {
       if (s.path == path) return s;
     }
     return std::nullopt;
+  }
+
+  // Waits until `done(seen)` holds, at most `timeout`; whether it held.
+  template <class Done>
+  bool WaitUntil(Done done, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, timeout, [&] { return done(seen); });
+  }
+  // Waits for the first report, at most `timeout`; whether one came.
+  bool WaitForFirst(std::chrono::milliseconds timeout) {
+    return WaitUntil([](const std::vector<ScannedObject>& s) { return !s.empty(); }, timeout);
+  }
+  // A hook that pauses `job` at the first report and does nothing at the later ones.
+  template <class Job>
+  static std::function<void(const ScanRecord&)> PauseAtFirst(Job& job) {
+    return [&job, paused = false](const ScanRecord&) mutable {
+      if (!paused) {
+        paused = true;
+        job.Pause();
+      }
+    };
   }
 
   std::mutex mutex;

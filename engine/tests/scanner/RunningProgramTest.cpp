@@ -203,25 +203,18 @@ TEST_F(RunningProgramTest, StopDuringTheProgramsStillNotifies) {
 
 TEST_F(RunningProgramTest, PauseTakesEffectOnlyWhenTheFolderWalkStarts) {
   SetSetting(u"KillType", 2);
-  bool paused = false;
-  sink_.hook = [&](const ScanRecord&) {
-    if (!paused) {
-      paused = true;
-      job_.Pause();
-    }
-  };
+  sink_.hook = RecordingSink::PauseAtFirst(job_);
   ASSERT_TRUE(job_.Start());
-  {
-    std::unique_lock<std::mutex> lock(sink_.mutex);
-    ASSERT_TRUE(sink_.changed.wait_for(lock, std::chrono::milliseconds(kTimeoutMs), [&] {
-      bool evil = false, good = false;
-      for (const Seen& s : sink_.seen) {
-        evil |= s.path == kEvil;
-        good |= s.path == kGood;
-      }
-      return evil && good;
-    }));
-  }
+  ASSERT_TRUE(sink_.WaitUntil(
+      [](const std::vector<Seen>& seen) {
+        bool evil = false, good = false;
+        for (const Seen& s : seen) {
+          evil |= s.path == kEvil;
+          good |= s.path == kGood;
+        }
+        return evil && good;
+      },
+      std::chrono::milliseconds(kTimeoutMs)));
   handset::Sleep(700);
   EXPECT_FALSE(sink_.Find(u"\\Docs\\note.txt").has_value());  // the walk waits
   job_.Resume();
