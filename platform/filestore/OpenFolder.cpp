@@ -20,15 +20,15 @@ thread_local OpenFolder* t_newest = nullptr;
 }  // namespace
 
 OpenFolder::OpenFolder(std::u16string_view folder, int fd)
-    : m_folder(folder), m_fd(fd), m_below(t_newest) {
+    : folder_(folder), fd_(fd), below_(t_newest) {
   t_newest = this;
 }
 
 OpenFolder::~OpenFolder() {
   // Finders may end in any order; unlink this one wherever it is.
-  for (OpenFolder** p = &t_newest; *p != nullptr; p = &(*p)->m_below) {
+  for (OpenFolder** p = &t_newest; *p != nullptr; p = &(*p)->below_) {
     if (*p == this) {
-      *p = m_below;
+      *p = below_;
       return;
     }
   }
@@ -38,7 +38,7 @@ int OpenInFolder(std::u16string_view path, int flags, mode_t mode) {
   const OpenFolder* open = t_newest;
   if (open == nullptr || (flags & O_CREAT) != 0 || path.size() >= kMaxPath) return kNotInOpenFolder;
   size_t cut = path.find_last_of(u"\\/");
-  if (cut == std::u16string_view::npos || path.substr(0, cut) != open->m_folder) return kNotInOpenFolder;
+  if (cut == std::u16string_view::npos || path.substr(0, cut) != open->folder_) return kNotInOpenFolder;
   std::u16string_view leaf = path.substr(cut + 1);
   if (leaf.empty() || leaf == u"." || leaf == u".." || leaf.find(u'\0') != std::u16string_view::npos) {
     return kNotInOpenFolder;
@@ -50,7 +50,7 @@ int OpenInFolder(std::u16string_view path, int flags, mode_t mode) {
   if (!WideToHostName(leaf, name)) return kNotInOpenFolder;
   int fd;
   do {
-    fd = ::openat(open->m_fd, name.c_str(), flags, mode);
+    fd = ::openat(open->fd_, name.c_str(), flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd >= 0 ? fd : kNotInOpenFolder;
 }

@@ -23,9 +23,9 @@ class OpenFolder {
 
  private:
   friend int OpenInFolder(std::u16string_view path, int flags, mode_t mode);
-  std::u16string_view m_folder;
-  int m_fd;
-  OpenFolder* m_below;
+  std::u16string_view folder_;
+  int fd_;
+  OpenFolder* below_;
 };
 
 // Opens `path` with openat relative to the newest folder this thread enumerates, when the

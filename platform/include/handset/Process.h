@@ -86,6 +86,7 @@ class ToolhelpSnapshot {
   const std::vector<ProcessEntry>& Processes() const { return processes_; }
   const std::vector<ThreadEntry>& Threads() const { return threads_; }
 
+ private:
   std::vector<ProcessEntry> processes_;
   std::vector<ThreadEntry> threads_;
 };
