@@ -67,36 +67,27 @@ bool ConfirmEntry(handset::WindowHandle dialog) {
   return true;
 }
 
-intptr_t EntryProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+// The entry being edited, when the main window asked for an edit.
+bool EditedEntry(std::u16string* name, std::u16string* number) {
   CCallWarden& app = CCallWarden::Get();
-  switch (message) {
-    case handset::kWmInitDialog: {
-      if (!StartDialog(dialog, res::kEditBar, u"IDS_ADTITLE", u"添加")) return 1;
-      PrepareEntryFields(dialog, ctl::kNumber);
-      BlockEntry entry{};
-      if (app.editMode == kModeEdit && app.list.GetEntry(static_cast<size_t>(app.editPosition), &entry)) {
-        handset::SetDlgItemText(dialog, ctl::kName, EntryName(entry));
-        handset::SetDlgItemText(dialog, ctl::kNumber, EntryNumber(entry));
-        handset::SetWindowText(dialog, app.Text(u"IDS_MDTITLE", u"Edit"));
-      }
-      return 1;
-    }
-    case handset::kWmHotKey:
-    case handset::kWmSize:
-      return HandleEntryDialogMessage(dialog, message, wParam, lParam) ? 1 : 0;
-    case handset::kWmCommand:
-      switch (handset::LowWord(wParam)) {
-        case cmd::kOk:
-          if (ConfirmEntry(dialog)) handset::EndDialog(dialog, handset::kIdOk);
-          return 1;
-        case cmd::kCancel:
-        case handset::kIdCancel:
-          handset::EndDialog(dialog, handset::kIdCancel);
-          return 1;
-      }
-      return 0;
-  }
-  return 0;
+  BlockEntry entry{};
+  if (app.editMode != kModeEdit || !app.list.GetEntry(static_cast<size_t>(app.editPosition), &entry)) return false;
+  *name = EntryName(entry);
+  *number = EntryNumber(entry);
+  return true;
+}
+
+intptr_t EntryProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  static constexpr EntryDialog kEntry = {.bar = res::kEditBar,
+                                         .nameField = ctl::kName,
+                                         .numberField = ctl::kNumber,
+                                         .ok = cmd::kOk,
+                                         .cancel = cmd::kCancel,
+                                         .addTitle = u"添加",
+                                         .edited = EditedEntry,
+                                         .confirm = ConfirmEntry};
+  CCallWarden& app = CCallWarden::Get();
+  return EntryDialogMessage(kEntry, app.instance, app.table.get(), kCallWardenSection, dialog, message, wParam, lParam);
 }
 
 uint32_t StoredSettings() {

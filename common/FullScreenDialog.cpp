@@ -53,3 +53,37 @@ bool HandleEntryDialogMessage(handset::WindowHandle dialog, uint32_t message, ui
   }
   return false;
 }
+
+intptr_t EntryDialogMessage(const EntryDialog& entry, handset::ModuleHandle instance, LanguageTable* table,
+                            const char16_t* section, handset::WindowHandle dialog, uint32_t message,
+                            uintptr_t wParam, intptr_t lParam) {
+  switch (message) {
+    case handset::kWmInitDialog: {
+      if (!StartDialog(dialog, entry.bar, instance, table, section, u"IDS_ADTITLE", entry.addTitle)) return 1;
+      PrepareEntryFields(dialog, entry.numberField);
+      std::u16string name, number;
+      if (entry.edited(&name, &number)) {
+        handset::SetDlgItemText(dialog, entry.nameField, name);
+        handset::SetDlgItemText(dialog, entry.numberField, number);
+        handset::SetWindowText(dialog, Lookup(table, section, u"IDS_MDTITLE", u"Edit"));
+      }
+      return 1;
+    }
+    case handset::kWmHotKey:
+    case handset::kWmSize:
+      return HandleEntryDialogMessage(dialog, message, wParam, lParam) ? 1 : 0;
+    case handset::kWmCommand: {
+      const int command = handset::LowWord(wParam);
+      if (command == entry.ok) {
+        if (entry.confirm(dialog)) handset::EndDialog(dialog, handset::kIdOk);
+        return 1;
+      }
+      if (command == entry.cancel || command == handset::kIdCancel) {
+        handset::EndDialog(dialog, handset::kIdCancel);
+        return 1;
+      }
+      return 0;
+    }
+  }
+  return 0;
+}

@@ -2,6 +2,8 @@
 // soft-key bar from its resource with the section's texts and the section's texts on the
 // controls; the entry fields' Back key; the close when minimised.
 #pragma once
+#include <string>
+
 #include "LanguageTable.h"
 #include "handset/Program.h"
 #include "handset/Window.h"
@@ -20,3 +22,24 @@ void PrepareEntryFields(handset::WindowHandle dialog, int numberField);
 // The Back key's hot key (passed to the focused field) and the minimise (closes as Cancel);
 // true when the message was one of them.
 bool HandleEntryDialogMessage(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// A name-and-number entry dialog: its bar, fields and commands, its built-in title when it
+// adds an entry, the entry it opens with when it edits one, and what its OK does.
+struct EntryDialog {
+  int bar;
+  int nameField;
+  int numberField;
+  int ok;
+  int cancel;
+  const char16_t* addTitle;  // IDS_ADTITLE's built-in text
+  // The name and number of the entry being edited; false when one is added.
+  bool (*edited)(std::u16string* name, std::u16string* number);
+  // Checks and takes the fields; whether the dialog is to close.
+  bool (*confirm)(handset::WindowHandle dialog);
+};
+// The entry dialog's procedure: started full screen with its bar and titled "Add", or filled
+// with the edited entry and titled "Edit"; Back erases in the fields, a minimise closes as
+// Cancel; OK closes when the entry is confirmed, Cancel closes.
+intptr_t EntryDialogMessage(const EntryDialog& entry, handset::ModuleHandle instance, LanguageTable* table,
+                            const char16_t* section, handset::WindowHandle dialog, uint32_t message,
+                            uintptr_t wParam, intptr_t lParam);

@@ -66,36 +66,27 @@ bool ConfirmEntry(handset::WindowHandle dialog) {
   return true;
 }
 
-intptr_t EntryProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+// The entry being edited, when the main window asked for an edit.
+bool EditedEntry(std::u16string* name, std::u16string* number) {
   CSmsWarden& app = CSmsWarden::Get();
-  switch (message) {
-    case handset::kWmInitDialog: {
-      if (!StartDialog(dialog, res::kEditBar, u"IDS_ADTITLE", u"Add")) return 1;
-      PrepareEntryFields(dialog, ctl::kNumber);
-      FilterEntry entry{};
-      if (app.editMode == EditorMode::kEdit && app.list.GetEntry(static_cast<size_t>(app.editPosition), &entry)) {
-        handset::SetDlgItemText(dialog, ctl::kName, EntryName(entry));
-        handset::SetDlgItemText(dialog, ctl::kNumber, EntryNumber(entry));
-        handset::SetWindowText(dialog, app.Text(u"IDS_MDTITLE", u"Edit"));
-      }
-      return 1;
-    }
-    case handset::kWmHotKey:
-    case handset::kWmSize:
-      return HandleEntryDialogMessage(dialog, message, wParam, lParam) ? 1 : 0;
-    case handset::kWmCommand:
-      switch (handset::LowWord(wParam)) {
-        case cmd::kOk:
-          if (ConfirmEntry(dialog)) handset::EndDialog(dialog, handset::kIdOk);
-          return 1;
-        case cmd::kCancel:
-        case handset::kIdCancel:
-          handset::EndDialog(dialog, handset::kIdCancel);
-          return 1;
-      }
-      return 0;
-  }
-  return 0;
+  FilterEntry entry{};
+  if (app.editMode != EditorMode::kEdit || !app.list.GetEntry(static_cast<size_t>(app.editPosition), &entry)) return false;
+  *name = EntryName(entry);
+  *number = EntryNumber(entry);
+  return true;
+}
+
+intptr_t EntryProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  static constexpr EntryDialog kEntry = {.bar = res::kEditBar,
+                                         .nameField = ctl::kName,
+                                         .numberField = ctl::kNumber,
+                                         .ok = cmd::kOk,
+                                         .cancel = cmd::kCancel,
+                                         .addTitle = u"Add",
+                                         .edited = EditedEntry,
+                                         .confirm = ConfirmEntry};
+  CSmsWarden& app = CSmsWarden::Get();
+  return EntryDialogMessage(kEntry, app.instance, app.table.get(), kSmsWardenSection, dialog, message, wParam, lParam);
 }
 
 // "Act" from the key opened at start; 0 when it is not open, missing or of another type.
