@@ -2,10 +2,13 @@
 #include "SignatureIndex.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <new>
 
 #include "CFileObject.h"
 #include "LittleEndian.h"
+#include "handset/Thread.h"
 
 namespace {
 
@@ -13,7 +16,11 @@ namespace {
 uint32_t RegionOffset(const uint8_t* record, int k) { return GetLe32(record + 20 * k); }
 uint32_t RegionCrc(const uint8_t* record, int k) { return GetLe32(record + 20 * k + 4); }
 
-uint64_t PairKey(uint32_t offset, uint32_t crc) { return (static_cast<uint64_t>(offset) << 32) | crc; }
+// A pair (offset, CRC) as the 32 bits its count is kept under.
+uint32_t PairKey(uint32_t offset, uint32_t crc) {
+  uint64_t pair = (static_cast<uint64_t>(offset) << 32) | crc;
+  return static_cast<uint32_t>((pair * 0xD6E8FEB86659FD93ull) >> 32);
+}
 
 // A key CRC shared by this many signatures or fewer still narrows the candidates well.
 constexpr uint64_t kSelectivePairCount = 4;
@@ -23,7 +30,9 @@ constexpr uint64_t kSelectivePairCount = 4;
 constexpr size_t kCountedSignatures = 4096;
 
 // How often each value occurs among the counted ones: an open-addressing table sized for
-// every counted value, so counting and every later lookup take constant time.
+// every counted value, so counting and every later lookup take constant time. Values are
+// kept as 32 bits so the table stays small enough for the cache: offsets exactly, pairs as
+// a hash of theirs (pairs that share a hash only make a key look less rare than it is).
 class Occurrences {
  public:
   explicit Occurrences(size_t values) {
@@ -32,24 +41,24 @@ class Occurrences {
     m_slots.assign(capacity, Slot{});
     m_mask = capacity - 1;
   }
-  void Add(uint64_t value) {
+  void Add(uint32_t value) {
     Slot& s = m_slots[Find(value)];
     s.value = value;
     ++s.count;
   }
   // 1 for a value never counted, as every value occurs at least once.
-  uint32_t Count(uint64_t value) const {
+  uint32_t Count(uint32_t value) const {
     uint32_t n = m_slots[Find(value)].count;
     return n == 0 ? 1 : n;
   }
 
  private:
   struct Slot {
-    uint64_t value = 0;
+    uint32_t value = 0;
     uint32_t count = 0;
   };
   // The slot of `value`, or the free slot where it would go.
-  size_t Find(uint64_t value) const {
+  size_t Find(uint32_t value) const {
     size_t i = static_cast<size_t>((value * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
     while (m_slots[i].count != 0 && m_slots[i].value != value) i = (i + 1) & m_mask;
     return i;
@@ -58,54 +67,149 @@ class Occurrences {
   size_t m_mask = 0;
 };
 
-// Stable radix sort by (offset, CRC); entries arrive in index order and keep it among
-// equal keys.
-template <typename Entry>
-void SortByKey(std::vector<Entry>& entries) {
-  if (entries.size() < 4096) {
-    // Small tables: a comparison sort costs less than clearing the digit counts.
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-      if (a.offset != b.offset) return a.offset < b.offset;
-      if (a.crc != b.crc) return a.crc < b.crc;
-      return a.index < b.index;
-    });
-    return;
-  }
-  std::vector<Entry> scratch(entries.size());
-  std::vector<uint32_t> counts(1 << 16);
-  for (int pass = 0; pass < 4; ++pass) {
-    auto digit = [pass](const Entry& e) {
-      uint64_t key = (static_cast<uint64_t>(e.offset) << 32) | e.crc;
-      return static_cast<uint32_t>(key >> (16 * pass)) & 0xFFFF;
-    };
-    std::fill(counts.begin(), counts.end(), 0);
-    for (const Entry& e : entries) ++counts[digit(e)];
-    if (counts[digit(entries.front())] == entries.size()) continue;  // one digit: nothing moves
-    uint32_t total = 0;
-    for (uint32_t& c : counts) {
-      uint32_t n = c;
-      c = total;
-      total += n;
+// The keys of a large database are chosen in pieces of this many signatures, taken in turn
+// by the loading thread and a few helpers: a helper that starts late (a busy machine) finds
+// fewer pieces left, so the choice never takes longer than on the loading thread alone.
+constexpr size_t kSignaturesPerPiece = 4096;
+constexpr unsigned kMostHelpers = 3;
+
+// What the choice of keys reads: the records and how often pairs and offsets recur.
+struct KeyChoice {
+  const uint8_t* records;
+  const Occurrences* pairs;
+  const Occurrences* offsets;
+  size_t step;  // every step-th signature was counted
+  uint64_t selectiveCount;
+};
+
+// The region that files the signature at `r`: a selective pair (few signatures share it)
+// at the offset most signatures share, the pair shared by the fewest on a tie; when no pair
+// is selective, the rarest pair, then the most shared offset. The first region wins a tie.
+int ChooseRegion(const KeyChoice& c, const uint8_t* r) {
+  // Offsets recur a lot and their counts stay in the cache; a pair's count is looked up
+  // only for the regions that can still win, from the most shared offset down.
+  uint32_t offsetCount[SignatureRecord::kRegions];
+  for (int k = 0; k < SignatureRecord::kRegions; ++k) offsetCount[k] = c.offsets->Count(RegionOffset(r, k));
+  uint32_t pairCount[SignatureRecord::kRegions] = {};
+  uint32_t above = UINT32_MAX;  // the offset counts tried so far are all above this one
+  for (;;) {
+    uint32_t o = 0;
+    for (int k = 0; k < SignatureRecord::kRegions; ++k) {
+      if (offsetCount[k] < above && offsetCount[k] > o) o = offsetCount[k];
     }
-    for (const Entry& e : entries) scratch[counts[digit(e)]++] = e;
-    entries.swap(scratch);
+    if (o == 0) break;  // every region tried, none selective
+    int best = -1;
+    for (int k = 0; k < SignatureRecord::kRegions; ++k) {
+      if (offsetCount[k] != o) continue;
+      pairCount[k] = c.pairs->Count(PairKey(RegionOffset(r, k), RegionCrc(r, k)));
+      if (pairCount[k] * c.step <= c.selectiveCount && (best < 0 || pairCount[k] < pairCount[best])) best = k;
+    }
+    if (best >= 0) return best;
+    above = o;
   }
+  int best = 0;
+  for (int k = 1; k < SignatureRecord::kRegions; ++k) {
+    if (pairCount[k] < pairCount[best] ||
+        (pairCount[k] == pairCount[best] && offsetCount[k] > offsetCount[best])) {
+      best = k;
+    }
+  }
+  return best;
+}
+
+// The choice shared by the threads that make it: each signature's key offset and CRC.
+struct KeyWork {
+  const KeyChoice* choice;
+  size_t count;
+  std::atomic<size_t> nextPiece{0};
+  uint32_t* offsets;
+  uint32_t* crcs;
+};
+
+uint32_t ChooseKeys(void* argument) {
+  auto* work = static_cast<KeyWork*>(argument);
+  for (;;) {
+    size_t begin = work->nextPiece.fetch_add(1) * kSignaturesPerPiece;
+    if (begin >= work->count) return 0;
+    size_t end = std::min(work->count, begin + kSignaturesPerPiece);
+    for (size_t i = begin; i < end; ++i) {
+      const uint8_t* r = work->choice->records + i * SignatureRecord::kFileSize;
+      int k = ChooseRegion(*work->choice, r);
+      work->offsets[i] = RegionOffset(r, k);
+      work->crcs[i] = RegionCrc(r, k);
+    }
+  }
+}
+
+// Distinct key offsets numbered in the order they are first met: a table that grows with
+// them, and remembers the last offset asked, since keys mostly share a few offsets.
+class OffsetNumbers {
+ public:
+  OffsetNumbers() { m_slots.assign(64, Slot{}); }
+  uint32_t Number(uint32_t offset) {
+    if (m_lastNumber != kNone && offset == m_lastOffset) return m_lastNumber;
+    size_t i = Find(offset);
+    if (m_slots[i].number == kNone) {
+      if ((offsets.size() + 1) * 2 > m_slots.size()) {
+        Grow();
+        i = Find(offset);
+      }
+      m_slots[i] = {offset, static_cast<uint32_t>(offsets.size())};
+      offsets.push_back(offset);
+    }
+    m_lastOffset = offset;
+    m_lastNumber = m_slots[i].number;
+    return m_lastNumber;
+  }
+  std::vector<uint32_t> offsets;  // by number
+
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  struct Slot {
+    uint32_t offset = 0;
+    uint32_t number = kNone;
+  };
+  size_t Find(uint32_t offset) const {
+    size_t mask = m_slots.size() - 1;
+    size_t i = static_cast<size_t>((offset * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (m_slots[i].number != kNone && m_slots[i].offset != offset) i = (i + 1) & mask;
+    return i;
+  }
+  void Grow() {
+    std::vector<Slot> old(m_slots.size() * 2);
+    old.swap(m_slots);
+    for (const Slot& s : old) {
+      if (s.number != kNone) m_slots[Find(s.offset)] = s;
+    }
+  }
+  std::vector<Slot> m_slots;
+  uint32_t m_lastOffset = 0;
+  uint32_t m_lastNumber = kNone;
+};
+
+// floor(log2(n)) for n >= 1: a group of n keys gets between n / 2 and n buckets.
+uint32_t BucketBits(size_t n) {
+  uint32_t bits = 0;
+  while ((n >> (bits + 1)) != 0) ++bits;
+  return bits;
 }
 
 }  // namespace
 
 bool SignatureIndex::Build(const uint8_t* records, size_t count) {
   m_records = records;
-  m_entries.clear();
   m_groups.clear();
+  m_bucketStart.clear();
+  m_entries.clear();
   m_zeroKeys.clear();
   if (records == nullptr || count == 0) return true;
   try {
     BuildEntries(records, count);
     return true;
   } catch (const std::bad_alloc&) {
-    m_entries = {};
     m_groups = {};
+    m_bucketStart = {};
+    m_entries = {};
     m_zeroKeys = {};
     m_records = nullptr;
     return false;
@@ -125,45 +229,60 @@ void SignatureIndex::BuildEntries(const uint8_t* records, size_t count) {
       offsets.Add(RegionOffset(r, k));
     }
   }
-  uint64_t selectiveCount = std::max<uint64_t>(kSelectivePairCount, step);
+  KeyChoice choice{records, &pairs, &offsets, step, std::max<uint64_t>(kSelectivePairCount, step)};
 
-  m_entries.reserve(count);
+  // Each signature's key.
+  std::vector<uint32_t> keyOffsets(count), keyCrcs(count);
+  KeyWork work{&choice, count, {}, keyOffsets.data(), keyCrcs.data()};
+  size_t pieces = (count + kSignaturesPerPiece - 1) / kSignaturesPerPiece;
+  size_t helpers = std::min<size_t>({pieces / 4, handset::ProcessorCount() - 1, kMostHelpers});
+  std::vector<std::unique_ptr<handset::Thread>> threads;
+  for (size_t t = 0; t < helpers; ++t) {
+    if (auto thread = handset::Thread::Create(ChooseKeys, &work)) threads.push_back(std::move(thread));
+  }
+  ChooseKeys(&work);
+  for (auto& thread : threads) thread->Wait(handset::kInfinite);
+
+  // Groups by key offset, numbered first as met, then in offset order.
+  OffsetNumbers numbers;
+  std::vector<uint32_t> groupOf(count);
+  std::vector<size_t> sizes;
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t* r = records + i * kStride;
-    int best = 0;
-    bool bestSelective = false;
-    uint32_t bestPairs = 0, bestOffsets = 0;
-    for (int k = 0; k < SignatureRecord::kRegions; ++k) {
-      uint32_t p = pairs.Count(PairKey(RegionOffset(r, k), RegionCrc(r, k)));
-      uint32_t o = offsets.Count(RegionOffset(r, k));
-      bool selective = p * step <= selectiveCount;
-      bool better;
-      if (k == 0) {
-        better = true;
-      } else if (selective != bestSelective) {
-        better = selective;
-      } else if (selective) {
-        better = o > bestOffsets || (o == bestOffsets && p < bestPairs);
-      } else {
-        better = p < bestPairs || (p == bestPairs && o > bestOffsets);
-      }
-      if (better) {
-        best = k;
-        bestSelective = selective;
-        bestPairs = p;
-        bestOffsets = o;
-      }
-    }
-    m_entries.push_back({RegionOffset(r, best), RegionCrc(r, best), static_cast<int32_t>(i)});
+    uint32_t n = numbers.Number(keyOffsets[i]);
+    if (n == sizes.size()) sizes.push_back(0);
+    ++sizes[n];
+    groupOf[i] = n;
   }
-  SortByKey(m_entries);
-  for (uint32_t i = 0; i < m_entries.size(); ++i) {
-    if (m_groups.empty() || m_groups.back().offset != m_entries[i].offset) {
-      m_groups.push_back({m_entries[i].offset, i, i});
-    }
-    m_groups.back().end = i + 1;
-    if (m_entries[i].crc == 0) m_zeroKeys.push_back(m_entries[i]);
+  std::vector<uint32_t> byOffset(numbers.offsets.size());
+  for (uint32_t n = 0; n < byOffset.size(); ++n) byOffset[n] = n;
+  std::sort(byOffset.begin(), byOffset.end(),
+            [&](uint32_t a, uint32_t b) { return numbers.offsets[a] < numbers.offsets[b]; });
+  std::vector<uint32_t> rank(byOffset.size());
+  uint32_t buckets = 0;
+  m_groups.reserve(byOffset.size());
+  for (uint32_t n : byOffset) {
+    rank[n] = static_cast<uint32_t>(m_groups.size());
+    uint32_t bits = BucketBits(sizes[n]);
+    m_groups.push_back({numbers.offsets[n], buckets, bits});
+    buckets += 1u << bits;
   }
+
+  // Entries sorted by bucket in one counting pass; signatures arrive in index order and
+  // keep it inside their bucket.
+  m_bucketStart.assign(static_cast<size_t>(buckets) + 1, 0);
+  for (size_t i = 0; i < count; ++i) {
+    groupOf[i] = rank[groupOf[i]];
+    ++m_bucketStart[m_groups[groupOf[i]].Bucket(keyCrcs[i]) + 1];
+  }
+  for (size_t b = 1; b <= buckets; ++b) m_bucketStart[b] += m_bucketStart[b - 1];
+  std::vector<uint32_t> next(m_bucketStart.begin(), m_bucketStart.end() - 1);
+  m_entries.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    m_entries[next[m_groups[groupOf[i]].Bucket(keyCrcs[i])]++] = {keyCrcs[i], static_cast<int32_t>(i)};
+    if (keyCrcs[i] == 0) m_zeroKeys.push_back({keyOffsets[i], static_cast<int32_t>(i)});
+  }
+  std::stable_sort(m_zeroKeys.begin(), m_zeroKeys.end(),
+                   [](const ZeroKey& a, const ZeroKey& b) { return a.offset < b.offset; });
 }
 
 bool SignatureIndex::Verify(int32_t index, SampleCache& cache) const {
@@ -182,26 +301,18 @@ int32_t SignatureIndex::Match(CFileObject& file, SampleCache& cache) const {
   candidates.clear();
 
   int64_t last = cache.LastSampleOffset();
-  auto readableEnd = std::upper_bound(
-      m_groups.begin(), m_groups.end(), last,
-      [](int64_t value, const Group& g) { return value < static_cast<int64_t>(g.offset); });
-  for (auto g = m_groups.begin(); g != readableEnd; ++g) {
-    uint32_t crc = cache.Crc(g->offset);
-    auto first = m_entries.begin() + g->begin;
-    auto end = m_entries.begin() + g->end;
-    auto range = std::equal_range(first, end, crc, [](const auto& a, const auto& b) {
-      if constexpr (std::is_same_v<std::decay_t<decltype(a)>, Entry>) {
-        return a.crc < b;
-      } else {
-        return a < b.crc;
-      }
-    });
-    for (auto e = range.first; e != range.second; ++e) candidates.push_back(e->index);
+  for (const Group& g : m_groups) {
+    if (static_cast<int64_t>(g.offset) > last) break;
+    uint32_t crc = cache.Crc(g.offset);
+    uint32_t b = g.Bucket(crc);
+    for (uint32_t e = m_bucketStart[b]; e < m_bucketStart[b + 1]; ++e) {
+      if (m_entries[e].crc == crc) candidates.push_back(m_entries[e].index);
+    }
   }
   // Past the last whole sample every sample has CRC 0: only keys of CRC 0 can match there.
   auto zeros = std::upper_bound(
       m_zeroKeys.begin(), m_zeroKeys.end(), last,
-      [](int64_t value, const Entry& e) { return value < static_cast<int64_t>(e.offset); });
+      [](int64_t value, const ZeroKey& z) { return value < static_cast<int64_t>(z.offset); });
   for (; zeros != m_zeroKeys.end(); ++zeros) candidates.push_back(zeros->index);
 
   if (candidates.empty()) return -1;

@@ -17,12 +17,17 @@ class CFileObject;
 // in index order. A signature can only match when its key region matches, so the first
 // verified candidate is exactly the first matching signature in index order.
 //
+// The keys of one offset are kept in buckets by the top bits of their CRC, about one key
+// per bucket, so a file's sample finds its candidates in one step whatever the number of
+// signatures.
+//
 // The index reads the records where they lie: `count` records of 86 bytes each, one
 // after the other (SignatureRecord.h), which must outlive it.
 class SignatureIndex {
  public:
   SignatureIndex() = default;
-  // Builds in time linear in `count`; false (and empty) when memory is lacking.
+  // Builds in time linear in `count`, the choice of keys of a large database on several
+  // threads; false (and empty) when memory is lacking.
   bool Build(const uint8_t* records, size_t count);
 
   // The index of the first signature whose four samples all agree with the file, or -1.
@@ -30,21 +35,30 @@ class SignatureIndex {
   int32_t Match(CFileObject& file, SampleCache& cache) const;
 
  private:
-  struct Entry {
+  struct Key {
     uint32_t offset;
+    uint32_t crc;
+  };
+  struct Entry {
     uint32_t crc;
     int32_t index;
   };
   struct Group {
     uint32_t offset;
-    uint32_t begin;
-    uint32_t end;
+    uint32_t firstBucket;
+    uint32_t bits;  // the group's buckets are chosen by this many top bits of the CRC
+    uint32_t Bucket(uint32_t crc) const { return firstBucket + (bits == 0 ? 0 : crc >> (32 - bits)); }
+  };
+  struct ZeroKey {
+    uint32_t offset;
+    int32_t index;
   };
   void BuildEntries(const uint8_t* records, size_t count);
   bool Verify(int32_t index, SampleCache& cache) const;
 
   const uint8_t* m_records = nullptr;
-  std::vector<Entry> m_entries;   // by key offset, key CRC, index
-  std::vector<Group> m_groups;    // one per distinct key offset, by offset
-  std::vector<Entry> m_zeroKeys;  // entries whose key CRC is 0, by offset
+  std::vector<Group> m_groups;          // one per distinct key offset, by offset
+  std::vector<uint32_t> m_bucketStart;  // where each bucket's entries begin; one more at the end
+  std::vector<Entry> m_entries;         // by bucket, then index
+  std::vector<ZeroKey> m_zeroKeys;      // signatures whose key CRC is 0, by offset, then index
 };

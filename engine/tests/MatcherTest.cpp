@@ -163,8 +163,9 @@ TEST_F(MatcherTest, IndexAgreesWithPlainMatchingOnRandomDatabases) {
   }
 }
 
-// Past 4096 signatures the index estimates how often keys recur from a subset; the result
-// must not change.
+// Past 4096 signatures the index estimates how often keys recur from a subset, past 16384
+// it chooses keys on several threads, and a key shared by hundreds of signatures fills one
+// bucket; the result must not change.
 TEST_F(MatcherTest, IndexAgreesOnLargeDatabases) {
   std::vector<uint8_t> header = RandomBytes(1024, 5);
   std::vector<std::vector<uint8_t>> files;
@@ -174,13 +175,14 @@ TEST_F(MatcherTest, IndexAgreesOnLargeDatabases) {
     files.push_back(f);
   }
   std::vector<SignatureRecord> records;
-  for (uint32_t i = 0; i < 9000; ++i) {
+  for (uint32_t i = 0; i < 40000; ++i) {
     const std::vector<uint8_t>& f = files[(i * 7) % files.size()];
     uint32_t last = static_cast<uint32_t>(f.size() - 16);
     SignatureRecord r = SignatureOf(f, {0, 1024, (i * 131) % last, last}, 16);
     if (i % 3 != 0) r.regions[(i / 3) % 4].crc ^= 1 + i;  // most are near misses
     records.push_back(r);
   }
+  records.insert(records.begin() + 100, 500, records[1]);
   SignatureDb db;
   LoadDb(records, db);
   int matched = 0;

@@ -62,6 +62,13 @@ void* Trampoline(void* raw) {
 
 size_t RunningThreadCount() { return runningThreads.load(); }
 
+unsigned ProcessorCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1u;
+}
+
 ThreadId CurrentThreadId() { return static_cast<ThreadId>(gettid()); }
 
 std::unique_ptr<Thread> Thread::Create(Routine routine, void* argument, size_t stackSize) {

@@ -37,6 +37,9 @@ void Sleep(uint32_t milliseconds);
 // yet (the service host waits for its services' threads before it ends).
 size_t RunningThreadCount();
 
+// The processors this process may run on, at least 1.
+unsigned ProcessorCount();
+
 // A process-local recursive lock.
 class CriticalSection {
  public:
