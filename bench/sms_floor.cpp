@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../platform/mapi/StoreNavigation.h"
-#include "../platform/mapi/StoreObjects.h"
 #include "handset/Device.h"
+#include "handset/internal/StoreNavigation.h"
+#include "handset/internal/StoreObjects.h"
 
 int main(int argc, char** argv) {
   using namespace handset;

@@ -5,6 +5,12 @@
 # have it on their include path, so a handset program cannot reach past DeviceInfo.h.
 set(HANDSET_HOST_INCLUDE_DIR ${CMAKE_SOURCE_DIR}/platform/host/include)
 
+# The platform's internal interfaces between its own folders (the run folder and its sockets,
+# the shell link, the protocols, the process start-up, the message store's pieces), as
+# "handset/internal/...". On the include path of the platform's targets, the tests and the
+# benchmarks only; coredll.dll exports what they declare and nothing else of its own.
+set(HANDSET_INTERNAL_INCLUDE_DIR ${CMAKE_SOURCE_DIR}/platform/internal/include)
+
 # handset_program(<target> FILE <name.exe> SOURCES ... [LIBS ...])
 # A device program: its entry is ProgramMain, called by the platform's start-up code.
 function(handset_program target)
@@ -35,6 +41,7 @@ function(handset_test target)
   add_executable(${target} ${P_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${target} PRIVATE coredll handset_test_support GTest::gtest_main ${P_LIBS})
+  target_include_directories(${target} PRIVATE ${HANDSET_INTERNAL_INCLUDE_DIR})
   target_compile_definitions(${target} PRIVATE
     HANDSET_BIN_DIR="${HANDSET_BIN_DIR}" HANDSET_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300 LABELS unit)

@@ -4,10 +4,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include "../registry/SqlStatement.h"
 #include "handset/Contacts.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
+#include "handset/internal/SqlStatement.h"
 
 namespace handset {
 

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "DebugFolder.h"
 #include "handset/Text.h"
+#include "handset/internal/DebugFolder.h"
 
 namespace handset {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <system_error>
 
-#include "../registry/RegistryDatabase.h"
 #include "handset/Device.h"
+#include "handset/internal/RegistryDatabase.h"
 
 namespace handset {
 

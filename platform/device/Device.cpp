@@ -12,10 +12,10 @@
 #include <system_error>
 #include <vector>
 
-#include "../core/DebugFolder.h"
 #include "handset/Errors.h"
 #include "handset/FaultInjection.h"
 #include "handset/Text.h"
+#include "handset/internal/DebugFolder.h"
 
 namespace handset {
 

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "../process/RunSocket.h"
-#include "../telephony/RadioProtocol.h"
-#include "../window/ShellLink.h"
+#include "handset/internal/RunSocket.h"
+#include "handset/internal/RadioProtocol.h"
+#include "handset/internal/ShellLink.h"
 #include "Command.h"
 #include "RequireDevice.h"
 #include "ShellClient.h"

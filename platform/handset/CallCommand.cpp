@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../telephony/RadioProtocol.h"
+#include "handset/internal/RadioProtocol.h"
 #include "Command.h"
 #include "RequireDevice.h"
 #include "handset/Text.h"

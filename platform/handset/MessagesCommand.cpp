@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "../mapi/StoreNavigation.h"
-#include "../mapi/StoreObjects.h"
+#include "handset/internal/StoreNavigation.h"
+#include "handset/internal/StoreObjects.h"
 #include "Command.h"
 #include "RequireDevice.h"
 #include "handset/Text.h"

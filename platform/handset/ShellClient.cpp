@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <fstream>
 
-#include "../process/RunSocket.h"
-#include "../window/ShellLink.h"
 #include "handset/Device.h"
+#include "handset/internal/RunSocket.h"
+#include "handset/internal/ShellLink.h"
 
 namespace handset::cli {
 

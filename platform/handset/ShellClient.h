@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "../protocol/ShellProtocol.h"
 #include "handset/Json.h"
+#include "handset/internal/protocol/ShellProtocol.h"
 
 namespace handset::cli {
 

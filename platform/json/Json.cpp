@@ -1,5 +1,5 @@
 // The JSON value of the screen descriptions: parsing and writing.
-#include "Json.h"
+#include "handset/Json.h"
 
 #include <cctype>
 #include <cmath>

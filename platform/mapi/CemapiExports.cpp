@@ -2,7 +2,7 @@
 #include <type_traits>
 
 #include "PropBlock.h"
-#include "StoreObjects.h"
+#include "handset/internal/StoreObjects.h"
 
 using handset::mapi::HResult;
 

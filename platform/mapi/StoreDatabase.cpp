@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "../registry/SqlStatement.h"
-#include "../registry/SqlTransaction.h"
 #include "handset/Device.h"
+#include "handset/internal/SqlStatement.h"
+#include "handset/internal/SqlTransaction.h"
 
 namespace handset::mapi {
 

@@ -1,9 +1,9 @@
 // Stores by name, folders by name or path, and reading messages through the store's objects.
-#include "StoreNavigation.h"
+#include "handset/internal/StoreNavigation.h"
 
 #include <deque>
 
-#include "../registry/SqlStatement.h"
+#include "handset/internal/SqlStatement.h"
 #include "PropBlock.h"
 #include "StoreDatabase.h"
 #include "handset/Text.h"

@@ -1,13 +1,13 @@
 // The session, stores, folders, messages and tables of the message store over its
 // database. Every change is one write transaction, so processes that use the store at the
 // same time each see it whole and lose nothing.
-#include "StoreObjects.h"
+#include "handset/internal/StoreObjects.h"
 
 #include <optional>
 #include <vector>
 
-#include "../registry/SqlStatement.h"
-#include "../registry/SqlTransaction.h"
+#include "handset/internal/SqlStatement.h"
+#include "handset/internal/SqlTransaction.h"
 #include "PropBlock.h"
 #include "StoreDatabase.h"
 

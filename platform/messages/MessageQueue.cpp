@@ -1,5 +1,5 @@
 // Per-thread message queues and the message functions of the handset built on them.
-#include "MessageQueue.h"
+#include "handset/internal/MessageQueue.h"
 
 #include <algorithm>
 #include <atomic>

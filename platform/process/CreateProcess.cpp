@@ -13,7 +13,7 @@
 
 #include "HostProcess.h"
 #include "ProcessTable.h"
-#include "RunFolder.h"
+#include "handset/internal/RunFolder.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/FaultInjection.h"

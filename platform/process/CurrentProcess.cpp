@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "HostProcess.h"
-#include "ProcessStartup.h"
+#include "handset/internal/ProcessStartup.h"
 #include "ProcessTable.h"
 #include "handset/Device.h"
 #include "handset/FileStore.h"

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "HostProcess.h"
-#include "RunFolder.h"
+#include "handset/internal/RunFolder.h"
 #include "handset/Errors.h"
 #include "handset/Text.h"
 

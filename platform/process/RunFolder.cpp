@@ -1,5 +1,5 @@
 // Finding and creating the run-time folder of the current device.
-#include "RunFolder.h"
+#include "handset/internal/RunFolder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

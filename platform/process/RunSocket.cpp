@@ -1,5 +1,5 @@
 // Unix sockets in the run folder and their line framing.
-#include "RunSocket.h"
+#include "handset/internal/RunSocket.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,9 +11,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "RunFolder.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
+#include "handset/internal/RunFolder.h"
 
 namespace handset {
 

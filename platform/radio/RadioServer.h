@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../telephony/RadioProtocol.h"
+#include "handset/internal/RadioProtocol.h"
 
 namespace handset::radio {
 
@@ -42,7 +42,7 @@ class RadioServer {
   bool Read(int fd);
   // Handles one message through the handler table; false when the connection is to be closed.
   bool Handle(int fd, const JsonValue& message);
-  // The handlers, one per declared message (platform/protocol/RadioProtocol.h).
+  // The handlers, one per declared message (handset/internal/protocol/RadioProtocol.h).
   struct Handler {
     std::string_view name;
     bool (*handle)(RadioServer& server, int fd, const JsonValue& message);

@@ -1,5 +1,5 @@
 // Opening, sharing and initialising the registry database of the current device.
-#include "RegistryDatabase.h"
+#include "handset/internal/RegistryDatabase.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,13 +2,13 @@
 #include <bit>
 #include <cstring>
 
-#include "RegistryDatabase.h"
-#include "SqlStatement.h"
-#include "SqlTransaction.h"
 #include "handset/Errors.h"
 #include "handset/FaultInjection.h"
 #include "handset/Registry.h"
 #include "handset/Text.h"
+#include "handset/internal/RegistryDatabase.h"
+#include "handset/internal/SqlStatement.h"
+#include "handset/internal/SqlTransaction.h"
 
 static_assert(std::endian::native == std::endian::little,
               "registry texts are stored as the host's UTF-16, which must be little-endian");

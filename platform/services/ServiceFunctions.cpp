@@ -1,10 +1,10 @@
 // The service functions of coredll.dll: each is one request to the device's service host.
 #include <algorithm>
 
-#include "ServiceProtocol.h"
 #include "handset/Errors.h"
 #include "handset/Services.h"
 #include "handset/Text.h"
+#include "handset/internal/ServiceProtocol.h"
 
 namespace services = handset::services;
 namespace wire = handset::protocol::services;

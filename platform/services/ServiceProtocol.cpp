@@ -1,5 +1,5 @@
 // The service host's socket and the client side of one request.
-#include "ServiceProtocol.h"
+#include "handset/internal/ServiceProtocol.h"
 
 #include <unistd.h>
 

@@ -17,13 +17,13 @@
 #include <cstring>
 #include <fstream>
 
-#include "../process/RunFolder.h"
-#include "../process/RunSocket.h"
 #include "handset/Device.h"
 #include "handset/Dialog.h"
 #include "handset/Process.h"
 #include "handset/Shell.h"
 #include "handset/Text.h"
+#include "handset/internal/RunFolder.h"
+#include "handset/internal/RunSocket.h"
 
 namespace handset::shell {
 

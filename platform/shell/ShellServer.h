@@ -2,7 +2,7 @@
 // loopback interface, the window registry, the tray, the notification bubbles, the
 // subscriptions to file changes and the input that goes to the foreground program.
 //
-// Where a message of the shell's protocol (platform/protocol/ShellProtocol.h) is handled:
+// Where a message of the shell's protocol (handset/internal/protocol/ShellProtocol.h) is handled:
 //   ShellServer.cpp        sockets, connections, the handler table
 //   ProgramMessages.cpp    hello, publish, done, find, front, post
 //   TrayMessages.cpp       tray, notify, unnotify (rules in TrayAndBubbles)
@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../protocol/ShellProtocol.h"
-#include "../window/ShellLink.h"
+#include "handset/internal/protocol/ShellProtocol.h"
+#include "handset/internal/ShellLink.h"
 #include "FileWatchList.h"
 #include "InputQueue.h"
 #include "StoreWatcher.h"

@@ -11,7 +11,7 @@
 #include "BubbleHtml.h"
 #include "handset/Json.h"
 #include "handset/Process.h"
-#include "../protocol/ShellProtocol.h"
+#include "handset/internal/protocol/ShellProtocol.h"
 
 namespace handset::shell {
 

@@ -1,8 +1,8 @@
 // The start-up code of device programs: main() registers the process, runs ProgramMain
 // on the main thread with its message queue, and records the exit code.
-#include "../process/ProcessStartup.h"
 #include "handset/Messages.h"
 #include "handset/Program.h"
+#include "handset/internal/ProcessStartup.h"
 
 namespace {
 // The instance handle a program receives; it designates the program's own image.

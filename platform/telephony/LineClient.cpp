@@ -10,12 +10,12 @@
 #include <mutex>
 #include <thread>
 
-#include "LineEvents.h"
-#include "RadioProtocol.h"
 #include "handset/Messages.h"
 #include "handset/Process.h"
 #include "handset/Telephony.h"
 #include "handset/Text.h"
+#include "handset/internal/LineEvents.h"
+#include "handset/internal/RadioProtocol.h"
 
 namespace handset {
 

@@ -1,5 +1,5 @@
 // The radio's socket and the client side of one request.
-#include "RadioProtocol.h"
+#include "handset/internal/RadioProtocol.h"
 
 #include <unistd.h>
 

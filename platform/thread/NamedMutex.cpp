@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <string>
 
-#include "../process/RunFolder.h"
 #include "handset/Errors.h"
 #include "handset/FileStore.h"
 #include "handset/Text.h"
 #include "handset/Thread.h"
+#include "handset/internal/RunFolder.h"
 
 namespace handset {
 

@@ -13,9 +13,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "../messages/MessageQueue.h"
 #include "handset/Errors.h"
 #include "handset/Time.h"
+#include "handset/internal/MessageQueue.h"
 
 namespace handset {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "../telephony/LineEvents.h"
+#include "handset/internal/LineEvents.h"
 #include "WindowSystem.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"

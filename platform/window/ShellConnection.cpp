@@ -16,9 +16,9 @@
 #include <map>
 #include <thread>
 
-#include "../process/RunSocket.h"
-#include "../protocol/ShellProtocol.h"
-#include "ShellLink.h"
+#include "handset/internal/RunSocket.h"
+#include "handset/internal/protocol/ShellProtocol.h"
+#include "handset/internal/ShellLink.h"
 #include "WindowSystem.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"

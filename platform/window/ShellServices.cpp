@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 
-#include "../protocol/ShellProtocol.h"
-#include "ShellLink.h"
+#include "handset/internal/protocol/ShellProtocol.h"
+#include "handset/internal/ShellLink.h"
 #include "WindowSystem.h"
 #include "handset/Errors.h"
 #include "handset/Resources.h"

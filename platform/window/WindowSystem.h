@@ -17,6 +17,7 @@
 #include "handset/Menu.h"
 #include "handset/Text.h"
 #include "handset/Window.h"
+#include "handset/internal/WindowInspection.h"
 
 namespace handset::windows {
 
@@ -114,8 +115,6 @@ uint64_t RawHandle(WindowHandle handle);
 bool IsLocalHandle(WindowHandle handle);
 ProcessId HandleProcess(WindowHandle handle);
 
-// The window object if `handle` is a live window of this process.
-std::shared_ptr<WindowObject> Object(WindowHandle handle);
 // The procedure call itself, on the calling thread.
 intptr_t CallProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 WindowHandle TopLevelOf(WindowHandle window);
@@ -218,8 +217,7 @@ std::string ColourText(uint32_t colour);
 // Sends kWmPaint when the window's drawing is out of date (Painting.cpp).
 void PaintIfNeeded(WindowHandle window);
 
-// Screen descriptions (Describe.cpp).
-JsonValue DescribeTopLevel(WindowHandle window);
+// Screen descriptions (Describe.cpp); a top-level window's is in WindowInspection.h.
 // Everything this process shows: its visible top-level windows, frontmost first.
 JsonValue DescribeProcess();
 // Calls the owner's kWmDrawItem for an owner-drawn row and returns what it drew.

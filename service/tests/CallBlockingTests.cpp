@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../platform/telephony/RadioProtocol.h"
+#include "handset/internal/RadioProtocol.h"
 #include "BlockList.h"
 #include "CallerMatch.h"
 #include "DeviceRadio.h"

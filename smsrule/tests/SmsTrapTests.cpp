@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "../../platform/mapi/StoreNavigation.h"
-#include "../../platform/mapi/StoreObjects.h"
+#include "handset/internal/StoreNavigation.h"
+#include "handset/internal/StoreObjects.h"
 #include "../../platform/programs/tmail/Inbox.h"
 #include "BlockList.h"
 #include "CFactory.h"

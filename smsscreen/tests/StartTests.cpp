@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "../../platform/mapi/StoreNavigation.h"
-#include "../../platform/mapi/StoreObjects.h"
+#include "handset/internal/StoreNavigation.h"
+#include "handset/internal/StoreObjects.h"
 #include "CSmsWarden.h"
 #include "TempDevice.h"
 

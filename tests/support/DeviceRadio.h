@@ -5,7 +5,7 @@
 #include <optional>
 #include <thread>
 
-#include "../../platform/telephony/RadioProtocol.h"
+#include "handset/internal/RadioProtocol.h"
 #include "TempDevice.h"
 
 namespace handset::testing {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 class Library;
@@ -113,3 +115,5 @@ HResult CreateRegisteredInstance(const Guid& clsid, const Guid& iid, void** out,
 
 }  // namespace com
 }  // namespace handset
+
+#pragma GCC visibility pop

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // The phone kinds, in the order a contact holds them.
@@ -45,3 +47,5 @@ class ContactSession {
 };
 
 }  // namespace handset
+
+#pragma GCC visibility pop

@@ -8,6 +8,8 @@
 
 #include "handset/Window.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // Class names of the built-in controls.
@@ -417,3 +419,5 @@ inline uint32_t TreeViewGetStateImage(WindowHandle tree, TreeItemHandle item) {
 }
 
 }  // namespace handset
+
+#pragma GCC visibility pop

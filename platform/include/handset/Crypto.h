@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 constexpr size_t kSha256Size = 32;
@@ -37,3 +39,5 @@ bool Sha256OfFile(std::u16string_view path, Sha256Digest& digest);
 bool VerifyEd25519(const uint8_t* publicKey, const void* message, size_t size, const uint8_t* signature);
 
 }  // namespace handset
+
+#pragma GCC visibility pop

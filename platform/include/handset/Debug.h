@@ -2,6 +2,8 @@
 #pragma once
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // Written to the device's run/debug.log (or standard error outside a device).
@@ -9,3 +11,5 @@ void DebugOutput(std::u16string_view text);
 void DebugOutputAnsi(std::string_view text);
 
 }  // namespace handset
+
+#pragma GCC visibility pop

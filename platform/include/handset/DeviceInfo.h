@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 struct ScreenSize {
@@ -29,3 +31,5 @@ OsVersion GetOsVersion();
 ScreenSize GetScreenSize();
 
 }  // namespace handset
+
+#pragma GCC visibility pop

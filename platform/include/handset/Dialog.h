@@ -7,6 +7,8 @@
 #include "handset/Resources.h"
 #include "handset/Window.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // A dialog procedure returns nonzero when it handled the message. For kWmInitDialog,
@@ -88,3 +90,5 @@ constexpr uint32_t kMbTopmost = 0x40000;
 int MessageBox(WindowHandle owner, std::u16string_view text, std::u16string_view caption, uint32_t type);
 
 }  // namespace handset
+
+#pragma GCC visibility pop

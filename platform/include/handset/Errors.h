@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // The handset's numbers, kept because callers compare against them.
@@ -47,3 +49,5 @@ void SetLastError(uint32_t code);
 std::string ErrorText(uint32_t code);
 
 }  // namespace handset
+
+#pragma GCC visibility pop

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+
 namespace handset::faults {
 
 enum class HostCall : uint32_t {
@@ -28,3 +30,5 @@ uint32_t InjectedFailures();
 bool ShouldFail(HostCall call);
 
 }  // namespace handset::faults
+
+#pragma GCC visibility pop

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 constexpr size_t kMaxPath = 260;  // characters including the terminator
@@ -155,3 +157,5 @@ bool InsertStorageCard(const std::filesystem::path& hostFolder);
 bool RemoveStorageCard();
 
 }  // namespace handset
+
+#pragma GCC visibility pop

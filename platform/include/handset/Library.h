@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 class Library {
@@ -29,3 +31,5 @@ class Library {
 };
 
 }  // namespace handset
+
+#pragma GCC visibility pop

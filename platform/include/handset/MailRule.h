@@ -7,6 +7,8 @@
 #include "handset/Component.h"
 #include "handset/MessageStore.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset::mail {
 
 constexpr char16_t kSmsRulesKey[] = u"Software\\Microsoft\\Inbox\\Svc\\SMS\\Rules";
@@ -40,3 +42,5 @@ class IMailRuleClient : public com::IUnknown {
 };
 
 }  // namespace handset::mail
+
+#pragma GCC visibility pop

@@ -11,6 +11,8 @@
 
 #include "handset/Window.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 struct MenuTag;
@@ -140,3 +142,5 @@ struct ButtonInfo {
 void SendBackToFocusWindow(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 }  // namespace handset
+
+#pragma GCC visibility pop

@@ -14,6 +14,8 @@
 
 #include "handset/Component.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset::mapi {
 
 using com::HResult;
@@ -195,3 +197,5 @@ using MapiAllocateBufferFunction = HResult (*)(uint32_t size, void** buffer);
 using MapiFreeBufferFunction = uint32_t (*)(void* buffer);
 
 }  // namespace handset::mapi
+
+#pragma GCC visibility pop

@@ -6,6 +6,8 @@
 
 #include "handset/Process.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // A window handle; what it designates is the window system's business. Null for
@@ -85,3 +87,5 @@ void SetIdleMessageSource(IdleMessageSource source);
 bool WakeMessageQueue(ThreadId tid);
 
 }  // namespace handset
+
+#pragma GCC visibility pop

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // Connection manager.
@@ -137,3 +139,5 @@ bool InternetReadFile(InternetHandle request, void* buffer, uint32_t toRead, uin
 bool InternetCloseHandle(InternetHandle handle);
 
 }  // namespace handset
+
+#pragma GCC visibility pop

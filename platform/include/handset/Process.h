@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 using ProcessId = uint32_t;
@@ -92,3 +94,5 @@ class ToolhelpSnapshot {
 };
 
 }  // namespace handset
+
+#pragma GCC visibility pop

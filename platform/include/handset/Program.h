@@ -3,6 +3,8 @@
 #pragma once
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 struct ModuleTag;
 using ModuleHandle = ModuleTag*;
@@ -11,3 +13,5 @@ constexpr int kShowNormal = 1;
 
 // Defined by each program. commandLine is the text after the program name.
 int ProgramMain(handset::ModuleHandle instance, std::u16string_view commandLine, int showCommand);
+
+#pragma GCC visibility pop

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 enum class RegistryRoot : uint32_t {
@@ -99,3 +101,5 @@ std::u16string RegistryRootName(RegistryRoot root);
 std::string RegistryFailureReason();
 
 }  // namespace handset
+
+#pragma GCC visibility pop

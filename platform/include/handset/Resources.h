@@ -11,6 +11,8 @@
 
 #include "handset/Program.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // One control of a dialog template. Coordinates are pixels of the dialog's client area.
@@ -121,3 +123,5 @@ int LoadString(ModuleHandle instance, int id, char16_t* buffer, int cap);
 std::u16string LoadString(ModuleHandle instance, int id);
 
 }  // namespace handset
+
+#pragma GCC visibility pop

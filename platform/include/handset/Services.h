@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 #define HANDSET_SERVICE_EXPORT extern "C" __attribute__((visibility("default")))
 
 // The exports of coredll.dll that programs look up by name. A service handle is 0 for none.
@@ -44,3 +46,5 @@ bool StopServiceHost(int waitSeconds);
 bool ServiceHostRuns();
 
 }  // namespace handset
+
+#pragma GCC visibility pop

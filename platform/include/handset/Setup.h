@@ -9,6 +9,8 @@
 
 #include "handset/Messages.h"
 
+#pragma GCC visibility push(default)
+
 #define HANDSET_SETUP_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace handset::setup {
@@ -36,3 +38,5 @@ using UninstallInitFunction = int32_t (*)(WindowHandle parent, const char16_t* i
 using UninstallExitFunction = int32_t (*)(WindowHandle parent);
 
 }  // namespace handset::setup
+
+#pragma GCC visibility pop

@@ -9,6 +9,8 @@
 #include "handset/Program.h"
 #include "handset/Window.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // An icon: one picture resource of a module.
@@ -108,3 +110,5 @@ bool ShellChangeNotifyDeregister(WindowHandle sink);
 void ShellChangeNotifyFree(const FileChangeInfo* info);
 
 }  // namespace handset
+
+#pragma GCC visibility pop

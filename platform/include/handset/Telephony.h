@@ -13,6 +13,8 @@
 
 #include "handset/Program.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 using LineAppHandle = uint32_t;
@@ -137,3 +139,5 @@ int32_t LineClose(LineHandle line);
 int32_t LineShutdown(LineAppHandle app);
 
 }  // namespace handset
+
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // Host file names and terminal output are UTF-8. Only well-formed UTF-8 decodes (no
@@ -58,3 +60,5 @@ void StrCopy(char16_t* dst, size_t cap, std::u16string_view src);
 std::u16string ToDecimal(long long value);
 
 }  // namespace handset
+
+#pragma GCC visibility pop

@@ -6,6 +6,8 @@
 
 #include "handset/Process.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // A thread created through the platform. It has a message queue from its first
@@ -85,3 +87,5 @@ class NamedMutex {
 };
 
 }  // namespace handset
+
+#pragma GCC visibility pop

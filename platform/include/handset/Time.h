@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 struct LocalTime {
@@ -26,3 +28,5 @@ uint32_t GetTickCount();
 uint32_t ClockSpeedup();
 
 }  // namespace handset
+
+#pragma GCC visibility pop

@@ -14,6 +14,8 @@
 #include "handset/Messages.h"
 #include "handset/Program.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // Window messages whose numbers the suite depends on.
@@ -309,3 +311,5 @@ Point GetMessagePos();
 bool ScreenToClient(WindowHandle window, Point* point);
 
 }  // namespace handset
+
+#pragma GCC visibility pop

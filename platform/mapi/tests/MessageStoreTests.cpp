@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../PropBlock.h"
-#include "../StoreNavigation.h"
+#include "handset/internal/StoreNavigation.h"
 #include "../StoreDatabase.h"
-#include "../StoreObjects.h"
+#include "handset/internal/StoreObjects.h"
 #include "TempDevice.h"
 #include "handset/Library.h"
 #include "handset/Text.h"

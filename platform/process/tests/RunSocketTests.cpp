@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "../RunSocket.h"
+#include "handset/internal/RunSocket.h"
 #include "TempDevice.h"
 #include "handset/Errors.h"
 

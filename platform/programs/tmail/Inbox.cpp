@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "../../mapi/StoreObjects.h"
 #include "handset/Debug.h"
 #include "handset/Registry.h"
+#include "handset/internal/StoreObjects.h"
 
 namespace handset::inbox {
 

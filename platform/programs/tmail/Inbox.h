@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "../../mapi/StoreNavigation.h"
 #include "handset/Library.h"
 #include "handset/MailRule.h"
+#include "handset/internal/StoreNavigation.h"
 
 namespace handset::inbox {
 

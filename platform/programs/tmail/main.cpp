@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "../../telephony/RadioProtocol.h"
+#include "handset/internal/RadioProtocol.h"
 #include "Inbox.h"
 #include "handset/Debug.h"
 #include "handset/Program.h"

@@ -5,12 +5,12 @@
 #include <chrono>
 #include <thread>
 
-#include "../../protocol/ServiceHostProtocol.h"
 #include "handset/Debug.h"
 #include "handset/Errors.h"
 #include "handset/Registry.h"
 #include "handset/Text.h"
 #include "handset/Thread.h"
+#include "handset/internal/protocol/ServiceHostProtocol.h"
 
 namespace handset::services {
 

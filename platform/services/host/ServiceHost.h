@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "../../protocol/ServiceHostProtocol.h"
 #include "handset/Json.h"
 #include "handset/Library.h"
+#include "handset/internal/protocol/ServiceHostProtocol.h"
 
 namespace handset::services {
 

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <thread>
 
-#include "../../process/RunSocket.h"
-#include "../../protocol/ShellProtocol.h"
+#include "handset/internal/RunSocket.h"
+#include "handset/internal/protocol/ShellProtocol.h"
 #include "ShellServer.h"
 #include "TempDevice.h"
 #include "handset/Shell.h"

@@ -5,6 +5,7 @@
 #include "TestScreens.h"
 #include "handset/Device.h"
 #include "handset/Json.h"
+#include "handset/internal/WindowInspection.h"
 #include "../WindowSystem.h"
 
 namespace handset::testing {

@@ -9,6 +9,8 @@
 
 #include "handset/DeviceInfo.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // Settings of one device, kept in its settings file ("device.conf", key=value lines).
@@ -58,3 +60,5 @@ class Device {
 bool InstallPlatformFiles(const std::filesystem::path& root);
 
 }  // namespace handset
+
+#pragma GCC visibility pop

@@ -6,7 +6,7 @@
 #include <future>
 #include <vector>
 
-#include "../../../mapi/StoreObjects.h"
+#include "handset/internal/StoreObjects.h"
 #include "../Inbox.h"
 #include "DeviceRadio.h"
 #include "HostTool.h"

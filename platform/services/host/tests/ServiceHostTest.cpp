@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../ServiceHost.h"
-#include "../../../protocol/ServiceHostProtocol.h"
+#include "handset/internal/protocol/ServiceHostProtocol.h"
 #include "handset/Errors.h"
 #include "handset/Library.h"
 #include "handset/Registry.h"

@@ -11,6 +11,8 @@
 
 #include "handset/Json.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // The socket `name` in the current device's run folder; empty outside a device or when the
@@ -78,3 +80,5 @@ class JsonLineReader {
 };
 
 }  // namespace handset
+
+#pragma GCC visibility pop

@@ -3,6 +3,8 @@
 #pragma once
 #include <filesystem>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // The folder for "debug.log", or an empty path for standard error (no device).
@@ -11,3 +13,5 @@ using DebugFolderQuery = std::filesystem::path (*)();
 void SetDebugFolderQuery(DebugFolderQuery query);
 
 }  // namespace handset
+
+#pragma GCC visibility pop

@@ -1,13 +1,15 @@
 // The service host's socket and the framing of its messages (declared in
-// platform/protocol/ServiceHostProtocol.h): one request and one answer per connection.
+// protocol/ServiceHostProtocol.h beside this): one request and one answer per connection.
 #pragma once
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
-#include "../process/RunSocket.h"
-#include "../protocol/ServiceHostProtocol.h"
 #include "handset/Json.h"
+#include "handset/internal/RunSocket.h"
+#include "handset/internal/protocol/ServiceHostProtocol.h"
+
+#pragma GCC visibility push(default)
 
 namespace handset::services {
 
@@ -28,3 +30,5 @@ std::optional<typename M::Answer> Ask(const M& message, int timeoutMs) {
 }
 
 }  // namespace handset::services
+
+#pragma GCC visibility pop

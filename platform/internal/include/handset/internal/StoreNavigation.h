@@ -8,6 +8,8 @@
 
 #include "handset/MessageStore.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset::mapi {
 
 // Holds one reference and releases it.
@@ -72,3 +74,5 @@ struct MessagePlace {
 std::optional<MessagePlace> LocateMessage(const std::string& searchKey);
 
 }  // namespace handset::mapi
+
+#pragma GCC visibility pop

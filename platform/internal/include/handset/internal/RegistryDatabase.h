@@ -25,6 +25,8 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 class RegistryDatabase {
@@ -67,3 +69,5 @@ class RegistryDatabase {
 };
 
 }  // namespace handset
+
+#pragma GCC visibility pop

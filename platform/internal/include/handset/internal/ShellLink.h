@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "../protocol/Message.h"
 #include "handset/Json.h"
 #include "handset/Window.h"
+#include "handset/internal/protocol/Message.h"
+
+#pragma GCC visibility push(default)
 
 namespace handset::windows {
 
@@ -56,3 +58,5 @@ bool ShellSays(const M& request) {
 }
 
 }  // namespace handset::windows
+
+#pragma GCC visibility pop

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 class SqlStatement {
@@ -53,3 +55,5 @@ class SqlStatement {
 };
 
 }  // namespace handset
+
+#pragma GCC visibility pop

@@ -12,6 +12,8 @@
 
 #include "handset/Messages.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 class MessageQueue {
@@ -87,3 +89,5 @@ class MessageQueue {
 };
 
 }  // namespace handset
+
+#pragma GCC visibility pop

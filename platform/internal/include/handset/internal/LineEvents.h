@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+
 namespace handset::telephony {
 
 constexpr uint32_t kLineEventMessage = 0x03E8;
@@ -11,3 +13,5 @@ constexpr uint32_t kLineEventMessage = 0x03E8;
 void DeliverLineEvent(uintptr_t token);
 
 }  // namespace handset::telephony
+
+#pragma GCC visibility pop

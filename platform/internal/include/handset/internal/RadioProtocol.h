@@ -1,5 +1,5 @@
 // The radio's socket and the framing of its messages (declared in
-// platform/protocol/RadioProtocol.h): JSON objects, one per line, over "radio.sock" in the
+// protocol/RadioProtocol.h beside this): JSON objects, one per line, over "radio.sock" in the
 // device's run folder.
 #pragma once
 #include <filesystem>
@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "../process/RunSocket.h"
-#include "../protocol/RadioProtocol.h"
 #include "handset/Json.h"
+#include "handset/internal/RunSocket.h"
+#include "handset/internal/protocol/RadioProtocol.h"
+
+#pragma GCC visibility push(default)
 
 namespace handset::radio {
 
@@ -53,3 +55,5 @@ class LineReader : public JsonLineReader {
 };
 
 }  // namespace handset::radio
+
+#pragma GCC visibility pop

@@ -18,6 +18,8 @@
 
 #include "Message.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset::protocol::radio {
 
 // Every answer has "ok" and, when it is false, "error": a kLineErr code. Status is the
@@ -175,3 +177,5 @@ struct IncomingMessage {
 };
 
 }  // namespace handset::protocol::radio
+
+#pragma GCC visibility pop

@@ -18,6 +18,8 @@
 
 #include "Message.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset::protocol::shell {
 
 // ---- From a program to the shell -------------------------------------------------------
@@ -277,3 +279,5 @@ struct WatchEnded {
 };
 
 }  // namespace handset::protocol::shell
+
+#pragma GCC visibility pop

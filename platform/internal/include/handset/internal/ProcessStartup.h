@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // Takes the program's image path and command line from what its creator passed (or
@@ -13,3 +15,5 @@ std::u16string StartProgram(int argc, char** argv);
 void FinishProgram(uint32_t exitCode);
 
 }  // namespace handset
+
+#pragma GCC visibility pop

@@ -12,6 +12,8 @@
 
 #include "Message.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset::protocol::services {
 
 // Every answer has "ok" and, when it is false, "error": the host's last error. Status is
@@ -102,3 +104,5 @@ struct Stop {
 };
 
 }  // namespace handset::protocol::services
+
+#pragma GCC visibility pop

@@ -24,6 +24,8 @@
 
 #include "handset/Json.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset::protocol {
 
 // Writes each field into a JSON object.
@@ -152,3 +154,5 @@ struct Ok {
 };
 
 }  // namespace handset::protocol
+
+#pragma GCC visibility pop

@@ -2,6 +2,8 @@
 #pragma once
 #include "handset/MessageStore.h"
 
+#pragma GCC visibility push(default)
+
 namespace handset::mapi {
 
 // A session on the current device's store (made when missing); a failure outside a
@@ -10,3 +12,5 @@ HResult LogonEx(uintptr_t window, const char16_t* profile, const char16_t* passw
                 Session** session);
 
 }  // namespace handset::mapi
+
+#pragma GCC visibility pop

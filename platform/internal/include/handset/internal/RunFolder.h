@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <optional>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 // The current device's run/ folder, or outside a device a private per-user folder in the
@@ -11,3 +13,5 @@ namespace handset {
 std::optional<std::filesystem::path> RunFolder();
 
 }  // namespace handset
+
+#pragma GCC visibility pop

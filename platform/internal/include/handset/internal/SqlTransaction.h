@@ -3,6 +3,8 @@
 #pragma once
 #include <sqlite3.h>
 
+#pragma GCC visibility push(default)
+
 namespace handset {
 
 class SqlTransaction {
@@ -35,3 +37,5 @@ class SqlTransaction {
 };
 
 }  // namespace handset
+
+#pragma GCC visibility pop
