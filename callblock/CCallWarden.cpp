@@ -19,20 +19,12 @@ CCallWarden& CCallWarden::Get() {
 bool CCallWarden::Initialise(handset::ModuleHandle module, const std::u16string& folder) {
   instance = module;
   programFolder = folder;
-  table = std::make_unique<LanguageTable>();
-  std::u16string path = programFolder + u"muilng.dat";
-  if (!table->Load(path.c_str(), kCallWardenSection)) {
-    table.reset();
-    return false;
-  }
+  table = LoadLanguageFile(programFolder, kCallWardenSection);
+  if (!table) return false;
   className = handset::LoadString(instance, res::kClassName).substr(0, kMaxTitle);
   title = Text(u"IDS_APP_TITLE", u"来电防火墙").substr(0, kMaxTitle);
   platformType = DetectPlatformType();
-  handset::ScreenSize screen = handset::GetScreenSize();
-  screenKind = screen.width == 176 && screen.height == 220   ? 1
-               : screen.width == 240 && screen.height == 320 ? 2
-               : screen.width == 480 && screen.height == 640 ? 3
-                                                             : 0;
+  screenKind = ScreenKindOf(handset::GetScreenSize());
   backgroundPicture = screenKind == 2 ? res::kBackgroundMedium : res::kBackground;
   return true;
 }

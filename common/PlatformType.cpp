@@ -1,4 +1,4 @@
-// Platform-type detection.
+// Platform-type detection and the screen's kind.
 #include "PlatformType.h"
 
 #include <iterator>
@@ -22,4 +22,11 @@ int DetectPlatformType() {
   char16_t text[64];
   if (!handset::QueryPlatformType(text, std::size(text))) return kPlatformOtherKind;
   return PlatformTypeOf(version, text);
+}
+
+int ScreenKindOf(handset::ScreenSize screen) {
+  if (screen.width == 176 && screen.height == 220) return 1;
+  if (screen.width == 240 && screen.height == 320) return 2;
+  if (screen.width == 480 && screen.height == 640) return 3;
+  return 0;
 }

@@ -12,3 +12,7 @@ constexpr int kPlatformOtherKind = 4;
 // platform-type query succeeds.
 int PlatformTypeOf(const handset::OsVersion& version, const char16_t* platformText);
 int DetectPlatformType();
+
+// The screen's kind, which picks a program's pictures: 1 for 176 x 220, 2 for 240 x 320,
+// 3 for 480 x 640, 0 for any other size.
+int ScreenKindOf(handset::ScreenSize screen);

@@ -17,14 +17,10 @@ CSmsWarden& CSmsWarden::Get() {
 
 void CSmsWarden::Initialise(handset::ModuleHandle module, const std::u16string& folder) {
   instance = module;
-  table = std::make_unique<LanguageTable>();
-  if (folder.empty() || !table->Load((folder + u"muilng.dat").c_str(), kSmsWardenSection)) table.reset();
+  // Without a program folder there is no language file: every text is the built-in one.
+  table = folder.empty() ? nullptr : LoadLanguageFile(folder, kSmsWardenSection);
   platformType = DetectPlatformType();
-  handset::ScreenSize screen = handset::GetScreenSize();
-  screenKind = screen.width == 176 && screen.height == 220   ? 1
-               : screen.width == 240 && screen.height == 320 ? 2
-               : screen.width == 480 && screen.height == 640 ? 3
-                                                             : 0;
+  screenKind = ScreenKindOf(handset::GetScreenSize());
   backgroundPicture = screenKind == 1 ? res::kBackgroundSmall : res::kBackground;
   title = Text(u"IDS_APP_TITLE", u"SMS Firewall").substr(0, kMaxTitle);
 }

@@ -41,6 +41,16 @@ TEST(HandsetKind, ScreenClassAndUpdateRestart) {
   }
 }
 
+// The call and SMS firewalls' screen kind: unlike the scanner's class, an unknown size is 0.
+TEST(HandsetKind, ScreenKindKnowsThreeSizesExactly) {
+  const struct {
+    handset::ScreenSize screen;
+    int kind;
+  } cases[] = {{{176, 220}, 1}, {{240, 320}, 2}, {{480, 640}, 3},
+               {{220, 176}, 0}, {{320, 240}, 0}, {{240, 240}, 0}, {{0, 0}, 0}};
+  for (const auto& c : cases) EXPECT_EQ(ScreenKindOf(c.screen), c.kind) << c.screen.width << "x" << c.screen.height;
+}
+
 class SuiteProgramsTest : public DeviceTest {};
 
 TEST_F(SuiteProgramsTest, AProgramStartsFromTheProgramFolderAndAMissingOneFails) {
