@@ -22,6 +22,13 @@ constexpr size_t kAlign = alignof(LanguageLine);
 size_t Aligned(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
 }  // namespace
 
+std::unique_ptr<LanguageTable> LoadLanguageFile(const std::u16string& folder, const char16_t* section) {
+  auto table = std::make_unique<LanguageTable>();
+  const std::u16string path = folder + u"muilng.dat";
+  if (!table->Load(path.c_str(), section)) return nullptr;
+  return table;
+}
+
 LanguageTable::LanguageTable() = default;
 
 LanguageTable::~LanguageTable() {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace handset {
 class Stream;
@@ -66,6 +67,10 @@ class LanguageTable {
   char16_t m_result[kLanguageResultUnits] = {};
   std::unique_ptr<handset::Stream> m_file;  // open only while Load reads it
 };
+
+// The section `section` of the language file "muilng.dat" in `folder` (a program folder,
+// ending with its separator); none when the file cannot be loaded.
+std::unique_ptr<LanguageTable> LoadLanguageFile(const std::u16string& folder, const char16_t* section);
 
 // The text of `key` in `section`, or `def` itself when the table, the section header or
 // the key is missing (or any argument is none). A found text lives in the table's one

@@ -2,9 +2,7 @@
 #include "ScannerTexts.h"
 
 bool CScannerTexts::Load(const std::u16string& programFolder) {
-  auto table = std::make_unique<LanguageTable>();
-  std::u16string path = programFolder + u"muilng.dat";
-  if (!table->Load(path.c_str(), kScannerSection)) table.reset();
+  std::unique_ptr<LanguageTable> table = LoadLanguageFile(programFolder, kScannerSection);
   bool loaded = table != nullptr;
   Adopt(std::move(table));
   return loaded;

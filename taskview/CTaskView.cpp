@@ -18,9 +18,7 @@ CTaskView& CTaskView::Get() {
 
 void CTaskView::Initialise(handset::ModuleHandle module, const std::u16string& programFolder) {
   instance = module;
-  table = std::make_unique<LanguageTable>();
-  std::u16string path = programFolder + u"muilng.dat";
-  if (!table->Load(path.c_str(), kTaskViewSection)) table.reset();
+  table = LoadLanguageFile(programFolder, kTaskViewSection);
   title = Text(u"IDS_APPNAME", u"Task Manager").substr(0, kMaxTitle);
   className = handset::LoadString(instance, res::kClassName);
   std::u16string platform = handset::PlatformTypeText();

@@ -7,11 +7,10 @@ CUpgradeApp& CUpgradeApp::Get() {
 }
 
 bool CUpgradeApp::LoadTexts() {
-  auto loaded = std::make_unique<LanguageTable>();
-  std::u16string path = programFolder + u"muilng.dat";
-  bool ok = loaded->Load(path.c_str(), kUpgradeSection);
+  std::unique_ptr<LanguageTable> loaded = LoadLanguageFile(programFolder, kUpgradeSection);
+  const bool ok = loaded != nullptr;
   handset::CriticalSectionLock hold(tableLock);
-  table = ok ? std::move(loaded) : nullptr;
+  table = std::move(loaded);
   return ok;
 }
 

@@ -151,6 +151,16 @@ TEST_F(LanguageTableTest, MissingFileSectionOrArgumentsGiveTheDefault) {
   EXPECT_EQ(Lookup(&table, u"other", u"missing", def), def);
 }
 
+TEST_F(LanguageTableTest, AProgramFoldersFileIsLoadedOrThereIsNoTable) {
+  const std::u16string folder = handset::Utf8ToUtf16(dir_.string()) + u"/";
+  EXPECT_EQ(LoadLanguageFile(folder, u"s"), nullptr);  // no muilng.dat yet
+  Write("[s]\r\nk=v\r\n");
+  std::unique_ptr<LanguageTable> table = LoadLanguageFile(folder, u"s");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(std::u16string(Lookup(table.get(), u"s", u"k", u"")), u"v");
+  EXPECT_EQ(LoadLanguageFile(folder + u"none/", u"s"), nullptr);
+}
+
 TEST_F(LanguageTableTest, LookupsShareOneResultBuffer) {
   const std::u16string path = Write("[s]\r\nmsg=Message\r\ncap=Caption\r\n");
   LanguageTable table;
