@@ -4,15 +4,11 @@
 
 #include "CCallWarden.h"
 #include "MainWindow.h"
+#include "ProgramInstance.h"
 #include "handset/Dialog.h"
 #include "handset/Process.h"
 #include "handset/Program.h"
 #include "handset/Thread.h"
-
-namespace {
-constexpr int kInstanceTries = 5;
-constexpr uint32_t kFindRetryMs = 500;
-}  // namespace
 
 int ProgramMain(handset::ModuleHandle instance, std::u16string_view, int showCommand) {
   CCallWarden& app = CCallWarden::Get();
@@ -26,26 +22,7 @@ int ProgramMain(handset::ModuleHandle instance, std::u16string_view, int showCom
     return 0;
   }
   // One instance: the first holds the named object for its lifetime.
-  std::unique_ptr<handset::NamedMutex> lock;
-  for (int attempt = 0; attempt < kInstanceTries && !lock; ++attempt) {
-    bool existed = false;
-    auto mutex = handset::NamedMutex::Create(app.className, &existed);
-    if (mutex && !existed) {
-      lock = std::move(mutex);
-      break;
-    }
-    mutex.reset();
-    handset::WindowHandle running = handset::FindWindow(app.className, app.title);
-    if (!running) {
-      handset::Sleep(kFindRetryMs);
-      running = handset::FindWindow(app.className, app.title);
-    }
-    if (running) {
-      handset::SetForegroundWindow(running);
-      app.Reset();
-      return 0;
-    }
-  }
+  std::unique_ptr<handset::NamedMutex> lock = ClaimProgramInstance(app.className, app.title);
   if (!lock) {
     app.Reset();
     return 0;

@@ -4,41 +4,18 @@
 
 #include "CSmsWarden.h"
 #include "MainWindow.h"
+#include "ProgramInstance.h"
 #include "handset/Dialog.h"
 #include "handset/Process.h"
 #include "handset/Program.h"
 #include "handset/Thread.h"
-
-namespace {
-constexpr int kInstanceTries = 5;
-constexpr uint32_t kFindRetryMs = 500;
-}  // namespace
 
 int ProgramMain(handset::ModuleHandle instance, std::u16string_view, int showCommand) {
   CSmsWarden& app = CSmsWarden::Get();
   app.Initialise(instance, handset::GetProgramFolder());
   // One instance: the first holds the named object for its lifetime; a second start brings
   // the first one's window forward.
-  std::unique_ptr<handset::NamedMutex> lock;
-  for (int attempt = 0; attempt < kInstanceTries; ++attempt) {
-    bool existed = false;
-    auto mutex = handset::NamedMutex::Create(kSmsWardenClass, &existed);
-    if (mutex && !existed) {
-      lock = std::move(mutex);
-      break;
-    }
-    mutex.reset();
-    handset::WindowHandle running = handset::FindWindow(kSmsWardenClass, app.title);
-    if (!running) {
-      handset::Sleep(kFindRetryMs);
-      running = handset::FindWindow(kSmsWardenClass, app.title);
-    }
-    if (running) {
-      handset::SetForegroundWindow(running);
-      app.Reset();
-      return 0;
-    }
-  }
+  std::unique_ptr<handset::NamedMutex> lock = ClaimProgramInstance(kSmsWardenClass, app.title);
   if (!lock || !RegisterMainWindowClass()) {
     app.Reset();
     return 0;
