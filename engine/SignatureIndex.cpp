@@ -117,13 +117,27 @@ int ChooseRegion(const KeyChoice& c, const uint8_t* r) {
   return best;
 }
 
-// The choice shared by the threads that make it: each signature's key offset and CRC.
+// How far into a file the signature at `r` reaches: one past the largest offset of its
+// regions of non-zero CRC, 0 when all are 0. It can match only a file whose last whole
+// sample lies at reach - 1 or beyond.
+uint32_t Reach(const uint8_t* r) {
+  uint32_t reach = 0;
+  for (int k = 0; k < SignatureRecord::kRegions; ++k) {
+    uint32_t offset = RegionOffset(r, k);
+    if (RegionCrc(r, k) != 0) reach = std::max(reach, offset == UINT32_MAX ? offset : offset + 1);
+  }
+  return reach;
+}
+
+// The choice shared by the threads that make it: each signature's key offset and CRC, and
+// its reach.
 struct KeyWork {
   const KeyChoice* choice;
   size_t count;
   std::atomic<size_t> nextPiece{0};
   uint32_t* offsets;
   uint32_t* crcs;
+  uint32_t* reaches;
 };
 
 uint32_t ChooseKeys(void* argument) {
@@ -137,53 +151,60 @@ uint32_t ChooseKeys(void* argument) {
       int k = ChooseRegion(*work->choice, r);
       work->offsets[i] = RegionOffset(r, k);
       work->crcs[i] = RegionCrc(r, k);
+      work->reaches[i] = Reach(r);
     }
   }
 }
 
-// Distinct key offsets numbered in the order they are first met: a table that grows with
-// them, and remembers the last offset asked, since keys mostly share a few offsets.
-class OffsetNumbers {
+// Distinct groups (a key offset and the bit length of a reach) numbered in the order they
+// are first met: a table that grows with them, and remembers the last group asked, since
+// keys mostly share a few.
+class GroupNumbers {
  public:
-  OffsetNumbers() { m_slots.assign(64, Slot{}); }
-  uint32_t Number(uint32_t offset) {
-    if (m_lastNumber != kNone && offset == m_lastOffset) return m_lastNumber;
-    size_t i = Find(offset);
+  GroupNumbers() { m_slots.assign(64, Slot{}); }
+  static uint64_t Name(uint32_t offset, uint32_t reach) {
+    uint64_t bits = 0;
+    while (bits < 32 && (reach >> bits) != 0) ++bits;
+    return (static_cast<uint64_t>(offset) << 8) | bits;
+  }
+  uint32_t Number(uint64_t name) {
+    if (m_lastNumber != kNone && name == m_lastName) return m_lastNumber;
+    size_t i = Find(name);
     if (m_slots[i].number == kNone) {
-      if ((offsets.size() + 1) * 2 > m_slots.size()) {
+      if ((m_count + 1) * 2 > m_slots.size()) {
         Grow();
-        i = Find(offset);
+        i = Find(name);
       }
-      m_slots[i] = {offset, static_cast<uint32_t>(offsets.size())};
-      offsets.push_back(offset);
+      m_slots[i] = {name, m_count++};
     }
-    m_lastOffset = offset;
+    m_lastName = name;
     m_lastNumber = m_slots[i].number;
     return m_lastNumber;
   }
-  std::vector<uint32_t> offsets;  // by number
+  uint32_t Count() const { return m_count; }
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
   struct Slot {
-    uint32_t offset = 0;
+    uint64_t name = 0;
     uint32_t number = kNone;
   };
-  size_t Find(uint32_t offset) const {
+  size_t Find(uint64_t name) const {
     size_t mask = m_slots.size() - 1;
-    size_t i = static_cast<size_t>((offset * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    while (m_slots[i].number != kNone && m_slots[i].offset != offset) i = (i + 1) & mask;
+    size_t i = static_cast<size_t>((name * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (m_slots[i].number != kNone && m_slots[i].name != name) i = (i + 1) & mask;
     return i;
   }
   void Grow() {
     std::vector<Slot> old(m_slots.size() * 2);
     old.swap(m_slots);
     for (const Slot& s : old) {
-      if (s.number != kNone) m_slots[Find(s.offset)] = s;
+      if (s.number != kNone) m_slots[Find(s.name)] = s;
     }
   }
   std::vector<Slot> m_slots;
-  uint32_t m_lastOffset = 0;
+  uint32_t m_count = 0;
+  uint64_t m_lastName = 0;
   uint32_t m_lastNumber = kNone;
 };
 
@@ -232,8 +253,8 @@ void SignatureIndex::BuildEntries(const uint8_t* records, size_t count) {
   KeyChoice choice{records, &pairs, &offsets, step, std::max<uint64_t>(kSelectivePairCount, step)};
 
   // Each signature's key.
-  std::vector<uint32_t> keyOffsets(count), keyCrcs(count);
-  KeyWork work{&choice, count, {}, keyOffsets.data(), keyCrcs.data()};
+  std::vector<uint32_t> keyOffsets(count), keyCrcs(count), reaches(count);
+  KeyWork work{&choice, count, {}, keyOffsets.data(), keyCrcs.data(), reaches.data()};
   size_t pieces = (count + kSignaturesPerPiece - 1) / kSignaturesPerPiece;
   size_t helpers = std::min<size_t>({pieces / 4, handset::ProcessorCount() - 1, kMostHelpers});
   std::vector<std::unique_ptr<handset::Thread>> threads;
@@ -243,27 +264,34 @@ void SignatureIndex::BuildEntries(const uint8_t* records, size_t count) {
   ChooseKeys(&work);
   for (auto& thread : threads) thread->Wait(handset::kInfinite);
 
-  // Groups by key offset, numbered first as met, then in offset order.
-  OffsetNumbers numbers;
+  // Groups by key offset and reach, numbered first as met, then by offset and least reach.
+  GroupNumbers numbers;
   std::vector<uint32_t> groupOf(count);
-  std::vector<size_t> sizes;
+  struct Met {
+    uint32_t offset;
+    uint32_t reach;
+    size_t size;
+  };
+  std::vector<Met> met;
   for (size_t i = 0; i < count; ++i) {
-    uint32_t n = numbers.Number(keyOffsets[i]);
-    if (n == sizes.size()) sizes.push_back(0);
-    ++sizes[n];
+    uint32_t n = numbers.Number(GroupNumbers::Name(keyOffsets[i], reaches[i]));
+    if (n == met.size()) met.push_back({keyOffsets[i], reaches[i], 0});
+    met[n].reach = std::min(met[n].reach, reaches[i]);
+    ++met[n].size;
     groupOf[i] = n;
   }
-  std::vector<uint32_t> byOffset(numbers.offsets.size());
+  std::vector<uint32_t> byOffset(met.size());
   for (uint32_t n = 0; n < byOffset.size(); ++n) byOffset[n] = n;
-  std::sort(byOffset.begin(), byOffset.end(),
-            [&](uint32_t a, uint32_t b) { return numbers.offsets[a] < numbers.offsets[b]; });
+  std::sort(byOffset.begin(), byOffset.end(), [&](uint32_t a, uint32_t b) {
+    return met[a].offset != met[b].offset ? met[a].offset < met[b].offset : met[a].reach < met[b].reach;
+  });
   std::vector<uint32_t> rank(byOffset.size());
   uint32_t buckets = 0;
   m_groups.reserve(byOffset.size());
   for (uint32_t n : byOffset) {
     rank[n] = static_cast<uint32_t>(m_groups.size());
-    uint32_t bits = BucketBits(sizes[n]);
-    m_groups.push_back({numbers.offsets[n], buckets, bits});
+    uint32_t bits = BucketBits(met[n].size);
+    m_groups.push_back({met[n].offset, met[n].reach, buckets, bits});
     buckets += 1u << bits;
   }
 
@@ -279,7 +307,7 @@ void SignatureIndex::BuildEntries(const uint8_t* records, size_t count) {
   m_entries.resize(count);
   for (size_t i = 0; i < count; ++i) {
     m_entries[next[m_groups[groupOf[i]].Bucket(keyCrcs[i])]++] = {keyCrcs[i], static_cast<int32_t>(i)};
-    if (keyCrcs[i] == 0) m_zeroKeys.push_back({keyOffsets[i], static_cast<int32_t>(i)});
+    if (keyCrcs[i] == 0) m_zeroKeys.push_back({keyOffsets[i], reaches[i], static_cast<int32_t>(i)});
   }
   std::stable_sort(m_zeroKeys.begin(), m_zeroKeys.end(),
                    [](const ZeroKey& a, const ZeroKey& b) { return a.offset < b.offset; });
@@ -303,6 +331,7 @@ int32_t SignatureIndex::Match(CFileObject& file, SampleCache& cache) const {
   int64_t last = cache.LastSampleOffset();
   for (const Group& g : m_groups) {
     if (static_cast<int64_t>(g.offset) > last) break;
+    if (static_cast<int64_t>(g.reach) > last + 1) continue;  // the file is too short for all of them
     uint32_t crc = cache.Crc(g.offset);
     uint32_t b = g.Bucket(crc);
     for (uint32_t e = m_bucketStart[b]; e < m_bucketStart[b + 1]; ++e) {
@@ -313,7 +342,9 @@ int32_t SignatureIndex::Match(CFileObject& file, SampleCache& cache) const {
   auto zeros = std::upper_bound(
       m_zeroKeys.begin(), m_zeroKeys.end(), last,
       [](int64_t value, const ZeroKey& z) { return value < static_cast<int64_t>(z.offset); });
-  for (; zeros != m_zeroKeys.end(); ++zeros) candidates.push_back(zeros->index);
+  for (; zeros != m_zeroKeys.end(); ++zeros) {
+    if (static_cast<int64_t>(zeros->reach) <= last + 1) candidates.push_back(zeros->index);
+  }
 
   if (candidates.empty()) return -1;
   std::sort(candidates.begin(), candidates.end());

@@ -19,7 +19,10 @@ class CFileObject;
 //
 // The keys of one offset are kept in buckets by the top bits of their CRC, about one key
 // per bucket, so a file's sample finds its candidates in one step whatever the number of
-// signatures.
+// signatures. A signature whose regions of non-zero CRC lie far into a file cannot match a
+// shorter one (a sample that cannot be read has CRC 0), so the keys of one offset are
+// grouped further by how far their signatures reach, and a file samples only the groups
+// it is long enough for.
 //
 // The index reads the records where they lie: `count` records of 86 bytes each, one
 // after the other (SignatureRecord.h), which must outlive it.
@@ -45,19 +48,21 @@ class SignatureIndex {
   };
   struct Group {
     uint32_t offset;
+    uint32_t reach;  // the least reach of its signatures (SignatureIndex.cpp, Reach)
     uint32_t firstBucket;
     uint32_t bits;  // the group's buckets are chosen by this many top bits of the CRC
     uint32_t Bucket(uint32_t crc) const { return firstBucket + (bits == 0 ? 0 : crc >> (32 - bits)); }
   };
   struct ZeroKey {
     uint32_t offset;
+    uint32_t reach;
     int32_t index;
   };
   void BuildEntries(const uint8_t* records, size_t count);
   bool Verify(int32_t index, SampleCache& cache) const;
 
   const uint8_t* m_records = nullptr;
-  std::vector<Group> m_groups;          // one per distinct key offset, by offset
+  std::vector<Group> m_groups;          // by offset, then reach
   std::vector<uint32_t> m_bucketStart;  // where each bucket's entries begin; one more at the end
   std::vector<Entry> m_entries;         // by bucket, then index
   std::vector<ZeroKey> m_zeroKeys;      // signatures whose key CRC is 0, by offset, then index
