@@ -16,13 +16,8 @@ rm -rf "$HANDSET_DEVICE"
 cleanup() { "$handset" stop >/dev/null 2>&1 || true; }
 trap cleanup EXIT
 "$handset" create >/dev/null
-product='\Program Files\Tarvel\Sentrix\'
-printf '%s' 'X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*' >"$work/eicar.com"
-printf '%s' 'Tarvel Sentrix harmless test sample number two.' >"$work/sample2.txt"
-"$bin/kvsig" build --out "$work/db" EICAR.Test.File="$work/eicar.com" Tarvel.Test.Sample="$work/sample2.txt" >/dev/null
-for file in "$bin/KivCE.exe" "$bin/KvLog.dll" "$bin/KivCE.htm" "$work/db/TarvelDb.dat" "$work/db/TarvelDbInfo.dat"; do
-  "$handset" push "$file" "$product"
-done
+# shellcheck source=scanner-install.sh
+source "$(dirname "$0")/scanner-install.sh"
 "$handset" push "$bin/pictures" "${product}pictures"
 "$handset" push "$work/eicar.com" '\My Documents\eicar.com'
 "$handset" push "$work/sample2.txt" '\Temp\sample2.txt'

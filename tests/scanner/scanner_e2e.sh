@@ -10,14 +10,9 @@ source "$(dirname "$0")/../screen-helpers.sh"
 # The line number of the first screen line holding the text.
 line_of() { "$handset" screen | grep -n -F -- "$1" | head -1 | cut -d: -f1; }
 
-product='\Program Files\Tarvel\Sentrix\'
 "$handset" create >/dev/null
-printf '%s' 'X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*' >"$work/eicar.com"
-printf '%s' 'Tarvel Sentrix harmless test sample number two.' >"$work/sample2.txt"
-"$bin/kvsig" build --out "$work/db" EICAR.Test.File="$work/eicar.com" Tarvel.Test.Sample="$work/sample2.txt" >/dev/null
-for file in "$bin/KivCE.exe" "$bin/KvLog.dll" "$bin/KivCE.htm" "$work/db/TarvelDb.dat" "$work/db/TarvelDbInfo.dat"; do
-  "$handset" push "$file" "$product"
-done
+# shellcheck source=scanner-install.sh
+source "$(dirname "$0")/scanner-install.sh"
 # No language file: every text is the built-in one.
 plant() {
   "$handset" push "$work/eicar.com" '\My Documents\eicar.com'
