@@ -6,7 +6,7 @@
 
 #include "handset/internal/StoreNavigation.h"
 #include "handset/internal/StoreObjects.h"
-#include "../../platform/programs/tmail/Inbox.h"
+#include "Inbox.h"
 #include "BlockList.h"
 #include "CFactory.h"
 #include "CMailRuleClient.h"

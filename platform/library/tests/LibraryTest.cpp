@@ -1,7 +1,7 @@
 // Loading libraries by name: the search order of a store program, paths, and exports.
 #include <unistd.h>
 
-#include "../../process/tests/DeviceFixture.h"
+#include "DeviceFixture.h"
 #include "handset/Errors.h"
 #include "handset/Library.h"
 #include "handset/Services.h"

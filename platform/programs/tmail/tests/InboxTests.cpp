@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "handset/internal/StoreObjects.h"
-#include "../Inbox.h"
+#include "Inbox.h"
 #include "DeviceRadio.h"
 #include "HostTool.h"
 #include "TempDevice.h"
