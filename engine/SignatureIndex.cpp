@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <memory>
 #include <new>
+#include <unordered_map>
 
 #include "CFileObject.h"
 #include "LittleEndian.h"
@@ -157,63 +159,23 @@ uint32_t ChooseKeys(void* argument) {
 }
 
 // Distinct groups (a key offset and the bit length of a reach) numbered in the order they
-// are first met: a table that grows with them, and remembers the last group asked, since
-// keys mostly share a few.
+// are first met; the last group asked is remembered, since keys mostly share a few.
 class GroupNumbers {
  public:
-  GroupNumbers() { m_slots.assign(64, Slot{}); }
-  static uint64_t Name(uint32_t offset, uint32_t reach) {
-    uint64_t bits = 0;
-    while (bits < 32 && (reach >> bits) != 0) ++bits;
-    return (static_cast<uint64_t>(offset) << 8) | bits;
+  uint32_t Number(uint32_t offset, uint32_t reach) {
+    uint64_t name = (static_cast<uint64_t>(offset) << 8) | static_cast<uint64_t>(std::bit_width(reach));
+    if (m_last != m_numbers.end() && m_last->first == name) return m_last->second;
+    m_last = m_numbers.try_emplace(name, static_cast<uint32_t>(m_numbers.size())).first;
+    return m_last->second;
   }
-  uint32_t Number(uint64_t name) {
-    if (m_lastNumber != kNone && name == m_lastName) return m_lastNumber;
-    size_t i = Find(name);
-    if (m_slots[i].number == kNone) {
-      if ((m_count + 1) * 2 > m_slots.size()) {
-        Grow();
-        i = Find(name);
-      }
-      m_slots[i] = {name, m_count++};
-    }
-    m_lastName = name;
-    m_lastNumber = m_slots[i].number;
-    return m_lastNumber;
-  }
-  uint32_t Count() const { return m_count; }
 
  private:
-  static constexpr uint32_t kNone = UINT32_MAX;
-  struct Slot {
-    uint64_t name = 0;
-    uint32_t number = kNone;
-  };
-  size_t Find(uint64_t name) const {
-    size_t mask = m_slots.size() - 1;
-    size_t i = static_cast<size_t>((name * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    while (m_slots[i].number != kNone && m_slots[i].name != name) i = (i + 1) & mask;
-    return i;
-  }
-  void Grow() {
-    std::vector<Slot> old(m_slots.size() * 2);
-    old.swap(m_slots);
-    for (const Slot& s : old) {
-      if (s.number != kNone) m_slots[Find(s.name)] = s;
-    }
-  }
-  std::vector<Slot> m_slots;
-  uint32_t m_count = 0;
-  uint64_t m_lastName = 0;
-  uint32_t m_lastNumber = kNone;
+  std::unordered_map<uint64_t, uint32_t> m_numbers;
+  std::unordered_map<uint64_t, uint32_t>::const_iterator m_last = m_numbers.end();
 };
 
 // floor(log2(n)) for n >= 1: a group of n keys gets between n / 2 and n buckets.
-uint32_t BucketBits(size_t n) {
-  uint32_t bits = 0;
-  while ((n >> (bits + 1)) != 0) ++bits;
-  return bits;
-}
+uint32_t BucketBits(size_t n) { return static_cast<uint32_t>(std::bit_width(n) - 1); }
 
 }  // namespace
 
@@ -274,7 +236,7 @@ void SignatureIndex::BuildEntries(const uint8_t* records, size_t count) {
   };
   std::vector<Met> met;
   for (size_t i = 0; i < count; ++i) {
-    uint32_t n = numbers.Number(GroupNumbers::Name(keyOffsets[i], reaches[i]));
+    uint32_t n = numbers.Number(keyOffsets[i], reaches[i]);
     if (n == met.size()) met.push_back({keyOffsets[i], reaches[i], 0});
     met[n].reach = std::min(met[n].reach, reaches[i]);
     ++met[n].size;
