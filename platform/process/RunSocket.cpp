@@ -161,4 +161,18 @@ std::optional<JsonValue> JsonLineReader::Next(int timeoutMs) {
   }
 }
 
+std::optional<JsonValue> AskRunSocket(const std::filesystem::path& path, const JsonValue& request, size_t maxLine,
+                                      int timeoutMs, uint32_t* error) {
+  int fd = ConnectRunSocket(path, error);
+  if (fd < 0) return std::nullopt;
+  std::optional<JsonValue> reply;
+  if (WriteJsonLine(fd, request)) reply = JsonLineReader(fd, maxLine).Next(timeoutMs);
+  ::close(fd);
+  if (!reply || !reply->IsObject()) {
+    if (error != nullptr) *error = kErrorPathNotFound;
+    return std::nullopt;
+  }
+  return reply;
+}
+
 }  // namespace handset

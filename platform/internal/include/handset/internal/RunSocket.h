@@ -79,6 +79,13 @@ class JsonLineReader {
   std::string buffer_;
 };
 
+// Sends `request` on a connection of its own to the socket at `path` and waits up to
+// timeoutMs for the first line back, a JSON object of at most `maxLine` bytes; nullopt
+// when none comes. When it fails and `error` is given, *error is ConnectRunSocket's error,
+// or kErrorPathNotFound when the peer gave no answer.
+std::optional<JsonValue> AskRunSocket(const std::filesystem::path& path, const JsonValue& request, size_t maxLine,
+                                      int timeoutMs, uint32_t* error = nullptr);
+
 }  // namespace handset
 
 #pragma GCC visibility pop
