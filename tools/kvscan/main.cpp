@@ -27,6 +27,7 @@
 #include "handset/FileStore.h"
 #include "handset/Json.h"
 #include "handset/Text.h"
+#include "handset/Thread.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ bool ParseOptions(int argc, char** argv, Options& o, int& exitCode) {
       if (!value(n)) return (exitCode = UsageError("--jobs needs a number")), false;
       unsigned long jobs = std::strtoul(n.c_str(), &end, 10);
       if (n.empty() || *end != 0 || jobs > 1024) return (exitCode = UsageError("bad --jobs '" + n + "'")), false;
-      o.jobs = jobs == 0 ? std::max(1u, std::thread::hardware_concurrency()) : static_cast<unsigned>(jobs);
+      o.jobs = jobs == 0 ? handset::ProcessorCount() : static_cast<unsigned>(jobs);
     } else if (arg == "--json") {
       o.json = true;
     } else if (arg == "-v" || arg == "--verbose") {
