@@ -104,20 +104,6 @@ bool ScanJob::LoadDatabases(std::u16string_view folder) {
   return true;
 }
 
-bool ScanJob::LoadSignatures(CFileObject& file) {
-  m_loaded = false;
-  m_scanner.reset();
-  m_signatures = std::make_unique<SignatureDb>();
-  return m_signatures->Load(file);
-}
-
-bool ScanJob::LoadNames(CFileObject& file) {
-  m_loaded = false;
-  m_scanner.reset();
-  m_names = std::make_unique<VirusNameTable>();
-  return m_names->Load(file);
-}
-
 bool ScanJob::HasDatabases() const {
   return m_loaded;
 }

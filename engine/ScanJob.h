@@ -10,7 +10,6 @@
 #include "ScanFlags.h"
 #include "handset/Process.h"
 
-class CFileObject;
 class ObjectScanner;
 class SignatureDb;
 class VirusNameTable;
@@ -61,9 +60,6 @@ class ScanJob {
   // "TarvelDbInfo.dat" (the folder ends with its separator and has at most 255
   // characters); true when both loaded.
   bool LoadDatabases(std::u16string_view folder);
-  // Replace the job's tables with ones read from an open file; the loader's result.
-  bool LoadSignatures(CFileObject& file);
-  bool LoadNames(CFileObject& file);
   bool HasDatabases() const;
   const SignatureDb* Signatures() const { return m_signatures.get(); }
   const VirusNameTable* Names() const { return m_names.get(); }
