@@ -61,10 +61,7 @@ bool TrailerMatches(const DbImage& image) {
   return crc == image.StoredCrc();
 }
 
-bool VerifyTrailer(CFileObject& file, DbImage* image) {
+bool VerifyTrailer(CFileObject& file) {
   DbImage read;
-  if (!ReadDbImage(file, read)) return false;
-  if (!TrailerMatches(read)) return false;
-  if (image != nullptr) *image = std::move(read);
-  return true;
+  return ReadDbImage(file, read) && TrailerMatches(read);
 }

@@ -47,6 +47,5 @@ bool BorrowDbImage(const uint8_t* data, size_t size, DbImage& image);
 bool TrailerMatches(const DbImage& image);
 
 // True when the file is at least 17 bytes long and its trailer holds the CRC-32 of the
-// bytes before it. The file is read once, from the start; on success `image` (when given)
-// receives every byte of it and the file is positioned at its start again.
-bool VerifyTrailer(CFileObject& file, DbImage* image = nullptr);
+// bytes before it. The file is read once, from the start, and positioned at its start again.
+bool VerifyTrailer(CFileObject& file);
