@@ -1,12 +1,11 @@
 // The contacts store on SQLite: one table of contacts in the device's "contacts.sqlite",
 // read whole when the folder is opened.
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include "handset/Contacts.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
+#include "handset/internal/SqlDatabase.h"
 #include "handset/internal/SqlStatement.h"
 
 namespace handset {
@@ -82,20 +81,10 @@ std::unique_ptr<ContactSession> ContactSession::LogOn() {
     SetLastError(kErrorPathNotFound);
     return nullptr;
   }
-  std::string path = (device->Root() / "contacts.sqlite").string();
-  // Made by us first, as its owner's alone: SQLite gives its journal files the same mode.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd >= 0) ::close(fd);
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
-    sqlite3_close(db);
-    SetLastError(kErrorGeneric);
-    return nullptr;
-  }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  if (sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+  sqlite3* db = OpenOwnedDatabase(device->Root() / "contacts.sqlite",
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, kBusyTimeoutMs,
+                                  "PRAGMA journal_mode=WAL;");
+  if (db == nullptr || sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     SetLastError(kErrorGeneric);
     return nullptr;

@@ -1,12 +1,10 @@
 // Opening the message store's database and making its stores and standard folders.
 #include "StoreDatabase.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "handset/Device.h"
+#include "handset/internal/SqlDatabase.h"
 #include "handset/internal/SqlStatement.h"
 #include "handset/internal/SqlTransaction.h"
 
@@ -100,19 +98,11 @@ int64_t ParseEntryId(uint32_t size, const uint8_t* bytes, EntryKind kind) {
 std::shared_ptr<StoreDatabase> StoreDatabase::Open() {
   Device* device = Device::Current();
   if (device == nullptr) return nullptr;
-  std::string path = (device->Root() / "messages.sqlite").string();
-  // Made by us first, as its owner's alone: SQLite gives its journal files the same mode.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return nullptr;
-  ::close(fd);
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return nullptr;
-  }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  if (!Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;") ||
-      (UserVersion(db) != kSchemaVersion && !Seed(db))) {
+  sqlite3* db = OpenOwnedDatabase(device->Root() / "messages.sqlite", SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                                  kBusyTimeoutMs,
+                                  "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;");
+  if (db == nullptr) return nullptr;
+  if (UserVersion(db) != kSchemaVersion && !Seed(db)) {
     sqlite3_close(db);
     return nullptr;
   }
