@@ -154,14 +154,12 @@ bool Device::SaveSettings(const DeviceSettings& s) const {
   return !ec;
 }
 
-namespace {
-DeviceSettings CurrentSettings() {
-  Device* d = Device::Current();
+DeviceSettings Device::CurrentSettings() {
+  Device* d = Current();
   return d != nullptr ? d->Settings() : DeviceSettings{};
 }
-}  // namespace
 
-std::u16string PlatformTypeText() { return CurrentSettings().platformType; }
+std::u16string PlatformTypeText() { return Device::CurrentSettings().platformType; }
 
 bool QueryPlatformType(char16_t* buf, size_t cap) {
   std::u16string text = PlatformTypeText();
@@ -174,11 +172,11 @@ bool QueryPlatformType(char16_t* buf, size_t cap) {
 }
 
 OsVersion GetOsVersion() {
-  DeviceSettings s = CurrentSettings();
+  DeviceSettings s = Device::CurrentSettings();
   uint32_t id = s.osName == "Windows CE" ? kPlatformWinCE : kPlatformOther;
   return OsVersion{id, s.osMajor, s.osMinor, s.osBuild};
 }
 
-ScreenSize GetScreenSize() { return CurrentSettings().screen; }
+ScreenSize GetScreenSize() { return Device::CurrentSettings().screen; }
 
 }  // namespace handset

@@ -18,11 +18,6 @@ namespace {
 std::mutex connectionsLock;
 std::unordered_set<ConnectionTag*> connections;
 
-DeviceSettings CurrentSettings() {
-  Device* d = Device::Current();
-  return d != nullptr ? d->Settings() : DeviceSettings{};
-}
-
 bool IsConnection(ConnectionTag* c) {
   std::lock_guard hold(connectionsLock);
   return connections.count(c) != 0;
@@ -73,7 +68,7 @@ uint32_t ConnMgrEstablishConnectionSync(const ConnectionRequest& request, Connec
   *out = nullptr;
   // GPRS either comes up at once or not at all; a link that does not come up reports
   // its failure without spending the caller's wait.
-  if (!CurrentSettings().gprsComesUp) {
+  if (!Device::CurrentSettings().gprsComesUp) {
     *status = kConnMgrStatusConnectionFailed;
     return kEFail;
   }
@@ -98,7 +93,7 @@ bool ConnMgrGetProxyInfo(ConnectionHandle connection, std::u16string& proxyServe
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  std::string proxy = CurrentSettings().proxy;
+  std::string proxy = Device::CurrentSettings().proxy;
   if (proxy.empty()) {
     SetLastError(kErrorNotFound);
     return false;
@@ -118,7 +113,7 @@ uint32_t ConnMgrReleaseConnection(ConnectionHandle connection) {
 
 uint32_t EnumDialUpConnections(std::vector<DialUpConnection>& out, size_t max) {
   out.clear();
-  for (const auto& name : OpenEntries(CurrentSettings())) {
+  for (const auto& name : OpenEntries(Device::CurrentSettings())) {
     if (out.size() == max) break;
     out.push_back({HandleOf(name), name});
   }

@@ -152,8 +152,7 @@ void FreeRequest(InternetTag* r) {
 std::string ProxyOf(const InternetTag* session) {
   if (session->access == kInternetOpenTypeProxy) return session->proxy;
   if (session->access == kInternetOpenTypePreconfig) {
-    Device* d = Device::Current();
-    std::string proxy = d != nullptr ? d->Settings().proxy : std::string();
+    std::string proxy = Device::CurrentSettings().proxy;
     return proxy == "*" ? std::string() : proxy;
   }
   return std::string();

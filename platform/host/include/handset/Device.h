@@ -47,6 +47,8 @@ class Device {
 
   // Settings are read from the file at each call, so a change by another process shows.
   DeviceSettings Settings() const;
+  // The current device's settings; the defaults in host mode.
+  static DeviceSettings CurrentSettings();
   bool SaveSettings(const DeviceSettings& settings) const;
 
  private:
