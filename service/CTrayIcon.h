@@ -2,13 +2,14 @@
 #pragma once
 #include <cstdint>
 
+#include "handset/Messages.h"
 #include "handset/Program.h"
 #include "handset/Shell.h"
 
 class CTrayIcon {
  public:
   static constexpr uint32_t kIconId = 5000;
-  static constexpr uint32_t kCallbackMessage = 1124;  // WM_USER + 100
+  static constexpr uint32_t kCallbackMessage = handset::kWmUser + 100;
   static constexpr int kBothOnIcon = 103;
   static constexpr int kOptionOffIcon = 110;
 

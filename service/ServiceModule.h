@@ -11,6 +11,7 @@
 #include "ScanSinks.h"
 #include "ScanStats.h"
 #include "ServiceTrace.h"
+#include "handset/Messages.h"
 #include "handset/Program.h"
 #include "handset/Thread.h"
 #include "handset/Window.h"
@@ -24,7 +25,7 @@ inline constexpr char16_t kServiceSection[] = u"KivSVC";
 inline constexpr char16_t kProductKey[] = u"SOFTWARE\\Tarvel";
 // Thread messages of the service thread.
 constexpr uint32_t kCardScanDoneMessage = 50003;
-constexpr uint32_t kStopServiceMessage = 1125;  // WM_USER + 101
+constexpr uint32_t kStopServiceMessage = handset::kWmUser + 101;
 // Window message of the dialog: show the card scan's summary.
 constexpr uint32_t kShowSummaryMessage = 50004;
 
