@@ -63,8 +63,9 @@ handset::InternetHandle OpenSession(const DownloadWorker& worker) {
     session = InternetOpen(kUserAgent, kInternetOpenTypePreconfig, u"", u"", 0);
   }
   if (session) {
-    InternetSetOption(session, kInternetOptionConnectTimeout, ReceiveTimeout());
-    InternetSetOption(session, kInternetOptionReceiveTimeout, ReceiveTimeout());
+    const uint32_t timeout = ReceiveTimeout();
+    InternetSetOption(session, kInternetOptionConnectTimeout, timeout);
+    InternetSetOption(session, kInternetOptionReceiveTimeout, timeout);
   }
   return session;
 }
