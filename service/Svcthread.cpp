@@ -28,6 +28,16 @@ void ReleaseThreadHandle() {
   m.serviceThread.reset();
 }
 
+// The service thread's end: the service is taken down, the thread's handle released and,
+// for a stop that was asked for, the stop traced before the clean-up.
+uint32_t EndService(Svcer& svcer, bool stopped) {
+  svcer.DeInit();
+  ReleaseThreadHandle();
+  if (stopped) Trace("Svcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r\n");
+  svcer.CleanUp();
+  return 0;
+}
+
 }  // namespace
 
 bool TaskBarShows() {
@@ -55,14 +65,8 @@ uint32_t Svcthread(void*) {
   Svcer svcer;
   Trace("enter Svcthread!\r\n");
   m.runningThreadId = h::CurrentThreadId();
-  if (!WaitForTaskBar(TaskBarShows)) {
-    // Stopped before the shell came up: nothing was started.
-    svcer.DeInit();
-    ReleaseThreadHandle();
-    Trace("Svcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r\n");
-    svcer.CleanUp();
-    return 0;
-  }
+  // Stopped before the shell came up: nothing was started.
+  if (!WaitForTaskBar(TaskBarShows)) return EndService(svcer, true);
   Trace("Findwindows MS_SIPBUTTON be Founded\r\n");
   svcer.Start();
   h::Message msg;
@@ -71,13 +75,7 @@ uint32_t Svcthread(void*) {
     // The quit that follows a stop request, after a menu or message box took the stop
     // message, stops the service like the stop message.
     const bool stop = (msg.window == nullptr && msg.message == kStopServiceMessage) || (got == 0 && m.stopRequested);
-    if (stop) {
-      svcer.DeInit();
-      ReleaseThreadHandle();
-      Trace("Svcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r\n");
-      svcer.CleanUp();
-      return 0;
-    }
+    if (stop) return EndService(svcer, true);
     if (got <= 0) break;
     if (msg.window == nullptr && msg.message == kCardScanDoneMessage) {
       if (m.dialog != nullptr) h::SendMessage(m.dialog, kShowSummaryMessage);
@@ -86,8 +84,5 @@ uint32_t Svcthread(void*) {
     h::TranslateMessage(msg);
     h::DispatchMessage(msg);
   }
-  svcer.DeInit();
-  ReleaseThreadHandle();
-  svcer.CleanUp();
-  return 0;
+  return EndService(svcer, false);
 }
