@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "HostAttributes.h"
+#include "handset/internal/HostAttributes.h"
 #include "HostErrors.h"
 #include "OpenFolder.h"
 #include "PathResolver.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "HostAttributes.h"
+#include "handset/internal/HostAttributes.h"
 #include "HostErrors.h"
 #include "PathResolver.h"
 #include "handset/Device.h"

@@ -16,7 +16,7 @@
 #include <limits>
 #include <new>
 
-#include "HostAttributes.h"
+#include "handset/internal/HostAttributes.h"
 #include "HostErrors.h"
 #include "OpenFolder.h"
 #include "PathResolver.h"

@@ -14,6 +14,7 @@
 #include "handset/Device.h"
 #include "handset/FileStore.h"
 #include "handset/Shell.h"
+#include "handset/internal/HostAttributes.h"
 
 namespace handset::shell {
 
@@ -42,11 +43,7 @@ bool StoreWatcher::IsAtomicWriteTemporary(std::string_view name) {
 
 uint32_t StoreWatcher::AttributesOf(const std::filesystem::path& host) {
   struct stat st;
-  if (::lstat(host.c_str(), &st) != 0) return 0;
-  if (S_ISLNK(st.st_mode)) return kAttrReparsePoint;
-  uint32_t a = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
-  if ((st.st_mode & S_IWUSR) == 0) a |= kAttrReadOnly;
-  return a;
+  return ::lstat(host.c_str(), &st) == 0 ? filestore::AttributesOf(st) : 0;
 }
 
 StoreWatcher::~StoreWatcher() {

@@ -1,11 +1,13 @@
-// The handset's attribute bits for a host file's status, shared by the enumeration and
-// the attribute query.
+// The handset's attribute bits for a host file's status, shared by the file store's
+// enumeration and attribute query and the shell's file-change events.
 #pragma once
 #include <sys/stat.h>
 
 #include <cstdint>
 
 #include "handset/FileStore.h"
+
+#pragma GCC visibility push(default)
 
 namespace handset::filestore {
 
@@ -23,3 +25,5 @@ inline uint32_t AttributesOf(const struct stat& st) {
 }
 
 }  // namespace handset::filestore
+
+#pragma GCC visibility pop
