@@ -6,6 +6,7 @@
 #include "DownloadWorker.h"
 #include "LanguageFormat.h"
 #include "PlatformType.h"
+#include "ProgramWindow.h"
 #include "UpgradeApp.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
@@ -156,15 +157,7 @@ intptr_t UpgradeWindowProc(h::WindowHandle window, uint32_t message, uintptr_t w
   return h::DefWindowProc(window, message, wParam, lParam);
 }
 
-bool RegisterUpgradeClass() {
-  h::WindowClass wc;
-  wc.style = h::kCsHRedraw | h::kCsVRedraw;
-  wc.procedure = UpgradeWindowProc;
-  wc.instance = App().instance;
-  wc.background = 0xFFFFFF;
-  wc.className = kUpgradeClass;
-  return h::RegisterClass(wc);
-}
+bool RegisterUpgradeClass() { return RegisterProgramWindowClass(UpgradeWindowProc, App().instance, kUpgradeClass); }
 
 h::WindowHandle CreateUpgradeWindow(int showCommand) {
   h::WindowHandle window = h::CreateWindow(kUpgradeClass, App().title, 0, h::kUseDefault, h::kUseDefault,
