@@ -12,7 +12,8 @@ std::unique_ptr<handset::NamedMutex> ClaimProgramInstance(std::u16string_view cl
   for (int attempt = 0; attempt < kInstanceTries; ++attempt) {
     bool existed = false;
     auto mutex = handset::NamedMutex::Create(className, &existed);
-    if (mutex && !existed) return mutex;
+    if (!mutex) return nullptr;
+    if (!existed) return mutex;
     mutex.reset();
     handset::WindowHandle running = handset::FindWindow(className, title);
     if (!running) {

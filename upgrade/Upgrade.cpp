@@ -1,5 +1,6 @@
 // The upgrade program's entry: texts, title, one instance, the update folder, the window, the loop.
 #include "PlatformType.h"
+#include "ProgramInstance.h"
 #include "UpgradeApp.h"
 #include "UpgradeWindow.h"
 #include "handset/FileStore.h"
@@ -7,32 +8,7 @@
 #include "handset/Program.h"
 
 namespace {
-
 constexpr size_t kTitleUnits = 31;
-constexpr int kInstanceTries = 5;
-
-// True when this is the one instance (its mutex is kept in `mutex`); a running copy's
-// window is brought to the front otherwise.
-bool BecomeTheOnlyInstance(std::unique_ptr<handset::NamedMutex>& mutex) {
-  for (int attempt = 0; attempt < kInstanceTries; ++attempt) {
-    bool existed = false;
-    mutex = handset::NamedMutex::Create(u"Upgrade", &existed);
-    if (!mutex) return false;
-    if (!existed) return true;
-    mutex.reset();
-    handset::WindowHandle running = handset::FindWindow(kUpgradeClass, CUpgradeApp::Get().title);
-    if (!running) {
-      handset::Sleep(500);
-      running = handset::FindWindow(kUpgradeClass, CUpgradeApp::Get().title);
-    }
-    if (running) {
-      handset::SetForegroundWindow(running);
-      return false;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 int ProgramMain(handset::ModuleHandle instance, std::u16string_view, int showCommand) {
@@ -42,8 +18,9 @@ int ProgramMain(handset::ModuleHandle instance, std::u16string_view, int showCom
   app.LoadTexts();
   app.title = app.Text(u"app_title", u"Tarvel update program").substr(0, kTitleUnits);
 
-  std::unique_ptr<handset::NamedMutex> mutex;
-  if (!BecomeTheOnlyInstance(mutex)) return 0;
+  // One instance: the first holds the named object "Upgrade" for its lifetime.
+  std::unique_ptr<handset::NamedMutex> mutex = ClaimProgramInstance(kUpgradeClass, app.title);
+  if (!mutex) return 0;
   app.platformType = DetectPlatformType();
   app.mainThread = handset::CurrentThreadId();
   RegisterUpgradeClass();
