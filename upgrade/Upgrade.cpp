@@ -15,7 +15,7 @@ int ProgramMain(handset::ModuleHandle instance, std::u16string_view, int showCom
   CUpgradeApp& app = CUpgradeApp::Get();
   app.instance = instance;
   app.programFolder = handset::GetProgramFolder();
-  app.LoadTexts();
+  app.texts.Load(app.programFolder);
   app.title = app.Text(u"app_title", u"Tarvel update program").substr(0, kTitleUnits);
 
   // One instance: the first holds the named object "Upgrade" for its lifetime.

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "LanguageTable.h"
+#include "SectionTexts.h"
 #include "handset/Program.h"
 #include "handset/Thread.h"
 #include "handset/Window.h"
@@ -36,15 +36,13 @@ class CUpgradeApp {
  public:
   static CUpgradeApp& Get();
 
-  // Texts of section "upgrade", copied out under the table's lock (the worker looks up
+  // Texts of section "upgrade", copied out under the texts' lock (the worker looks up
   // while the window does).
-  std::u16string Text(const char16_t* key, const char16_t* def);
-  bool LoadTexts();
+  std::u16string Text(const char16_t* key, const char16_t* def) const { return texts.Get(key, def); }
 
   handset::ModuleHandle instance = nullptr;
   std::u16string programFolder;
-  std::unique_ptr<LanguageTable> table;
-  handset::CriticalSection tableLock;
+  CSectionTexts texts{kUpgradeSection};
   std::u16string title;
   int platformType = 4;
   handset::ThreadId mainThread = 0;

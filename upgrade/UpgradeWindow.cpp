@@ -68,8 +68,8 @@ bool BuildWindow(h::WindowHandle window, const h::CreateInfo* info) {
   bar.barId = kUpgradeBar;
   bar.instance = app.instance;
   {
-    h::CriticalSectionLock hold(app.tableLock);
-    CMuiMenuBar mui(app.table.get());
+    h::CriticalSectionLock hold(app.texts.Lock());
+    CMuiMenuBar mui(app.texts.Table());
     if (!mui.Create(&bar, kUpgradeSection)) return false;
   }
   h::Rect client{};
