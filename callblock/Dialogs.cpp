@@ -26,16 +26,11 @@ bool StartDialog(handset::WindowHandle dialog, int barId, const char16_t* titleK
   return StartDialog(dialog, barId, app.instance, app.table.get(), kCallWardenSection, titleKey, title);
 }
 
-std::u16string FieldText(handset::WindowHandle dialog, int id) {
-  return handset::GetWindowText(handset::GetDlgItem(dialog, id));
-}
-
 // OK of the entry dialog; true when the dialog is to close.
-bool ConfirmEntry(handset::WindowHandle dialog) {
+bool ConfirmEntry(std::u16string_view name, std::u16string_view number) {
   CCallWarden& app = CCallWarden::Get();
   const int position = app.editMode == kModeEdit ? app.editPosition : -1;
-  const EntryDecision decision =
-      ApplyEntry(app.list, position, FieldText(dialog, ctl::kName), FieldText(dialog, ctl::kNumber));
+  const EntryDecision decision = ApplyEntry(app.list, position, name, number);
   switch (decision) {
     case EntryDecision::kInvalid:
       app.Message(u"IDS_MARK_INVALID", u"号段黑名单，必须以字符'*'结尾，字符'*'前的号码长度至少2位且不超过6位。");

@@ -75,7 +75,9 @@ intptr_t EntryDialogMessage(const EntryDialog& entry, handset::ModuleHandle inst
     case handset::kWmCommand: {
       const int command = handset::LowWord(wParam);
       if (command == entry.ok) {
-        if (entry.confirm(dialog)) handset::EndDialog(dialog, handset::kIdOk);
+        const std::u16string name = handset::GetWindowText(handset::GetDlgItem(dialog, entry.nameField));
+        const std::u16string number = handset::GetWindowText(handset::GetDlgItem(dialog, entry.numberField));
+        if (entry.confirm(name, number)) handset::EndDialog(dialog, handset::kIdOk);
         return 1;
       }
       if (command == entry.cancel || command == handset::kIdCancel) {

@@ -3,6 +3,7 @@
 // controls; the entry fields' Back key; the close when minimised.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "LanguageTable.h"
 #include "handset/Program.h"
@@ -34,8 +35,8 @@ struct EntryDialog {
   const char16_t* addTitle;  // IDS_ADTITLE's built-in text
   // The name and number of the entry being edited; false when one is added.
   bool (*edited)(std::u16string* name, std::u16string* number);
-  // Checks and takes the fields; whether the dialog is to close.
-  bool (*confirm)(handset::WindowHandle dialog);
+  // Checks and takes the fields' texts; whether the dialog is to close.
+  bool (*confirm)(std::u16string_view name, std::u16string_view number);
 };
 // The entry dialog's procedure: started full screen with its bar and titled "Add", or filled
 // with the edited entry and titled "Edit"; Back erases in the fields, a minimise closes as

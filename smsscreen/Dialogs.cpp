@@ -26,15 +26,11 @@ bool StartDialog(handset::WindowHandle dialog, int barId, const char16_t* titleK
   return StartDialog(dialog, barId, app.instance, app.table.get(), kSmsWardenSection, titleKey, title);
 }
 
-std::u16string FieldText(handset::WindowHandle dialog, int id) {
-  return handset::GetWindowText(handset::GetDlgItem(dialog, id));
-}
-
 // OK of the entry dialog; true when the dialog is to close.
-bool ConfirmEntry(handset::WindowHandle dialog) {
+bool ConfirmEntry(std::u16string_view name, std::u16string_view number) {
   CSmsWarden& app = CSmsWarden::Get();
   const int position = app.editMode == EditorMode::kEdit ? app.editPosition : -1;
-  switch (ApplyFilterEntry(app.list, position, FieldText(dialog, ctl::kName), FieldText(dialog, ctl::kNumber))) {
+  switch (ApplyFilterEntry(app.list, position, name, number)) {
     case FilterEntryDecision::kEmpty:
       app.Message(u"IDS_NOTISNULL", u"Name and number must be entered!");
       return false;
