@@ -7,6 +7,35 @@
 #include "handset/Controls.h"
 #include "handset/Menu.h"
 
+namespace {
+
+// Back erases in the focused field instead of leaving the dialog; the number field takes
+// the keypad's digits.
+void PrepareEntryFields(handset::WindowHandle dialog, int numberField) {
+  handset::SendMessage(handset::GetSoftKeyBar(dialog), handset::kShcmbmOverrideKey, handset::kVkTBack,
+                       handset::MakeOverrideFlags(handset::kShmbofNoDefault | handset::kShmbofNotify,
+                                                  handset::kShmbofNoDefault | handset::kShmbofNotify));
+  handset::SendDlgItemMessage(dialog, numberField, handset::kEmSetInputMode, 0, handset::kImNumbers);
+}
+
+// The Back key's hot key (passed to the focused field) and the minimise (closes as Cancel);
+// true when the message was one of them.
+bool HandleEntryDialogMessage(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == handset::kWmHotKey) {
+    if (handset::HighWord(static_cast<uintptr_t>(lParam)) == handset::kVkTBack) {
+      handset::SendBackToFocusWindow(message, wParam, lParam);
+    }
+    return true;
+  }
+  if (message == handset::kWmSize) {
+    if (wParam == handset::kSizeMinimized) handset::EndDialog(dialog, handset::kIdCancel);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool SetUpFullScreenDialog(handset::WindowHandle dialog, int barId, handset::ModuleHandle instance,
                            LanguageTable* table, const char16_t* section) {
   handset::InitDialogInfo info;
@@ -31,27 +60,6 @@ bool StartDialog(handset::WindowHandle dialog, int barId, handset::ModuleHandle 
   }
   handset::SetWindowText(dialog, Lookup(table, section, titleKey, title));
   return true;
-}
-
-void PrepareEntryFields(handset::WindowHandle dialog, int numberField) {
-  handset::SendMessage(handset::GetSoftKeyBar(dialog), handset::kShcmbmOverrideKey, handset::kVkTBack,
-                       handset::MakeOverrideFlags(handset::kShmbofNoDefault | handset::kShmbofNotify,
-                                                  handset::kShmbofNoDefault | handset::kShmbofNotify));
-  handset::SendDlgItemMessage(dialog, numberField, handset::kEmSetInputMode, 0, handset::kImNumbers);
-}
-
-bool HandleEntryDialogMessage(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  if (message == handset::kWmHotKey) {
-    if (handset::HighWord(static_cast<uintptr_t>(lParam)) == handset::kVkTBack) {
-      handset::SendBackToFocusWindow(message, wParam, lParam);
-    }
-    return true;
-  }
-  if (message == handset::kWmSize) {
-    if (wParam == handset::kSizeMinimized) handset::EndDialog(dialog, handset::kIdCancel);
-    return true;
-  }
-  return false;
 }
 
 intptr_t EntryDialogMessage(const EntryDialog& entry, handset::ModuleHandle instance, LanguageTable* table,
