@@ -37,10 +37,10 @@ bool HandleEntryDialogMessage(handset::WindowHandle dialog, uint32_t message, ui
 }  // namespace
 
 bool SetUpFullScreenDialog(handset::WindowHandle dialog, int barId, handset::ModuleHandle instance,
-                           LanguageTable* table, const char16_t* section) {
+                           LanguageTable* table, const char16_t* section, uint32_t initFlags) {
   handset::InitDialogInfo info;
   info.dialog = dialog;
-  info.flags = handset::kShidifSizeDlgFullScreen;
+  info.flags = initFlags;
   if (!handset::InitDialog(info)) return false;
   handset::SoftKeyBarInfo barInfo;
   barInfo.owner = dialog;

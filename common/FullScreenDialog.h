@@ -6,12 +6,15 @@
 #include <string_view>
 
 #include "LanguageTable.h"
+#include "handset/Dialog.h"
 #include "handset/Program.h"
 #include "handset/Window.h"
 
 // False when the dialog cannot be made full screen or its bar cannot be created.
+// `initFlags` are the shell's dialog initialisation flags (full screen, and more when given).
 bool SetUpFullScreenDialog(handset::WindowHandle dialog, int barId, handset::ModuleHandle instance,
-                           LanguageTable* table, const char16_t* section);
+                           LanguageTable* table, const char16_t* section,
+                           uint32_t initFlags = handset::kShidifSizeDlgFullScreen);
 // The start of a program's full-screen dialog: set up as above and titled from the section's
 // text for titleKey (title when missing). False when the setup failed and the dialog was ended.
 bool StartDialog(handset::WindowHandle dialog, int barId, handset::ModuleHandle instance, LanguageTable* table,

@@ -1,9 +1,8 @@
 // The details dialogs: full-screen, soft-key bar 101, relabelled, filled from the snapshot.
 #include "DetailsDialog.h"
 
-#include "CMuiMenuBar.h"
 #include "CTaskView.h"
-#include "Relabel.h"
+#include "FullScreenDialog.h"
 #include "TaskRows.h"
 #include "TaskViewIds.h"
 #include "TaskWindow.h"
@@ -43,20 +42,12 @@ intptr_t DetailsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t w
   switch (message) {
     case handset::kWmInitDialog: {
       const bool process = lParam == res::kProcessDialog;
-      handset::InitDialogInfo info;
-      info.dialog = dialog;
-      info.flags = handset::kShidifSizeDlgFullScreen | (app.smartphone ? 0 : handset::kShidifDoneButton);
-      handset::SoftKeyBarInfo barInfo;
-      barInfo.owner = dialog;
-      barInfo.barId = res::kDetailsBar;
-      barInfo.instance = app.instance;
-      CMuiMenuBar bar(app.table.get());
-      if (!handset::InitDialog(info) || !bar.Create(&barInfo, kTaskViewSection)) {
+      const uint32_t flags = handset::kShidifSizeDlgFullScreen | (app.smartphone ? 0 : handset::kShidifDoneButton);
+      if (!SetUpFullScreenDialog(dialog, res::kDetailsBar, app.instance, app.table.get(), kTaskViewSection, flags)) {
         app.Message(dialog, u"IDS_SHIDF", u"SHInitDialog function failed!", handset::kMbOk | handset::kMbIconStop);
         handset::EndDialog(dialog, -1);
         return 1;
       }
-      RelabelDialog(dialog, kTaskViewSection, app.table.get());
       handset::SetWindowText(dialog, process ? app.Text(u"IDS_PDI", u"Process information")
                                              : app.Text(u"IDS_TDI", u"Thread information"));
       if (process) FillProcess(dialog);
