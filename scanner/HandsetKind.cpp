@@ -2,9 +2,8 @@
 #include "HandsetKind.h"
 
 int ScreenClassOf(handset::ScreenSize screen) {
-  if (screen.width == 240 && screen.height == 320) return 2;
-  if (screen.width == 480 && screen.height == 640) return 3;
-  return 1;
+  const int kind = ScreenKindOf(screen);
+  return kind == 0 ? 1 : kind;
 }
 
 bool IsUpdateRestart(std::u16string_view commandLine) {

@@ -1,6 +1,7 @@
 // The task manager's program-wide state and its start-up steps without windows.
 #include "CTaskView.h"
 
+#include "PlatformType.h"
 #include "TaskViewIds.h"
 #include "handset/DeviceInfo.h"
 #include "handset/Dialog.h"
@@ -24,8 +25,7 @@ void CTaskView::Initialise(handset::ModuleHandle module, const std::u16string& p
   std::u16string platform = handset::PlatformTypeText();
   smartphone = handset::EqualsNoCase(platform, u"SmartPhone");
   pocketPc = handset::EqualsNoCase(platform, u"PocketPC");
-  handset::ScreenSize screen = handset::GetScreenSize();
-  backgroundPicture = screen.width == 176 && screen.height == 220 ? res::kBackgroundSmall : res::kBackground;
+  backgroundPicture = ScreenKindOf(handset::GetScreenSize()) == 1 ? res::kBackgroundSmall : res::kBackground;
 }
 
 void CTaskView::Reset() {
