@@ -19,13 +19,6 @@ namespace {
 
 constexpr const char16_t* kSettingsKey = u"SOFTWARE\\Tarvel\\CallWarden";
 
-// The start of every dialog here: full screen with its bar and relabelled, and titled from
-// the language file. False when that failed and the dialog was ended.
-bool StartDialog(handset::WindowHandle dialog, int barId, const char16_t* titleKey, const char16_t* title) {
-  CCallWarden& app = CCallWarden::Get();
-  return StartDialog(dialog, barId, app.instance, app.table.get(), kCallWardenSection, titleKey, title);
-}
-
 // OK of the entry dialog; true when the dialog is to close.
 bool ConfirmEntry(std::u16string_view name, std::u16string_view number) {
   CCallWarden& app = CCallWarden::Get();
@@ -99,7 +92,10 @@ intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t 
   CCallWarden& app = CCallWarden::Get();
   switch (message) {
     case handset::kWmInitDialog: {
-      if (!StartDialog(dialog, res::kEditBar, u"IDS_STTITLE", u"设置")) return 1;
+      if (!StartDialog(dialog, res::kEditBar, app.instance, app.table.get(), kCallWardenSection, u"IDS_STTITLE",
+                       u"设置")) {
+        return 1;
+      }
       handset::WindowHandle choice = handset::GetDlgItem(dialog, ctl::kChoice);
       for (auto [key, def] : {std::pair{u"IDS_DROPLINE", u"拒绝接听"}, std::pair{u"IDS_IGNORE", u"照常应答"}}) {
         std::u16string text = app.Text(key, def);

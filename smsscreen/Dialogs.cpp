@@ -19,13 +19,6 @@ namespace {
 CheckListView g_typesList;
 CheckListView g_numbersList;
 
-// The start of every dialog here: full screen with its bar and relabelled, and titled from
-// the language file. False when that failed and the dialog was ended.
-bool StartDialog(handset::WindowHandle dialog, int barId, const char16_t* titleKey, const char16_t* title) {
-  CSmsWarden& app = CSmsWarden::Get();
-  return StartDialog(dialog, barId, app.instance, app.table.get(), kSmsWardenSection, titleKey, title);
-}
-
 // OK of the entry dialog; true when the dialog is to close.
 bool ConfirmEntry(std::u16string_view name, std::u16string_view number) {
   CSmsWarden& app = CSmsWarden::Get();
@@ -97,7 +90,10 @@ intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t 
   CSmsWarden& app = CSmsWarden::Get();
   switch (message) {
     case handset::kWmInitDialog: {
-      if (!StartDialog(dialog, res::kEditBar, u"IDS_STTITLE", u"Settings")) return 1;
+      if (!StartDialog(dialog, res::kEditBar, app.instance, app.table.get(), kSmsWardenSection, u"IDS_STTITLE",
+                       u"Settings")) {
+        return 1;
+      }
       handset::WindowHandle choice = handset::GetDlgItem(dialog, ctl::kChoice);
       // The item number is the action's value.
       for (auto [key, def] : {std::pair{u"IDS_TRANSFER", u"Send to Spam folder"}, std::pair{u"IDS_DELETE", u"Delete"},
