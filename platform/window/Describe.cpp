@@ -1,19 +1,12 @@
 // Descriptions of what this process shows: its top-level windows with their controls,
 // texts, states, rows, focus and soft keys, and the open popup menu. The shell renders
 // the screen from them; they are built on the windows' own thread.
-#include <cstdio>
-
 #include "WindowSystem.h"
+#include "handset/internal/ShellLink.h"
 
 namespace handset::windows {
 
 namespace {
-
-std::string HandleText(WindowHandle h) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(RawHandle(h)));
-  return buf;
-}
 
 const char* KindOf(const std::u16string& className) {
   if (EqualsNoCase(className, kStaticClass)) return "static";
