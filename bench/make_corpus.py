@@ -11,6 +11,7 @@ OUT_DIR/samples  SAMPLES program-like samples (a common executable header, then 
                  their own), of realistic sizes
 OUT_DIR/samples.lst  NAME=FILE lines for kvsig build --list
 """
+import itertools
 import math
 import os
 import random
@@ -40,6 +41,16 @@ def program_header():
 TEXT = bytes((b"abcdefghij klmnop\n" * 15)[:256])
 
 
+def leaf_folders(root, levels):
+    # The leaves of a three-level tree, made on disk; levels are (name, count) per level,
+    # and the leaves are listed level by level in counting order.
+    leaves = [os.path.join(root, *("%s%d" % (name, i) for (name, _), i in zip(levels, index)))
+              for index in itertools.product(*(range(count) for _, count in levels))]
+    for d in leaves:
+        os.makedirs(d, exist_ok=True)
+    return leaves
+
+
 os.makedirs(os.path.join(out, "samples"), exist_ok=True)
 kinds = ["Worm", "Trojan", "Virus", "Backdoor", "Spyware", "Dialer"]
 with open(os.path.join(out, "samples.lst"), "w") as lst:
@@ -54,14 +65,7 @@ with open(os.path.join(out, "samples.lst"), "w") as lst:
             sample_bytes.append(data)
         lst.write("%s.Fam%03d.%s=%s\n" % (kinds[i % 6], i // 26 % 1000, chr(97 + i % 26), path))
 
-tree = os.path.join(out, "tree")
-folders = []
-for a in range(8):
-    for b in range(6):
-        for c in range(3):
-            folders.append(os.path.join(tree, "dir%d" % a, "sub%d" % b, "leaf%d" % c))
-for d in folders:
-    os.makedirs(d, exist_ok=True)
+folders = leaf_folders(os.path.join(out, "tree"), [("dir", 8), ("sub", 6), ("leaf", 3)])
 for i in range(files):
     folder = folders[i % len(folders)]
     if i < planted:
@@ -84,14 +88,7 @@ for i in range(files):
         f.write(data)
 
 if small_files:
-    small = os.path.join(out, "small")
-    small_folders = []
-    for a in range(10):
-        for b in range(10):
-            for c in range(5):
-                small_folders.append(os.path.join(small, "d%d" % a, "s%d" % b, "l%d" % c))
-    for d in small_folders:
-        os.makedirs(d, exist_ok=True)
+    small_folders = leaf_folders(os.path.join(out, "small"), [("d", 10), ("s", 10), ("l", 5)])
     for i in range(small_files):
         folder = small_folders[i % len(small_folders)]
         if i < planted:
