@@ -26,12 +26,10 @@ for file in "$bin/KivSVC.dll" "$work/db/TarvelDb.dat" "$work/db/TarvelDbInfo.dat
   "$bin/handset" push "$file" "$product"
 done
 reg() { "$bin/handset" reg set "$@" >/dev/null; }
-reg 'HKCU\SOFTWARE\Tarvel' InstallDir --sz '\Program Files\Tarvel'
+# shellcheck source=../tests/service-register.sh
+source tests/service-register.sh
 for option in RealTimeMon RealTimeScanOption CardScanOption; do reg 'HKCU\SOFTWARE\Tarvel' $option --dword 1; done
 reg 'HKCU\Software\Tarvel\KivCE' KillType --dword 1
-reg 'HKLM\Services\KivSVC' Dll --sz "${product}KivSVC.dll"
-reg 'HKLM\Services\KivSVC' Prefix --sz KVS
-reg 'HKLM\Services\KivSVC' Index --dword 0
 HANDSET_CLOCK_SPEEDUP=50 "$bin/handset" boot >/dev/null
 for _ in $(seq 1 100); do "$bin/handset" screen | grep -q "(tray 5000)" && break; sleep 0.1; done
 

@@ -34,14 +34,11 @@ product='\Program Files\Tarvel\Sentrix\'
 "$bin/handset" push "$bin/KivSVC.dll" "$product"
 "$bin/handset" push "$work/Kvcfw.lst" '\Storage\windows\Kvcfw.lst'
 reg() { "$bin/handset" reg set "$@" >/dev/null; }
-reg 'HKCU\SOFTWARE\Tarvel' InstallDir --sz '\Program Files\Tarvel'
+# shellcheck source=../tests/service-register.sh
+source tests/service-register.sh
 reg 'HKCU\SOFTWARE\Tarvel' RealTimeMon --dword 0
-reg 'HKLM\Services\KivSVC' Dll --sz "${product}KivSVC.dll"
-reg 'HKLM\Services\KivSVC' Prefix --sz KVS
-reg 'HKLM\Services\KivSVC' Index --dword 0
 HANDSET_CLOCK_SPEEDUP=50 "$bin/handset" boot >/dev/null
-trace="$HANDSET_DEVICE/store/Program Files/Tarvel/Sentrix/KivSvc.log"
-for _ in $(seq 1 100); do grep -q 'MS_SIPBUTTON' "$trace" 2>/dev/null && break; sleep 0.1; done
+wait_for_service
 [[ $("$bin/handset" call -- +8613700000001) == dropped* ]] || { echo "the service does not drop the listed caller" >&2; exit 1; }
 
 echo "cores: $cores; entries: $entries; calls: $calls"

@@ -33,16 +33,14 @@ code=0
 [[ $code == 2 ]] || fail "a call to a device that is not booted gave exit code $code"
 
 "$handset" push "$bin/KivSVC.dll" "$product"
-reg 'HKCU\SOFTWARE\Tarvel' InstallDir --sz '\Program Files\Tarvel'
+# shellcheck source=../service-register.sh
+source "$(dirname "$0")/../service-register.sh"
 reg 'HKCU\SOFTWARE\Tarvel' RealTimeMon --dword 0
-reg 'HKLM\Services\KivSVC' Dll --sz "${product}KivSVC.dll"
-reg 'HKLM\Services\KivSVC' Prefix --sz KVS
-reg 'HKLM\Services\KivSVC' Index --dword 0
 write_list 13700000001 '0108*'
 # The service waits for the task bar in steps of 5 s: the handset's clock runs faster.
 HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
 trace="$HANDSET_DEVICE/store/Program Files/Tarvel/Sentrix/KivSvc.log"
-for _ in $(seq 1 100); do grep -q 'MS_SIPBUTTON' "$trace" 2>/dev/null && break; sleep 0.1; done
+wait_for_service
 sleep 0.5
 grep -q 'IniTAPILine fail' "$trace" && fail "the service did not open the line"
 

@@ -32,19 +32,16 @@ for file in "$bin/KivSVC.dll" "$bin/CallWarden.exe" "$bin/muilng.dat" "$bin/call
   "$bin/callwarden109.png" "$bin/callwarden110.png"; do
   "$handset" push "$file" "$product"
 done
-reg 'HKCU\SOFTWARE\Tarvel' InstallDir --sz '\Program Files\Tarvel'
+# shellcheck source=../service-register.sh
+source "$(dirname "$0")/../service-register.sh"
 reg 'HKCU\SOFTWARE\Tarvel' RealTimeMon --dword 0
 # The installer's key, without "Settings" yet.
 reg 'HKCU\SOFTWARE\Tarvel\CallWarden' iMaxCount --dword 6
-reg 'HKLM\Services\KivSVC' Dll --sz "${product}KivSVC.dll"
-reg 'HKLM\Services\KivSVC' Prefix --sz KVS
-reg 'HKLM\Services\KivSVC' Index --dword 0
 "$handset" contacts add Lei Li --mobile 13900000009 --home 01066660000
 "$handset" contacts add '' Wang --mobile 13900000009
 "$handset" contacts add '' '' --mobile 13911111111
 HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
-trace="$HANDSET_DEVICE/store/Program Files/Tarvel/Sentrix/KivSvc.log"
-for _ in $(seq 1 100); do grep -q 'MS_SIPBUTTON' "$trace" 2>/dev/null && break; sleep 0.1; done
+wait_for_service
 
 # Without its language file the program says so and ends.
 "$handset" push "$bin/CallWarden.exe" '\Temp\'

@@ -60,12 +60,10 @@ printf '%s' "$eicar" >"$work/eicar.com"
 for file in "$bin/KivSVC.dll" "$bin/KivCE.exe" "$bin/KvLog.dll" "$work/db/TarvelDb.dat" "$work/db/TarvelDbInfo.dat"; do
   "$handset" push "$file" "$product"
 done
-reg 'HKCU\SOFTWARE\Tarvel' InstallDir --sz '\Program Files\Tarvel'
+# shellcheck source=../service-register.sh
+source "$(dirname "$0")/../service-register.sh"
 for option in RealTimeMon RealTimeScanOption CardScanOption; do reg 'HKCU\SOFTWARE\Tarvel' $option --dword 1; done
 reg 'HKCU\Software\Tarvel\KivCE' KillType --dword 0
-reg 'HKLM\Services\KivSVC' Dll --sz "${product}KivSVC.dll"
-reg 'HKLM\Services\KivSVC' Prefix --sz KVS
-reg 'HKLM\Services\KivSVC' Index --dword 0
 
 # The service waits for the task bar in steps of 5 s: the handset's clock runs 20 times
 # faster for this scenario.
