@@ -118,14 +118,19 @@ bool WriteJsonLine(int fd, const JsonValue& message) {
   return true;
 }
 
+bool TakeJsonLine(std::string& buffer, std::optional<JsonValue>& value) {
+  size_t end = buffer.find('\n');
+  if (end == std::string::npos) return false;
+  value = JsonValue::Parse(std::string_view(buffer).substr(0, end));
+  buffer.erase(0, end + 1);
+  return true;
+}
+
 std::optional<JsonValue> TakeJsonObjectLine(std::string& buffer) {
-  for (;;) {
-    size_t end = buffer.find('\n');
-    if (end == std::string::npos) return std::nullopt;
-    std::optional<JsonValue> value = JsonValue::Parse(std::string_view(buffer).substr(0, end));
-    buffer.erase(0, end + 1);
+  for (std::optional<JsonValue> value; TakeJsonLine(buffer, value);) {
     if (value && value->IsObject()) return value;
   }
+  return std::nullopt;
 }
 
 bool LineTooLong(const std::string& buffer, size_t maxLine) {
@@ -137,9 +142,7 @@ std::optional<JsonValue> JsonLineReader::Next(int timeoutMs) {
   for (;;) {
     if (others_ == OtherLines::kAreSkipped) {
       if (std::optional<JsonValue> value = TakeJsonObjectLine(buffer_)) return value;
-    } else if (size_t end = buffer_.find('\n'); end != std::string::npos) {
-      std::optional<JsonValue> value = JsonValue::Parse(std::string_view(buffer_).substr(0, end));
-      buffer_.erase(0, end + 1);
+    } else if (std::optional<JsonValue> value; TakeJsonLine(buffer_, value)) {
       return value;
     }
     if (LineTooLong(buffer_, maxLine_)) return std::nullopt;

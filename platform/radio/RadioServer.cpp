@@ -68,14 +68,12 @@ bool RadioServer::Read(int fd) {
   if (n <= 0) return false;
   std::string& buffer = connections_[fd].buffer;
   buffer.append(chunk, static_cast<size_t>(n));
-  for (size_t end; (end = buffer.find('\n')) != std::string::npos;) {
-    std::optional<JsonValue> request = JsonValue::Parse(std::string_view(buffer).substr(0, end));
-    buffer.erase(0, end + 1);
+  for (std::optional<JsonValue> request; TakeJsonLine(buffer, request);) {
     if (!request || !request->IsObject()) return false;
     if (!Handle(fd, *request)) return false;
     if (!connections_.count(fd)) return true;
   }
-  return buffer.size() <= kMaxRadioLine;
+  return !LineTooLong(buffer, kMaxRadioLine);
 }
 
 // One row per message to the radio.

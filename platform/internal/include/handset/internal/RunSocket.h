@@ -48,6 +48,10 @@ bool PeerIsThisUser(int fd);
 // Writes `message` and a line feed, all of it; false when the peer is gone.
 bool WriteJsonLine(int fd, const JsonValue& message);
 
+// Takes the first whole line out of `buffer` into `value`: the line as JSON, nullopt when
+// it is not JSON. False (and `buffer` as it was) when no whole line is there yet.
+bool TakeJsonLine(std::string& buffer, std::optional<JsonValue>& value);
+
 // The first whole line of `buffer` that is a JSON object, taken out of it together with
 // the lines before it that are not (they are dropped); nullopt when no whole line is left,
 // and what remains of a line still coming stays in `buffer`. For a reader that fills the
