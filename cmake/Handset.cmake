@@ -32,12 +32,13 @@ function(handset_library target)
   target_link_libraries(${target} PRIVATE coredll ${P_LIBS})
 endfunction()
 
-# handset_test(<target> SOURCES ... [LIBS ...]): a GoogleTest binary registered with CTest.
+# handset_test(<target> SOURCES ... [LIBS ...] [DEPENDS ...]): a GoogleTest binary registered
+# with CTest; DEPENDS names the programs and libraries it runs, built before it.
 function(handset_test target)
   if(HANDSET_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${target} ${P_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${target} PRIVATE coredll handset_test_support GTest::gtest_main ${P_LIBS})
@@ -45,6 +46,9 @@ function(handset_test target)
   target_compile_definitions(${target} PRIVATE
     HANDSET_BIN_DIR="${HANDSET_BIN_DIR}" HANDSET_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300 LABELS unit)
+  if(P_DEPENDS)
+    add_dependencies(${target} ${P_DEPENDS})
+  endif()
 endfunction()
 
 # handset_fuzzer(<target> SOURCES ... [LIBS ...]): built only with -DHANDSET_FUZZ=ON under clang.
