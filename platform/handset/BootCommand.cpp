@@ -1,7 +1,5 @@
 // handset boot: starts the device's shell, then its radio and service host when installed, and
 // prints the address of the screen page.
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "handset/internal/RunSocket.h"
@@ -14,6 +12,7 @@
 #include "handset/FileStore.h"
 #include "handset/Process.h"
 #include "handset/Services.h"
+#include "handset/Text.h"
 
 namespace handset::cli {
 
@@ -21,39 +20,23 @@ namespace {
 
 bool ShellAnswers() { return RunSocketAnswers(windows::ShellSocketPath()); }
 
-// Starts the service host and waits until it answers, so that its services are loaded
-// (their Init called) when boot returns.
-void StartServiceHost() {
-  auto pid = CreateProcess(u"\\Windows\\services.exe", u"");
+// Starts `program` and waits, up to `rounds` times 10 ms, until `up` says it answers;
+// false, with a message naming it as `name`, when it cannot start, ends or stays silent.
+template <class Up>
+bool StartAndAwait(std::u16string_view program, const char* name, int rounds, Up up) {
+  auto pid = CreateProcess(program, u"");
   if (!pid) {
-    std::fprintf(stderr, "handset boot: cannot start \\Windows\\services.exe (%s)\n", ErrorText(GetLastError()).c_str());
-    return;
+    std::fprintf(stderr, "handset boot: cannot start %s (%s)\n", Utf16ToUtf8(program).c_str(),
+                 ErrorText(GetLastError()).c_str());
+    return false;
   }
   auto process = ProcessHandle::Open(*pid);
-  for (int i = 0; i < 500; ++i) {
-    if (ServiceHostRuns()) return;
+  for (int i = 0; i < rounds; ++i) {
+    if (up()) return true;
     if (process && process->Wait(10) == kWaitObject0) break;
   }
-  std::fprintf(stderr, "handset boot: the service host did not come up (see the device's console log)\n");
-}
-
-// Starts the radio and waits until it answers, so that a service can open its line.
-void StartRadio() {
-  auto pid = CreateProcess(u"\\Windows\\radio.exe", u"");
-  if (!pid) {
-    std::fprintf(stderr, "handset boot: cannot start \\Windows\\radio.exe (%s)\n", ErrorText(GetLastError()).c_str());
-    return;
-  }
-  auto process = ProcessHandle::Open(*pid);
-  for (int i = 0; i < 500; ++i) {
-    int fd = radio::ConnectToRadio();
-    if (fd >= 0) {
-      ::close(fd);
-      return;
-    }
-    if (process && process->Wait(10) == kWaitObject0) break;
-  }
-  std::fprintf(stderr, "handset boot: the radio did not come up (see the device's console log)\n");
+  std::fprintf(stderr, "handset boot: %s did not come up (see the device's console log)\n", name);
+  return false;
 }
 
 int Boot(const Invocation& inv) {
@@ -63,26 +46,19 @@ int Boot(const Invocation& inv) {
   }
   if (!RequireDevice("boot")) return 1;
   if (!ShellAnswers()) {
-    auto pid = CreateProcess(u"\\Windows\\shell32.exe", u"");
-    if (!pid) {
-      std::fprintf(stderr, "handset boot: cannot start \\Windows\\shell32.exe (%s)\n", ErrorText(GetLastError()).c_str());
-      return 1;
-    }
     // The shell is up once its socket answers and its page's address is written.
-    auto process = ProcessHandle::Open(*pid);
-    bool up = false;
-    for (int i = 0; i < 1000 && !up; ++i) {
-      up = ShellAnswers() && !ScreenUrl().empty();
-      if (!up && process && process->Wait(10) == kWaitObject0) break;
-    }
-    if (!up) {
-      std::fprintf(stderr, "handset boot: the shell did not come up (see the device's console log)\n");
+    if (!StartAndAwait(u"\\Windows\\shell32.exe", "the shell", 1000,
+                       [] { return ShellAnswers() && !ScreenUrl().empty(); }))
       return 1;
-    }
-    if (GetFileAttributes(u"\\Windows\\radio.exe") != kInvalidAttributes) StartRadio();
+    // The radio answers before boot returns, so that a service can open its line.
+    if (GetFileAttributes(u"\\Windows\\radio.exe") != kInvalidAttributes)
+      StartAndAwait(u"\\Windows\\radio.exe", "the radio", 500,
+                    [] { return RunSocketAnswers(radio::RadioSocketPath()); });
   }
-  // The service host is started after the shell, also when only the host had ended.
-  if (GetFileAttributes(u"\\Windows\\services.exe") != kInvalidAttributes && !ServiceHostRuns()) StartServiceHost();
+  // The service host is started after the shell, also when only the host had ended. It
+  // answers once its services are loaded (their Init called), before boot returns.
+  if (GetFileAttributes(u"\\Windows\\services.exe") != kInvalidAttributes && !ServiceHostRuns())
+    StartAndAwait(u"\\Windows\\services.exe", "the service host", 500, [] { return ServiceHostRuns(); });
   std::printf("screen: %s\n", ScreenUrl().c_str());
   return 0;
 }
