@@ -95,23 +95,28 @@ struct Stream::Impl {
     return buffer != nullptr;
   }
 
-  // Sends the pending bytes to the host; false (error set) when that fails.
-  bool FlushPending() {
+  // Writes `size` bytes to the host at `at` (at the file's end for an appending stream);
+  // the number written, short on an error (error set).
+  size_t HostWrite(const uint8_t* in, size_t size, int64_t at) {
     size_t done = 0;
-    while (done < pendingLength) {
-      ssize_t n = mode.append ? ::write(fd, buffer.get() + done, pendingLength - done)
-                              : ::pwrite(fd, buffer.get() + done, pendingLength - done,
-                                         pendingStart + static_cast<int64_t>(done));
+    while (done < size) {
+      ssize_t n = mode.append ? ::write(fd, in + done, size - done)
+                              : ::pwrite(fd, in + done, size - done, at + static_cast<int64_t>(done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         error = true;
-        pendingLength = 0;
-        return false;
+        break;
       }
       done += static_cast<size_t>(n);
     }
+    return done;
+  }
+
+  // Sends the pending bytes to the host; false (error set) when that fails.
+  bool FlushPending() {
+    bool ok = HostWrite(buffer.get(), pendingLength, pendingStart) == pendingLength;
     pendingLength = 0;
-    return true;
+    return ok;
   }
 
   // Positioned read from the host into `out`; the number of bytes read, short at the end
@@ -177,17 +182,7 @@ struct Stream::Impl {
     if (pendingLength == 0) pendingStart = at;
     if (pendingLength + size > Capacity() || !EnsureBuffer()) {
       if (pendingLength > 0 && !FlushPending()) return 0;
-      size_t done = 0;
-      while (done < size) {
-        ssize_t n = mode.append ? ::write(fd, in + done, size - done)
-                                : ::pwrite(fd, in + done, size - done, at + static_cast<int64_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          error = true;
-          break;
-        }
-        done += static_cast<size_t>(n);
-      }
+      size_t done = HostWrite(in, size, at);
       Advance(at, done);
       return done;
     }
