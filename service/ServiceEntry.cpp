@@ -6,7 +6,6 @@
 #include "PlatformType.h"
 #include "ServiceModule.h"
 #include "Svcthread.h"
-#include "handset/DeviceInfo.h"
 #include "handset/Messages.h"
 
 namespace {
@@ -35,14 +34,6 @@ void LoadLanguage(ServiceModule& m) {
   Trace("LoadLngFile be success\r\n");
 }
 
-void DetectPlatform(ServiceModule& m) {
-  h::OsVersion version = h::GetOsVersion();
-  if (version.platformId != h::kPlatformWinCE) return;
-  char16_t text[130];  // 260 bytes
-  if (!h::QueryPlatformType(text, std::size(text))) return;
-  m.platformType = PlatformTypeOf(version, text);
-}
-
 }  // namespace
 
 void ServiceAttach(void* instance) {
@@ -58,7 +49,7 @@ uint32_t ServiceInit() {
   h::CriticalSectionLock hold(m.entryLock);
   Trace("KivSVC.Init() be Called\r\n");
   LoadLanguage(m);
-  DetectPlatform(m);
+  m.platformType = DetectPlatformType();
   Trace("create Svcthread\r\n");
   m.stopRequested = false;
   m.serviceThread = h::Thread::Create(Svcthread, nullptr);
