@@ -7,6 +7,7 @@
 
 #include "BlockList.h"
 #include "CallerMatch.h"
+#include "PlatformType.h"
 #include "ServiceModule.h"
 #include "Svcer.h"
 #include "handset/Registry.h"
@@ -57,8 +58,10 @@ void lineFuncCallback(uint32_t handle, uint32_t message, uintptr_t, uintptr_t pa
   if (handset::LineGetCallInfo(handle, info) != 0) return;
   std::u16string caller = CallerOf(buffer);
   // Read afresh for every call, so a change made in the list editor is in force at once.
+  // The list's folder is the Pocket PC's or, on any other handset, the Smartphone's.
+  const int kind = Module().platformType == kPlatformPocketPc ? kPlatformPocketPc : kPlatformSmartphone;
   BlockList list;
-  if (!list.LoadBlackList(ListFilePath(Module().platformType == 3 ? 3 : 1, kBlockListFile))) return;
+  if (!list.LoadBlackList(ListFilePath(kind, kBlockListFile))) return;
   Trace("LoadBlackList is ok\r\n");
   if (MatchCaller(list, caller)) {
     Trace("lineDrop is ok\r\n");
