@@ -45,12 +45,7 @@ void DeleteSelected() {
 
 void CreateContent(handset::WindowHandle window) {
   CCallWarden& app = CCallWarden::Get();
-  handset::SoftKeyBarInfo info;
-  info.owner = window;
-  info.barId = res::kMainBar;
-  info.instance = app.instance;
-  CMuiMenuBar bar(app.table.get());
-  app.bar = bar.Create(&info, kCallWardenSection);
+  app.bar = CreateRelabelledBar(window, res::kMainBar, app.instance, app.table.get(), kCallWardenSection);
   if (!app.bar) return;  // the window stays empty
   handset::Rect area;
   handset::GetClientRect(window, &area);

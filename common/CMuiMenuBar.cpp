@@ -38,6 +38,17 @@ handset::WindowHandle CMuiMenuBar::Create(handset::SoftKeyBarInfo* description, 
   return m_hWnd;
 }
 
+handset::WindowHandle CreateRelabelledBar(handset::WindowHandle owner, int barId, handset::ModuleHandle instance,
+                                          LanguageTable* table, const char16_t* section, uint32_t flags) {
+  handset::SoftKeyBarInfo info;
+  info.owner = owner;
+  info.flags = flags;
+  info.barId = barId;
+  info.instance = instance;
+  CMuiMenuBar bar(table);
+  return bar.Create(&info, section);
+}
+
 bool CMuiMenuBar::ApplyLanguage(const char16_t* section) {
   if (m_hWnd == nullptr) return false;
   char16_t key[16];

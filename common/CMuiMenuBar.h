@@ -29,3 +29,9 @@ class CMuiMenuBar final : private ILanguage, public CMenuBar {
   LanguageTable* m_pTable;
   int m_nBarId = 0;
 };
+
+// The soft-key bar `barId` of the module `instance` on `owner` (with the bar's `flags`),
+// relabelled from `section`; none when it cannot be created. Every program window and
+// full-screen dialog makes its bar this way.
+handset::WindowHandle CreateRelabelledBar(handset::WindowHandle owner, int barId, handset::ModuleHandle instance,
+                                          LanguageTable* table, const char16_t* section, uint32_t flags = 0);

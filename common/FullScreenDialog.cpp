@@ -42,12 +42,7 @@ bool SetUpFullScreenDialog(handset::WindowHandle dialog, int barId, handset::Mod
   info.dialog = dialog;
   info.flags = initFlags;
   if (!handset::InitDialog(info)) return false;
-  handset::SoftKeyBarInfo barInfo;
-  barInfo.owner = dialog;
-  barInfo.barId = barId;
-  barInfo.instance = instance;
-  CMuiMenuBar bar(table);
-  if (!bar.Create(&barInfo, section)) return false;
+  if (!CreateRelabelledBar(dialog, barId, instance, table, section)) return false;
   RelabelDialog(dialog, section, table);
   return true;
 }

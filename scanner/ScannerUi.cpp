@@ -16,14 +16,8 @@ bool MakeFullScreen(handset::WindowHandle dialog, bool doneButton) {
 
 handset::WindowHandle CreateScannerBar(handset::WindowHandle owner, int barId, uint32_t flags) {
   CKivCEApp& app = CKivCEApp::Get();
-  handset::SoftKeyBarInfo info;
-  info.owner = owner;
-  info.barId = barId;
-  info.flags = flags;
-  info.instance = app.instance;
   handset::CriticalSectionLock hold(app.texts.Lock());
-  CMuiMenuBar bar(app.texts.Table());
-  return bar.Create(&info, kScannerSection);
+  return CreateRelabelledBar(owner, barId, app.instance, app.texts.Table(), kScannerSection, flags);
 }
 
 void RelabelScannerDialog(handset::WindowHandle dialog) {

@@ -46,12 +46,7 @@ void DeleteSelected() {
 
 void CreateContent(handset::WindowHandle window) {
   CSmsWarden& app = CSmsWarden::Get();
-  handset::SoftKeyBarInfo info;
-  info.owner = window;
-  info.barId = res::kMainBar;
-  info.instance = app.instance;
-  CMuiMenuBar bar(app.table.get());
-  app.bar = bar.Create(&info, kSmsWardenSection);
+  app.bar = CreateRelabelledBar(window, res::kMainBar, app.instance, app.table.get(), kSmsWardenSection);
   if (!app.bar) return;  // the window stays empty
   handset::Rect area;
   handset::GetClientRect(window, &area);

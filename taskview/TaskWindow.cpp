@@ -107,12 +107,7 @@ void EndSelectedProcess(handset::WindowHandle window) {
 
 bool CreateContent(handset::WindowHandle window) {
   CTaskView& app = CTaskView::Get();
-  handset::SoftKeyBarInfo info;
-  info.owner = window;
-  info.barId = res::kMainBar;
-  info.instance = app.instance;
-  CMuiMenuBar bar(app.table.get());
-  app.bar = bar.Create(&info, kTaskViewSection);
+  app.bar = CreateRelabelledBar(window, res::kMainBar, app.instance, app.table.get(), kTaskViewSection);
   if (!app.bar) {
     handset::MessageBox(window, u"Failed to init window", handset::LoadString(app.instance, res::kInitFailureCaption),
                         handset::kMbOk);

@@ -63,14 +63,9 @@ std::u16string RefusalText(uintptr_t reason) {
 bool BuildWindow(h::WindowHandle window, const h::CreateInfo* info) {
   CUpgradeApp& app = App();
   app.mainWindow = window;
-  h::SoftKeyBarInfo bar;
-  bar.owner = window;
-  bar.barId = kUpgradeBar;
-  bar.instance = app.instance;
   {
     h::CriticalSectionLock hold(app.texts.Lock());
-    CMuiMenuBar mui(app.texts.Table());
-    if (!mui.Create(&bar, kUpgradeSection)) return false;
+    if (!CreateRelabelledBar(window, kUpgradeBar, app.instance, app.texts.Table(), kUpgradeSection)) return false;
   }
   h::Rect client{};
   h::GetClientRect(window, &client);
