@@ -18,8 +18,7 @@ CCallWarden& CCallWarden::Get() {
 
 bool CCallWarden::Initialise(handset::ModuleHandle module, const std::u16string& folder) {
   instance = module;
-  programFolder = folder;
-  table = LoadLanguageFile(programFolder, kCallWardenSection);
+  table = LoadLanguageFile(folder, kCallWardenSection);
   if (!table) return false;
   className = handset::LoadString(instance, res::kClassName).substr(0, kMaxTitle);
   title = Text(u"IDS_APP_TITLE", u"来电防火墙").substr(0, kMaxTitle);
@@ -47,6 +46,6 @@ std::u16string CCallWarden::Text(const char16_t* key, const char16_t* def) {
   return Lookup(table.get(), kCallWardenSection, key, def);
 }
 
-int CCallWarden::Message(const char16_t* key, const char16_t* def, uint32_t type) {
-  return handset::MessageBox(nullptr, Text(key, def), title, handset::kMbOk | type);
+int CCallWarden::Message(const char16_t* key, const char16_t* def) {
+  return handset::MessageBox(nullptr, Text(key, def), title, handset::kMbOk | handset::kMbIconInformation);
 }

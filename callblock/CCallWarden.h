@@ -26,11 +26,10 @@ class CCallWarden {
   void Reset();
 
   std::u16string Text(const char16_t* key, const char16_t* def);
-  // A message box without owner, with the information icon (unless told otherwise) and the title.
-  int Message(const char16_t* key, const char16_t* def, uint32_t type = 0x40);
+  // A message box without owner, with the information icon and the title as caption.
+  int Message(const char16_t* key, const char16_t* def);
 
   handset::ModuleHandle instance = nullptr;
-  std::u16string programFolder;
   std::unique_ptr<LanguageTable> table;
   std::u16string className;
   std::u16string title;
