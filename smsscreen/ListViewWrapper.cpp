@@ -43,10 +43,8 @@ bool ListViewWrapper::Create(handset::WindowHandle parent, const handset::Rect& 
   return true;
 }
 
-void ListViewWrapper::SetBackground(int pictureId, int tileWidth, int tileHeight) {
+void ListViewWrapper::SetBackground(int pictureId) {
   m_picture = pictureId;
-  m_tileWidth = tileWidth;
-  m_tileHeight = tileHeight;
   // The list without rows shows the tiled picture below its header.
   if (m_list && pictureId) AttachListBackground(m_list, m_instance, pictureId);
 }

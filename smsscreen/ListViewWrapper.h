@@ -19,8 +19,8 @@ class ListViewWrapper : private WrappedList {
   // is given, visible when asked) and puts the wrapper's procedure in place of the list's.
   bool Create(handset::WindowHandle parent, const handset::Rect& rect, bool visible, int controlId,
               handset::ModuleHandle instance);
-  // The picture tiled behind the rows; 0 means the plain window colour.
-  void SetBackground(int pictureId, int tileWidth, int tileHeight);
+  // The picture tiled behind the rows, at its own size; 0 means the plain window colour.
+  void SetBackground(int pictureId);
   // A row with the entry's name in column 0 (state image 1, the unchecked box) and its
   // number in column 1; the row's position, -1 on failure.
   int InsertRow(int position, const FilterEntry& entry);
@@ -34,8 +34,6 @@ class ListViewWrapper : private WrappedList {
   handset::WindowHandle m_list = nullptr;
   handset::ModuleHandle m_instance = nullptr;
   int m_picture = 0;
-  int m_tileWidth = 0;
-  int m_tileHeight = 0;
 };
 
 // Wraps a list's procedure the same way and draws nothing itself: the pickers' lists

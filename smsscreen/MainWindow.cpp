@@ -14,7 +14,6 @@ namespace {
 
 // The Pocket PC's menu bar covers the bottom of the client area.
 constexpr int kPocketBarHeight = 26;
-constexpr int kTileSize = 32;
 
 handset::WindowHandle List() { return CSmsWarden::Get().listView.Window(); }
 
@@ -52,7 +51,7 @@ void CreateContent(handset::WindowHandle window) {
   handset::GetClientRect(window, &area);
   if (app.platformType == kPlatformPocketPc) area.bottom -= kPocketBarHeight;
   if (!app.listView.Create(window, area, true, ctl::kList, app.instance)) return;
-  app.listView.SetBackground(app.backgroundPicture, kTileSize, kTileSize);
+  app.listView.SetBackground(app.backgroundPicture);
   handset::WindowHandle list = List();
   handset::ListViewInsertColumn(list, 0, app.Text(u"IDS_LH_NAME", u"Name"), area.Width() / 3);
   handset::ListViewInsertColumn(list, 1, app.Text(u"IDS_LH_NUMBER", u"PhoneNumber"), area.Width() * 2 / 3);
