@@ -13,6 +13,12 @@ enum class EntryDecision {
   kEmpty,       // an added entry without name or number ("IDS_NOTISNULL")
 };
 
+// An edit and a delete of the managers' lists: the change is saved, and the list in memory
+// changes only when its file did, so the screen and the file never disagree. False (nothing
+// changed) when the position is outside the list or the save failed.
+bool PutEntryAndSave(BlockList& list, size_t position, const BlockEntry& entry);
+bool RemoveEntryAndSave(BlockList& list, size_t position);
+
 // Applies OK of the add dialog (position < 0) or of the edit dialog for `position` to the
 // list: the texts are cut to their fields, checked, and the list is saved.
 EntryDecision ApplyEntry(BlockList& list, int position, std::u16string_view name, std::u16string_view number);

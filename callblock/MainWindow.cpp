@@ -6,6 +6,7 @@
 #include "CMuiMenuBar.h"
 #include "CallWardenIds.h"
 #include "Dialogs.h"
+#include "EntryRules.h"
 #include "ListBackground.h"
 #include "PlatformType.h"
 #include "ProgramWindow.h"
@@ -33,11 +34,7 @@ void DeleteSelected() {
   CCallWarden& app = CCallWarden::Get();
   int row = SelectedRow();
   if (row < 0) return;
-  BlockList changed = app.list;
-  if (!changed.RemoveEntry(static_cast<size_t>(row))) return;
-  // The list in memory changes only with the file, so the two never disagree.
-  if (!changed.SaveBlackList()) return;
-  app.list = changed;
+  if (!RemoveEntryAndSave(app.list, static_cast<size_t>(row))) return;
   handset::SendMessage(app.listView, handset::kLvmDeleteItem, static_cast<uintptr_t>(row));
   handset::ListViewSetItemState(app.listView, 0, handset::kLvisSelected | handset::kLvisFocused,
                                 handset::kLvisSelected | handset::kLvisFocused);

@@ -1,19 +1,17 @@
 // The entry dialog's checks, the change to the list and its save.
 #include "FilterEntryRules.h"
 
+#include "EntryRules.h"
+
 FilterEntryDecision ApplyFilterEntry(FilterList& list, int position, std::u16string_view name,
                                      std::u16string_view number) {
   FilterEntry entry = MakeBlockEntry(name.substr(0, kMaxNameChars), number.substr(0, kMaxNumberChars));
   int found = list.FindNumber(entry);
   if (position >= 0) {
     if (found >= 0 && found != position) return FilterEntryDecision::kExists;
-    FilterEntry old{};
-    if (!list.GetEntry(static_cast<size_t>(position), &old)) return FilterEntryDecision::kNotSaved;
-    list.PutEntry(static_cast<size_t>(position), entry);
-    if (list.SaveBlackList()) return FilterEntryDecision::kSaved;
-    // The row keeps showing the old entry, so the list in memory keeps it too.
-    list.PutEntry(static_cast<size_t>(position), old);
-    return FilterEntryDecision::kNotSaved;
+    // On a failed save the row keeps showing the old entry, so the list in memory keeps it too.
+    return PutEntryAndSave(list, static_cast<size_t>(position), entry) ? FilterEntryDecision::kSaved
+                                                                      : FilterEntryDecision::kNotSaved;
   }
   if (EntryName(entry).empty() || EntryNumber(entry).empty()) return FilterEntryDecision::kEmpty;
   if (found >= 0) return FilterEntryDecision::kExists;

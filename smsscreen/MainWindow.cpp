@@ -4,6 +4,7 @@
 #include "CMuiMenuBar.h"
 #include "CSmsWarden.h"
 #include "Dialogs.h"
+#include "EntryRules.h"
 #include "PlatformType.h"
 #include "ProgramWindow.h"
 #include "SmsWardenIds.h"
@@ -28,17 +29,8 @@ void DeleteSelected() {
   CSmsWarden& app = CSmsWarden::Get();
   int row = SelectedRow();
   if (row < 0) return;
-  FilterEntry removed{};
-  if (!app.list.GetEntry(static_cast<size_t>(row), &removed) || !app.list.RemoveEntry(static_cast<size_t>(row)))
-    return;
-  if (!app.list.SaveBlackList()) {
-    // The row stays, and so does the entry, so the screen and the list agree.
-    std::vector<FilterEntry> entries = app.list.Entries();
-    entries.insert(entries.begin() + row, removed);
-    app.list.ClearEntries();
-    for (const FilterEntry& e : entries) app.list.AppendEntry(e);
-    return;
-  }
+  // On a failed save the row stays, and so does the entry.
+  if (!RemoveEntryAndSave(app.list, static_cast<size_t>(row))) return;
   handset::SendMessage(List(), handset::kLvmDeleteItem, static_cast<uintptr_t>(row));
   SelectFirstRow();
 }

@@ -84,4 +84,22 @@ TEST_F(EntryRulesTest, AFailedSaveKeepsAnEditOutButTellsAboutAnAdd) {
   EXPECT_EQ(Saved(), std::vector<std::u16string>{u"Zhang=111"});
 }
 
+TEST_F(EntryRulesTest, ADeleteChangesTheListOnlyWithItsFile) {
+  BlockList list;
+  list.LoadBlackList(kList);
+  list.AppendEntry(MakeBlockEntry(u"Zhang", u"111"));
+  list.AppendEntry(MakeBlockEntry(u"Wang", u"222"));
+  ASSERT_TRUE(list.SaveBlackList());
+  handset::faults::FailAfter(handset::faults::HostCall::kFileRename);
+  EXPECT_FALSE(RemoveEntryAndSave(list, 0));
+  handset::faults::Reset();
+  EXPECT_EQ(list.EntryCount(), 2u);
+  EXPECT_EQ(Saved(), (std::vector<std::u16string>{u"Zhang=111", u"Wang=222"}));
+  EXPECT_FALSE(RemoveEntryAndSave(list, 2));  // outside the list
+  EXPECT_EQ(list.EntryCount(), 2u);
+  EXPECT_TRUE(RemoveEntryAndSave(list, 0));
+  EXPECT_EQ(list.EntryCount(), 1u);
+  EXPECT_EQ(Saved(), std::vector<std::u16string>{u"Wang=222"});
+}
+
 }  // namespace
