@@ -38,6 +38,27 @@ class OneProp {
 
 bool SameName(std::u16string_view a, std::u16string_view b) { return EqualsNoCase(a, b); }
 
+// Reads the rows of `table` with the given columns, `batch` at a time, handing each row's
+// values to `each` until the table has no more.
+template <uint32_t N, class Each>
+HResult ForEachRow(Table* table, const PropTags<N>& columns, int32_t batch, Each each) {
+  HResult hr = table->SetColumns(columns.get(), 0);
+  if (com::Failed(hr)) return hr;
+  for (;;) {
+    RowSet* rows = nullptr;
+    hr = table->QueryRows(batch, 0, &rows);
+    if (com::Failed(hr)) return hr;
+    uint32_t count = rows->count;
+    for (uint32_t i = 0; i < count; ++i) each(rows->rows[i].values);
+    FreeBuffer(rows);
+    if (count == 0) return com::kSOk;
+  }
+}
+
+std::string BinaryText(const PropValue& v) {
+  return std::string(reinterpret_cast<const char*>(v.value.binary.bytes), v.value.binary.size);
+}
+
 struct Child {
   std::string id;
   std::u16string name;
@@ -50,23 +71,8 @@ HResult Children(Folder* folder, std::vector<Child>& children) {
   PropTags<2> columns;
   columns.tags[0] = kPrEntryId;
   columns.tags[1] = kPrDisplayName;
-  hr = table->SetColumns(columns.get(), 0);
-  if (com::Failed(hr)) return hr;
-  for (;;) {
-    RowSet* rows = nullptr;
-    hr = table->QueryRows(16, 0, &rows);
-    if (com::Failed(hr)) return hr;
-    uint32_t count = rows->count;
-    for (uint32_t i = 0; i < count; ++i) {
-      const PropValue* v = rows->rows[i].values;
-      Child c;
-      c.id.assign(reinterpret_cast<const char*>(v[0].value.binary.bytes), v[0].value.binary.size);
-      c.name = v[1].value.text;
-      children.push_back(std::move(c));
-    }
-    FreeBuffer(rows);
-    if (count == 0) return com::kSOk;
-  }
+  return ForEachRow(table.get(), columns, 16,
+                    [&](const PropValue* v) { children.push_back({BinaryText(v[0]), v[1].value.text}); });
 }
 
 HResult OpenFolderId(MsgStore* store, const std::string& id, Ref<Folder>& folder) {
@@ -101,7 +107,7 @@ std::optional<std::u16string> TextProp(MapiProp* object, uint32_t tag) {
 std::optional<std::string> BinaryProp(MapiProp* object, uint32_t tag) {
   OneProp p(object, tag);
   if (!p.Ok()) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(p.Value().value.binary.bytes), p.Value().value.binary.size);
+  return BinaryText(p.Value());
 }
 
 HResult OpenStoreByName(Session* session, std::u16string_view name, Ref<MsgStore>& store) {
@@ -198,25 +204,14 @@ HResult ReadMessages(Folder* folder, std::vector<StoredMessage>& messages) {
   columns.tags[1] = kPrSenderEmailAddress;
   columns.tags[2] = kPrSubject;
   columns.tags[3] = kPrBody;
-  hr = table->SetColumns(columns.get(), 0);
-  if (com::Failed(hr)) return hr;
-  for (;;) {
-    RowSet* rows = nullptr;
-    hr = table->QueryRows(64, 0, &rows);
-    if (com::Failed(hr)) return hr;
-    uint32_t count = rows->count;
-    for (uint32_t i = 0; i < count; ++i) {
-      const PropValue* v = rows->rows[i].values;
-      StoredMessage m;
-      m.entryId.assign(reinterpret_cast<const char*>(v[0].value.binary.bytes), v[0].value.binary.size);
-      if (v[1].tag == kPrSenderEmailAddress) m.sender = v[1].value.text;
-      if (v[2].tag == kPrSubject) m.subject = v[2].value.text;
-      if (v[3].tag == kPrBody) m.body = v[3].value.text;
-      messages.push_back(std::move(m));
-    }
-    FreeBuffer(rows);
-    if (count == 0) return com::kSOk;
-  }
+  return ForEachRow(table.get(), columns, 64, [&](const PropValue* v) {
+    StoredMessage m;
+    m.entryId = BinaryText(v[0]);
+    if (v[1].tag == kPrSenderEmailAddress) m.sender = v[1].value.text;
+    if (v[2].tag == kPrSubject) m.subject = v[2].value.text;
+    if (v[3].tag == kPrBody) m.body = v[3].value.text;
+    messages.push_back(std::move(m));
+  });
 }
 
 std::optional<MessagePlace> LocateMessage(const std::string& searchKey) {
