@@ -38,8 +38,6 @@ floor=$(env -u HANDSET_DEVICE "$bin/bubble_floor" "$work/db" "$work/sample.com" 
 echo "floor (load + scan in one process): $floor"
 bubble=$(python3 bench/bubble_latency.py "$HANDSET_DEVICE/run" "$HANDSET_DEVICE/store" "$work/sample.com" "$files")
 echo "close to bubble:                    $bubble"
-p50_floor=$(sed -E 's/.*p50 ([0-9.]+).*/\1/' <<<"$floor")
-p50_bubble=$(sed -E 's/.*p50 ([0-9.]+).*/\1/' <<<"$bubble")
-p99_bubble=$(sed -E 's/.*p99 ([0-9.]+).*/\1/' <<<"$bubble")
-awk -v b="$p50_bubble" -v f="$p50_floor" -v p="$p99_bubble" \
-  'BEGIN { printf "p50 ratio to the floor: %.1fx; p99 %s ms against the target of 50 ms: %s\n", b / f, p, (p <= 50 ? "met" : "missed") }'
+# shellcheck source=verdict.sh
+source bench/verdict.sh
+verdict "$bubble" "$floor" 50

@@ -68,8 +68,6 @@ print("p50 %.2f ms, p99 %.2f ms, max %.2f ms" % (times[len(times) // 2], times[i
 PY
 )
 echo "ring to drop:                                  $ring"
-p50_floor=$(sed -E 's/.*p50 ([0-9.]+).*/\1/' <<<"$floor")
-p50_ring=$(sed -E 's/.*p50 ([0-9.]+).*/\1/' <<<"$ring")
-p99_ring=$(sed -E 's/.*p99 ([0-9.]+).*/\1/' <<<"$ring")
-awk -v r="$p50_ring" -v f="$p50_floor" -v p="$p99_ring" \
-  'BEGIN { printf "p50 ratio to the floor: %.1fx; p99 %s ms against the target of 20 ms: %s\n", r / f, p, (p <= 20 ? "met" : "missed") }'
+# shellcheck source=verdict.sh
+source bench/verdict.sh
+verdict "$ring" "$floor" 20

@@ -61,8 +61,6 @@ PY
 echo "radio to answer (store, SmsTrap, move):   $run"
 floor=$("$bin/sms_floor" "$HANDSET_DEVICE" "$messages")
 echo "floor (store one message in one process): $floor"
-p50_floor=$(sed -E 's/.*p50 ([0-9.]+).*/\1/' <<<"$floor")
-p50_run=$(sed -E 's/.*p50 ([0-9.]+).*/\1/' <<<"$run")
-p99_run=$(sed -E 's/.*p99 ([0-9.]+).*/\1/' <<<"$run")
-awk -v r="$p50_run" -v f="$p50_floor" -v p="$p99_run" \
-  'BEGIN { printf "p50 ratio to the floor: %.1fx; p99 %s ms against the target of 20 ms: %s\n", r / f, p, (p <= 20 ? "met" : "missed") }'
+# shellcheck source=verdict.sh
+source bench/verdict.sh
+verdict "$run" "$floor" 20
