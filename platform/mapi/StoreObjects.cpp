@@ -8,6 +8,7 @@
 
 #include "handset/internal/SqlStatement.h"
 #include "handset/internal/SqlTransaction.h"
+#include "handset/internal/StoreNavigation.h"
 #include "PropBlock.h"
 #include "StoreDatabase.h"
 
@@ -269,17 +270,10 @@ class MessageObject final : public Counted<Message> {
 
 // The row id of a folder named by its own entry identifier; 0 when it has none.
 int64_t DestinationFolder(Folder* folder) {
-  PropTags<1> tags;
-  tags.tags[0] = kPrEntryId;
-  uint32_t count = 0;
-  PropValue* values = nullptr;
-  if (com::Failed(folder->GetProps(tags.get(), 0, &count, &values)) || count != 1 || values[0].tag != kPrEntryId) {
-    FreeBuffer(values);
-    return 0;
-  }
-  int64_t id = ParseEntryId(values[0].value.binary.size, values[0].value.binary.bytes, EntryKind::kFolder);
-  FreeBuffer(values);
-  return id;
+  std::optional<std::string> id = BinaryProp(folder, kPrEntryId);
+  if (!id) return 0;
+  return ParseEntryId(static_cast<uint32_t>(id->size()), reinterpret_cast<const uint8_t*>(id->data()),
+                      EntryKind::kFolder);
 }
 
 class FolderObject final : public Counted<Folder> {
