@@ -16,16 +16,6 @@ namespace handset::services {
 
 namespace {
 
-bool SameText(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i] >= u'a' && a[i] <= u'z' ? static_cast<char16_t>(a[i] - 32) : a[i];
-    char16_t y = b[i] >= u'a' && b[i] <= u'z' ? static_cast<char16_t>(b[i] - 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A prefix is exactly three letters, so that the entry names it makes are plain names.
 bool ValidPrefix(std::u16string_view prefix) {
   return prefix.size() == 3 && std::all_of(prefix.begin(), prefix.end(), [](char16_t c) {
@@ -81,7 +71,7 @@ uintptr_t ServiceHost::Activate(std::u16string_view name, uint32_t context) {
   }
   service.handleName = prefix + Utf8ToUtf16(std::to_string(index)) + u":";
   for (const Service& s : running_) {
-    if (SameText(s.name, service.name) || SameText(s.handleName, service.handleName)) {
+    if (EqualsNoCase(s.name, service.name) || EqualsNoCase(s.handleName, service.handleName)) {
       SetLastError(kErrorServiceAlreadyRunning);
       return 0;
     }
@@ -123,7 +113,7 @@ uintptr_t ServiceHost::Activate(std::u16string_view name, uint32_t context) {
 
 const ServiceHost::Service* ServiceHost::Find(std::u16string_view handleName) const {
   for (const Service& s : running_)
-    if (SameText(s.handleName, handleName)) return &s;
+    if (EqualsNoCase(s.handleName, handleName)) return &s;
   return nullptr;
 }
 
