@@ -49,18 +49,6 @@ HRESULT OpenSpamFolder(Folder** spam) {
   return hr;
 }
 
-HRESULT OpenDeliveryFolder(MsgStore* store, uint32_t size, const uint8_t* id, Folder** folder) {
-  com::IUnknown* object = nullptr;
-  uint32_t type = 0;
-  HRESULT hr = store->OpenEntry(size, id, nullptr, kMapiModify, &type, &object);
-  if (com::Succeeded(hr) && type != kMapiFolder) {
-    object->Release();
-    return com::kEFail;
-  }
-  if (com::Succeeded(hr)) *folder = static_cast<Folder*>(object);
-  return hr;
-}
-
 }  // namespace
 
 int SmsTrapPlatformType() { return g_platformType; }
@@ -151,7 +139,7 @@ com::HResult CMailRuleClient::ProcessMessage(MsgStore* store, uint32_t messageId
     hr = OpenSpamFolder(&spam.p);
     if (com::Failed(hr)) return hr;
     Held<Folder> delivery;
-    if (com::Failed(OpenDeliveryFolder(store, folderIdSize, folderId, &delivery.p))) {
+    if (com::Failed(OpenFolderEntry(store, folderIdSize, folderId, &delivery.p))) {
       DebugOutputAnsi("Couldn't get the folder!\r\n");
       return com::kSOk;
     }
@@ -170,7 +158,7 @@ com::HResult CMailRuleClient::ProcessMessage(MsgStore* store, uint32_t messageId
   }
   if (action == kActDelete) {
     Held<Folder> delivery;
-    hr = OpenDeliveryFolder(store, folderIdSize, folderId, &delivery.p);
+    hr = OpenFolderEntry(store, folderIdSize, folderId, &delivery.p);
     if (com::Failed(hr)) {
       DebugOutputAnsi("Couldn't get the folder!\r\n");
       return hr;

@@ -48,6 +48,18 @@ void ReleaseMember(T*& member) {
 
 }  // namespace
 
+HRESULT OpenFolderEntry(MsgStore* store, uint32_t size, const uint8_t* id, handset::mapi::Folder** folder) {
+  com::IUnknown* object = nullptr;
+  uint32_t type = 0;
+  HRESULT hr = store->OpenEntry(size, id, nullptr, kMapiModify, &type, &object);
+  if (com::Succeeded(hr) && type != kMapiFolder) {
+    object->Release();
+    return com::kEFail;
+  }
+  if (com::Succeeded(hr)) *folder = static_cast<handset::mapi::Folder*>(object);
+  return hr;
+}
+
 void KvMapiTrace(HRESULT hr, const char* file, int step) {
   char line[160];
   std::snprintf(line, sizeof line, "CEMAPI: FAILED(%x) at %s:%d\n", static_cast<unsigned>(hr), file, step);
@@ -156,21 +168,9 @@ HRESULT StoreSession::OpenFolder(int index) {
     TRACE_FAILURE(hr, 22);
     return hr;
   }
-  com::IUnknown* object = nullptr;
-  uint32_t type = 0;
-  hr = m_store->OpenEntry(values[0].value.binary.size, values[0].value.binary.bytes, nullptr, kMapiModify, &type,
-                          &object);
+  hr = OpenFolderEntry(m_store, values[0].value.binary.size, values[0].value.binary.bytes, &m_folder);
   FreeBuffer(values);
-  if (com::Succeeded(hr) && type != kMapiFolder) {
-    object->Release();
-    object = nullptr;
-    hr = com::kEFail;
-  }
-  if (com::Failed(hr)) {
-    TRACE_FAILURE(hr, 23);
-    return hr;
-  }
-  m_folder = static_cast<handset::mapi::Folder*>(object);
+  if (com::Failed(hr)) TRACE_FAILURE(hr, 23);
   return hr;
 }
 

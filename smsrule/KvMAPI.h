@@ -58,5 +58,10 @@ class StoreSession {
   handset::mapi::Folder* m_folder = nullptr;
 };
 
+// Opens the store's entry `id` for modification as a folder into *folder, which the caller
+// releases; kEFail, with nothing opened, when the entry is no folder.
+HRESULT OpenFolderEntry(handset::mapi::MsgStore* store, uint32_t size, const uint8_t* id,
+                        handset::mapi::Folder** folder);
+
 // Writes the failure trace of one step.
 void KvMapiTrace(HRESULT hr, const char* file, int step);
