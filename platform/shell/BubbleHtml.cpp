@@ -3,37 +3,13 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <utility>
 
 #include "handset/Text.h"
+#include "handset/internal/HtmlReference.h"
 
 namespace handset::shell {
 
 namespace {
-
-// Decodes the character reference at html[at] ("&...;") into out; the characters it took,
-// 0 when it is none (the "&" then stands for itself).
-size_t DecodeReference(const std::string& html, size_t at, std::string& out) {
-  size_t end = html.find(';', at);
-  if (end == std::string::npos || end - at > 10) return 0;
-  std::string name = html.substr(at + 1, end - at - 1);
-  static const std::pair<const char*, const char*> kNamed[] = {
-      {"lt", "<"}, {"gt", ">"}, {"amp", "&"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
-  for (const auto& [n, text] : kNamed) {
-    if (name == n) {
-      out += text;
-      return end - at + 1;
-    }
-  }
-  if (name.size() < 2 || name[0] != '#') return 0;
-  const bool hex = name[1] == 'x' || name[1] == 'X';
-  const std::string digits = name.substr(hex ? 2 : 1);
-  if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
-    return 0;
-  const unsigned long code = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
-  AppendUtf8(out, code == 0 || code > 0x10FFFF ? char32_t{0xFFFD} : static_cast<char32_t>(code));
-  return end - at + 1;
-}
 
 bool IsLineBreakTag(const std::string& tag) {
   std::string name;
@@ -63,7 +39,7 @@ std::string BubbleText(const std::string& html) {
       if (IsLineBreakTag(html.substr(i + 1, j - i - 1))) flat += '\n';
       i = j + 1;
     } else if (c == '&') {
-      size_t taken = DecodeReference(html, i, flat);
+      size_t taken = DecodeHtmlReference(html, i, flat);
       if (taken == 0) {
         flat += c;
         ++i;

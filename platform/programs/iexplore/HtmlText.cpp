@@ -2,9 +2,9 @@
 #include "HtmlText.h"
 
 #include <cctype>
-#include <cstdint>
 
 #include "handset/Text.h"
+#include "handset/internal/HtmlReference.h"
 
 namespace handset::browser {
 
@@ -33,39 +33,6 @@ bool IsBlock(const std::string& name) {
     if (name == b) return true;
   }
   return false;
-}
-
-// Decodes the reference at html[i] ('&'); returns the characters consumed (0: not one).
-size_t Reference(std::string_view html, size_t i, std::string& out) {
-  size_t end = html.find(';', i);
-  if (end == std::string_view::npos || end - i > 10) return 0;
-  std::string name(html.substr(i + 1, end - i - 1));
-  static const struct {
-    const char* name;
-    const char* text;
-  } kNamed[] = {{"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
-  for (const auto& n : kNamed) {
-    if (name == n.name) {
-      out += n.text;
-      return end - i + 1;
-    }
-  }
-  if (name.size() >= 2 && name[0] == '#') {
-    bool hex = name[1] == 'x' || name[1] == 'X';
-    std::string digits = name.substr(hex ? 2 : 1);
-    if (digits.empty() || digits.size() > 7) return 0;
-    uint32_t cp = 0;
-    for (char c : digits) {
-      int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-              : hex && std::isxdigit(static_cast<unsigned char>(c)) ? std::tolower(c) - 'a' + 10
-                                                                     : -1;
-      if (v < 0) return 0;
-      cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(v);
-    }
-    AppendUtf8(out, cp == 0 ? 0xFFFD : cp);  // a NUL reference is not a character
-    return end - i + 1;
-  }
-  return 0;
 }
 
 // A line break made by a tag; line ends in the source are blanks like any other.
@@ -146,7 +113,7 @@ PageText RenderHtml(std::string_view html) {
     }
     std::string& to = inTitle ? title : text;
     if (c == '&') {
-      size_t used = Reference(html, i, to);
+      size_t used = DecodeHtmlReference(html, i, to);
       if (used > 0) {
         i += used;
         continue;
