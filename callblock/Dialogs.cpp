@@ -1,9 +1,6 @@
 // The entry editor, the settings dialog and the two-step contact picker.
 #include "Dialogs.h"
 
-#include <algorithm>
-#include <array>
-
 #include "CCallWarden.h"
 #include "CallWardenIds.h"
 #include "ContactPicker.h"
@@ -88,45 +85,26 @@ uint32_t StoredSettings() {
   return value;
 }
 
-intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  CCallWarden& app = CCallWarden::Get();
-  switch (message) {
-    case handset::kWmInitDialog: {
-      if (!StartDialog(dialog, res::kEditBar, app.instance, app.table.get(), kCallWardenSection, u"IDS_STTITLE",
-                       u"设置")) {
-        return 1;
-      }
-      handset::WindowHandle choice = handset::GetDlgItem(dialog, ctl::kChoice);
-      for (auto [key, def] : {std::pair{u"IDS_DROPLINE", u"拒绝接听"}, std::pair{u"IDS_IGNORE", u"照常应答"}}) {
-        std::u16string text = app.Text(key, def);
-        handset::SendMessage(choice, handset::kLbAddString, 0, reinterpret_cast<intptr_t>(text.c_str()));
-      }
-      handset::SendMessage(choice, handset::kLbSetCurSel, StoredSettings(), 0);
-      return 1;
-    }
-    case handset::kWmSize:
-      if (wParam == handset::kSizeMinimized) handset::EndDialog(dialog, handset::kIdCancel);
-      return 1;
-    case handset::kWmCommand:
-      switch (handset::LowWord(wParam)) {
-        case cmd::kOk: {
-          auto selected = handset::SendDlgItemMessage(dialog, ctl::kChoice, handset::kLbGetCurSel, 0, 0);
-          handset::RegistryKey key;
-          if (selected >= 0 &&
-              handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kSettingsKey, key) == 0) {
-            key.SetDword(u"Settings", static_cast<uint32_t>(selected));
-          }
-          handset::EndDialog(dialog, handset::kIdOk);
-          return 1;
-        }
-        case cmd::kCancel:
-        case handset::kIdCancel:
-          handset::EndDialog(dialog, handset::kIdCancel);
-          return 1;
-      }
-      return 0;
+void StoreSettings(uint32_t value) {
+  handset::RegistryKey key;
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kSettingsKey, key) == 0) {
+    key.SetDword(u"Settings", value);
   }
-  return 0;
+}
+
+intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  static constexpr ChoiceText kChoices[] = {{u"IDS_DROPLINE", u"拒绝接听"}, {u"IDS_IGNORE", u"照常应答"}};
+  static constexpr ChoiceDialog kSettings = {.bar = res::kEditBar,
+                                             .choiceList = ctl::kChoice,
+                                             .ok = cmd::kOk,
+                                             .cancel = cmd::kCancel,
+                                             .title = u"设置",
+                                             .choices = kChoices,
+                                             .stored = StoredSettings,
+                                             .store = StoreSettings};
+  CCallWarden& app = CCallWarden::Get();
+  return ChoiceDialogMessage(kSettings, app.instance, app.table.get(), kCallWardenSection, dialog, message, wParam,
+                             lParam);
 }
 
 // The picker's lists are the templates' one list, given tick boxes and full-row selection;

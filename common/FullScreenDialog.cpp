@@ -92,3 +92,38 @@ intptr_t EntryDialogMessage(const EntryDialog& entry, handset::ModuleHandle inst
   }
   return 0;
 }
+
+intptr_t ChoiceDialogMessage(const ChoiceDialog& choice, handset::ModuleHandle instance, LanguageTable* table,
+                             const char16_t* section, handset::WindowHandle dialog, uint32_t message,
+                             uintptr_t wParam, intptr_t) {
+  switch (message) {
+    case handset::kWmInitDialog: {
+      if (!StartDialog(dialog, choice.bar, instance, table, section, u"IDS_STTITLE", choice.title)) return 1;
+      handset::WindowHandle list = handset::GetDlgItem(dialog, choice.choiceList);
+      for (const ChoiceText& item : choice.choices) {
+        std::u16string text = Lookup(table, section, item.key, item.def);
+        handset::SendMessage(list, handset::kLbAddString, 0, reinterpret_cast<intptr_t>(text.c_str()));
+      }
+      handset::SendMessage(list, handset::kLbSetCurSel, choice.stored(), 0);
+      return 1;
+    }
+    case handset::kWmSize:
+      if (wParam == handset::kSizeMinimized) handset::EndDialog(dialog, handset::kIdCancel);
+      return 1;
+    case handset::kWmCommand: {
+      const int command = handset::LowWord(wParam);
+      if (command == choice.ok) {
+        auto selected = handset::SendDlgItemMessage(dialog, choice.choiceList, handset::kLbGetCurSel, 0, 0);
+        if (selected >= 0) choice.store(static_cast<uint32_t>(selected));
+        handset::EndDialog(dialog, handset::kIdOk);
+        return 1;
+      }
+      if (command == choice.cancel || command == handset::kIdCancel) {
+        handset::EndDialog(dialog, handset::kIdCancel);
+        return 1;
+      }
+      return 0;
+    }
+  }
+  return 0;
+}

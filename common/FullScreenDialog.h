@@ -2,6 +2,7 @@
 // soft-key bar from its resource with the section's texts and the section's texts on the
 // controls; the entry fields' Back key; the close when minimised.
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,3 +41,30 @@ struct EntryDialog {
 intptr_t EntryDialogMessage(const EntryDialog& entry, handset::ModuleHandle instance, LanguageTable* table,
                             const char16_t* section, handset::WindowHandle dialog, uint32_t message,
                             uintptr_t wParam, intptr_t lParam);
+
+// One item of a choice list: its key in the section and its built-in text.
+struct ChoiceText {
+  const char16_t* key;
+  const char16_t* def;
+};
+
+// A settings dialog with one choice list whose item number is the stored value: its bar,
+// list and commands, its built-in title, the items, and how the value is read and written.
+struct ChoiceDialog {
+  int bar;
+  int choiceList;
+  int ok;
+  int cancel;
+  const char16_t* title;  // IDS_STTITLE's built-in text
+  std::span<const ChoiceText> choices;
+  // The stored value, the item selected when the dialog opens.
+  uint32_t (*stored)();
+  // Writes the selected item's number.
+  void (*store)(uint32_t value);
+};
+// The settings dialog's procedure: started full screen with its bar, titled, its list filled
+// with the items' texts and the stored item selected; a minimise closes as Cancel; OK stores
+// the selected item's number (when one is selected) and closes, Cancel closes.
+intptr_t ChoiceDialogMessage(const ChoiceDialog& choice, handset::ModuleHandle instance, LanguageTable* table,
+                             const char16_t* section, handset::WindowHandle dialog, uint32_t message,
+                             uintptr_t wParam, intptr_t lParam);

@@ -1,8 +1,6 @@
 // The entry editor, the settings dialog writing "Act", and the lists of the shared contact picker.
 #include "Dialogs.h"
 
-#include <array>
-
 #include "CSmsWarden.h"
 #include "ContactPicker.h"
 #include "FilterEntryRules.h"
@@ -86,45 +84,26 @@ uint32_t StoredAct() {
   return act;
 }
 
-intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t) {
+void StoreAct(uint32_t value) {
   CSmsWarden& app = CSmsWarden::Get();
-  switch (message) {
-    case handset::kWmInitDialog: {
-      if (!StartDialog(dialog, res::kEditBar, app.instance, app.table.get(), kSmsWardenSection, u"IDS_STTITLE",
-                       u"Settings")) {
-        return 1;
-      }
-      handset::WindowHandle choice = handset::GetDlgItem(dialog, ctl::kChoice);
-      // The item number is the action's value.
-      for (auto [key, def] : {std::pair{u"IDS_TRANSFER", u"Send to Spam folder"}, std::pair{u"IDS_DELETE", u"Delete"},
-                              std::pair{u"IDS_IGNORE", u"Deliver normally"}}) {
-        std::u16string text = app.Text(key, def);
-        handset::SendMessage(choice, handset::kLbAddString, 0, reinterpret_cast<intptr_t>(text.c_str()));
-      }
-      handset::SendMessage(choice, handset::kLbSetCurSel, StoredAct(), 0);
-      return 1;
-    }
-    case handset::kWmSize:
-      if (wParam == handset::kSizeMinimized) handset::EndDialog(dialog, handset::kIdCancel);
-      return 1;
-    case handset::kWmCommand:
-      switch (handset::LowWord(wParam)) {
-        case cmd::kOk: {
-          auto selected = handset::SendDlgItemMessage(dialog, ctl::kChoice, handset::kLbGetCurSel, 0, 0);
-          if (selected >= 0 && app.settings.key.IsOpen()) {
-            app.settings.key.SetDword(u"Act", static_cast<uint32_t>(selected));
-          }
-          handset::EndDialog(dialog, handset::kIdOk);
-          return 1;
-        }
-        case cmd::kCancel:
-        case handset::kIdCancel:
-          handset::EndDialog(dialog, handset::kIdCancel);
-          return 1;
-      }
-      return 0;
-  }
-  return 0;
+  if (app.settings.key.IsOpen()) app.settings.key.SetDword(u"Act", value);
+}
+
+intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  // The item number is the action's value.
+  static constexpr ChoiceText kChoices[] = {
+      {u"IDS_TRANSFER", u"Send to Spam folder"}, {u"IDS_DELETE", u"Delete"}, {u"IDS_IGNORE", u"Deliver normally"}};
+  static constexpr ChoiceDialog kSettings = {.bar = res::kEditBar,
+                                             .choiceList = ctl::kChoice,
+                                             .ok = cmd::kOk,
+                                             .cancel = cmd::kCancel,
+                                             .title = u"Settings",
+                                             .choices = kChoices,
+                                             .stored = StoredAct,
+                                             .store = StoreAct};
+  CSmsWarden& app = CSmsWarden::Get();
+  return ChoiceDialogMessage(kSettings, app.instance, app.table.get(), kSmsWardenSection, dialog, message, wParam,
+                             lParam);
 }
 
 handset::Rect ClientArea(handset::WindowHandle dialog) {
