@@ -1,6 +1,7 @@
 // The call-blocking manager's resources: dialogs, soft-key bars and their menus, strings
 // and pictures.
 #include "CallWardenIds.h"
+#include "TemplateStyles.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
 #include "handset/Resources.h"
@@ -14,38 +15,33 @@ using handset::MenuPopup;
 using handset::MenuSeparator;
 namespace h = handset;
 
-constexpr uint32_t kChild = h::kWsChild | h::kWsVisible;
-constexpr uint32_t kLabel = kChild | h::kSsLeft;
-constexpr uint32_t kField = kChild | h::kWsTabStop | h::kWsBorder;
-constexpr uint32_t kDialog = h::kWsPopup | h::kWsCaption;
 // The soft keys that open the pickers' tool menus.
 constexpr int kTypesToolsKey = 40012;
 constexpr int kNumbersToolsKey = 40019;
 
 // 106: one entry.
 constexpr DialogItemTemplate kEntryItems[] = {
-    {h::kStaticClass, u"姓名：", ctl::kNameLabel, kLabel, 4, 4, 232, 18},
-    {h::kEditClass, u"", ctl::kName, kField, 4, 24, 232, 22},
-    {h::kStaticClass, u"号码：", ctl::kNumberLabel, kLabel, 4, 54, 232, 18},
-    {h::kEditClass, u"", ctl::kNumber, kField, 4, 74, 232, 22},
+    {h::kStaticClass, u"姓名：", ctl::kNameLabel, kLabelStyle, 4, 4, 232, 18},
+    {h::kEditClass, u"", ctl::kName, kFieldStyle, 4, 24, 232, 22},
+    {h::kStaticClass, u"号码：", ctl::kNumberLabel, kLabelStyle, 4, 54, 232, 18},
+    {h::kEditClass, u"", ctl::kNumber, kFieldStyle, 4, 74, 232, 22},
 };
 // 113: the settings.
 constexpr DialogItemTemplate kSettingsItems[] = {
-    {h::kStaticClass, u"黑名单来电时：", ctl::kSettingsLabel, kLabel, 4, 4, 232, 18},
-    {h::kListBoxClass, u"", ctl::kChoice, kField, 4, 24, 212, 22},
-    {h::kUpDownClass, u"", ctl::kChoiceSpinner,
-     kChild | h::kUdsAutoBuddy | h::kUdsAlignRight | h::kUdsArrowKeys | h::kUdsHorz | h::kUdsExpandable, 216, 24, 20,
-     22},
+    {h::kStaticClass, u"黑名单来电时：", ctl::kSettingsLabel, kLabelStyle, 4, 4, 232, 18},
+    {h::kListBoxClass, u"", ctl::kChoice, kFieldStyle, 4, 24, 212, 22},
+    {h::kUpDownClass, u"", ctl::kChoiceSpinner, kSpinnerStyle, 216, 24, 20, 22},
 };
 // 116 and 117: the picker's lists.
 constexpr DialogItemTemplate kPickItems[] = {
-    {h::kListViewClass, u"", ctl::kPickList, kChild | h::kWsTabStop | h::kLvsReport | h::kLvsSingleSel, 0, 0, 240, 270},
+    {h::kListViewClass, u"", ctl::kPickList, kChildStyle | h::kWsTabStop | h::kLvsReport | h::kLvsSingleSel, 0, 0, 240,
+     270},
 };
 constexpr h::DialogTemplate kDialogs[] = {
-    {res::kEntryDialog, u"添加", kDialog, 0, 0, 240, 270, kEntryItems},
-    {res::kSettingsDialog, u"设置", kDialog, 0, 0, 240, 270, kSettingsItems},
-    {res::kTypesDialog, u"选择电话类型", kDialog, 0, 0, 240, 270, kPickItems},
-    {res::kNumbersDialog, u"选择电话号码", kDialog, 0, 0, 240, 270, kPickItems},
+    {res::kEntryDialog, u"添加", kDialogStyle, 0, 0, 240, 270, kEntryItems},
+    {res::kSettingsDialog, u"设置", kDialogStyle, 0, 0, 240, 270, kSettingsItems},
+    {res::kTypesDialog, u"选择电话类型", kDialogStyle, 0, 0, 240, 270, kPickItems},
+    {res::kNumbersDialog, u"选择电话号码", kDialogStyle, 0, 0, 240, 270, kPickItems},
 };
 
 constexpr h::MenuEntry kMainMenu[] = {

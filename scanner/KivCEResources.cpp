@@ -2,6 +2,7 @@
 #include "CKivCEApp.h"
 #include "KivCEBuild.h"
 #include "ScannerCommands.h"
+#include "TemplateStyles.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
 #include "handset/Resources.h"
@@ -15,12 +16,6 @@ using handset::MenuPopup;
 using handset::MenuSeparator;
 namespace h = handset;
 
-constexpr uint32_t kChild = h::kWsChild | h::kWsVisible;
-constexpr uint32_t kLabel = kChild | h::kSsLeft;
-constexpr uint32_t kSpinList = kChild | h::kWsTabStop | h::kWsBorder;
-constexpr uint32_t kSpinner = kChild | h::kUdsAutoBuddy | h::kUdsAlignRight | h::kUdsArrowKeys | h::kUdsHorz |
-                              h::kUdsExpandable;
-constexpr uint32_t kDialog = h::kWsPopup | h::kWsCaption;
 
 // The soft keys that open a popup have commands of their own.
 constexpr int kMainMenuKey = 40001;
@@ -30,63 +25,63 @@ constexpr int kScreenMenuKey = 40003;
 // 167: the virus-scan screen.
 constexpr DialogItemTemplate kScanScreenItems[] = {
     {h::kListViewClass, u"", ctl::kScanScreenList,
-     kChild | h::kWsTabStop | h::kLvsReport | h::kLvsNoColumnHeader | h::kLvsSingleSel | h::kLvsOwnerDrawFixed, 0, 0,
-     240, 270},
+     kChildStyle | h::kWsTabStop | h::kLvsReport | h::kLvsNoColumnHeader | h::kLvsSingleSel | h::kLvsOwnerDrawFixed,
+     0, 0, 240, 270},
 };
 // 173: the scan window.
 constexpr DialogItemTemplate kScanItems[] = {
-    {h::kStaticClass, u"扫描文件数：", ctl::kScannedLabel, kLabel, 4, 4, 100, 18},
-    {h::kStaticClass, u"0", ctl::kScanned, kLabel, 106, 4, 130, 18},
-    {h::kStaticClass, u"发现病毒数：", ctl::kFoundLabel, kLabel, 4, 24, 100, 18},
-    {h::kStaticClass, u"0", ctl::kFound, kLabel, 106, 24, 130, 18},
-    {h::kStaticClass, u"", ctl::kCurrentObject, kLabel, 4, 44, 232, 36},
-    {h::kListViewClass, u"", ctl::kDetections, kChild | h::kWsTabStop | h::kWsBorder | h::kLvsReport, 1, 84, 238,
+    {h::kStaticClass, u"扫描文件数：", ctl::kScannedLabel, kLabelStyle, 4, 4, 100, 18},
+    {h::kStaticClass, u"0", ctl::kScanned, kLabelStyle, 106, 4, 130, 18},
+    {h::kStaticClass, u"发现病毒数：", ctl::kFoundLabel, kLabelStyle, 4, 24, 100, 18},
+    {h::kStaticClass, u"0", ctl::kFound, kLabelStyle, 106, 24, 130, 18},
+    {h::kStaticClass, u"", ctl::kCurrentObject, kLabelStyle, 4, 44, 232, 36},
+    {h::kListViewClass, u"", ctl::kDetections, kChildStyle | h::kWsTabStop | h::kWsBorder | h::kLvsReport, 1, 84, 238,
      165},
 };
 // 114: the settings.
 constexpr DialogItemTemplate kSettingsItems[] = {
-    {h::kStaticClass, u"扫描文件类型：", 1016, kLabel, 4, 4, 232, 18},
-    {h::kListBoxClass, u"", ctl::kFileTypeList, kSpinList, 4, 24, 212, 22},
-    {h::kUpDownClass, u"", 2001, kSpinner, 216, 24, 20, 22},
-    {h::kStaticClass, u"发现病毒的处理方式：", 1017, kLabel, 4, 54, 232, 18},
-    {h::kListBoxClass, u"", ctl::kActionList, kSpinList, 4, 74, 212, 22},
-    {h::kUpDownClass, u"", 2002, kSpinner, 216, 74, 20, 22},
-    {h::kStaticClass, u"日志文件大小：", 1019, kLabel, 4, 104, 232, 18},
-    {h::kListBoxClass, u"", ctl::kLogSizeList, kSpinList, 4, 124, 212, 22},
-    {h::kUpDownClass, u"", 2003, kSpinner, 216, 124, 20, 22},
+    {h::kStaticClass, u"扫描文件类型：", 1016, kLabelStyle, 4, 4, 232, 18},
+    {h::kListBoxClass, u"", ctl::kFileTypeList, kFieldStyle, 4, 24, 212, 22},
+    {h::kUpDownClass, u"", 2001, kSpinnerStyle, 216, 24, 20, 22},
+    {h::kStaticClass, u"发现病毒的处理方式：", 1017, kLabelStyle, 4, 54, 232, 18},
+    {h::kListBoxClass, u"", ctl::kActionList, kFieldStyle, 4, 74, 212, 22},
+    {h::kUpDownClass, u"", 2002, kSpinnerStyle, 216, 74, 20, 22},
+    {h::kStaticClass, u"日志文件大小：", 1019, kLabelStyle, 4, 104, 232, 18},
+    {h::kListBoxClass, u"", ctl::kLogSizeList, kFieldStyle, 4, 124, 212, 22},
+    {h::kUpDownClass, u"", 2003, kSpinnerStyle, 216, 124, 20, 22},
 };
 // 201: the log list; 203: one entry.
 constexpr DialogItemTemplate kLogItems[] = {
-    {h::kListViewClass, u"", ctl::kLogList, kChild | h::kWsTabStop | h::kLvsReport | h::kLvsSingleSel, 0, 0, 240,
+    {h::kListViewClass, u"", ctl::kLogList, kChildStyle | h::kWsTabStop | h::kLvsReport | h::kLvsSingleSel, 0, 0, 240,
      270},
 };
 constexpr DialogItemTemplate kLogDetailItems[] = {
-    {h::kStaticClass, u"日期：", 1032, kLabel, 4, 4, 232, 18},
-    {h::kStaticClass, u"", ctl::kLogDate, kLabel, 4, 24, 232, 18},
-    {h::kStaticClass, u"事件：", 1033, kLabel, 4, 48, 232, 18},
-    {h::kStaticClass, u"", ctl::kLogEvent, kLabel, 4, 68, 232, 120},
+    {h::kStaticClass, u"日期：", 1032, kLabelStyle, 4, 4, 232, 18},
+    {h::kStaticClass, u"", ctl::kLogDate, kLabelStyle, 4, 24, 232, 18},
+    {h::kStaticClass, u"事件：", 1033, kLabelStyle, 4, 48, 232, 18},
+    {h::kStaticClass, u"", ctl::kLogEvent, kLabelStyle, 4, 68, 232, 120},
 };
 // 1009: the about box.
 constexpr DialogItemTemplate kAboutItems[] = {
-    {h::kStaticClass, u"#175", 1031, kChild | h::kSsIcon, 8, 8, 32, 32},
-    {h::kStaticClass, kAboutProductName, 1018, kLabel, 48, 8, 188, 18},
-    {h::kStaticClass, kAboutLegalNotice, 1022, kLabel, 48, 28, 188, 18},
-    {h::kButtonClass, u"产品信息", 1023, kChild | h::kBsGroupBox, 4, 52, 232, 64},
-    {h::kStaticClass, u"当前版本：", 1020, kLabel, 12, 70, 90, 18},
-    {h::kStaticClass, u"1.8", ctl::kAboutVersion, kLabel, 104, 70, 128, 18},
-    {h::kStaticClass, u"更新时间：", 1025, kLabel, 12, 92, 90, 18},
-    {h::kStaticClass, u"2006-12-13", ctl::kAboutUpdateTime, kLabel, 104, 92, 128, 18},
-    {h::kStaticClass, kAboutCompanyName, 1024, kLabel, 4, 124, 232, 18},
-    {h::kStaticClass, kAboutWebAddress, 1026, kLabel, 4, 144, 232, 18},
+    {h::kStaticClass, u"#175", 1031, kChildStyle | h::kSsIcon, 8, 8, 32, 32},
+    {h::kStaticClass, kAboutProductName, 1018, kLabelStyle, 48, 8, 188, 18},
+    {h::kStaticClass, kAboutLegalNotice, 1022, kLabelStyle, 48, 28, 188, 18},
+    {h::kButtonClass, u"产品信息", 1023, kChildStyle | h::kBsGroupBox, 4, 52, 232, 64},
+    {h::kStaticClass, u"当前版本：", 1020, kLabelStyle, 12, 70, 90, 18},
+    {h::kStaticClass, u"1.8", ctl::kAboutVersion, kLabelStyle, 104, 70, 128, 18},
+    {h::kStaticClass, u"更新时间：", 1025, kLabelStyle, 12, 92, 90, 18},
+    {h::kStaticClass, u"2006-12-13", ctl::kAboutUpdateTime, kLabelStyle, 104, 92, 128, 18},
+    {h::kStaticClass, kAboutCompanyName, 1024, kLabelStyle, 4, 124, 232, 18},
+    {h::kStaticClass, kAboutWebAddress, 1026, kLabelStyle, 4, 144, 232, 18},
 };
 
 constexpr h::DialogTemplate kDialogs[] = {
-    {res::kScanScreenDialog, u"病毒扫描", kDialog, 0, 0, 240, 270, kScanScreenItems},
-    {res::kScanDialog, u"病毒扫描", kDialog, 0, 0, 240, 270, kScanItems},
-    {res::kSettingsDialog, u"设置", kDialog, 0, 0, 240, 270, kSettingsItems},
-    {res::kLogDialog, u"日志", kDialog, 0, 0, 240, 270, kLogItems},
-    {res::kLogDetailDialog, u"日志", kDialog, 0, 0, 240, 270, kLogDetailItems},
-    {res::kAboutDialog, u"关于", kDialog, 0, 0, 240, 270, kAboutItems},
+    {res::kScanScreenDialog, u"病毒扫描", kDialogStyle, 0, 0, 240, 270, kScanScreenItems},
+    {res::kScanDialog, u"病毒扫描", kDialogStyle, 0, 0, 240, 270, kScanItems},
+    {res::kSettingsDialog, u"设置", kDialogStyle, 0, 0, 240, 270, kSettingsItems},
+    {res::kLogDialog, u"日志", kDialogStyle, 0, 0, 240, 270, kLogItems},
+    {res::kLogDetailDialog, u"日志", kDialogStyle, 0, 0, 240, 270, kLogDetailItems},
+    {res::kAboutDialog, u"关于", kDialogStyle, 0, 0, 240, 270, kAboutItems},
 };
 
 constexpr h::MenuEntry kMainMenu[] = {

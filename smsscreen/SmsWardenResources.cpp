@@ -1,5 +1,6 @@
 // The SMS filter manager's resources: dialogs, soft-key bars and their menus, pictures.
 #include "SmsWardenIds.h"
+#include "TemplateStyles.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
 #include "handset/Resources.h"
@@ -13,32 +14,26 @@ using handset::MenuPopup;
 using handset::MenuSeparator;
 namespace h = handset;
 
-constexpr uint32_t kChild = h::kWsChild | h::kWsVisible;
-constexpr uint32_t kLabel = kChild | h::kSsLeft;
-constexpr uint32_t kField = kChild | h::kWsTabStop | h::kWsBorder;
-constexpr uint32_t kDialog = h::kWsPopup | h::kWsCaption;
 
 // 106: one entry.
 constexpr DialogItemTemplate kEntryItems[] = {
-    {h::kStaticClass, u"姓名：", ctl::kNameLabel, kLabel, 4, 4, 232, 18},
-    {h::kEditClass, u"", ctl::kName, kField, 4, 24, 232, 22},
-    {h::kStaticClass, u"号码：", ctl::kNumberLabel, kLabel, 4, 54, 232, 18},
-    {h::kEditClass, u"", ctl::kNumber, kField, 4, 74, 232, 22},
+    {h::kStaticClass, u"姓名：", ctl::kNameLabel, kLabelStyle, 4, 4, 232, 18},
+    {h::kEditClass, u"", ctl::kName, kFieldStyle, 4, 24, 232, 22},
+    {h::kStaticClass, u"号码：", ctl::kNumberLabel, kLabelStyle, 4, 54, 232, 18},
+    {h::kEditClass, u"", ctl::kNumber, kFieldStyle, 4, 74, 232, 22},
 };
 // 109: the settings.
 constexpr DialogItemTemplate kSettingsItems[] = {
-    {h::kStaticClass, u"发现垃圾短信的处理方式：", ctl::kSettingsLabel, kLabel, 4, 4, 232, 18},
-    {h::kListBoxClass, u"", ctl::kChoice, kField, 4, 24, 212, 22},
-    {h::kUpDownClass, u"", ctl::kChoiceSpinner,
-     kChild | h::kUdsAutoBuddy | h::kUdsAlignRight | h::kUdsArrowKeys | h::kUdsHorz | h::kUdsExpandable, 216, 24, 20,
-     22},
+    {h::kStaticClass, u"发现垃圾短信的处理方式：", ctl::kSettingsLabel, kLabelStyle, 4, 4, 232, 18},
+    {h::kListBoxClass, u"", ctl::kChoice, kFieldStyle, 4, 24, 212, 22},
+    {h::kUpDownClass, u"", ctl::kChoiceSpinner, kSpinnerStyle, 216, 24, 20, 22},
 };
 // 116 and 121: the pickers make their lists themselves.
 constexpr h::DialogTemplate kDialogs[] = {
-    {res::kEntryDialog, u"Add", kDialog, 0, 0, 240, 270, kEntryItems},
-    {res::kSettingsDialog, u"Settings", kDialog, 0, 0, 240, 270, kSettingsItems},
-    {res::kTypesDialog, u"select phone type", kDialog, 0, 0, 240, 270, {}},
-    {res::kNumbersDialog, u"选择电话号码", kDialog, 0, 0, 240, 270, {}},
+    {res::kEntryDialog, u"Add", kDialogStyle, 0, 0, 240, 270, kEntryItems},
+    {res::kSettingsDialog, u"Settings", kDialogStyle, 0, 0, 240, 270, kSettingsItems},
+    {res::kTypesDialog, u"select phone type", kDialogStyle, 0, 0, 240, 270, {}},
+    {res::kNumbersDialog, u"选择电话号码", kDialogStyle, 0, 0, 240, 270, {}},
 };
 
 constexpr h::MenuEntry kMainMenu[] = {

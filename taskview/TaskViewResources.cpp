@@ -1,6 +1,7 @@
 // The task manager's resources: the details dialogs, the soft-key bars and their menu,
 // strings and the background pictures.
 #include "TaskViewIds.h"
+#include "TemplateStyles.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
 #include "handset/Resources.h"
@@ -13,36 +14,34 @@ using handset::MenuItem;
 using handset::MenuPopup;
 namespace h = handset;
 
-constexpr uint32_t kLabel = h::kWsChild | h::kWsVisible | h::kSsLeft;
-constexpr uint32_t kDialog = h::kWsPopup | h::kWsCaption;
 
 // 103: a process.
 constexpr DialogItemTemplate kProcessItems[] = {
-    {h::kStaticClass, u"进程名:", 1001, kLabel, 4, 4, 80, 18},
-    {h::kStaticClass, u"", ctl::kProcessName, kLabel, 86, 4, 150, 18},
-    {h::kStaticClass, u"进程ID:", 1002, kLabel, 4, 24, 80, 18},
-    {h::kStaticClass, u"", ctl::kProcessId, kLabel, 86, 24, 150, 18},
-    {h::kStaticClass, u"优先级:", 1003, kLabel, 4, 44, 80, 18},
-    {h::kStaticClass, u"", ctl::kPriorityClass, kLabel, 86, 44, 150, 18},
-    {h::kStaticClass, u"线程数:", 1004, kLabel, 4, 64, 80, 18},
-    {h::kStaticClass, u"", ctl::kThreadCount, kLabel, 86, 64, 150, 18},
-    {h::kStaticClass, u"类型:", 1005, kLabel, 4, 84, 80, 18},
-    {h::kStaticClass, u"", ctl::kProcessType, kLabel, 86, 84, 150, 18},
-    {h::kStaticClass, u"路径:", 1006, kLabel, 4, 104, 80, 18},
-    {h::kStaticClass, u"", ctl::kProcessPath, kLabel, 4, 124, 232, 54},
+    {h::kStaticClass, u"进程名:", 1001, kLabelStyle, 4, 4, 80, 18},
+    {h::kStaticClass, u"", ctl::kProcessName, kLabelStyle, 86, 4, 150, 18},
+    {h::kStaticClass, u"进程ID:", 1002, kLabelStyle, 4, 24, 80, 18},
+    {h::kStaticClass, u"", ctl::kProcessId, kLabelStyle, 86, 24, 150, 18},
+    {h::kStaticClass, u"优先级:", 1003, kLabelStyle, 4, 44, 80, 18},
+    {h::kStaticClass, u"", ctl::kPriorityClass, kLabelStyle, 86, 44, 150, 18},
+    {h::kStaticClass, u"线程数:", 1004, kLabelStyle, 4, 64, 80, 18},
+    {h::kStaticClass, u"", ctl::kThreadCount, kLabelStyle, 86, 64, 150, 18},
+    {h::kStaticClass, u"类型:", 1005, kLabelStyle, 4, 84, 80, 18},
+    {h::kStaticClass, u"", ctl::kProcessType, kLabelStyle, 86, 84, 150, 18},
+    {h::kStaticClass, u"路径:", 1006, kLabelStyle, 4, 104, 80, 18},
+    {h::kStaticClass, u"", ctl::kProcessPath, kLabelStyle, 4, 124, 232, 54},
 };
 // 102: a thread.
 constexpr DialogItemTemplate kThreadItems[] = {
-    {h::kStaticClass, u"线程ID:", 1013, kLabel, 4, 4, 110, 18},
-    {h::kStaticClass, u"", ctl::kThreadId, kLabel, 116, 4, 120, 18},
-    {h::kStaticClass, u"父进程ID:", 1014, kLabel, 4, 24, 110, 18},
-    {h::kStaticClass, u"", ctl::kOwnerProcessId, kLabel, 116, 24, 120, 18},
-    {h::kStaticClass, u"线程优先级:", 1015, kLabel, 4, 44, 110, 18},
-    {h::kStaticClass, u"", ctl::kThreadPriority, kLabel, 116, 44, 120, 18},
+    {h::kStaticClass, u"线程ID:", 1013, kLabelStyle, 4, 4, 110, 18},
+    {h::kStaticClass, u"", ctl::kThreadId, kLabelStyle, 116, 4, 120, 18},
+    {h::kStaticClass, u"父进程ID:", 1014, kLabelStyle, 4, 24, 110, 18},
+    {h::kStaticClass, u"", ctl::kOwnerProcessId, kLabelStyle, 116, 24, 120, 18},
+    {h::kStaticClass, u"线程优先级:", 1015, kLabelStyle, 4, 44, 110, 18},
+    {h::kStaticClass, u"", ctl::kThreadPriority, kLabelStyle, 116, 44, 120, 18},
 };
 constexpr h::DialogTemplate kDialogs[] = {
-    {res::kProcessDialog, u"进程信息", kDialog, 0, 0, 240, 270, kProcessItems},
-    {res::kThreadDialog, u"线程信息", kDialog, 0, 0, 240, 270, kThreadItems},
+    {res::kProcessDialog, u"进程信息", kDialogStyle, 0, 0, 240, 270, kProcessItems},
+    {res::kThreadDialog, u"线程信息", kDialogStyle, 0, 0, 240, 270, kThreadItems},
 };
 
 constexpr h::MenuEntry kMainMenu[] = {
