@@ -23,6 +23,7 @@
 #include "handset/Menu.h"
 #include "handset/Process.h"
 #include "handset/Shell.h"
+#include "handset/Text.h"
 
 namespace {
 
@@ -30,11 +31,6 @@ namespace h = handset;
 
 // The notification that commands 10 and 11 ask the shell to remove.
 constexpr h::Guid kAlertClass{0xCA777AF7, 0x3CDE, 0x4C15, {0xA7, 0xCD, 0x81, 0xF6, 0x29, 0xAB, 0xA6, 0xB8}};
-
-std::u16string Decimal(int32_t n) {
-  std::string s = std::to_string(n);
-  return std::u16string(s.begin(), s.end());
-}
 
 void SetText(h::WindowHandle control, const std::u16string& text) {
   // Sent, so that the worker's updates run on the thread that owns the control.
@@ -278,8 +274,8 @@ void ShowDetection(const ScanRecord& record) {
 
 void UpdateCardScan(const ScanRecord& record, const ScanStats& stats) {
   ServiceModule& m = Module();
-  SetText(m.filesControl, Decimal(stats.scanned.load()));
-  SetText(m.virusesControl, Decimal(stats.found.load()));
+  SetText(m.filesControl, h::ToDecimal(stats.scanned.load()));
+  SetText(m.virusesControl, h::ToDecimal(stats.found.load()));
   SetText(m.statusControl, u"");
   SetText(m.statusControl, record.path);
   if (record.infected) AddResultRow(m.listControl, 0, record);
