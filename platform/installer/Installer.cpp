@@ -82,6 +82,15 @@ std::u16string StripSlash(std::u16string path) {
   return path;
 }
 
+// A key written as "ROOT\path": its root and the path below it, which is not empty.
+bool SplitKeyText(std::u16string_view text, RegistryRoot& root, std::u16string& path) {
+  size_t cut = text.find(u'\\');
+  if (cut == std::u16string_view::npos || cut + 1 >= text.size() || !ParseRegistryRoot(text.substr(0, cut), root))
+    return false;
+  path = std::u16string(text.substr(cut + 1));
+  return true;
+}
+
 bool AbsoluteDevicePath(std::u16string_view path) {
   return path.size() > 1 && path.front() == u'\\' && path.find(u"\\..") == std::u16string_view::npos;
 }
@@ -134,14 +143,11 @@ std::optional<Manifest> ReadManifest(const fs::path& dir, std::string& error) {
   }
   for (const JsonValue& r : j["registry"].Items()) {
     RegEntry e;
-    std::u16string key = r["key"].AsText();
-    size_t cut = key.find(u'\\');
-    if (cut == std::u16string::npos || !ParseRegistryRoot(key.substr(0, cut), e.root) || cut + 1 >= key.size() ||
-        !r.Has("value") || (r["dword"].type() != JsonValue::Type::kNumber && !r["sz"].IsString())) {
+    if (!SplitKeyText(r["key"].AsText(), e.root, e.key) || !r.Has("value") ||
+        (r["dword"].type() != JsonValue::Type::kNumber && !r["sz"].IsString())) {
       error = "registry entry " + r.Serialize() + " needs \"key\" (ROOT\\path), \"value\" and \"dword\" or \"sz\"";
       return std::nullopt;
     }
-    e.key = key.substr(cut + 1);
     e.value = r["value"].AsText();
     e.isDword = r["dword"].type() == JsonValue::Type::kNumber;
     e.dword = static_cast<uint32_t>(r["dword"].AsInt());
@@ -161,8 +167,6 @@ std::optional<Manifest> ReadManifest(const fs::path& dir, std::string& error) {
   }
   return m;
 }
-
-std::u16string RootText(RegistryRoot root) { return RegistryRootName(root); }
 
 JsonValue ToJson(const std::vector<std::u16string>& list) {
   JsonValue a = JsonValue::Array();
@@ -292,23 +296,20 @@ int RemoveRecorded(const Record& r, FILE* out, FILE* err) {
   }
   for (const auto& entry : r.values) {
     size_t cut = entry.find(u'\n');
-    size_t rootCut = entry.find(u'\\');
     RegistryRoot root;
-    if (cut == std::u16string::npos || rootCut == std::u16string::npos || rootCut > cut ||
-        !ParseRegistryRoot(entry.substr(0, rootCut), root))
-      continue;
+    std::u16string sub;
+    if (cut == std::u16string::npos || !SplitKeyText(std::u16string_view(entry).substr(0, cut), root, sub)) continue;
     RegistryKey key;
-    if (RegistryKey::Open(root, entry.substr(rootCut + 1, cut - rootCut - 1), key) != 0) continue;
+    if (RegistryKey::Open(root, sub, key) != 0) continue;
     uint32_t result = key.DeleteValue(entry.substr(cut + 1));
     if (result == 0) std::fprintf(out, "removed: %s\\%s\n", T(entry.substr(0, cut)).c_str(), T(entry.substr(cut + 1)).c_str());
   }
   // Keys the installation created go when nothing is left in them; the deepest first.
   for (auto it = r.keys.rbegin(); it != r.keys.rend(); ++it) {
-    size_t rootCut = it->find(u'\\');
     RegistryRoot root;
-    if (rootCut == std::u16string::npos || !ParseRegistryRoot(it->substr(0, rootCut), root)) continue;
+    std::u16string sub;
+    if (!SplitKeyText(*it, root, sub)) continue;
     RegistryKey key;
-    std::u16string sub = it->substr(rootCut + 1);
     if (RegistryKey::Open(root, sub, key) != 0) continue;
     std::u16string name;
     bool empty = key.EnumSubKey(0, name) != 0 && key.EnumValue(0, name, nullptr, nullptr) != 0;
@@ -401,12 +402,12 @@ int Install(const fs::path& packageDir, FILE* out, FILE* err) {
   for (const RegEntry& e : m.registry) {
     RegistryKey key;
     uint32_t disposition = 0;
-    std::u16string keyText = RootText(e.root) + u"\\" + e.key;
+    std::u16string keyText = RegistryRootName(e.root) + u"\\" + e.key;
     // Every key of the path that is made now is recorded, parents first.
     for (size_t at = e.key.find(u'\\'); !e.keep && at != std::u16string::npos; at = e.key.find(u'\\', at + 1)) {
       RegistryKey parent;
       if (RegistryKey::Open(e.root, e.key.substr(0, at), parent) == 0) continue;
-      AddOnce(record.keys, RootText(e.root) + u"\\" + e.key.substr(0, at));
+      AddOnce(record.keys, RegistryRootName(e.root) + u"\\" + e.key.substr(0, at));
     }
     if (RegistryKey::Create(e.root, e.key, key, &disposition) != 0) {
       ++failedKeys;
