@@ -15,9 +15,6 @@
 
 namespace {
 
-// The Pocket PC's soft-key bar covers the bottom of the client area.
-constexpr int kPocketBarHeight = 26;
-
 int SelectedRow() {
   return static_cast<int>(handset::SendMessage(CCallWarden::Get().listView, handset::kLvmGetSelectionMark));
 }
@@ -46,7 +43,8 @@ void CreateContent(handset::WindowHandle window) {
   if (!app.bar) return;  // the window stays empty
   handset::Rect area;
   handset::GetClientRect(window, &area);
-  if (app.platformType == kPlatformPocketPc) area.bottom -= kPocketBarHeight;
+  // The Pocket PC's soft-key bar covers the bottom of the client area.
+  if (app.platformType == kPlatformPocketPc) area.bottom -= handset::kSoftKeyBarHeight;
   app.listView = handset::CreateWindow(
       handset::kListViewClass, u"",
       handset::kWsChild | handset::kWsVisible | handset::kLvsReport | handset::kLvsSingleSel |

@@ -13,9 +13,6 @@
 
 namespace {
 
-// The Pocket PC's menu bar covers the bottom of the client area.
-constexpr int kPocketBarHeight = 26;
-
 handset::WindowHandle List() { return CSmsWarden::Get().listView.Window(); }
 
 int SelectedRow() { return static_cast<int>(handset::SendMessage(List(), handset::kLvmGetSelectionMark)); }
@@ -41,7 +38,8 @@ void CreateContent(handset::WindowHandle window) {
   if (!app.bar) return;  // the window stays empty
   handset::Rect area;
   handset::GetClientRect(window, &area);
-  if (app.platformType == kPlatformPocketPc) area.bottom -= kPocketBarHeight;
+  // The Pocket PC's menu bar covers the bottom of the client area.
+  if (app.platformType == kPlatformPocketPc) area.bottom -= handset::kSoftKeyBarHeight;
   if (!app.listView.Create(window, area, true, ctl::kList, app.instance)) return;
   app.listView.SetBackground(app.backgroundPicture);
   handset::WindowHandle list = List();

@@ -16,8 +16,6 @@ namespace {
 
 namespace h = handset;
 
-constexpr int kPocketBarHeight = 26;
-
 CUpgradeApp& App() { return CUpgradeApp::Get(); }
 
 int Box(const std::u16string& text, uint32_t type) {
@@ -71,7 +69,8 @@ bool BuildWindow(h::WindowHandle window, const h::CreateInfo* info) {
   h::GetClientRect(window, &client);
   int w = client.Width() > 0 ? client.Width() : info->width;
   int hgt = client.Height() > 0 ? client.Height() : info->height;
-  if (app.platformType == kPlatformPocketPc) hgt -= kPocketBarHeight;
+  // The Pocket PC's soft-key bar covers the bottom of the client area.
+  if (app.platformType == kPlatformPocketPc) hgt -= h::kSoftKeyBarHeight;
   constexpr uint32_t kChild = h::kWsChild | h::kWsVisible;
   app.progress = h::CreateWindow(h::kProgressClass, u"", kChild | h::kPbsSmooth, 0, hgt - 16, w, 15, window,
                                  kProgressId, app.instance);
