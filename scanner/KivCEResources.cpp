@@ -16,7 +16,6 @@ using handset::MenuPopup;
 using handset::MenuSeparator;
 namespace h = handset;
 
-
 // The soft keys that open a popup have commands of their own.
 constexpr int kMainMenuKey = 40001;
 constexpr int kMainHelpKey = 40002;

@@ -14,7 +14,6 @@ using handset::MenuPopup;
 using handset::MenuSeparator;
 namespace h = handset;
 
-
 // 106: one entry.
 constexpr DialogItemTemplate kEntryItems[] = {
     {h::kStaticClass, u"姓名：", ctl::kNameLabel, kLabelStyle, 4, 4, 232, 18},

@@ -14,7 +14,6 @@ using handset::MenuItem;
 using handset::MenuPopup;
 namespace h = handset;
 
-
 // 103: a process.
 constexpr DialogItemTemplate kProcessItems[] = {
     {h::kStaticClass, u"进程名:", 1001, kLabelStyle, 4, 4, 80, 18},
