@@ -1,8 +1,8 @@
 // The real-time file monitor of the service.
 #include "FileMonitor.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "CardScanJob.h"
@@ -108,7 +108,7 @@ bool ScanOneFile(const char16_t* path) {
   return true;
 }
 
-void ResultText(int32_t result, char16_t* buffer, size_t cap) {
+std::u16string ResultText(int32_t result) {
   struct Entry {
     const char16_t* key;
     const char16_t* def;
@@ -118,17 +118,8 @@ void ResultText(int32_t result, char16_t* buffer, size_t cap) {
       {u"IDS_QUARSUCCED", u"隔离成功"}, {u"IDS_CLEANFAILED", u"清除失败"}, {u"IDS_DELETEFAILED", u"删除失败"},
       {u"IDS_QUARFAILED", u"隔离失败"},
   };
-  if (buffer == nullptr || cap == 0) return;
-  buffer[0] = 0;
-  if (result < 0 || result >= static_cast<int32_t>(std::size(kTexts))) return;
+  if (result < 0 || result >= static_cast<int32_t>(std::size(kTexts))) return {};
   std::u16string text = ServiceText(kTexts[result].key, kTexts[result].def);
-  const size_t n = std::min(text.size(), cap - 1);
-  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), buffer);
-  buffer[n] = 0;
-}
-
-std::u16string ResultText(int32_t result) {
-  char16_t buffer[32];
-  ResultText(result, buffer, std::size(buffer));
-  return buffer;
+  if (text.size() > kResultTextLimit) text.resize(kResultTextLimit);
+  return text;
 }

@@ -21,8 +21,8 @@ void OnFileChange(handset::WindowHandle dialog, const handset::FileChangeInfo* i
 // they could not be loaded (nothing was scanned).
 bool ScanOneFile(const char16_t* path);
 
-// The result text of a result code (cut to cap - 1 units); empty for an unknown code.
-void ResultText(int32_t result, char16_t* buffer, size_t cap);
+// The result text of a result code, at most this many characters; empty for an unknown code.
+constexpr size_t kResultTextLimit = 31;
 std::u16string ResultText(int32_t result);
 
 // The contexts read from the scanner's settings each time a scan is prepared: the monitor
