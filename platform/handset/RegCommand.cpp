@@ -65,16 +65,6 @@ int OpenKey(const KeyName& name, RegistryKey& key) {
   return 1;
 }
 
-std::string Hex(const std::vector<uint8_t>& data) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : data) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
-}
-
 std::u16string TextOf(const std::vector<uint8_t>& data) {
   std::u16string text(data.size() / 2, u'\0');
   if (!text.empty()) std::memcpy(text.data(), data.data(), text.size() * 2);
@@ -100,7 +90,7 @@ std::string DataText(uint32_t type, const std::vector<uint8_t>& data) {
     std::memcpy(&v, data.data(), 4);
     return std::to_string(v);
   }
-  return Hex(data);
+  return HexText(data.data(), data.size());
 }
 
 // The same for a listing line, where control characters would break the layout.

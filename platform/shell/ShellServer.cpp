@@ -34,13 +34,7 @@ std::string RandomToken() {
   std::ifstream random("/dev/urandom", std::ios::binary);
   random.read(reinterpret_cast<char*>(bytes), sizeof bytes);
   if (!random) return {};
-  static const char* hex = "0123456789abcdef";
-  std::string token;
-  for (unsigned char b : bytes) {
-    token += hex[b >> 4];
-    token += hex[b & 0xF];
-  }
-  return token;
+  return HexText(bytes, sizeof bytes);
 }
 
 intptr_t PassiveProcedure(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) { return DefWindowProc(w, m, wp, lp); }

@@ -30,17 +30,6 @@ struct NamedMutex::Impl {
 
 namespace {
 
-std::string Hex(const unsigned char* data, size_t size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (size_t i = 0; i < size; ++i) {
-    out += digits[data[i] >> 4];
-    out += digits[data[i] & 15];
-  }
-  return out;
-}
-
 // SHA-256 of a text, for names too long to spell out in a file name.
 std::array<unsigned char, 32> Sha256(const std::string& text) {
   static const uint32_t k[64] = {
@@ -96,9 +85,9 @@ std::array<unsigned char, 32> Sha256(const std::string& text) {
 // or their hash when that would be longer than a file name may be.
 std::string LockFileName(std::u16string_view name) {
   std::string utf8 = Utf16ToUtf8(name);
-  if (utf8.size() <= 100) return "mutex-" + Hex(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
+  if (utf8.size() <= 100) return "mutex-" + HexText(utf8.data(), utf8.size());
   auto digest = Sha256(utf8);
-  return "mutex-h" + Hex(digest.data(), digest.size());
+  return "mutex-h" + HexText(digest.data(), digest.size());
 }
 
 int Flock(int fd, int operation) {

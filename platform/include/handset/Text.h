@@ -58,6 +58,8 @@ void StrCopy(char16_t* dst, size_t cap, std::u16string_view src);
 
 // Decimal formatting without a format string.
 std::u16string ToDecimal(long long value);
+// The bytes as lower-case hexadecimal digits, two for each.
+std::string HexText(const void* data, size_t size);
 
 }  // namespace handset
 
