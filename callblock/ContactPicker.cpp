@@ -3,6 +3,7 @@
 
 #include "ContactNumbers.h"
 #include "FullScreenDialog.h"
+#include "ProgramWindow.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
 
@@ -30,9 +31,8 @@ int MakeList(handset::WindowHandle dialog, PickerStep step) {
   return g_list ? list.width : -1;
 }
 
-void SelectFirstRow() {
-  handset::ListViewSetItemState(g_list, 0, handset::kLvisSelected | handset::kLvisFocused,
-                                handset::kLvisSelected | handset::kLvisFocused);
+void SelectAndFocusFirstRow() {
+  SelectFirstRow(g_list);
   handset::SetFocus(g_list);
 }
 
@@ -53,7 +53,7 @@ intptr_t TypesProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
       handset::ListViewInsertItem(g_list, static_cast<int>(k), Text(kPhoneKindTexts[k].key, kPhoneKindTexts[k].def));
       handset::ListViewSetCheckState(g_list, static_cast<int>(k), g_kinds[k]);
     }
-    SelectFirstRow();
+    SelectAndFocusFirstRow();
     return 0;
   }
   if (message != handset::kWmCommand) return 0;
@@ -116,7 +116,7 @@ intptr_t NumbersProc(handset::WindowHandle dialog, uint32_t message, uintptr_t w
     handset::ListViewInsertColumn(g_list, 0, Text(u"IDS_LH_NAME", g_setup->texts.nameHeader), width / 2 - 5);
     handset::ListViewInsertColumn(g_list, 1, Text(u"IDS_LH_NUMBER", g_setup->texts.numberHeader), width * 2 / 3 + 5);
     FillNumbers();
-    SelectFirstRow();
+    SelectAndFocusFirstRow();
     return 0;
   }
   if (message != handset::kWmCommand) return 0;

@@ -23,8 +23,7 @@ void FillList() {
   CCallWarden& app = CCallWarden::Get();
   handset::SendMessage(app.listView, handset::kLvmDeleteAllItems);
   for (const BlockEntry& entry : app.list.Entries()) AppendRow(EntryName(entry), EntryNumber(entry));
-  handset::ListViewSetItemState(app.listView, 0, handset::kLvisSelected | handset::kLvisFocused,
-                                handset::kLvisSelected | handset::kLvisFocused);
+  SelectFirstRow(app.listView);
 }
 
 void DeleteSelected() {
@@ -33,8 +32,7 @@ void DeleteSelected() {
   if (row < 0) return;
   if (!RemoveEntryAndSave(app.list, static_cast<size_t>(row))) return;
   handset::SendMessage(app.listView, handset::kLvmDeleteItem, static_cast<uintptr_t>(row));
-  handset::ListViewSetItemState(app.listView, 0, handset::kLvisSelected | handset::kLvisFocused,
-                                handset::kLvisSelected | handset::kLvisFocused);
+  SelectFirstRow(app.listView);
 }
 
 void CreateContent(handset::WindowHandle window) {

@@ -1,6 +1,8 @@
 // The main window class and window shared by the suite's programs.
 #include "ProgramWindow.h"
 
+#include "handset/Controls.h"
+
 bool RegisterProgramWindowClass(handset::WindowProcedure procedure, handset::ModuleHandle instance,
                                 std::u16string_view className) {
   handset::WindowClass c;
@@ -16,4 +18,9 @@ handset::WindowHandle CreateProgramWindow(std::u16string_view className, std::u1
                                           handset::ModuleHandle instance) {
   return handset::CreateWindow(className, title, handset::kWsVisible, handset::kUseDefault, handset::kUseDefault,
                                handset::kUseDefault, handset::kUseDefault, nullptr, 0, instance);
+}
+
+void SelectFirstRow(handset::WindowHandle list) {
+  handset::ListViewSetItemState(list, 0, handset::kLvisSelected | handset::kLvisFocused,
+                                handset::kLvisSelected | handset::kLvisFocused);
 }

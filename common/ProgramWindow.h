@@ -12,3 +12,6 @@ bool RegisterProgramWindowClass(handset::WindowProcedure procedure, handset::Mod
 // A visible top-level window of that class at the default position and size.
 handset::WindowHandle CreateProgramWindow(std::u16string_view className, std::u16string_view title,
                                           handset::ModuleHandle instance);
+
+// Selects and focuses the first row of a list, as the programs' lists show it when filled.
+void SelectFirstRow(handset::WindowHandle list);

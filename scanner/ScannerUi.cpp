@@ -3,6 +3,7 @@
 
 #include "CKivCEApp.h"
 #include "CMuiMenuBar.h"
+#include "ProgramWindow.h"
 #include "Relabel.h"
 #include "handset/Text.h"
 
@@ -43,8 +44,7 @@ void FillIconList(handset::WindowHandle list, const IconRow* rows, int count, st
   for (int i = 0; i < count; ++i) {
     handset::ListViewInsertItem(list, i, app.Text(rows[i].key, rows[i].def), i);
   }
-  handset::ListViewSetItemState(list, 0, handset::kLvisSelected | handset::kLvisFocused,
-                                handset::kLvisSelected | handset::kLvisFocused);
+  SelectFirstRow(list);
 }
 
 void DrawIconRow(const handset::DrawItemInfo& item, int backgroundPicture, const IconRow* rows, int count) {

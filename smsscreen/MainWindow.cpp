@@ -17,11 +17,6 @@ handset::WindowHandle List() { return CSmsWarden::Get().listView.Window(); }
 
 int SelectedRow() { return static_cast<int>(handset::SendMessage(List(), handset::kLvmGetSelectionMark)); }
 
-void SelectFirstRow() {
-  handset::ListViewSetItemState(List(), 0, handset::kLvisSelected | handset::kLvisFocused,
-                                handset::kLvisSelected | handset::kLvisFocused);
-}
-
 void DeleteSelected() {
   CSmsWarden& app = CSmsWarden::Get();
   int row = SelectedRow();
@@ -29,7 +24,7 @@ void DeleteSelected() {
   // On a failed save the row stays, and so does the entry.
   if (!RemoveEntryAndSave(app.list, static_cast<size_t>(row))) return;
   handset::SendMessage(List(), handset::kLvmDeleteItem, static_cast<uintptr_t>(row));
-  SelectFirstRow();
+  SelectFirstRow(List());
 }
 
 void CreateContent(handset::WindowHandle window) {
@@ -46,7 +41,7 @@ void CreateContent(handset::WindowHandle window) {
   handset::ListViewInsertColumn(list, 0, app.Text(u"IDS_LH_NAME", u"Name"), area.Width() / 3);
   handset::ListViewInsertColumn(list, 1, app.Text(u"IDS_LH_NUMBER", u"PhoneNumber"), area.Width() * 2 / 3);
   for (const FilterEntry& entry : app.list.Entries()) AppendRow(entry);
-  SelectFirstRow();
+  SelectFirstRow(List());
 }
 
 intptr_t MainWindowProc(handset::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {

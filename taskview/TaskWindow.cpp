@@ -34,11 +34,6 @@ handset::WindowHandle CreateList(handset::WindowHandle parent, int id, const han
   return list;
 }
 
-void SelectFirstRow(handset::WindowHandle list) {
-  handset::ListViewSetItemState(list, 0, handset::kLvisSelected | handset::kLvisFocused,
-                                handset::kLvisSelected | handset::kLvisFocused);
-}
-
 // The two lists cover the same area; the one in front hides the other.
 void BringToFront(handset::WindowHandle list) {
   CTaskView& app = CTaskView::Get();
