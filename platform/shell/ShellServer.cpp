@@ -24,6 +24,7 @@
 #include "handset/Text.h"
 #include "handset/internal/RunFolder.h"
 #include "handset/internal/RunSocket.h"
+#include "handset/internal/WindowInspection.h"
 
 namespace handset::shell {
 
@@ -143,9 +144,7 @@ void ShellServer::PublishOwnWindows() {
     d["class"] = GetClassName(w);
     d["title"] = GetWindowText(w);
     d["visible"] = IsWindowVisible(w);
-    JsonValue rect = JsonValue::Array();
-    for (int v : {r.left, r.top, r.Width(), r.Height()}) rect.Push(v);
-    d["rect"] = std::move(rect);
+    d["rect"] = windows::RectValue(r);
     own["windows"].Push(std::move(d));
   }
   registry_.Publish(CurrentProcessId(), u"shell32.exe", std::move(own));

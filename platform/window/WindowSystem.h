@@ -193,8 +193,6 @@ bool SoftKeyPress(WindowHandle topLevel, int index);
 bool SoftKeyTap(WindowHandle topLevel, const std::u16string& text);
 bool BarOverridesBack(WindowHandle bar);
 void DescribeSoftKeys(WindowHandle bar, JsonValue& out);
-// A rectangle as the screen reads it: [left, top, width, height] (Describe.cpp).
-JsonValue RectValue(const Rect& r);
 // Dialog focus navigation (Dialog.cpp): moves the focus to the next (or previous)
 // control that takes it; false when there is none.
 bool MoveDialogFocus(WindowHandle dialog, bool forward);

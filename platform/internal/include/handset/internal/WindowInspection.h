@@ -19,6 +19,8 @@ namespace handset::windows {
 std::shared_ptr<WindowObject> Object(WindowHandle handle);
 // The screen description of a top-level window and what it holds (Describe.cpp).
 JsonValue DescribeTopLevel(WindowHandle window);
+// A rectangle as the screen reads it: [left, top, width, height].
+JsonValue RectValue(const Rect& r);
 
 }  // namespace handset::windows
 
