@@ -13,9 +13,8 @@ ServiceModule& Module() {
 
 void Trace(const char* text) { Module().trace.Write(text); }
 
-bool ProductFolder(char16_t* buffer, size_t limit) {
-  if (buffer == nullptr || limit == 0) return false;
-  buffer[0] = 0;
+bool ProductFolder(std::u16string& folder) {
+  folder.clear();
   handset::RegistryKey key;
   if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kProductKey, key) != handset::kErrorSuccess)
     return false;
@@ -26,19 +25,9 @@ bool ProductFolder(char16_t* buffer, size_t limit) {
   if (key.QueryValue(u"InstallDir", &type, value, &size) != handset::kErrorSuccess || type != handset::kRegSz)
     return false;
   const size_t units = std::min<size_t>(size / 2, 127);
-  std::u16string folder(value, std::find(value, value + units, u'\0'));
+  folder.assign(value, std::find(value, value + units, u'\0'));
   folder += u"\\Sentrix\\";
-  if (folder.size() + 1 > limit) return false;
-  std::copy(folder.begin(), folder.end(), buffer);
-  buffer[folder.size()] = 0;
   return true;
-}
-
-bool ProductFolder(std::u16string& folder) {
-  char16_t buffer[300];
-  bool read = ProductFolder(buffer, std::size(buffer));
-  folder = buffer;
-  return read;
 }
 
 std::u16string ServiceText(const char16_t* key, const char16_t* def) {

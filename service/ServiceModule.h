@@ -64,10 +64,8 @@ handset::ModuleHandle KivSvcInstance();
 
 // Writes one trace line (its own line ending included).
 void Trace(const char* text);
-// "InstallDir" (REG_SZ, at most 255 bytes) + "\Sentrix\" into buffer (limit units with
-// the terminator); false, with only "" in the buffer, when the value could not be read.
-bool ProductFolder(char16_t* buffer, size_t limit);
-// The same as a string: empty when the value could not be read.
+// "InstallDir" (REG_SZ, at most 255 bytes) + "\Sentrix\"; false, with the folder empty,
+// when the value could not be read.
 bool ProductFolder(std::u16string& folder);
 // A text of the service's section, copied out of the table's one result buffer.
 std::u16string ServiceText(const char16_t* key, const char16_t* def);
