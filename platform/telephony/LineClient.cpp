@@ -133,6 +133,14 @@ void WriteText(uint8_t* base, uint32_t offset, std::u16string_view text) {
 
 uint32_t TextBytes(std::u16string_view text) { return static_cast<uint32_t>((text.size() + 1) * sizeof(char16_t)); }
 
+bool KnownApp(LineAppHandle app) {
+  LineState& s = State();
+  std::lock_guard hold(s.lock);
+  return s.apps.count(app) != 0;
+}
+
+bool SupportedVersion(uint32_t version) { return version >= kLineApiVersionLowest && version <= kLineApiVersion20; }
+
 }  // namespace
 
 namespace telephony {
@@ -173,11 +181,7 @@ int32_t LineInitialize(LineAppHandle* app, ModuleHandle, LineCallback callback, 
 
 int32_t LineNegotiateApiVersion(LineAppHandle app, uint32_t device, uint32_t lowVersion, uint32_t highVersion,
                                 uint32_t* agreedVersion) {
-  {
-    LineState& s = State();
-    std::lock_guard hold(s.lock);
-    if (!s.apps.count(app)) return kLineErrInvalAppHandle;
-  }
+  if (!KnownApp(app)) return kLineErrInvalAppHandle;
   if (device >= kDeviceCount) return kLineErrBadDeviceId;
   if (agreedVersion == nullptr) return kLineErrInvalPointer;
   if (highVersion < kLineApiVersionLowest || lowVersion > kLineApiVersion20) return kLineErrIncompatibleApiVersion;
@@ -186,13 +190,9 @@ int32_t LineNegotiateApiVersion(LineAppHandle app, uint32_t device, uint32_t low
 }
 
 int32_t LineGetDevCaps(LineAppHandle app, uint32_t device, uint32_t version, uint32_t, LineDevCaps* caps) {
-  {
-    LineState& s = State();
-    std::lock_guard hold(s.lock);
-    if (!s.apps.count(app)) return kLineErrInvalAppHandle;
-  }
+  if (!KnownApp(app)) return kLineErrInvalAppHandle;
   if (device >= kDeviceCount) return kLineErrBadDeviceId;
-  if (version < kLineApiVersionLowest || version > kLineApiVersion20) return kLineErrIncompatibleApiVersion;
+  if (!SupportedVersion(version)) return kLineErrIncompatibleApiVersion;
   if (caps == nullptr) return kLineErrInvalPointer;
   if (caps->totalSize < sizeof(LineDevCaps)) return kLineErrStructureTooSmall;
   const uint32_t total = caps->totalSize;
@@ -226,7 +226,7 @@ int32_t LineOpen(LineAppHandle app, uint32_t device, LineHandle* line, uint32_t 
   }
   if (device >= kDeviceCount) return kLineErrBadDeviceId;
   if (line == nullptr) return kLineErrInvalPointer;
-  if (version < kLineApiVersionLowest || version > kLineApiVersion20) return kLineErrIncompatibleApiVersion;
+  if (!SupportedVersion(version)) return kLineErrIncompatibleApiVersion;
   if (privileges != kLineCallPrivilegeNone && privileges != kLineCallPrivilegeMonitor &&
       privileges != kLineCallPrivilegeOwner && privileges != (kLineCallPrivilegeOwner | kLineCallPrivilegeMonitor))
     return kLineErrInvalPrivilege;
