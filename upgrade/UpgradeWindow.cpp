@@ -119,10 +119,8 @@ intptr_t UpgradeWindowProc(h::WindowHandle window, uint32_t message, uintptr_t w
       return 0;
     case kWmNotNewer: {
       app.finished = true;
-      std::u16string text = app.Text(u"msg_lvai", u"Latest version already installed");
-      h::SetWindowText(app.status, text);
-      Box(text, h::kMbOk | h::kMbIconInformation);
-      h::SendMessage(app.progress, h::kPbmSetPos, 100, 0);
+      const std::u16string text = app.Text(u"msg_lvai", u"Latest version already installed");
+      ShowOutcome(text, text);
       return 0;
     }
     case kWmGprsFailed:
