@@ -9,7 +9,6 @@
 #include "MainWindow.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
-#include "handset/Menu.h"
 #include "handset/Registry.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include "PlatformType.h"
 #include "ProgramWindow.h"
 #include "handset/Dialog.h"
-#include "handset/Menu.h"
 
 namespace {
 

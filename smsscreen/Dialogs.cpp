@@ -9,7 +9,6 @@
 #include "SmsWardenIds.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
-#include "handset/Menu.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "ProgramWindow.h"
 #include "SmsWardenIds.h"
 #include "handset/Dialog.h"
-#include "handset/Menu.h"
 
 namespace {
 

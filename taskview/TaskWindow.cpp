@@ -9,7 +9,6 @@
 #include "TaskRows.h"
 #include "TaskViewIds.h"
 #include "handset/Dialog.h"
-#include "handset/Menu.h"
 #include "handset/Resources.h"
 
 namespace {

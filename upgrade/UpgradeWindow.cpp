@@ -10,7 +10,6 @@
 #include "UpgradeApp.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
-#include "handset/Menu.h"
 
 namespace {
 
