@@ -1,6 +1,4 @@
 // The service functions of coredll.dll: each is one request to the device's service host.
-#include <algorithm>
-
 #include "handset/Errors.h"
 #include "handset/Services.h"
 #include "handset/Text.h"
@@ -52,8 +50,7 @@ uintptr_t GetServiceHandle(const char16_t* handleName, char16_t* dllName, uint32
         handset::SetLastError(handset::kErrorInsufficientBuffer);
         return 0;
       }
-      std::copy(dll.begin(), dll.end(), dllName);
-      dllName[dll.size()] = 0;
+      handset::StrCopy(dllName, *dllUnits, dll);
     }
     *dllUnits = needed;
   }
