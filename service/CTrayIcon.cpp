@@ -17,7 +17,6 @@ bool CTrayIcon::AddIcon(uint32_t id, handset::WindowHandle owner, uint32_t callb
   m_data.callbackMessage = callbackMessage;
   m_data.icon = m_icons[slot];
   if (!handset::ShellNotifyIcon(handset::kNimAdd, &m_data)) return false;
-  m_shown = slot;
   return true;
 }
 
@@ -26,7 +25,6 @@ bool CTrayIcon::ShowSlot(int slot) {
   m_data.flags = handset::kNifMessage | handset::kNifIcon;
   m_data.icon = m_icons[slot];
   if (!handset::ShellNotifyIcon(handset::kNimModify, &m_data)) return false;
-  m_shown = slot;
   return true;
 }
 

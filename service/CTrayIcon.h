@@ -19,11 +19,9 @@ class CTrayIcon {
   bool ShowSlot(int slot);
   bool RemoveIcon();
   void DestroyIcons();
-  int ShownSlot() const { return m_shown; }
 
  private:
   handset::NotifyIconData m_data;
   handset::WindowHandle m_owner = nullptr;
   handset::IconHandle m_icons[3] = {};
-  int m_shown = -1;
 };

@@ -34,8 +34,6 @@ void CardScanJob::StopAndWait() {
   worker->WaitServingSentMessages(handset::kInfinite);
 }
 
-bool CardScanJob::WorkerRunning() { return worker && worker->Wait(0) != handset::kWaitObject0; }
-
 bool StartCardScan(const char16_t* root) {
   ServiceModule& m = Module();
   if (m.cardJob == nullptr) m.cardJob = new (std::nothrow) CardScanJob();
@@ -49,7 +47,6 @@ bool StartCardScan(const char16_t* root) {
   card->databaseFailed = false;
   card->worker = handset::Thread::Create(CardScanWorker, card);
   if (!card->worker) return false;
-  card->workerId = card->worker->Id();
   handset::Sleep(100);
   return true;
 }

@@ -17,12 +17,10 @@ class CardScanJob {
   // Stops the walk and waits for the worker, running the calls its sink sends to the
   // calling thread's windows meanwhile, so a window thread never deadlocks here.
   void StopAndWait();
-  bool WorkerRunning();
 
   char16_t root[256] = {};
   ScanJob job;
   std::unique_ptr<handset::Thread> worker;
-  handset::ThreadId workerId = 0;
   // Set when the worker could not load the databases: neither running nor finished.
   bool databaseFailed = false;
 };
