@@ -51,8 +51,6 @@ HRESULT OpenSpamFolder(Folder** spam) {
 
 }  // namespace
 
-int SmsTrapPlatformType() { return g_platformType; }
-
 uint32_t ReadFilterAction() {
   RegistryKey key;
   uint32_t disposition = 0;

@@ -34,5 +34,3 @@ class CMailRuleClient final : public handset::mail::IMailRuleClient {
 // "Act" under HKEY_CURRENT_USER\Software\Tarvel\SmsWarden; the key is made with "Act" = 0
 // when missing, and a missing value or one of another type reads as 0.
 uint32_t ReadFilterAction();
-// The module's handset kind, set when the library is loaded.
-int SmsTrapPlatformType();
