@@ -20,7 +20,6 @@ class SampleCache {
 
   void Begin(CFileObject& file);
   int32_t Length() const { return m_length; }
-  unsigned SampleLength() const { return m_sampleLength; }
   // The largest offset at which a whole sample lies inside the file; -1 when none does.
   int64_t LastSampleOffset() const;
   // CRC-32 of the sample at `offset`, 0 when it cannot be read in full.

@@ -33,7 +33,7 @@ class JobWalkSink : public IWalkSink {
 
 }  // namespace
 
-ScanJob::ScanJob() : m_filler(&FillScanContextFromSettings) {}
+ScanJob::ScanJob() = default;
 
 ScanJob::~ScanJob() {
   // Releasing a job whose thread still runs would pull its tables away under it, so the
@@ -65,7 +65,7 @@ uint32_t ScanJob::ThreadMain(void* job) {
 uint32_t ScanJob::Run() {
   if (m_context != nullptr) {
     if (m_context->stats != nullptr) m_context->stats->Clear();
-    if (m_filler != nullptr) m_filler(*m_context);
+    FillScanContextFromSettings(*m_context);
   }
   if (!LoadDatabases(m_folder)) return 1;
   ScanRunningPrograms();

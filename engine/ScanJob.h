@@ -26,18 +26,16 @@ class ScanJob {
  public:
   // Posted to the owner's thread, both parameters 0, when the scan has finished.
   static constexpr uint32_t kFinishedMessage = 50003;
-  using ContextFiller = void (*)(ScanContext& context);
 
   ScanJob();
   ~ScanJob();  // stops and waits for a scan thread that still runs, then frees the tables
   ScanJob(const ScanJob&) = delete;
   ScanJob& operator=(const ScanJob&) = delete;
 
-  // Set-up, before Start. The context (with its sink and statistics) is not owned. The
-  // filler fills the action and filter at the start of the scan; by default it reads the
-  // scanner's settings. Without chosen items the whole store is walked.
+  // Set-up, before Start. The context (with its sink and statistics) is not owned; its
+  // action and filter are read from the scanner's settings at the start of the scan.
+  // Without chosen items the whole store is walked.
   void SetContext(ScanContext* context) { m_context = context; }
-  void SetContextFiller(ContextFiller filler) { m_filler = filler; }
   void SetOwnerThread(handset::ThreadId owner) { m_owner = owner; }
   void SetDatabaseFolder(std::u16string folder) { m_folder = std::move(folder); }
   void SetChosenItems(IChosenItems* items) { m_chosen = items; }
@@ -85,7 +83,6 @@ class ScanJob {
   std::unique_ptr<ObjectScanner> m_scanner;
   bool m_loaded = false;
   ScanContext* m_context = nullptr;
-  ContextFiller m_filler;
   ScanFlags m_flags;
   handset::ThreadId m_owner = 0;
   std::u16string m_folder;

@@ -24,7 +24,6 @@ class CScannerLog {
   bool Bind(const std::u16string& programFolder);
   // Loads a library from a given path (tests use the build's library).
   bool BindLibrary(std::u16string_view libraryPath, const std::u16string& logPath);
-  bool IsBound() const { return m_binding.IsLoaded(); }
 
   // Each call looks its entry point up by name; a missing library or name reports 0, or
   // -1 for the size and the count.

@@ -2,10 +2,12 @@
 // and which scans read.
 #include "FolderChooser.h"
 
+#include "CFolderTree.h"
 #include "CKivCEApp.h"
 #include "HandsetKind.h"
 #include "ScannerCommands.h"
 #include "ScannerUi.h"
+#include "handset/Controls.h"
 #include "handset/Dialog.h"
 
 namespace {
@@ -72,16 +74,6 @@ void RefreshAll(handset::WindowHandle tree, handset::TreeItemHandle item) {
     Refresh(tree, item, NodeOf(tree, item));
     RefreshAll(tree, handset::TreeViewGetNextItem(tree, item, handset::kTvgnChild));
   }
-}
-
-handset::TreeItemHandle FindIn(handset::WindowHandle tree, handset::TreeItemHandle item, CFolderTree::NodeId node) {
-  for (; item; item = handset::TreeViewGetNextItem(tree, item, handset::kTvgnNext)) {
-    if (NodeOf(tree, item) == node) return item;
-    if (handset::TreeItemHandle found = FindIn(tree, handset::TreeViewGetNextItem(tree, item, handset::kTvgnChild), node)) {
-      return found;
-    }
-  }
-  return nullptr;
 }
 
 void ToggleItem(handset::WindowHandle tree, handset::TreeItemHandle item) {
@@ -235,10 +227,4 @@ void ShowOrHideFolderChooser() {
     handset::ShowWindow(app.chooserWindow, handset::kSwHide);
     app.chooserVisible = false;
   }
-}
-
-handset::TreeItemHandle FindChooserItem(CFolderTree::NodeId node) {
-  CKivCEApp& app = CKivCEApp::Get();
-  if (!app.chooserTree) return nullptr;
-  return FindIn(app.chooserTree, handset::TreeViewGetNextItem(app.chooserTree, nullptr, handset::kTvgnRoot), node);
 }
