@@ -19,8 +19,6 @@ std::unordered_map<ThreadId, std::shared_ptr<MessageQueue>>& Registry() {
   return *queues;
 }
 
-std::atomic<IdleMessageSource> idleSource{nullptr};
-
 // Owns the calling thread's queue; closing it when the thread ends fails waiting callers.
 struct QueueHolder {
   std::shared_ptr<MessageQueue> queue;
@@ -100,15 +98,6 @@ bool MessageQueue::Post(const Message& message) {
   }
   changed_.notify_all();
   return true;
-}
-
-void MessageQueue::Wake() {
-  {
-    std::lock_guard lock(mutex_);
-    ++arrivals_;
-    ++token_;
-  }
-  changed_.notify_all();
 }
 
 void MessageQueue::Complete(PendingCall* pending, bool ran) {
@@ -191,12 +180,6 @@ bool MessageQueue::Take(std::unique_lock<std::mutex>& lock, Message* out, Window
     *out = Message{nullptr, kWmQuit, static_cast<uintptr_t>(quitCode_), 0, GetTickCount()};
     if (remove) quit_ = false;
     return true;
-  }
-  if (IdleMessageSource source = idleSource.load()) {
-    lock.unlock();
-    bool produced = source(out, filter, min, max, remove);
-    lock.lock();
-    if (produced) return true;
   }
   auto now = Clock::now();
   Timer* due = nullptr;
@@ -371,17 +354,5 @@ bool KillQueueTimer(WindowHandle window, uintptr_t id) {
 }
 
 void EnsureMessageQueue() { MessageQueue::Current(); }
-
-void SetIdleMessageSource(IdleMessageSource source) { idleSource.store(source); }
-
-bool WakeMessageQueue(ThreadId tid) {
-  std::shared_ptr<MessageQueue> queue = MessageQueue::Of(tid);
-  if (!queue) {
-    SetLastError(kErrorInvalidParameter);
-    return false;
-  }
-  queue->Wake();
-  return true;
-}
 
 }  // namespace handset

@@ -31,15 +31,6 @@ bool SetDlgItemText(WindowHandle dialog, int id, std::u16string_view text) {
   return item != nullptr && SetWindowText(item, text);
 }
 
-int GetDlgItemText(WindowHandle dialog, int id, char16_t* buffer, int cap) {
-  WindowHandle item = GetDlgItem(dialog, id);
-  if (item == nullptr) {
-    if (buffer && cap > 0) buffer[0] = 0;
-    return 0;
-  }
-  return GetWindowText(item, buffer, cap);
-}
-
 bool SetDlgItemInt(WindowHandle dialog, int id, unsigned value, bool isSigned) {
   long long v = isSigned ? static_cast<long long>(static_cast<int>(value)) : static_cast<long long>(value);
   return SetDlgItemText(dialog, id, ToDecimal(v));

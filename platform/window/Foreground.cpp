@@ -43,15 +43,4 @@ WindowHandle GetForegroundWindow() {
   return GetActiveWindow();
 }
 
-ProcessId GetWindowProcessId(WindowHandle window) {
-  if (window == nullptr) return 0;
-  if (!IsLocalHandle(window)) return HandleProcess(window);
-  return IsWindow(window) ? CurrentProcessId() : 0;
-}
-
-ThreadId GetWindowThreadId(WindowHandle window) {
-  auto o = Object(window);
-  return o ? o->thread : 0;
-}
-
 }  // namespace handset

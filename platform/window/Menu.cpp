@@ -389,14 +389,6 @@ bool RemoveMenu(MenuHandle menu, uint32_t item, uint32_t flags) {
   return true;
 }
 
-bool DeleteMenu(MenuHandle menu, uint32_t item, uint32_t flags) {
-  MenuItemInfo info;
-  if (!GetMenuItemInfo(menu, item, flags, &info)) return false;
-  if (!RemoveMenu(menu, item, flags)) return false;
-  if (info.popup) DestroyMenu(info.popup);
-  return true;
-}
-
 int CheckMenuItem(MenuHandle menu, uint32_t item, uint32_t flags) {
   std::shared_ptr<MenuObject> owner;
   int at = -1;
@@ -405,18 +397,6 @@ int CheckMenuItem(MenuHandle menu, uint32_t item, uint32_t flags) {
   auto& it = owner->items[at];
   int old = static_cast<int>(it.flags & kMfChecked);
   it.flags = (it.flags & ~kMfChecked) | (flags & kMfChecked);
-  WindowTable::Get().Touch();
-  return old;
-}
-
-int EnableMenuItem(MenuHandle menu, uint32_t item, uint32_t flags) {
-  std::shared_ptr<MenuObject> owner;
-  int at = -1;
-  if (!LocateDeep(menu, item, flags, &owner, &at)) return -1;
-  std::lock_guard lock(MenuLock());
-  auto& it = owner->items[at];
-  int old = static_cast<int>(it.flags & (kMfGrayed | kMfDisabled));
-  it.flags = (it.flags & ~(kMfGrayed | kMfDisabled)) | (flags & (kMfGrayed | kMfDisabled));
   WindowTable::Get().Touch();
   return old;
 }
@@ -440,10 +420,6 @@ int TrackPopupMenu(MenuHandle menu, uint32_t flags, int x, int y, WindowHandle o
   if (flags & kTpmReturnCmd) return chosen;
   if (chosen != 0 && owner) PostMessage(owner, kWmCommand, MakeParam(static_cast<uint32_t>(chosen), 0), 0);
   return chosen != 0 ? 1 : 0;
-}
-
-void EndMenu() {
-  if (MenuIsOpen()) Finish(0);
 }
 
 }  // namespace handset

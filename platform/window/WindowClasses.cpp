@@ -65,11 +65,6 @@ bool RegisterClass(const WindowClass& windowClass) {
   return true;
 }
 
-bool UnregisterClass(std::u16string_view className) {
-  std::lock_guard lock(WindowTable::Get().Lock());
-  return Classes().erase(ToUpper(className)) > 0;
-}
-
 std::u16string GetClassName(WindowHandle window) {
   auto o = Object(window);
   return o ? o->className : std::u16string();

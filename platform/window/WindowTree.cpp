@@ -161,29 +161,6 @@ WindowHandle GetParent(WindowHandle window) {
   return o->parent ? o->parent : o->owner;
 }
 
-WindowHandle SetParent(WindowHandle window, WindowHandle parent) {
-  auto o = Object(window);
-  auto p = Object(parent);
-  if (!o || (parent != nullptr && !p)) return nullptr;
-  auto& table = WindowTable::Get();
-  std::lock_guard lock(table.Lock());
-  WindowHandle old = o->parent;
-  if (auto op = table.Find(old)) {
-    op->children.erase(std::remove(op->children.begin(), op->children.end(), window), op->children.end());
-  }
-  table.zOrder.erase(std::remove(table.zOrder.begin(), table.zOrder.end(), window), table.zOrder.end());
-  o->parent = parent;
-  if (p) {
-    p->children.push_back(window);
-    o->style |= kWsChild;
-  } else {
-    o->style &= ~kWsChild;
-    table.zOrder.insert(table.zOrder.begin(), window);
-  }
-  table.Touch();
-  return old;
-}
-
 WindowHandle GetWindow(WindowHandle window, uint32_t relation) {
   auto o = Object(window);
   if (!o) return nullptr;

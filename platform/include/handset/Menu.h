@@ -54,10 +54,8 @@ bool AppendMenu(MenuHandle menu, uint32_t flags, uintptr_t idOrPopup, std::u16st
 bool InsertMenu(MenuHandle menu, uint32_t item, uint32_t flags, uintptr_t idOrPopup, std::u16string_view text);
 // Removes an item (a popup is detached, not destroyed).
 bool RemoveMenu(MenuHandle menu, uint32_t item, uint32_t flags);
-bool DeleteMenu(MenuHandle menu, uint32_t item, uint32_t flags);  // destroys a popup too
 // The previous check state (kMfChecked or kMfUnchecked), or -1 when there is no such item.
 int CheckMenuItem(MenuHandle menu, uint32_t item, uint32_t flags);
-int EnableMenuItem(MenuHandle menu, uint32_t item, uint32_t flags);
 
 constexpr uint32_t kTpmLeftAlign = 0x0000;
 constexpr uint32_t kTpmTopAlign = 0x0000;
@@ -67,8 +65,6 @@ constexpr uint32_t kTpmReturnCmd = 0x0100;
 // dismisses it. The chosen command is posted to `owner` as kWmCommand, or returned with
 // kTpmReturnCmd (0 when dismissed).
 int TrackPopupMenu(MenuHandle menu, uint32_t flags, int x, int y, WindowHandle owner);
-// Ends the popup menu that is open in this process, as if dismissed.
-void EndMenu();
 
 // Accelerators: a table of keys that become commands. TranslateAccelerator turns a key
 // press (of the keypad or posted) found in the table into kWmCommand for `window` (high

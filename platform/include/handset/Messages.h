@@ -76,16 +76,6 @@ constexpr size_t kMaxPostedMessages = 10000;
 // Filter value that selects only thread messages (window null).
 inline const WindowHandle kThreadMessagesOnly = reinterpret_cast<WindowHandle>(~uintptr_t{0});
 
-// For the window system: messages that are produced on demand rather than posted (such
-// as paint requests). The source is consulted on the queue's own thread, after posted
-// messages and quit and before timers, with the same filter; it returns true and fills
-// `out` when it has one (removing it when `remove`). One source per process.
-using IdleMessageSource = bool (*)(Message* out, WindowHandle windowFilter, uint32_t min,
-                                   uint32_t max, bool remove);
-void SetIdleMessageSource(IdleMessageSource source);
-// Makes thread tid look at its queue again (after its idle source gained a message).
-bool WakeMessageQueue(ThreadId tid);
-
 }  // namespace handset
 
 #pragma GCC visibility pop

@@ -172,7 +172,6 @@ constexpr uintptr_t MakeParam(uint32_t low, uint32_t high) { return (low & 0xFFF
 // registration. Built-in control classes ("static", "edit", "button", "listbox",
 // "msctls_updown32", "SysListView32", "SysTreeView32", "msctls_progress32") exist always.
 bool RegisterClass(const WindowClass& windowClass);
-bool UnregisterClass(std::u16string_view className);
 
 // Creates a window. A child (kWsChild) needs a parent and takes `id` as its control
 // identifier; a top-level window takes `parent` as its owner. kUseDefault for the
@@ -234,7 +233,6 @@ intptr_t GetProp(WindowHandle window, std::u16string_view name);  // 0 when not 
 intptr_t RemoveProp(WindowHandle window, std::u16string_view name);  // the value it had
 
 WindowHandle GetParent(WindowHandle window);  // the parent of a child, the owner of a top-level window
-WindowHandle SetParent(WindowHandle window, WindowHandle parent);
 WindowHandle GetWindow(WindowHandle window, uint32_t relation);
 // Every descendant, depth first in child order; stops when `visit` returns false.
 using WindowVisitor = bool (*)(WindowHandle window, intptr_t context);
@@ -246,7 +244,6 @@ std::vector<WindowHandle> TopLevelWindows();
 WindowHandle GetDlgItem(WindowHandle dialog, int id);
 int GetDlgCtrlID(WindowHandle window);
 bool SetDlgItemText(WindowHandle dialog, int id, std::u16string_view text);
-int GetDlgItemText(WindowHandle dialog, int id, char16_t* buffer, int cap);
 bool SetDlgItemInt(WindowHandle dialog, int id, unsigned value, bool isSigned);
 unsigned GetDlgItemInt(WindowHandle dialog, int id, bool* translated, bool isSigned);
 intptr_t SendDlgItemMessage(WindowHandle dialog, int id, uint32_t message, uintptr_t wParam, intptr_t lParam);
@@ -264,8 +261,6 @@ WindowHandle GetForegroundWindow();
 // Finds a top-level window by class and title (either may be empty for "any"); windows
 // of other processes are found through the shell when one runs.
 WindowHandle FindWindow(std::u16string_view className, std::u16string_view title);
-ProcessId GetWindowProcessId(WindowHandle window);
-ThreadId GetWindowThreadId(WindowHandle window);
 
 // Messages. Sending to a window of the calling thread calls its procedure directly; to
 // another thread's window it runs there and waits (see CallOnThread). Posting puts the

@@ -33,7 +33,6 @@ class MessageQueue {
 
   // From any thread. False when the queue is closed or full (last error set).
   bool Post(const Message& message);
-  void Wake();
   // Queues `call` and waits, running calls sent to the calling thread meanwhile.
   bool Call(const std::function<void()>& call);
 
