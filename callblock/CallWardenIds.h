@@ -13,12 +13,13 @@ constexpr int kExit = 40011;
 constexpr int kOk = 40010;
 constexpr int kCancel = 40011;
 // The picker's first step.
-constexpr int kToolsKey = 40012;
+constexpr int kTypesTools = 40012;
 constexpr int kSelectAllTypes = 40014;
 constexpr int kInvertTypes = 40015;
 constexpr int kCancelPicker = 40022;
 constexpr int kNext = 40013;
 // The picker's second step.
+constexpr int kNumbersTools = 40019;
 constexpr int kSelectAllNumbers = 40017;
 constexpr int kInvertNumbers = 40018;
 constexpr int kBackToTypes = 40021;

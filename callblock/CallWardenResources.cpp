@@ -15,10 +15,6 @@ using handset::MenuPopup;
 using handset::MenuSeparator;
 namespace h = handset;
 
-// The soft keys that open the pickers' tool menus.
-constexpr int kTypesToolsKey = 40012;
-constexpr int kNumbersToolsKey = 40019;
-
 // 106: one entry.
 constexpr DialogItemTemplate kEntryItems[] = {
     {h::kStaticClass, u"姓名：", ctl::kNameLabel, kLabelStyle, 4, 4, 232, 18},
@@ -55,7 +51,7 @@ constexpr h::MenuEntry kMainMenu[] = {
     MenuEnd(),
 };
 constexpr h::MenuEntry kTypesMenu[] = {
-    MenuPopup(u"工具", kTypesToolsKey),
+    MenuPopup(u"工具", cmd::kTypesTools),
     MenuItem(cmd::kSelectAllTypes, u"全选"),
     MenuItem(cmd::kInvertTypes, u"反选"),
     MenuSeparator(),
@@ -63,7 +59,7 @@ constexpr h::MenuEntry kTypesMenu[] = {
     MenuEnd(),
 };
 constexpr h::MenuEntry kNumbersMenu[] = {
-    MenuPopup(u"工具", kNumbersToolsKey),
+    MenuPopup(u"工具", cmd::kNumbersTools),
     MenuItem(cmd::kSelectAllNumbers, u"全选"),
     MenuItem(cmd::kInvertNumbers, u"反选"),
     MenuSeparator(),
@@ -79,8 +75,8 @@ constexpr h::MenuTemplate kMenus[] = {
 
 constexpr h::SoftKeyButtonTemplate kMainKeys[] = {{cmd::kNew, u"新建"}, {cmd::kMenuKey, u"菜单", 0}};
 constexpr h::SoftKeyButtonTemplate kEditKeys[] = {{cmd::kOk, u"确定"}, {cmd::kCancel, u"取消"}};
-constexpr h::SoftKeyButtonTemplate kTypesKeys[] = {{kTypesToolsKey, u"工具", 0}, {cmd::kNext, u"下一步"}};
-constexpr h::SoftKeyButtonTemplate kNumbersKeys[] = {{kNumbersToolsKey, u"工具", 0}, {cmd::kDone, u"完成"}};
+constexpr h::SoftKeyButtonTemplate kTypesKeys[] = {{cmd::kTypesTools, u"工具", 0}, {cmd::kNext, u"下一步"}};
+constexpr h::SoftKeyButtonTemplate kNumbersKeys[] = {{cmd::kNumbersTools, u"工具", 0}, {cmd::kDone, u"完成"}};
 constexpr h::SoftKeyBarTemplate kBars[] = {
     {res::kMainBar, res::kMainMenu, kMainKeys},
     {res::kEditBar, 0, kEditKeys},

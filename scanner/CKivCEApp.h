@@ -68,7 +68,6 @@ constexpr int kScanScreenBackgroundSmall = 162;
 constexpr int kScanScreenBackground = 163;
 constexpr int kMainBackground = 164;
 constexpr int kMainBackgroundSmall = 188;
-constexpr int kAboutIcon = 175;
 }  // namespace res
 
 class CKivCEApp {

@@ -1,4 +1,5 @@
 // The scanner's resources: dialog templates, menus, soft-key bars, strings and pictures.
+#include "AboutInfo.h"
 #include "CKivCEApp.h"
 #include "KivCEBuild.h"
 #include "ScannerCommands.h"
@@ -67,9 +68,9 @@ constexpr DialogItemTemplate kAboutItems[] = {
     {h::kStaticClass, kAboutLegalNotice, 1022, kLabelStyle, 48, 28, 188, 18},
     {h::kButtonClass, u"产品信息", 1023, kChildStyle | h::kBsGroupBox, 4, 52, 232, 64},
     {h::kStaticClass, u"当前版本：", 1020, kLabelStyle, 12, 70, 90, 18},
-    {h::kStaticClass, u"1.8", ctl::kAboutVersion, kLabelStyle, 104, 70, 128, 18},
+    {h::kStaticClass, kTemplateVersion, ctl::kAboutVersion, kLabelStyle, 104, 70, 128, 18},
     {h::kStaticClass, u"更新时间：", 1025, kLabelStyle, 12, 92, 90, 18},
-    {h::kStaticClass, u"2006-12-13", ctl::kAboutUpdateTime, kLabelStyle, 104, 92, 128, 18},
+    {h::kStaticClass, kTemplateUpdateTime, ctl::kAboutUpdateTime, kLabelStyle, 104, 92, 128, 18},
     {h::kStaticClass, kAboutCompanyName, 1024, kLabelStyle, 4, 124, 232, 18},
     {h::kStaticClass, kAboutWebAddress, 1026, kLabelStyle, 4, 144, 232, 18},
 };
