@@ -8,13 +8,7 @@ src=$(cd "$(dirname "$0")" && pwd)
 handset=$bin/handset
 # shellcheck source=playwright-setup.sh
 source "$src/playwright-setup.sh"
-cp "$src/screen.test.mjs" "$work/node/"
-
-export HANDSET_DEVICE=$work/device
-rm -rf "$HANDSET_DEVICE"
-cleanup() { "$handset" stop >/dev/null 2>&1 || true; }
-trap cleanup EXIT
-"$handset" create >/dev/null
+start_browser_device "$src/screen.test.mjs" device
 "$handset" push "$bin/scenario/ScreenTest.exe" '\Program Files\ScreenTest\ScreenTest.exe'
 # The tray icon's picture, shipped beside the program.
 echo 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==' |

@@ -9,13 +9,7 @@ browser_src=$src/../browser
 handset=$bin/handset
 # shellcheck source=../browser/playwright-setup.sh
 source "$browser_src/playwright-setup.sh"
-cp "$src/pocket.test.mjs" "$work/node/"
-
-export HANDSET_DEVICE=$work/pocket-device
-rm -rf "$HANDSET_DEVICE"
-cleanup() { "$handset" stop >/dev/null 2>&1 || true; }
-trap cleanup EXIT
-"$handset" create >/dev/null
+start_browser_device "$src/pocket.test.mjs" pocket-device
 "$handset" settings platform=PocketPC screen=240x320 >/dev/null
 product='\Program Files\Tarvel\Sentrix\'
 for file in "$bin/KivCE.exe" "$bin/KvLog.dll"; do

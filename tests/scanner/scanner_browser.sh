@@ -9,13 +9,7 @@ browser_src=$src/../browser
 handset=$bin/handset
 # shellcheck source=../browser/playwright-setup.sh
 source "$browser_src/playwright-setup.sh"
-cp "$src/scanner.test.mjs" "$work/node/"
-
-export HANDSET_DEVICE=$work/device
-rm -rf "$HANDSET_DEVICE"
-cleanup() { "$handset" stop >/dev/null 2>&1 || true; }
-trap cleanup EXIT
-"$handset" create >/dev/null
+start_browser_device "$src/scanner.test.mjs" device
 # shellcheck source=scanner-install.sh
 source "$(dirname "$0")/scanner-install.sh"
 "$handset" push "$bin/pictures" "${product}pictures"
