@@ -139,29 +139,20 @@ void AppendRow(std::u16string_view name, std::u16string_view number) {
 void DrawListRow(const handset::DrawItemInfo& item) {
   CCallWarden& app = CCallWarden::Get();
   handset::WindowHandle list = item.item;
-  const bool selected = (item.state & handset::kOdsSelected) != 0;
-  if (app.backgroundPicture) {
-    handset::DrawPicture(item.surface, app.instance, app.backgroundPicture, item.rect);
-  } else {
-    handset::FillRect(item.surface, item.rect, handset::GetSysColor(handset::kColorWindow));
-  }
-  if (selected) handset::FillRect(item.surface, item.rect, handset::GetSysColor(handset::kColorHighlight));
-  handset::SetTextColor(item.surface, handset::GetSysColor(selected ? handset::kColorHighlightText
-                                                                     : handset::kColorWindowText));
   // A blank is about 4 pixels wide in the list's font.
   constexpr int kBlank = 4;
   handset::Rect client;
   handset::GetClientRect(list, &client);
   const int widths[2] = {client.Width() / 3, client.Width() * 2 / 3};
+  RowCell cells[2];
   int left = item.rect.left;
   for (int column = 0; column < 2; ++column) {
     CListViewItemTextGetter getter;
-    const char16_t* text = getter.GetText(list, item.itemId, column);
-    handset::Rect cell{left + (column == 0 ? kBlank : 2 * kBlank), item.rect.top, left + widths[column] - 2 * kBlank,
-                       item.rect.bottom};
-    handset::DrawText(item.surface, text, cell,
-                      handset::kDtLeft | handset::kDtSingleLine | handset::kDtVCenter | handset::kDtNoPrefix);
+    cells[column] = {{left + (column == 0 ? kBlank : 2 * kBlank), item.rect.top, left + widths[column] - 2 * kBlank,
+                      item.rect.bottom},
+                     getter.GetText(list, item.itemId, column)};
     left += widths[column];
   }
-  if ((item.state & handset::kOdsFocus) && handset::GetFocus() == list) handset::DrawFocusRect(item.surface, item.rect);
+  PaintListRow(item, app.instance, app.backgroundPicture, (item.state & handset::kOdsSelected) != 0, cells,
+               (item.state & handset::kOdsFocus) && handset::GetFocus() == list);
 }

@@ -4,7 +4,6 @@
 #include <map>
 #include <mutex>
 
-#include "handset/Controls.h"
 
 namespace {
 
@@ -58,4 +57,32 @@ bool AttachListBackground(handset::WindowHandle list, handset::ModuleHandle inst
       handset::SetWindowLong(list, handset::kGwlWndProc, reinterpret_cast<intptr_t>(&ListBackgroundProc)));
   Backgrounds()[list] = Background{original, instance, pictureId};
   return true;
+}
+
+std::vector<RowCell> ListRowCells(const handset::DrawItemInfo& item, std::span<const int> widths, int margin) {
+  std::vector<RowCell> cells;
+  int left = item.rect.left;
+  for (size_t column = 0; column < widths.size(); ++column) {
+    cells.push_back({{left + margin, item.rect.top, left + widths[column] - margin, item.rect.bottom},
+                     handset::ListViewGetItemText(item.item, item.itemId, static_cast<int>(column))});
+    left += widths[column];
+  }
+  return cells;
+}
+
+void PaintListRow(const handset::DrawItemInfo& item, handset::ModuleHandle instance, int pictureId, bool highlighted,
+                  std::span<const RowCell> cells, bool focusRect) {
+  if (pictureId) {
+    handset::DrawPicture(item.surface, instance, pictureId, item.rect);
+  } else {
+    handset::FillRect(item.surface, item.rect, handset::GetSysColor(handset::kColorWindow));
+  }
+  if (highlighted) handset::FillRect(item.surface, item.rect, handset::GetSysColor(handset::kColorHighlight));
+  handset::SetTextColor(item.surface,
+                        handset::GetSysColor(highlighted ? handset::kColorHighlightText : handset::kColorWindowText));
+  for (const RowCell& cell : cells) {
+    handset::DrawText(item.surface, cell.text, cell.rect,
+                      handset::kDtLeft | handset::kDtSingleLine | handset::kDtVCenter | handset::kDtNoPrefix);
+  }
+  if (focusRect) handset::DrawFocusRect(item.surface, item.rect);
 }

@@ -59,11 +59,6 @@ int ListViewWrapper::InsertRow(int position, const FilterEntry& entry) {
 
 void ListViewWrapper::DrawRow(const handset::DrawItemInfo& item) {
   handset::WindowHandle list = item.item;
-  if (m_picture) {
-    handset::DrawPicture(item.surface, m_instance, m_picture, item.rect);
-  } else {
-    handset::FillRect(item.surface, item.rect, handset::GetSysColor(handset::kColorWindow));
-  }
   uint32_t state =
       static_cast<uint32_t>(handset::SendMessage(list, handset::kLvmGetItemState, static_cast<uintptr_t>(item.itemId),
                                                  handset::kLvisSelected | handset::kLvisDropHilited));
@@ -72,22 +67,13 @@ void ListViewWrapper::DrawRow(const handset::DrawItemInfo& item) {
   bool highlighted = (state & handset::kLvisDropHilited) != 0 ||
                      (((state & handset::kLvisSelected) != 0 || (item.state & handset::kOdsSelected) != 0) &&
                       (focused || showAlways));
-  if (highlighted) handset::FillRect(item.surface, item.rect, handset::GetSysColor(handset::kColorHighlight));
-  handset::SetTextColor(item.surface,
-                        handset::GetSysColor(highlighted ? handset::kColorHighlightText : handset::kColorWindowText));
   // Column widths as the main window set them: a third and two thirds of the client width.
   handset::Rect client;
   handset::GetClientRect(list, &client);
   const int widths[2] = {client.Width() / 3, client.Width() - client.Width() / 3};
   constexpr int kMargin = 4;
-  int left = item.rect.left;
-  for (int column = 0; column < 2; ++column) {
-    handset::Rect cell{left + kMargin, item.rect.top, left + widths[column] - kMargin, item.rect.bottom};
-    handset::DrawText(item.surface, handset::ListViewGetItemText(list, item.itemId, column), cell,
-                      handset::kDtLeft | handset::kDtSingleLine | handset::kDtVCenter | handset::kDtNoPrefix);
-    left += widths[column];
-  }
-  if ((item.state & handset::kOdsFocus) && focused) handset::DrawFocusRect(item.surface, item.rect);
+  PaintListRow(item, m_instance, m_picture, highlighted, ListRowCells(item, widths, kMargin),
+               (item.state & handset::kOdsFocus) && focused);
 }
 
 intptr_t ListViewWrapper::WrapperProc(handset::WindowHandle window, uint32_t message, uintptr_t wParam,

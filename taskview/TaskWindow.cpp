@@ -213,22 +213,8 @@ void DrawTaskRow(const handset::DrawItemInfo& item) {
   const bool showAlways = (handset::GetWindowLong(list, handset::kGwlStyle) & handset::kLvsShowSelAlways) != 0;
   const bool highlighted = (state & handset::kLvisDropHilited) ||
                            ((state & handset::kLvisSelected) && (listFocused || showAlways));
-  if (app.backgroundPicture) {
-    handset::DrawPicture(item.surface, app.instance, app.backgroundPicture, item.rect);
-  } else {
-    handset::FillRect(item.surface, item.rect, handset::GetSysColor(handset::kColorWindow));
-  }
-  if (highlighted) handset::FillRect(item.surface, item.rect, handset::GetSysColor(handset::kColorHighlight));
-  handset::SetTextColor(item.surface, handset::GetSysColor(highlighted ? handset::kColorHighlightText
-                                                                        : handset::kColorWindowText));
   // The lists carry no image lists, so there are no state or small images to draw.
   const int widths[2] = {app.firstColumnWidth, kIdColumnWidth};
-  int left = item.rect.left;
-  for (int column = 0; column < 2; ++column) {
-    handset::Rect cell{left + kCellMargin, item.rect.top, left + widths[column] - kCellMargin, item.rect.bottom};
-    handset::DrawText(item.surface, handset::ListViewGetItemText(list, item.itemId, column), cell,
-                      handset::kDtLeft | handset::kDtSingleLine | handset::kDtVCenter | handset::kDtNoPrefix);
-    left += widths[column];
-  }
-  if ((state & handset::kLvisFocused) && listFocused) handset::DrawFocusRect(item.surface, item.rect);
+  PaintListRow(item, app.instance, app.backgroundPicture, highlighted, ListRowCells(item, widths, kCellMargin),
+               (state & handset::kLvisFocused) && listFocused);
 }
