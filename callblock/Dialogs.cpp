@@ -54,11 +54,7 @@ bool ConfirmEntry(std::u16string_view name, std::u16string_view number) {
 // The entry being edited, when the main window asked for an edit.
 bool EditedEntry(std::u16string* name, std::u16string* number) {
   CCallWarden& app = CCallWarden::Get();
-  BlockEntry entry{};
-  if (app.editMode != kModeEdit || !app.list.GetEntry(static_cast<size_t>(app.editPosition), &entry)) return false;
-  *name = EntryName(entry);
-  *number = EntryNumber(entry);
-  return true;
+  return app.editMode == kModeEdit && EntryTextsAt(app.list, app.editPosition, name, number);
 }
 
 intptr_t EntryProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {

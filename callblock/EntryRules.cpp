@@ -8,6 +8,14 @@ bool PutEntryAndSave(BlockList& list, size_t position, const BlockEntry& entry) 
   return true;
 }
 
+bool EntryTextsAt(const BlockList& list, int position, std::u16string* name, std::u16string* number) {
+  BlockEntry entry{};
+  if (!list.GetEntry(static_cast<size_t>(position), &entry)) return false;
+  *name = EntryName(entry);
+  *number = EntryNumber(entry);
+  return true;
+}
+
 bool RemoveEntryAndSave(BlockList& list, size_t position) {
   BlockList changed = list;
   if (!changed.RemoveEntry(position) || !changed.SaveBlackList()) return false;

@@ -1,5 +1,6 @@
 // The entry editor's decision on OK: what is wrong with an entry, or the change it makes.
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "BlockList.h"
@@ -18,6 +19,10 @@ enum class EntryDecision {
 // changed) when the position is outside the list or the save failed.
 bool PutEntryAndSave(BlockList& list, size_t position, const BlockEntry& entry);
 bool RemoveEntryAndSave(BlockList& list, size_t position);
+
+// The name and number of the entry at `position`, which the edit dialog starts with; false
+// when the list has no such entry.
+bool EntryTextsAt(const BlockList& list, int position, std::u16string* name, std::u16string* number);
 
 // Applies OK of the add dialog (position < 0) or of the edit dialog for `position` to the
 // list: the texts are cut to their fields, checked, and the list is saved.
