@@ -2,7 +2,6 @@
 #include "CFactory.h"
 
 #include <cstdio>
-#include <new>
 
 #include "CMailRuleClient.h"
 #include "handset/Debug.h"
@@ -51,11 +50,7 @@ uint32_t CFactory::Release() {
 
 com::HResult CFactory::CreateInstance(com::IUnknown* outer, const com::Guid& iid, void** out) {
   if (outer != nullptr) return com::kClassENoAggregation;
-  auto* client = new (std::nothrow) CMailRuleClient;
-  if (client == nullptr) return com::kEOutOfMemory;
-  com::HResult hr = client->QueryInterface(iid, out);
-  client->Release();
-  return hr;
+  return com::CreateAndQuery<CMailRuleClient>(iid, out);
 }
 
 com::HResult CFactory::LockServer(bool lock) {

@@ -1,6 +1,5 @@
 // SmsTrap.dll: the in-process server of the SMS rule client, with its four exports and
 // its registration as a rule client of the inbox.
-#include <new>
 
 #include "CFactory.h"
 #include "CMailRuleClient.h"
@@ -18,11 +17,7 @@ constexpr const char16_t* kServerFile = u"SmsTrap.dll";
 
 HANDSET_COMPONENT_EXPORT com::HResult DllGetClassObject(const com::Guid& clsid, const com::Guid& iid, void** out) {
   if (clsid != kClsidMailRuleClient) return com::kClassENotAvailable;
-  auto* factory = new (std::nothrow) CFactory;
-  if (factory == nullptr) return com::kEOutOfMemory;
-  com::HResult hr = factory->QueryInterface(iid, out);
-  factory->Release();
-  return hr;
+  return com::CreateAndQuery<CFactory>(iid, out);
 }
 
 HANDSET_COMPONENT_EXPORT com::HResult DllCanUnloadNow() {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -91,6 +92,18 @@ class Counted : public Interface {
  private:
   std::atomic<uint32_t> refs_{1};
 };
+
+// Makes a T (which starts with one reference) and answers `iid` from it, as a class factory
+// and DllGetClassObject do: the caller then holds the only reference, or none when T does
+// not answer for `iid`. kEOutOfMemory when no T could be made.
+template <class T>
+HResult CreateAndQuery(const Guid& iid, void** out) {
+  T* object = new (std::nothrow) T;
+  if (object == nullptr) return kEOutOfMemory;
+  HResult hr = object->QueryInterface(iid, out);
+  object->Release();
+  return hr;
+}
 
 class IClassFactory : public IUnknown {
  public:
