@@ -1,9 +1,8 @@
 // CFactory: interface answers, traced reference counts, instances and server locks.
 #include "CFactory.h"
 
-#include <cstdio>
-
 #include "CMailRuleClient.h"
+#include "ReferenceTrace.h"
 #include "handset/Debug.h"
 
 using namespace handset;
@@ -11,12 +10,6 @@ using namespace handset;
 namespace {
 
 std::atomic<int32_t> g_locks{0};
-
-void Trace(const char* format, int32_t count) {
-  char line[80];
-  std::snprintf(line, sizeof line, format, count);
-  DebugOutputAnsi(line);
-}
 
 }  // namespace
 
@@ -34,13 +27,13 @@ com::HResult CFactory::QueryInterface(const com::Guid& iid, void** out) {
 }
 
 uint32_t CFactory::AddRef() {
-  Trace("Factory Reference is now %d\r\n", m_refs.load() + 1);
+  TraceReferenceCount("Factory Reference is now %d\r\n", m_refs.load() + 1);
   return static_cast<uint32_t>(++m_refs);
 }
 
 uint32_t CFactory::Release() {
   int32_t left = --m_refs;
-  Trace("Factory Reference is now %d\r\n", left);
+  TraceReferenceCount("Factory Reference is now %d\r\n", left);
   if (left == 0) {
     DebugOutputAnsi("CFactory Deleted!\r\n");
     delete this;

@@ -2,11 +2,10 @@
 // of the store.
 #include "CMailRuleClient.h"
 
-#include <cstdio>
-
 #include "BlockList.h"
 #include "KvMAPI.h"
 #include "PlatformType.h"
+#include "ReferenceTrace.h"
 #include "SenderMatch.h"
 #include "handset/Debug.h"
 #include "handset/Registry.h"
@@ -24,11 +23,6 @@ __attribute__((constructor)) void OnAttach() { g_platformType = DetectPlatformTy
 
 constexpr size_t kSenderUnits = 260;
 
-void Trace(const char* format, int32_t count) {
-  char line[80];
-  std::snprintf(line, sizeof line, format, count);
-  DebugOutputAnsi(line);
-}
 
 // Holds an object of the store and releases it.
 template <class T>
@@ -77,13 +71,13 @@ com::HResult CMailRuleClient::QueryInterface(const com::Guid& iid, void** out) {
 }
 
 uint32_t CMailRuleClient::AddRef() {
-  Trace("CMailRuleClient reference is now %d\r\n", m_refs.load() + 1);
+  TraceReferenceCount("CMailRuleClient reference is now %d\r\n", m_refs.load() + 1);
   return static_cast<uint32_t>(++m_refs);
 }
 
 uint32_t CMailRuleClient::Release() {
   int32_t left = --m_refs;
-  Trace("CMailRuleClient reference is now %d\r\n", left);
+  TraceReferenceCount("CMailRuleClient reference is now %d\r\n", left);
   if (left == 0) {
     DebugOutputAnsi("CMailRuleClient Deleted!\r\n");
     delete this;
