@@ -45,26 +45,17 @@ echo "cores: $cores; entries: $entries; calls: $calls"
 floor=$(env -u HANDSET_DEVICE "$bin/call_floor" "$work/Kvcfw.lst" "+8613700000001" "$calls")
 echo "floor (list load + comparison in one process): $floor"
 ring=$(python3 - "$HANDSET_DEVICE/run/radio.sock" "$calls" <<'PY'
-import json, socket, sys, time
+import sys
+sys.path.insert(0, "bench")
+from radio_timing import ask, summary
 path, calls = sys.argv[1], int(sys.argv[2])
 times = []
 for _ in range(calls):
-    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    s.connect(path)
-    start = time.perf_counter()
-    s.sendall((json.dumps({"op": "ring", "number": "+8613700000001", "ringMs": 5000}) + "\n").encode())
-    reply = b""
-    while not reply.endswith(b"\n"):
-        chunk = s.recv(4096)
-        if not chunk:
-            break
-        reply += chunk
-    times.append((time.perf_counter() - start) * 1000)
-    s.close()
-    if json.loads(reply).get("result") != "dropped":
+    ms, reply = ask(path, {"op": "ring", "number": "+8613700000001", "ringMs": 5000})
+    times.append(ms)
+    if reply.get("result") != "dropped":
         sys.exit("a call rang through")
-times.sort()
-print("p50 %.2f ms, p99 %.2f ms, max %.2f ms" % (times[len(times) // 2], times[int(len(times) * 0.99) - 1], times[-1]))
+print(summary(times))
 PY
 )
 echo "ring to drop:                                  $ring"

@@ -32,30 +32,21 @@ env -u HANDSET_DEVICE "$bin/kvlist" import "$work/list.csv" "$work/key.klt" >/de
 
 echo "cores: $cores; list entries: 50; senders: 100; messages: $messages"
 run=$(python3 - "$HANDSET_DEVICE/run/radio.sock" "$messages" <<'PY'
-import json, socket, sys, time
+import sys
+sys.path.insert(0, "bench")
+from radio_timing import ask, summary
 path, count = sys.argv[1], int(sys.argv[2])
 times = []
 for i in range(count):
     # Senders 10..109: the even ones are listed, the odd ones are not.
     s = 10 + i % 100
     sender = "139000001%d" % s
-    sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    sock.connect(path)
-    start = time.perf_counter()
-    sock.sendall((json.dumps({"op": "sms", "from": sender, "text": "m%d" % i}) + "\n").encode())
-    reply = b""
-    while not reply.endswith(b"\n"):
-        chunk = sock.recv(4096)
-        if not chunk:
-            break
-        reply += chunk
-    times.append((time.perf_counter() - start) * 1000)
-    sock.close()
-    where = json.loads(reply).get("where")
+    ms, reply = ask(path, {"op": "sms", "from": sender, "text": "m%d" % i})
+    times.append(ms)
+    where = reply.get("where")
     if where != ("Tarvel Spam" if s % 2 == 0 else "inbox"):
         sys.exit("message %d from %s ended in %s" % (i, sender, where))
-times.sort()
-print("p50 %.2f ms, p99 %.2f ms, max %.2f ms" % (times[len(times) // 2], times[int(len(times) * 0.99) - 1], times[-1]))
+print(summary(times))
 PY
 )
 echo "radio to answer (store, SmsTrap, move):   $run"
