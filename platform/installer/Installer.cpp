@@ -344,29 +344,28 @@ int Install(const fs::path& packageDir, FILE* out, FILE* err) {
   const std::u16string keptFolder = std::u16string(kAppMgrFolder) + u"\\" + m.name;
   const std::u16string stagingFolder = keptFolder + u".new";
   std::u16string setupPath;
-  if (!m.setup.empty()) {
-    setupPath = stagingFolder + u"\\" + m.setup;
-    if (!MakeFolders(stagingFolder, staged) || !CopyIn(packageDir / Utf16ToUtf8(m.setup), setupPath, error)) {
-      std::fprintf(err, "handset install: cannot place the setup library %s: %s\n", T(m.setup).c_str(), error.c_str());
-      RemoveFile(setupPath);
-      for (auto it = staged.folders.rbegin(); it != staged.folders.rend(); ++it) RemoveDirectory(*it);
-      return kRefused;
-    }
-    setup.library = Library::Load(setupPath);
-    if (!setup.library) {
-      std::fprintf(err, "handset install: cannot load the setup library %s\n", T(m.setup).c_str());
-      RemoveFile(setupPath);
-      for (auto it = staged.folders.rbegin(); it != staged.folders.rend(); ++it) RemoveDirectory(*it);
-      return kRefused;
-    }
-    std::fprintf(out, "setup library: %s\n", T(m.setup).c_str());
-  }
-  // Throws nothing away on a cancel: the staged library goes, everything else is untouched.
+  // A refusal or a cancel throws nothing away: the staged library goes, everything else is
+  // untouched.
   auto dropStaged = [&]() {
     setup.library.reset();
     if (!setupPath.empty()) RemoveFile(setupPath);
     for (auto it = staged.folders.rbegin(); it != staged.folders.rend(); ++it) RemoveDirectory(*it);
   };
+  if (!m.setup.empty()) {
+    setupPath = stagingFolder + u"\\" + m.setup;
+    if (!MakeFolders(stagingFolder, staged) || !CopyIn(packageDir / Utf16ToUtf8(m.setup), setupPath, error)) {
+      std::fprintf(err, "handset install: cannot place the setup library %s: %s\n", T(m.setup).c_str(), error.c_str());
+      dropStaged();
+      return kRefused;
+    }
+    setup.library = Library::Load(setupPath);
+    if (!setup.library) {
+      std::fprintf(err, "handset install: cannot load the setup library %s\n", T(m.setup).c_str());
+      dropStaged();
+      return kRefused;
+    }
+    std::fprintf(out, "setup library: %s\n", T(m.setup).c_str());
+  }
 
   if (auto init = setup.Hook<setup::InstallInitFunction>("Install_Init")) {
     int32_t answer = init(nullptr, 1, earlier ? 1 : 0, m.installDir.c_str());
