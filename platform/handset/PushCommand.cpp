@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "HostFiles.h"
 #include "handset/Errors.h"
 #include "handset/FileStore.h"
 #include "handset/Process.h"
@@ -17,16 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whether the handset's file system allows `name` as one name in a path: no control
-// characters and none of \ / : * ? " < > |.
-bool AllowedName(std::u16string_view name) {
-  if (name.empty() || name == u"." || name == u"..") return false;
-  for (char16_t c : name) {
-    if (c < 0x20 || c == 0x7F || std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos) return false;
-  }
-  return true;
-}
-
 // Whether every name of a device path is allowed (the separators are "\" and "/").
 bool AllowedPath(std::u16string_view path) {
   size_t start = 0;
@@ -35,7 +26,7 @@ bool AllowedPath(std::u16string_view path) {
     if (end == std::u16string_view::npos) end = path.size();
     std::u16string_view part = path.substr(start, end - start);
     // ".." and "." are ways through the store, not names; an empty part is a separator.
-    if (!part.empty() && part != u"." && part != u".." && !AllowedName(part)) return false;
+    if (!part.empty() && part != u"." && part != u".." && !AllowedDeviceName(part)) return false;
     start = end + 1;
   }
   return true;
@@ -52,7 +43,7 @@ void ForbiddenName(std::u16string_view what) {
 bool PushFile(const fs::path& host, std::u16string target) {
   if (!target.empty() && target.back() == u'\\') {
     std::u16string name = Utf8ToUtf16(host.filename().string());
-    if (!AllowedName(name)) {
+    if (!AllowedDeviceName(name)) {
       ForbiddenName(name);
       return false;
     }
@@ -62,36 +53,23 @@ bool PushFile(const fs::path& host, std::u16string target) {
     ForbiddenName(target);
     return false;
   }
-  // Only a regular file is read: a FIFO would keep the command waiting for ever.
-  std::error_code kind;
-  std::ifstream in;
-  if (fs::is_regular_file(host, kind)) in.open(host, std::ios::binary);
-  if (!in.is_open() || !in) {
+  std::optional<std::vector<char>> data = ReadRegularHostFile(host);
+  if (!data) {
     std::fprintf(stderr, "handset push: cannot read %s\n", TerminalText(Utf8ToUtf16(host.string())).c_str());
     return false;
   }
-  std::vector<char> data((std::istreambuf_iterator<char>(in)), {});
   // Parent folders are made as needed, so a tree can be pushed in one go.
   size_t cut = target.find_last_of(u'\\');
   for (size_t i = 1; cut != std::u16string::npos && i < cut; ++i) {
     if (target[i] == u'\\') CreateDirectory(target.substr(0, i));
   }
   if (cut != std::u16string::npos && cut > 0) CreateDirectory(target.substr(0, cut));
-  if (!WriteFileAtomic(target, data.data(), data.size())) {
+  if (!WriteFileAtomic(target, data->data(), data->size())) {
     std::fprintf(stderr, "handset push: cannot write %s (%s)\n", TerminalText(target).c_str(),
                  ErrorText(GetLastError()).c_str());
     return false;
   }
-  // A pushed program must stay runnable: the store keeps the host file's execute bit,
-  // for its owner only.
-  std::error_code ec;
-  fs::perms perms = fs::status(host, ec).permissions();
-  const fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-  if (!ec && (perms & exec) != fs::perms::none) {
-    if (std::optional<fs::path> stored = ResolvePath(target)) {
-      fs::permissions(*stored, fs::perms::owner_exec, fs::perm_options::add, ec);
-    }
-  }
+  KeepRunnable(host, target);
   return true;
 }
 
@@ -113,7 +91,7 @@ int Push(const Invocation& inv) {
       bool allowed = true;
       for (const fs::path& part : fs::relative(it->path(), host)) {
         std::u16string name = Utf8ToUtf16(part.string());
-        if (!AllowedName(name)) {
+        if (!AllowedDeviceName(name)) {
           ForbiddenName(name);
           allowed = false;
           break;

@@ -3,11 +3,10 @@
 #include "Installer.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
+#include "HostFiles.h"
 #include "handset/Errors.h"
 #include "handset/FileStore.h"
 #include "handset/Json.h"
@@ -21,6 +20,10 @@ namespace fs = std::filesystem;
 namespace handset::installer {
 
 namespace {
+
+using cli::AllowedDeviceName;
+using cli::KeepRunnable;
+using cli::ReadRegularHostFile;
 
 constexpr std::u16string_view kAppsKey = u"Software\\Apps\\";
 constexpr std::u16string_view kAppMgrFolder = u"\\Windows\\AppMgr";
@@ -65,11 +68,6 @@ struct Record {
   std::vector<std::u16string> keys;     // "ROOT\key", created
 };
 
-bool SafeName(std::u16string_view name) {
-  if (name.empty() || name == u"." || name == u"..") return false;
-  return name.find_first_of(u"\\/:*?\"<>|") == std::u16string_view::npos;
-}
-
 std::u16string Expand(std::u16string text, std::u16string_view installDir) {
   static constexpr std::u16string_view token = u"%InstallDir%";
   for (size_t at = text.find(token); at != std::u16string::npos; at = text.find(token, at + installDir.size()))
@@ -97,12 +95,12 @@ bool AbsoluteDevicePath(std::u16string_view path) {
 
 // Reads and checks the manifest; an error text when it cannot be used.
 std::optional<Manifest> ReadManifest(const fs::path& dir, std::string& error) {
-  std::ifstream in(dir / "package.json", std::ios::binary);
-  if (!in) {
+  std::optional<std::vector<char>> bytes = ReadRegularHostFile(dir / "package.json");
+  if (!bytes) {
     error = "no package.json in " + dir.string();
     return std::nullopt;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::string text(bytes->begin(), bytes->end());
   std::optional<JsonValue> json = JsonValue::Parse(text);
   if (!json || !json->IsObject()) {
     error = "package.json is not a JSON object";
@@ -113,7 +111,7 @@ std::optional<Manifest> ReadManifest(const fs::path& dir, std::string& error) {
   m.name = j["name"].AsText();
   m.installDir = StripSlash(j["installDir"].AsText());
   m.setup = j["setup"].AsText();
-  if (!SafeName(m.name)) {
+  if (!AllowedDeviceName(m.name)) {
     error = "the package's \"name\" is missing or holds a separator";
     return std::nullopt;
   }
@@ -121,7 +119,7 @@ std::optional<Manifest> ReadManifest(const fs::path& dir, std::string& error) {
     error = "the package's \"installDir\" is no device path";
     return std::nullopt;
   }
-  if (!m.setup.empty() && !SafeName(m.setup)) {
+  if (!m.setup.empty() && !AllowedDeviceName(m.setup)) {
     error = "the package's \"setup\" must be a file name of the package";
     return std::nullopt;
   }
@@ -132,7 +130,7 @@ std::optional<Manifest> ReadManifest(const fs::path& dir, std::string& error) {
     bool safe = !source.empty();
     for (size_t from = 0; safe && from <= source.size();) {
       size_t to = std::min(source.find(u'/', from), source.size());
-      safe = SafeName(std::u16string_view(source).substr(from, to - from));
+      safe = AllowedDeviceName(std::u16string_view(source).substr(from, to - from));
       from = to + 1;
     }
     if (!safe || !AbsoluteDevicePath(folder)) {
@@ -159,7 +157,7 @@ std::optional<Manifest> ReadManifest(const fs::path& dir, std::string& error) {
     std::u16string name = s["name"].AsText();
     std::u16string folder = StripSlash(Expand(s["folder"].AsText(), m.installDir));
     std::u16string target = Expand(s["target"].AsText(), m.installDir);
-    if (!SafeName(name) || !AbsoluteDevicePath(folder) || !AbsoluteDevicePath(target)) {
+    if (!AllowedDeviceName(name) || !AbsoluteDevicePath(folder) || !AbsoluteDevicePath(target)) {
       error = "shortcut " + s.Serialize() + " needs \"name\", a device path \"folder\" and a device path \"target\"";
       return std::nullopt;
     }
@@ -245,26 +243,19 @@ std::u16string Parent(const std::u16string& path) {
 
 // Copies a host file of the package to a device path; an error text on failure.
 bool CopyIn(const fs::path& from, const std::u16string& to, std::string& error) {
-  std::error_code ec;
-  std::ifstream in;
-  if (fs::is_regular_file(from, ec)) in.open(from, std::ios::binary);
-  if (!in.is_open() || !in) {
+  std::optional<std::vector<char>> data = ReadRegularHostFile(from);
+  if (!data) {
     error = "cannot read " + from.string();
     return false;
   }
-  std::vector<char> data((std::istreambuf_iterator<char>(in)), {});
   // A read-only file of an earlier installation is replaced as well.
   uint32_t attributes = GetFileAttributes(to);
   if (attributes != kInvalidAttributes && (attributes & kAttrReadOnly) != 0) SetFileAttributes(to, kAttrNormal);
-  if (!WriteFileAtomic(to, data.data(), data.size())) {
+  if (!WriteFileAtomic(to, data->data(), data->size())) {
     error = ErrorText(GetLastError());
     return false;
   }
-  // Programs and libraries stay runnable by the device's owner.
-  fs::perms perms = fs::status(from, ec).permissions();
-  if (!ec && (perms & fs::perms::owner_exec) != fs::perms::none) {
-    if (std::optional<fs::path> stored = ResolvePath(to)) fs::permissions(*stored, fs::perms::owner_exec, fs::perm_options::add, ec);
-  }
+  KeepRunnable(from, to);
   return true;
 }
 
@@ -495,7 +486,7 @@ int Install(const fs::path& packageDir, FILE* out, FILE* err) {
 
 int Uninstall(const std::string& nameText, FILE* out, FILE* err) {
   std::u16string name = Utf8ToUtf16(nameText);
-  std::optional<Installed> installed = SafeName(name) ? ReadInstalled(name) : std::nullopt;
+  std::optional<Installed> installed = AllowedDeviceName(name) ? ReadInstalled(name) : std::nullopt;
   if (!installed) {
     std::fprintf(err, "handset uninstall: %s is not installed\n", nameText.c_str());
     return kRefused;

@@ -1,6 +1,7 @@
 // The installer driven as `handset install` / `handset uninstall` on a device of its own,
 // with a package folder holding a setup library that logs its hooks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -189,6 +190,7 @@ TEST_F(InstallerTest, ABadManifestChangesNothing) {
       "not json",
       R"({"installDir": "\\X"})",
       R"({"name": "a\\b", "installDir": "\\X"})",
+      R"({"name": "De\u0001mo", "installDir": "\\X"})",
       R"({"name": "Demo", "installDir": "Program Files"})",
       R"({"name": "Demo", "installDir": "\\X\\..\\Windows"})",
       R"({"name": "Demo", "installDir": "\\X", "setup": "..\\setupfixture.dll"})",
@@ -211,6 +213,13 @@ TEST_F(InstallerTest, ABadManifestChangesNothing) {
   }
   fs::remove(package_ / "package.json");
   EXPECT_EQ(Install().exitCode, 2);
+  // A manifest that is no regular file is refused without being opened: a FIFO would keep
+  // the installer waiting for a writer.
+  ASSERT_EQ(::mkfifo((package_ / "package.json").c_str(), 0600), 0);
+  auto fifo = Install();
+  EXPECT_EQ(fifo.exitCode, 2);
+  EXPECT_NE(fifo.err.find("no package.json"), std::string::npos) << fifo.err;
+  EXPECT_EQ(StoreTree(), fresh);
 }
 
 }  // namespace
