@@ -31,7 +31,7 @@ bool InstalledVersion(const std::u16string& folder, unsigned& major, unsigned& m
   }
   handset::RegistryKey key;
   std::u16string text;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kTarvelKey, key) != handset::kErrorSuccess ||
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kProductKey, key) != handset::kErrorSuccess ||
       key.GetString(u"Version", text) != handset::kErrorSuccess) {
     return false;
   }
@@ -82,7 +82,7 @@ int CUpdate::UpdateFile(const char16_t* source, const char16_t* destination) {
 
 int CUpdate::UpdateVerUpdateTime(CKvConf& conf) {
   handset::RegistryKey key;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kTarvelKey, key) != handset::kErrorSuccess)
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kProductKey, key) != handset::kErrorSuccess)
     return 0;
   std::u16string version = handset::ToDecimal(conf.MajorVersion()) + u"." + handset::ToDecimal(conf.MinorVersion());
   key.SetString(u"Version", version);

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-// HKEY_CURRENT_USER\SOFTWARE\Tarvel.
-inline constexpr const char16_t* kProductKey = u"SOFTWARE\\Tarvel";
+#include "ProductKey.h"
+
 // The texts of the about box's template, kept when the registry has nothing to show.
 inline constexpr const char16_t* kTemplateVersion = u"1.8";
 inline constexpr const char16_t* kTemplateUpdateTime = u"2006-12-13";

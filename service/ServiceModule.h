@@ -7,6 +7,7 @@
 #include <string>
 
 #include "LanguageTable.h"
+#include "ProductKey.h"
 #include "ScanContext.h"
 #include "ScanSinks.h"
 #include "ScanStats.h"
@@ -21,8 +22,6 @@ class CTrayIcon;
 
 // The language file's section of the service.
 inline constexpr char16_t kServiceSection[] = u"KivSVC";
-// HKEY_CURRENT_USER\SOFTWARE\Tarvel: the product's key.
-inline constexpr char16_t kProductKey[] = u"SOFTWARE\\Tarvel";
 // Thread messages of the service thread.
 constexpr uint32_t kCardScanDoneMessage = 50003;
 constexpr uint32_t kStopServiceMessage = handset::kWmUser + 101;

@@ -35,7 +35,7 @@ bool Append(char16_t (&buffer)[kSetupMaxPath], size_t& used, std::u16string_view
 
 void WriteInstallDir(const char16_t* folder) {
   handset::RegistryKey key;
-  if (handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, kTarvelKey, key) != 0) return;
+  if (handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, kProductKey, key) != 0) return;
   const uint32_t size = static_cast<uint32_t>((Length(folder) + 1) * sizeof(char16_t));
   key.SetValue(kInstallDirValue, handset::kRegSz, folder, size);
 }
@@ -43,7 +43,7 @@ void WriteInstallDir(const char16_t* folder) {
 void ReadInstallDir(char16_t (&buffer)[kSetupMaxPath]) {
   std::memset(buffer, 0, sizeof buffer);
   handset::RegistryKey key;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kTarvelKey, key) != 0) return;
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kProductKey, key) != 0) return;
   uint32_t type = 0;
   // One unit short of the buffer, so the text always ends within it.
   uint32_t size = static_cast<uint32_t>((kSetupMaxPath - 1) * sizeof(char16_t));

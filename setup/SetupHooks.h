@@ -2,8 +2,10 @@
 #pragma once
 #include <cstdint>
 
-// The installation folder record: HKEY_CURRENT_USER\Software\Tarvel "InstallDir".
-inline constexpr const char16_t* kTarvelKey = u"Software\\Tarvel";
+#include "ProductKey.h"
+
+// The installation folder record: "InstallDir" of the product's key below
+// HKEY_CURRENT_USER.
 inline constexpr const char16_t* kInstallDirValue = u"InstallDir";
 // The protection service's registered name and its running handle name.
 inline constexpr const char16_t* kServiceName = u"KivSVC";

@@ -92,7 +92,7 @@ std::string ToHex(const uint8_t* data, size_t size) {
 
 bool ReadUpdateKey(uint8_t* key) {
   handset::RegistryKey tarvel;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::kLocalMachine, kTarvelKey, tarvel) != handset::kErrorSuccess)
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kLocalMachine, kProductKey, tarvel) != handset::kErrorSuccess)
     return false;
   std::u16string text;
   if (tarvel.GetString(kUpdateKeyValue, text) != handset::kErrorSuccess) return false;

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "CKvConf.h"
+#include "ProductKey.h"
 #include "handset/Crypto.h"
 
 inline constexpr const char16_t* kUpdateListName = u"kvcon.mft";
-inline constexpr const char16_t* kTarvelKey = u"SOFTWARE\\Tarvel";
 inline constexpr const char16_t* kUpdateKeyValue = u"UpdateKey";
 
 // Why a set is refused.

@@ -155,14 +155,14 @@ TEST_F(UpdateSetTest, TheTrustedKeyComesFromTheRegistry) {
   uint8_t key[32];
   EXPECT_FALSE(ReadUpdateKey(key));
   handset::RegistryKey tarvel;
-  ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::kLocalMachine, kTarvelKey, tarvel), 0u);
+  ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::kLocalMachine, kProductKey, tarvel), 0u);
   ASSERT_EQ(tarvel.SetString(kUpdateKeyValue, u"not a key"), 0u);
   EXPECT_FALSE(ReadUpdateKey(key));
   std::string pub = ReadWhole(dir_ / "keys/update.pub");
   ASSERT_EQ(tarvel.SetString(kUpdateKeyValue, handset::Utf8ToUtf16(pub)), 0u);
   ASSERT_TRUE(ReadUpdateKey(key));
   EXPECT_EQ(ToHex(key, 32), pub.substr(0, 64));
-  handset::DeleteRegistryKey(handset::RegistryRoot::kLocalMachine, kTarvelKey);
+  handset::DeleteRegistryKey(handset::RegistryRoot::kLocalMachine, kProductKey);
 }
 
 TEST_F(UpdateSetTest, KvpackRefusesBadInput) {
