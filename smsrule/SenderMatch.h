@@ -9,8 +9,6 @@
 // "CompareChars" under HKEY_CURRENT_USER\SOFTWARE\Tarvel\SmsWarden, read on every call;
 // 8 when absent or not a REG_DWORD.
 int ReadCompareChars();
-// The address without one closing ">" and then without one opening "<".
-std::u16string_view NormaliseSender(std::u16string_view address);
 // The first entry that matches with n trailing characters compared; -1 when none.
 int MatchSenderWithin(const FilterList& list, std::u16string_view address, int n);
 // The same with n read from the registry.

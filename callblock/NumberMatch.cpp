@@ -1,0 +1,23 @@
+// The comparison's shared steps: its setting, the address's brackets, the trailing characters.
+#include "NumberMatch.h"
+
+#include "handset/Registry.h"
+
+uint32_t ReadStoredCompareChars(uint32_t fallback) {
+  handset::RegistryKey key;
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kCompareCharsKey, key) != 0) return fallback;
+  uint32_t value = 0;
+  if (key.GetDword(u"CompareChars", value) != 0) return fallback;
+  return value;
+}
+
+std::u16string_view StripAddressBrackets(std::u16string_view address) {
+  if (!address.empty() && address.back() == u'>') address.remove_suffix(1);
+  if (!address.empty() && address.front() == u'<') address.remove_prefix(1);
+  return address;
+}
+
+bool TailsAgree(std::u16string_view number, std::u16string_view address, size_t n) {
+  if (address.size() < n) return number == address;
+  return number.size() >= n && number.substr(number.size() - n) == address.substr(address.size() - n);
+}
