@@ -36,7 +36,9 @@ const Cemapi& Bound() {
   return cemapi;
 }
 
-constexpr uint32_t kFolderTags[] = {0x81040102, 0x35E20102, 0x81060102, 0x35E40102, 0x35E30102};
+// The entry-identifier properties of the standard folders, in the order of their indices.
+constexpr uint32_t kFolderTags[] = {kPrDraftsEntryId, kPrOutboxEntryId, kPrInboxEntryId, kPrSentItemsEntryId,
+                                    kPrDeletedItemsEntryId};
 
 #define TRACE_FAILURE(hr, step) KvMapiTrace((hr), "KvMAPI.cpp", (step))
 
