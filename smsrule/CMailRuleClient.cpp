@@ -24,15 +24,6 @@ __attribute__((constructor)) void OnAttach() { g_platformType = DetectPlatformTy
 constexpr size_t kSenderUnits = 260;
 
 
-// Holds an object of the store and releases it.
-template <class T>
-struct Held {
-  T* p = nullptr;
-  ~Held() {
-    if (p != nullptr) p->Release();
-  }
-};
-
 // The spam folder of the "SMS" store, opened or made; the caller releases it.
 HRESULT OpenSpamFolder(Folder** spam) {
   StoreSession session;
@@ -103,16 +94,16 @@ com::HResult CMailRuleClient::ProcessMessage(MsgStore* store, uint32_t messageId
                                      u"key.klt");
   if (!list.LoadBlackList(path)) return com::kSOk;
 
-  Held<com::IUnknown> message;
+  Ref<com::IUnknown> message;
   uint32_t type = 0;
-  HRESULT hr = store->OpenEntry(messageIdSize, messageId, nullptr, 0, &type, &message.p);
+  HRESULT hr = store->OpenEntry(messageIdSize, messageId, nullptr, 0, &type, message.put());
   if (com::Failed(hr)) return hr;
   if (type != kMapiMessage) return com::kEFail;
   PropTags<1> tags;
   tags.tags[0] = kPrSenderEmailAddress;
   uint32_t count = 0;
   PropValue* values = nullptr;
-  hr = static_cast<Message*>(message.p)->GetProps(tags.get(), kMapiUnicode, &count, &values);
+  hr = static_cast<Message*>(message.get())->GetProps(tags.get(), kMapiUnicode, &count, &values);
   if (com::Failed(hr)) return hr;
   if (count != 1 || values[0].tag != kPrSenderEmailAddress || values[0].value.text == nullptr) {
     StoreSession::FreeBuffer(values);
@@ -127,20 +118,20 @@ com::HResult CMailRuleClient::ProcessMessage(MsgStore* store, uint32_t messageId
   Binary one{messageIdSize, const_cast<uint8_t*>(messageId)};
   EntryList entries{1, &one};
   if (action == kActMoveToSpam) {
-    Held<Folder> spam;
-    hr = OpenSpamFolder(&spam.p);
+    Ref<Folder> spam;
+    hr = OpenSpamFolder(spam.put());
     if (com::Failed(hr)) return hr;
-    Held<Folder> delivery;
-    if (com::Failed(OpenFolderEntry(store, folderIdSize, folderId, &delivery.p))) {
+    Ref<Folder> delivery;
+    if (com::Failed(OpenFolderEntry(store, folderIdSize, folderId, delivery.put()))) {
       DebugOutputAnsi("Couldn't get the folder!\r\n");
       return com::kSOk;
     }
     StoreSession copier;
-    if (com::Failed(copier.TransferMessages(delivery.p, &entries, spam.p, false))) {
+    if (com::Failed(copier.TransferMessages(delivery.get(), &entries, spam.get(), false))) {
       DebugOutputAnsi("Couldn't Copy the Messages!\r\n");
       return com::kSOk;
     }
-    if (com::Failed(delivery.p->DeleteMessages(&entries, 0, nullptr, 0))) {
+    if (com::Failed(delivery->DeleteMessages(&entries, 0, nullptr, 0))) {
       DebugOutputAnsi("Couldn't delete messages!\r\n");
       return com::kSOk;
     }
@@ -149,13 +140,13 @@ com::HResult CMailRuleClient::ProcessMessage(MsgStore* store, uint32_t messageId
     return com::kSOk;
   }
   if (action == kActDelete) {
-    Held<Folder> delivery;
-    hr = OpenFolderEntry(store, folderIdSize, folderId, &delivery.p);
+    Ref<Folder> delivery;
+    hr = OpenFolderEntry(store, folderIdSize, folderId, delivery.put());
     if (com::Failed(hr)) {
       DebugOutputAnsi("Couldn't get the folder!\r\n");
       return hr;
     }
-    hr = delivery.p->DeleteMessages(&entries, 0, nullptr, 0);
+    hr = delivery->DeleteMessages(&entries, 0, nullptr, 0);
     if (com::Failed(hr)) {
       DebugOutputAnsi("Couldn't delete messages!\r\n");
       return hr;

@@ -18,6 +18,8 @@
 
 namespace handset::mapi {
 
+using com::Ref;
+
 using com::HResult;
 
 // Result codes of the store.

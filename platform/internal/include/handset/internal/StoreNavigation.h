@@ -12,39 +12,6 @@
 
 namespace handset::mapi {
 
-// Holds one reference and releases it.
-template <class T>
-class Ref {
- public:
-  Ref() = default;
-  ~Ref() { Reset(); }
-  Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-  Ref& operator=(Ref&& o) noexcept {
-    if (this != &o) {
-      Reset();
-      p_ = std::exchange(o.p_, nullptr);
-    }
-    return *this;
-  }
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  T** put() {
-    Reset();
-    return &p_;
-  }
-  // Gives up the reference without releasing it.
-  T* Detach() { return std::exchange(p_, nullptr); }
-  void Reset() {
-    if (p_ != nullptr) std::exchange(p_, nullptr)->Release();
-  }
-
- private:
-  T* p_ = nullptr;
-};
-
 HResult OpenStoreByName(Session* session, std::u16string_view name, Ref<MsgStore>& store);
 // The standard folder whose entry identifier the store keeps in `tag` (kPrInboxEntryId, ...).
 HResult OpenStandardFolder(MsgStore* store, uint32_t tag, Ref<Folder>& folder);
