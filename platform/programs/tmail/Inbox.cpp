@@ -32,18 +32,6 @@ std::vector<com::Guid> RegisteredClasses() {
 
 }  // namespace
 
-Inbox::~Inbox() { ReleaseClients(); }
-
-void Inbox::ReleaseClients() {
-  // Each client goes before the library holding its code.
-  for (Client& c : clients_) {
-    if (c.client != nullptr) c.client->Release();
-    c.client = nullptr;
-    c.library.reset();
-  }
-  clients_.clear();
-}
-
 bool Inbox::OpenStore() {
   if (inbox_) return true;
   if (com::Failed(mapi::LogonEx(0, nullptr, nullptr, 0, session_.put())) ||
@@ -62,8 +50,6 @@ void Inbox::LoadClients() {
   // Released when no longer registered, so an unregistered library is let go.
   for (auto it = clients_.begin(); it != clients_.end();) {
     if (std::find(wanted.begin(), wanted.end(), it->clsid) == wanted.end()) {
-      it->client->Release();
-      it->library.reset();
       it = clients_.erase(it);
     } else {
       ++it;
@@ -81,15 +67,12 @@ void Inbox::LoadClients() {
     com::HResult hr = com::CreateRegisteredInstance(clsid, mail::kIidMailRuleClient, &object, c.library);
     uint32_t access = mail::kMrcAccessNone;
     if (com::Succeeded(hr)) {
-      c.client = static_cast<mail::IMailRuleClient*>(object);
+      *c.client.put() = static_cast<mail::IMailRuleClient*>(object);
       hr = c.client->Initialize(store_.get(), &access);
     }
     if (com::Failed(hr)) {
-      // Not tried again until its registration changes.
+      // Not tried again until its registration changes; the client and its library go.
       DebugOutput(u"tmail.exe: rule client " + com::GuidText(clsid) + u" cannot be used\n");
-      if (c.client != nullptr) c.client->Release();
-      c.client = nullptr;
-      c.library.reset();
       failed_.push_back(clsid);
       continue;
     }

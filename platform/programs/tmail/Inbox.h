@@ -15,7 +15,6 @@ namespace handset::inbox {
 class Inbox {
  public:
   Inbox() = default;
-  ~Inbox();
   Inbox(const Inbox&) = delete;
   Inbox& operator=(const Inbox&) = delete;
 
@@ -27,14 +26,14 @@ class Inbox {
  private:
   struct Client {
     com::Guid clsid;
+    // The library comes first, so the client is released before the code it runs goes.
     std::unique_ptr<Library> library;
-    mail::IMailRuleClient* client = nullptr;
+    mapi::Ref<mail::IMailRuleClient> client;
   };
   bool OpenStore();
   // Brings the clients in line with the registry: the ones registered now, each created
   // and initialised once; a client whose registration is gone is released.
   void LoadClients();
-  void ReleaseClients();
 
   mapi::Ref<mapi::Session> session_;
   mapi::Ref<mapi::MsgStore> store_;
