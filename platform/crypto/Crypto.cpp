@@ -1,4 +1,4 @@
-// SHA-256 and Ed25519 verification on OpenSSL's crypto library.
+// MD5 and SHA-256 digests and Ed25519 verification on OpenSSL's crypto library.
 #include "handset/Crypto.h"
 
 #include <openssl/evp.h>
@@ -8,28 +8,67 @@
 
 namespace handset {
 
-struct Sha256::Impl {
-  EVP_MD_CTX* context = nullptr;
+namespace {
+
+// One digest context of OpenSSL's, set up again after every result.
+class EvpDigest {
+ public:
+  explicit EvpDigest(const EVP_MD* kind) : kind_(kind), context_(EVP_MD_CTX_new()) {
+    if (context_) EVP_DigestInit_ex(context_, kind_, nullptr);
+  }
+  ~EvpDigest() { EVP_MD_CTX_free(context_); }
+  EvpDigest(const EvpDigest&) = delete;
+  EvpDigest& operator=(const EvpDigest&) = delete;
+
+  void Update(const void* data, size_t size) {
+    if (context_ && size > 0) EVP_DigestUpdate(context_, data, size);
+  }
+  void Finish(uint8_t* digest) {
+    unsigned int length = 0;
+    if (context_) {
+      EVP_DigestFinal_ex(context_, digest, &length);
+      EVP_DigestInit_ex(context_, kind_, nullptr);
+    }
+  }
+
+ private:
+  const EVP_MD* kind_;
+  EVP_MD_CTX* context_;
 };
 
-Sha256::Sha256() : impl_(std::make_unique<Impl>()) {
-  impl_->context = EVP_MD_CTX_new();
-  if (impl_->context) EVP_DigestInit_ex(impl_->context, EVP_sha256(), nullptr);
+}  // namespace
+
+struct Md5::Impl {
+  EvpDigest digest{EVP_md5()};
+};
+
+Md5::Md5() : impl_(std::make_unique<Impl>()) {}
+Md5::~Md5() = default;
+void Md5::Update(const void* data, size_t size) { impl_->digest.Update(data, size); }
+
+Md5Digest Md5::Finish() {
+  Md5Digest digest{};
+  impl_->digest.Finish(digest.data());
+  return digest;
 }
 
-Sha256::~Sha256() { EVP_MD_CTX_free(impl_->context); }
-
-void Sha256::Update(const void* data, size_t size) {
-  if (impl_->context && size > 0) EVP_DigestUpdate(impl_->context, data, size);
+Md5Digest Md5Of(const void* data, size_t size) {
+  Md5 hash;
+  hash.Update(data, size);
+  return hash.Finish();
 }
+
+struct Sha256::Impl {
+  EvpDigest digest{EVP_sha256()};
+};
+
+Sha256::Sha256() : impl_(std::make_unique<Impl>()) {}
+Sha256::~Sha256() = default;
+void Sha256::Update(const void* data, size_t size) { impl_->digest.Update(data, size); }
 
 Sha256Digest Sha256::Finish() {
   Sha256Digest digest{};
-  unsigned int length = 0;
-  if (impl_->context) {
-    EVP_DigestFinal_ex(impl_->context, digest.data(), &length);
-    EVP_DigestInit_ex(impl_->context, EVP_sha256(), nullptr);
-  }
+  impl_->digest.Finish(digest.data());
   return digest;
 }
 

@@ -1,4 +1,4 @@
-// SHA-256 and Ed25519 verification against published test vectors, and file digests.
+// MD5, SHA-256 and Ed25519 verification against published test vectors, and file digests.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,6 +42,28 @@ TEST(Sha256, DigestsInOneGoInPiecesAndOfFiles) {
   EXPECT_EQ(fromFile, whole);
   EXPECT_FALSE(Sha256OfFile(Utf8ToUtf16((dir / "missing").string()), fromFile));
   testing::RemoveTree(dir);
+}
+
+TEST(Md5, DigestsPublishedVectorsInOneGoAndInPieces) {
+  // The test suite of the MD5 definition; the digest starts over after each result.
+  struct Case {
+    std::string message;
+    const char* digest;
+  } cases[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+  };
+  Md5 reused;
+  for (const Case& c : cases) {
+    Md5Digest one = Md5Of(c.message.data(), c.message.size());
+    EXPECT_EQ(Hex(one.data(), one.size()), c.digest) << c.message;
+    for (size_t at = 0; at < c.message.size(); at += 7) reused.Update(c.message.data() + at, std::min<size_t>(7, c.message.size() - at));
+    Md5Digest pieces = reused.Finish();
+    EXPECT_EQ(Hex(pieces.data(), pieces.size()), c.digest) << c.message;
+  }
 }
 
 TEST(Ed25519, VerifiesOnlyTheSignedMessageUnderItsKey) {

@@ -1,5 +1,5 @@
-// Digests and signatures the handset offers its programs: SHA-256 and Ed25519 checks, in
-// "netlib.dll" with the network services.
+// Digests and signatures the handset offers its programs: MD5 and SHA-256 digests and
+// Ed25519 checks, in "cryptlib.dll" beside the core library.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -11,10 +11,30 @@
 
 namespace handset {
 
+constexpr size_t kMd5Size = 16;
 constexpr size_t kSha256Size = 32;
 constexpr size_t kEd25519PublicKeySize = 32;
 constexpr size_t kEd25519SignatureSize = 64;
+using Md5Digest = std::array<uint8_t, kMd5Size>;
 using Sha256Digest = std::array<uint8_t, kSha256Size>;
+
+// An MD5 computed over data given in pieces. MD5 no longer resists a chosen collision; it
+// is here to compare with digests that others publish, never to sign or check a set.
+class Md5 {
+ public:
+  Md5();
+  ~Md5();
+  Md5(const Md5&) = delete;
+  Md5& operator=(const Md5&) = delete;
+  void Update(const void* data, size_t size);
+  Md5Digest Finish();  // the object starts over afterwards
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+Md5Digest Md5Of(const void* data, size_t size);
 
 // A SHA-256 computed over data given in pieces.
 class Sha256 {
