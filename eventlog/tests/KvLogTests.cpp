@@ -145,23 +145,29 @@ TEST_F(KvLogTest, ADamagedFileLoadsWhatSurvivesAndTheNextRewriteIsSound) {
 TEST_F(KvLogTest, AFailedRewriteKeepsTheEntryAndTheOldFile) {
   ASSERT_EQ(LOG_Open(path_.c_str()), 1);
   ASSERT_EQ(LOG_Write("%s", "first"), 1);
-  // Each open, write, close and rename of the rewrite failing in turn.
+  // Each open, write, close and rename of the rewrite failing in turn; a rewrite makes
+  // one call of each.
   for (auto call : {handset::faults::HostCall::kFileRename, handset::faults::HostCall::kFileWrite,
                     handset::faults::HostCall::kFileOpen, handset::faults::HostCall::kFileClose}) {
-    handset::testing::FailEachCallInTurn(call, [&](uint32_t n) {
+    const char* what = handset::testing::HostCallName(call);
+    const uint32_t runs = handset::testing::FailEachCallInTurn(call, [&](uint32_t n) {
       const auto before = FileBytes();
       const int count = LOG_GetCount();
       const int written = LOG_Write("%s", "second");
       const bool failed = handset::faults::InjectedFailures() > 0;
-      handset::faults::Reset();
-      EXPECT_EQ(written, failed ? 0 : 1) << n;
+      handset::faults::Pause soundCalls;
+      EXPECT_EQ(written, failed ? 0 : 1) << what << " " << n;
       if (failed) {
-        EXPECT_EQ(FileBytes(), before) << n;  // never torn, never half-written
+        EXPECT_EQ(FileBytes(), before) << what << " " << n;  // never torn, never half-written
+      } else {
+        EXPECT_EQ(FileEntries().size(), static_cast<size_t>(count + 1)) << what << " " << n;
       }
-      EXPECT_EQ(LOG_GetCount(), count + 1) << n;        // the entry stays in the list...
+      EXPECT_EQ(LOG_GetCount(), count + 1) << what << " " << n;  // the entry stays in the list...
     });
+    EXPECT_EQ(runs, 1u) << what;
   }
   const int count = LOG_GetCount();
+  EXPECT_EQ(count, 1 + 4 * 2);  // the first entry, and a failed and a sound "second" for each call
   ASSERT_EQ(LOG_Close(), 1);  // ...and reaches the file with the next rewrite
   EXPECT_EQ(FileEntries().size(), static_cast<size_t>(count));
 }

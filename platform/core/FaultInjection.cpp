@@ -17,6 +17,8 @@ std::mutex planLock;
 std::array<Plan, static_cast<size_t>(HostCall::kCount)> plans;
 std::atomic<bool> anyArmed{false};
 uint32_t injected = 0;
+std::array<uint32_t, static_cast<size_t>(HostCall::kCount)> injectedSinceStart{};
+uint32_t pauses = 0;
 }  // namespace
 
 void FailAfter(HostCall call, uint32_t skip, uint32_t failures) {
@@ -37,17 +39,33 @@ uint32_t InjectedFailures() {
   return injected;
 }
 
+uint32_t InjectedFailuresSinceStart(HostCall call) {
+  std::lock_guard lock(planLock);
+  return injectedSinceStart[static_cast<size_t>(call)];
+}
+
+Pause::Pause() {
+  std::lock_guard lock(planLock);
+  ++pauses;
+}
+
+Pause::~Pause() {
+  std::lock_guard lock(planLock);
+  --pauses;
+}
+
 bool ShouldFail(HostCall call) {
   if (!anyArmed.load(std::memory_order_relaxed)) return false;
   std::lock_guard lock(planLock);
   Plan& plan = plans[static_cast<size_t>(call)];
-  if (!plan.armed) return false;
+  if (!plan.armed || pauses > 0) return false;
   if (plan.skip > 0) {
     --plan.skip;
     return false;
   }
   if (--plan.failures == 0) plan.armed = false;
   ++injected;
+  ++injectedSinceStart[static_cast<size_t>(call)];
   return true;
 }
 

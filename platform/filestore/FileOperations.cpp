@@ -58,7 +58,10 @@ bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data
   bool ok = true;
   auto writeAll = [&](const char* p, size_t n) {
     while (n > 0) {
-      if (ShouldFail(HostCall::kFileWrite)) return false;
+      if (ShouldFail(HostCall::kFileWrite)) {
+        errno = EIO;
+        return false;
+      }
       ssize_t w = ::write(fd, p, n);
       if (w < 0) {
         if (errno == EINTR) continue;
@@ -88,8 +91,16 @@ bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data
     ok = writeAll(static_cast<const char*>(data), size);
   }
   int savedErrno = errno;
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    savedErrno = errno;
+  }
+  // The close is the host's last chance to report a write it could not complete.
+  const bool closeFails = ok && ShouldFail(HostCall::kFileClose);
+  if (::close(fd) != 0 || closeFails) {
+    if (ok) savedErrno = closeFails ? EIO : errno;
+    ok = false;
+  }
   if (ok && ShouldFail(HostCall::kFileRename)) {
     ok = false;
     savedErrno = EIO;

@@ -12,20 +12,46 @@
 
 namespace handset::testing {
 
+inline const char* HostCallName(faults::HostCall call) {
+  switch (call) {
+    case faults::HostCall::kFileOpen: return "file open";
+    case faults::HostCall::kFileRead: return "file read";
+    case faults::HostCall::kFileWrite: return "file write";
+    case faults::HostCall::kFileClose: return "file close";
+    case faults::HostCall::kFileRename: return "file rename";
+    case faults::HostCall::kFileDelete: return "file delete";
+    case faults::HostCall::kRegistryWrite: return "registry write";
+    case faults::HostCall::kProcessCreate: return "process create";
+    case faults::HostCall::kCount: break;
+  }
+  return "host call";
+}
+
 // Runs body(n) with the n-th call of `call` failing, for n = 1, 2, ..., until a run makes
 // no failing call; that last run is the one where every call succeeded. Returns how many
-// runs met a failure. limit guards against a body whose calls never end.
-inline uint32_t FailEachCallInTurn(faults::HostCall call, const std::function<void(uint32_t n)>& body,
-                                   uint32_t limit = 1000) {
+// runs met a failure, which is how many calls of the kind the body makes: a caller checks
+// it against the number it expects, so a body that stopped making a call is caught.
+// Whether a run met its failure is told by the count since the process started, which the
+// body cannot clear; a body that needs sound calls for its own set-up or checks holds a
+// faults::Pause instead of resetting the plan. The test fails when not even the first
+// run met a failure (the body never makes a call of that kind, so nothing was proven),
+// and when the body still met failures after `limit` runs.
+[[nodiscard]] inline uint32_t FailEachCallInTurn(faults::HostCall call, const std::function<void(uint32_t n)>& body,
+                                                 uint32_t limit = 1000) {
   for (uint32_t n = 1; n <= limit; ++n) {
     faults::Reset();
     faults::FailAfter(call, n - 1);
+    const uint32_t before = faults::InjectedFailuresSinceStart(call);
     body(n);
-    const bool hit = faults::InjectedFailures() > 0;
+    const bool hit = faults::InjectedFailuresSinceStart(call) != before;
     faults::Reset();
-    if (!hit || ::testing::Test::HasFatalFailure()) return n - 1;
+    if (::testing::Test::HasFatalFailure()) return n - 1;
+    if (!hit) {
+      if (n == 1) ADD_FAILURE() << "no run met a failing " << HostCallName(call) << ": the body makes no such call";
+      return n - 1;
+    }
   }
-  ADD_FAILURE() << "the body still made failing calls after " << limit << " runs";
+  ADD_FAILURE() << "the body still met failing " << HostCallName(call) << " calls after " << limit << " runs";
   return limit;
 }
 

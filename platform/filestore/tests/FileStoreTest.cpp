@@ -21,9 +21,6 @@ using namespace handset;
 
 namespace {
 
-constexpr faults::HostCall kFileCalls[] = {faults::HostCall::kFileOpen, faults::HostCall::kFileWrite,
-                                           faults::HostCall::kFileClose, faults::HostCall::kFileRename};
-
 class FileStoreTest : public handset::testing::DeviceTest {
  protected:
   void Put(const fs::path& rel, const std::string& content) { device_->Put(rel.string(), content); }
@@ -267,8 +264,10 @@ TEST_F(FileStoreTest, SpecialFilesAreListedAsSuchAndNeverOpen) {
   EXPECT_EQ(GetFileAttributes(u"/dev/null"), kAttrDevice);
 }
 
-TEST_F(FileStoreTest, CopyReplacesAtomicallyAndAFailedRenameLosesNothing) {
-  Put("Temp/new.dat", "new content");
+TEST_F(FileStoreTest, CopiesAndWritesReplaceAtomicallyAndAFailingCallLosesNothing) {
+  // A source of more than one copy buffer (64 KiB), so the copy writes twice.
+  const std::string newContent = std::string(65536, 'n') + "new content";
+  Put("Temp/new.dat", newContent);
   Put("Temp/old.dat", "old content");
   EXPECT_FALSE(CopyFile(u"\\Temp\\new.dat", u"\\Temp\\old.dat", true));
   EXPECT_EQ(GetLastError(), kErrorFileExists);
@@ -279,33 +278,50 @@ TEST_F(FileStoreTest, CopyReplacesAtomicallyAndAFailedRenameLosesNothing) {
     return n;
   };
   // Each open, write, close and rename of the copy failing in turn: a failed copy keeps
-  // the old content and leaves no temporary file behind.
-  for (auto call : kFileCalls) {
-    handset::testing::FailEachCallInTurn(call, [&](uint32_t n) {
+  // the old content and leaves no temporary file behind. The copy opens, closes and
+  // renames its temporary file once and writes it twice.
+  const struct {
+    faults::HostCall call;
+    uint32_t copyCalls;
+    uint32_t writeCalls;  // of a three-byte atomic write
+  } plans[] = {
+      {faults::HostCall::kFileOpen, 1, 1},
+      {faults::HostCall::kFileWrite, 2, 1},
+      {faults::HostCall::kFileClose, 1, 1},
+      {faults::HostCall::kFileRename, 1, 1},
+  };
+  for (const auto& plan : plans) {
+    const char* what = handset::testing::HostCallName(plan.call);
+    const uint32_t copyRuns = handset::testing::FailEachCallInTurn(plan.call, [&](uint32_t n) {
       Put("Temp/old.dat", "old content");
       const bool copied = CopyFile(u"\\Temp\\new.dat", u"\\Temp\\old.dat", false);
       const bool failed = faults::InjectedFailures() > 0;
-      EXPECT_NE(copied, failed) << n;
-      EXPECT_EQ(Slurp(Store() / "Temp/old.dat"), failed ? "old content" : "new content") << n;
-      EXPECT_EQ(entries(), 2) << n;
+      EXPECT_NE(copied, failed) << what << " " << n;
+      const std::string now = Slurp(Store() / "Temp/old.dat");
+      EXPECT_TRUE(now == (failed ? "old content" : newContent)) << what << " " << n << ": " << now.size() << " bytes";
+      EXPECT_EQ(entries(), 2) << what << " " << n;
     });
+    EXPECT_EQ(copyRuns, plan.copyCalls) << what;
   }
   Put("Temp/old.dat", "old content");
   EXPECT_TRUE(CopyFile(u"\\Temp\\new.dat", u"\\Temp\\old.dat", false));
-  EXPECT_EQ(Slurp(Store() / "Temp/old.dat"), "new content");
+  EXPECT_TRUE(Slurp(Store() / "Temp/old.dat") == newContent);
   EXPECT_EQ(entries(), 2);  // no temporary file is left behind in the folder
 
-  for (auto call : kFileCalls) {
-    handset::testing::FailEachCallInTurn(call, [&](uint32_t n) {
-      faults::Reset();  // the old content is written without faults
-      ASSERT_TRUE(WriteFileAtomic(u"\\Temp\\w.dat", "abc", 3));
-      faults::FailAfter(call, n - 1);
+  for (const auto& plan : plans) {
+    const char* what = handset::testing::HostCallName(plan.call);
+    const uint32_t writeRuns = handset::testing::FailEachCallInTurn(plan.call, [&](uint32_t n) {
+      {
+        faults::Pause soundCalls;  // the old content is written without faults
+        ASSERT_TRUE(WriteFileAtomic(u"\\Temp\\w.dat", "abc", 3));
+      }
       const bool written = WriteFileAtomic(u"\\Temp\\w.dat", "xyz", 3);
       const bool failed = faults::InjectedFailures() > 0;
-      EXPECT_NE(written, failed) << n;
-      EXPECT_EQ(Slurp(Store() / "Temp/w.dat"), failed ? "abc" : "xyz") << n;
-      EXPECT_EQ(entries(), 3) << n;
+      EXPECT_NE(written, failed) << what << " " << n;
+      EXPECT_EQ(Slurp(Store() / "Temp/w.dat"), failed ? "abc" : "xyz") << what << " " << n;
+      EXPECT_EQ(entries(), 3) << what << " " << n;
     });
+    EXPECT_EQ(writeRuns, plan.writeCalls) << what;
   }
 }
 

@@ -11,7 +11,7 @@ enum class HostCall : uint32_t {
   kFileOpen,
   kFileRead,
   kFileWrite,
-  kFileClose,   // the close of a stream that was written (its final flush)
+  kFileClose,   // the close of a file that was written (its final flush)
   kFileRename,  // the rename that completes an atomic write or copy
   kFileDelete,
   kRegistryWrite,
@@ -26,6 +26,20 @@ void Reset();
 // How many calls failed by plan since the last Reset, for a test to tell whether a
 // plan was met at all.
 uint32_t InjectedFailures();
+// How many calls of one kind failed by plan since the process started. Reset leaves it as
+// it is, so a fault loop can tell whether its body met the plan whatever the body did.
+uint32_t InjectedFailuresSinceStart(HostCall call);
+
+// While a Pause lives no plan fires and no call uses up a plan's skip, so a test's own
+// set-up and checks between two faulty steps run on sound host calls and the plan
+// still waits for the step it was made for. Process-wide; pauses may nest.
+class Pause {
+ public:
+  Pause();
+  ~Pause();
+  Pause(const Pause&) = delete;
+  Pause& operator=(const Pause&) = delete;
+};
 // Used by the platform at each host call: true when this call must fail.
 bool ShouldFail(HostCall call);
 

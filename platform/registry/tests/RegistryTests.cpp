@@ -306,18 +306,19 @@ TEST_F(Registry, AFailingWriteReturnsAnErrorAndChangesNothing) {
        [&] { ASSERT_EQ(key.DeleteSubKey(u"New\\Deeper"), kErrorSuccess); ASSERT_EQ(key.DeleteSubKey(u"New"), kErrorSuccess); }},
   };
   for (const Change& c : changes) {
-    testing::FailEachCallInTurn(faults::HostCall::kRegistryWrite, [&](uint32_t n) {
+    const uint32_t runs = testing::FailEachCallInTurn(faults::HostCall::kRegistryWrite, [&](uint32_t n) {
       const uint32_t result = c.run();
-      if (faults::InjectedFailures() == 0) {
+      const bool failed = faults::InjectedFailures() > 0;
+      faults::Pause soundCalls;
+      if (!failed) {
         EXPECT_EQ(result, kErrorSuccess) << c.what;
-        faults::Reset();
         c.undo();
         return;
       }
       EXPECT_NE(result, kErrorSuccess) << c.what << " " << n;
-      faults::Reset();
       EXPECT_TRUE(c.unchanged()) << c.what << " " << n;
     });
+    EXPECT_EQ(runs, 1u) << c.what;  // each change is one write of the registry
   }
 
   RegistryKey probe;
