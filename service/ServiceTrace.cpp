@@ -2,45 +2,47 @@
 #include "ServiceTrace.h"
 
 #include <cstring>
+#include <memory>
 
 #include "handset/FileStore.h"
 
-CServiceTrace::~CServiceTrace() { Close(); }
-
+// The file is opened for each line and closed after it: an uninstall may delete it (or
+// its whole folder) while the service runs, and a file held open would take every later
+// line with it; opened by name, the next line after an install begins a new file.
 bool CServiceTrace::Open(const std::u16string& path) {
   std::lock_guard hold(m_lock);
   m_path = path;
-  return Reopen();
-}
-
-bool CServiceTrace::Reopen() {
-  if (m_file) m_file->Close();
-  m_file = handset::Stream::Open(m_path, u"a+");
-  return m_file != nullptr;
+  std::unique_ptr<handset::Stream> file = handset::Stream::Open(m_path, u"a+");
+  m_open = file != nullptr && file->Close();
+  return m_open;
 }
 
 void CServiceTrace::Close() {
   std::lock_guard hold(m_lock);
-  if (m_file) m_file->Close();
-  m_file.reset();
+  m_open = false;
 }
 
-bool CServiceTrace::IsOpen() const { return m_file != nullptr; }
+bool CServiceTrace::IsOpen() const {
+  std::lock_guard hold(m_lock);
+  return m_open;
+}
 
 void CServiceTrace::Write(const char* text) {
   if (text == nullptr) return;
   std::lock_guard hold(m_lock);
-  if (!m_file) return;
+  if (!m_open) return;
   const size_t length = std::strlen(text);
+  std::unique_ptr<handset::Stream> file = handset::Stream::Open(m_path, u"a+");
+  if (!file) return;
   // In append mode every write goes to the end, so the end is the file's size.
-  if (m_file->Seek(0, 2) && static_cast<size_t>(m_file->Tell()) + length > kLimit) {
-    m_file->Close();
-    m_file.reset();
+  if (file->Seek(0, 2) && static_cast<size_t>(file->Tell()) + length > kLimit) {
+    file->Close();
     const std::u16string older = m_path + u".old";
     handset::DeleteFile(older);
     handset::MoveFile(m_path, older);
-    if (!Reopen()) return;
+    file = handset::Stream::Open(m_path, u"a+");
+    if (!file) return;
   }
-  m_file->Write(text, 1, length);
-  m_file->Flush();
+  file->Write(text, 1, length);
+  file->Close();
 }

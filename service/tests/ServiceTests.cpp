@@ -182,6 +182,27 @@ TEST_F(ServiceTest, TraceAppendsLinesAsGivenAndKeepsOneOlderCopyPastItsLimit) {
   EXPECT_FALSE(closed.IsOpen());
 }
 
+TEST_F(ServiceTest, TraceLinesAfterTheFileOrItsFolderWasDeletedGoToANewFile) {
+  // An uninstall deletes the product folder under the running service; the install after
+  // it makes the folder again.
+  const fs::path folder = root_ / "trace";
+  const fs::path log = folder / "KivSvc.log";
+  fs::create_directories(folder);
+  CServiceTrace trace;
+  ASSERT_TRUE(trace.Open(U16(log)));
+  trace.Write("first\r\n");
+  fs::remove(log);
+  trace.Write("second\r\n");
+  fs::remove_all(folder);
+  trace.Write("lost: no folder\r\n");
+  fs::create_directories(folder);
+  trace.Write("third\r\n");
+  std::ifstream in(log, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "third\r\n");
+  EXPECT_TRUE(trace.IsOpen());
+}
+
 TEST_F(ServiceTest, FileChangesScanCreatedFilesAndTemporaryFilesMovedIntoPlace) {
   SetDword(kScannerSettingsKey, u"KillType", 1);  // delete: a scanned infected file goes
   struct Case {
