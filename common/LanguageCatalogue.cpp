@@ -125,6 +125,7 @@ const LanguageText kTexts[] = {
     {u"KivSVC", u"40009", u"停止扫描", T},  // the soft key's resource label is "完成"
     {u"KivSVC", u"IDS_STOPSCAN", u"停止查杀病毒吗？", T},
     {u"KivSVC", u"IDS_EXIT", u"退出", T},
+    {u"KivSVC", u"IDS_DBLOAD_FAIL", u"病毒库文件无法加载，未能扫描。请重新安装或升级病毒库。", T},  // as the scanner's
     {u"KivSVC", u"40004", u"启动Tarvel杀毒", L},
     {u"KivSVC", u"40018", u"智能升级", L},
     {u"KivSVC", u"40022", u"来电防火墙", L},

@@ -3,6 +3,7 @@
 
 #include "FileMonitor.h"
 #include "ServiceModule.h"
+#include "SvcDialog.h"
 #include "handset/Messages.h"
 
 namespace {
@@ -16,6 +17,7 @@ uint32_t CardScanWorker(void* argument) {
   std::u16string folder;
   if (!ProductFolder(folder) || !card->job.LoadDatabases(folder)) {
     card->databaseFailed = true;
+    ShowCardDatabaseFailure();
     return 1;
   }
   card->job.WalkFolder(card->root);

@@ -1,6 +1,7 @@
 // The storage-card scan: one job, created at the first card and kept until the dialog is
 // destroyed, walking the card's root on a worker thread.
 #pragma once
+#include <atomic>
 #include <memory>
 
 #include "ScanJob.h"
@@ -21,8 +22,8 @@ class CardScanJob {
   char16_t root[256] = {};
   ScanJob job;
   std::unique_ptr<handset::Thread> worker;
-  // Set when the worker could not load the databases: neither running nor finished.
-  bool databaseFailed = false;
+  // Set by the worker when it could not load the databases: neither running nor finished.
+  std::atomic<bool> databaseFailed{false};
 };
 
 // Starts the scan of the drive whose root is `root`; false when the job or its worker

@@ -41,6 +41,7 @@ void ShowDialogForCard(handset::WindowHandle dialog) {
   if (m.menuBar != nullptr) handset::ShowWindow(m.menuBar, handset::kSwShow);
   handset::SetFocus(m.listControl != nullptr ? m.listControl : dialog);
   handset::SendMessage(m.listControl, handset::kLvmDeleteAllItems);
+  ResetCardScan();
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ void OnSoftKey(h::WindowHandle dialog) {
   ServiceModule& m = Module();
   CardScanJob* card = m.cardJob;
   if (card == nullptr) return;
-  if (card->job.IsStopped()) {
+  if (card->job.IsStopped() || card->databaseFailed) {
     h::ShowWindow(dialog, h::kSwHide);
     if (m.menuBar != nullptr) h::ShowWindow(m.menuBar, h::kSwHide);
     SetSoftKeyLabel(ServiceText(u"40009", u"停止扫描"));
@@ -270,6 +270,21 @@ void ShowDetection(const ScanRecord& record) {
   CShellNotify notify;
   notify.Notify(n);
   if (n.icon != nullptr) h::DestroyIcon(n.icon);
+}
+
+void ResetCardScan() {
+  ServiceModule& m = Module();
+  SetText(m.filesControl, u"0");
+  SetText(m.virusesControl, u"0");
+  SetText(m.statusControl, u"");
+}
+
+void ShowCardDatabaseFailure() {
+  ServiceModule& m = Module();
+  SetText(m.filesControl, u"0");
+  SetText(m.virusesControl, u"0");
+  SetText(m.statusControl, ServiceText(u"IDS_DBLOAD_FAIL", u"病毒库文件无法加载，未能扫描。请重新安装或升级病毒库。"));
+  SetSoftKeyLabel(ServiceText(u"IDS_EXIT", u"退出"));
 }
 
 void UpdateCardScan(const ScanRecord& record, const ScanStats& stats) {

@@ -42,6 +42,11 @@ intptr_t SvcDialogProc(handset::WindowHandle dialog, uint32_t message, uintptr_t
 
 // A detection of the file monitor as a bubble: path, virus name, result.
 void ShowDetection(const ScanRecord& record);
+// Before a card scan: the counters at 0 and no status from the scan before.
+void ResetCardScan();
 // On the card-scan worker: counters, the current path, and a row on top for a detection.
 void UpdateCardScan(const ScanRecord& record, const ScanStats& stats);
+// On the card-scan worker that could not load the databases: the status line says so, as
+// the scanner's does, and the soft key closes the dialog.
+void ShowCardDatabaseFailure();
 void AddResultRow(handset::WindowHandle list, int row, const ScanRecord& record);

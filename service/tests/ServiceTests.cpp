@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AlertText.h"
+#include "BoxAnswerer.h"
 #include "CTrayIcon.h"
 #include "CardScanJob.h"
 #include "DbWriter.h"
@@ -380,6 +381,28 @@ TEST_F(ServiceTest, CardScanDialogShowsDetectionsAndItsDestructionStopsTheScan) 
   EXPECT_NE(h::ListViewGetItemText(m.listControl, 1, 1).find(u"1.com"), std::u16string::npos);
   EXPECT_EQ(h::ListViewGetItemText(m.listControl, 0, 0), u"Test.Virus.A");
   EXPECT_EQ(h::ListViewGetItemText(m.listControl, 0, 2), u"忽略");
+
+  {
+    // The next card with the signature database gone: the dialog says so instead of the
+    // last card's counters, and its soft key closes it without asking to stop a scan.
+    fs::rename(product_ / "TarvelDb.dat", root_ / "TarvelDb.dat");
+    std::u16string card = U16(root_ / "files" / "card");
+    h::FileChangeInfo drive;
+    drive.eventId = h::kShcneDriveAdd;
+    drive.item1 = card.c_str();
+    OnFileChange(m.dialog, &drive);
+    AwaitCardWorker();
+    EXPECT_EQ(h::GetWindowText(m.filesControl), u"0");
+    EXPECT_EQ(h::GetWindowText(m.virusesControl), u"0");
+    EXPECT_EQ(h::GetWindowText(m.statusControl), u"病毒库文件无法加载，未能扫描。请重新安装或升级病毒库。");
+    EXPECT_EQ(h::ListViewGetItemCount(m.listControl), 0);
+    ASSERT_TRUE(h::IsWindowVisible(m.dialog));
+    h::testing::BoxAnswerer boxes({2});
+    h::SendMessage(m.dialog, h::kWmCommand, kSoftKeyCommand);
+    EXPECT_FALSE(h::IsWindowVisible(m.dialog));
+    EXPECT_TRUE(boxes.Seen().empty()) << "asked to stop a scan that never ran";
+    fs::rename(root_ / "TarvelDb.dat", product_ / "TarvelDb.dat");
+  }
   // Without the input panel's button (no shell here) a tap on the tray icon opens no menu:
   // an opened one would wait here for a choice.
   EXPECT_EQ(h::SendMessage(m.dialog, CTrayIcon::kCallbackMessage, CTrayIcon::kIconId, h::kWmLButtonDown), 1);
