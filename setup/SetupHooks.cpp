@@ -19,6 +19,10 @@ using ActivateServiceFunction = decltype(&ActivateService);
 using GetServiceHandleFunction = decltype(&GetServiceHandle);
 using DeregisterServiceFunction = decltype(&DeregisterService);
 
+// How many times the removal empties the spam folder again when a message arrived in it
+// between the move and the deletion.
+constexpr int kSpamRemovalRounds = 8;
+
 size_t Length(const char16_t* text) { return std::u16string_view(text).size(); }
 
 // Appends `part` to the text in `buffer` of `used` units; false (nothing written) when the
@@ -76,15 +80,17 @@ void RemoveSpamFolder() {
   if (handset::com::Failed(inbox.OpenOrCreateSubfolder(kSpamFolderName, &spam))) return;
   {
     StoreSession deleted;
-    handset::mapi::EntryList* list = nullptr;
     bool ok = handset::com::Succeeded(deleted.LogonAndOpenStore(kSmsStoreName)) &&
-              handset::com::Succeeded(deleted.OpenFolder(kFolderDeletedItems)) &&
-              handset::com::Succeeded(deleted.ListMessages(spam, &list));
-    // An empty spam folder has no list to move; it is deleted all the same.
-    if (ok && list != nullptr)
-      ok = handset::com::Succeeded(deleted.TransferMessages(spam, list, deleted.Folder(), true));
-    StoreSession::FreeBuffer(list);
-    if (ok) inbox.DeleteSubfolder(inbox.Folder(), spam);
+              handset::com::Succeeded(deleted.OpenFolder(kFolderDeletedItems));
+    for (int round = 0; ok && round < kSpamRemovalRounds; ++round) {
+      handset::mapi::EntryList* list = nullptr;
+      ok = handset::com::Succeeded(deleted.ListMessages(spam, &list));
+      // An empty spam folder has no list to move; it is deleted all the same.
+      if (ok && list != nullptr)
+        ok = handset::com::Succeeded(deleted.TransferMessages(spam, list, deleted.Folder(), true));
+      StoreSession::FreeBuffer(list);
+      if (ok && inbox.DeleteSubfolder(inbox.Folder(), spam) != handset::mapi::kMapiEHasMessages) break;
+    }
   }
   spam->Release();
 }

@@ -25,7 +25,10 @@ void ActivateKivService();
 void DeregisterKivService();
 
 // Moves the messages of the SMS inbox's "Tarvel Spam" folder to the deleted items and
-// deletes the folder; every failure ends it after closing what was opened.
+// deletes the folder; every failure ends it after closing what was opened. The rule client
+// may still move a message into the folder meanwhile: the folder is deleted only once it is
+// empty, and what arrived is moved again, so no message is deleted with it. A folder that
+// cannot be emptied stays, with its messages.
 void RemoveSpamFolder();
 
 // Deletes the folder with everything in it: read-only files too, a symbolic link as the

@@ -277,8 +277,7 @@ HRESULT StoreSession::DeleteSubfolder(handset::mapi::Folder* parent, handset::ma
     TRACE_FAILURE(hr, 61);
     return hr;
   }
-  hr = parent->DeleteFolder(values[0].value.binary.size, values[0].value.binary.bytes, 0, nullptr,
-                            kDelFolders | kDelMessages);
+  hr = parent->DeleteFolder(values[0].value.binary.size, values[0].value.binary.bytes, 0, nullptr, kDelFolders);
   FreeBuffer(values);
   return hr;
 }

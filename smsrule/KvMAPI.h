@@ -39,6 +39,9 @@ class StoreSession {
   HRESULT ListMessages(handset::mapi::Folder* folder, handset::mapi::EntryList** list);
   HRESULT TransferMessages(handset::mapi::Folder* from, handset::mapi::EntryList* list, handset::mapi::Folder* to,
                            bool move);
+  // Deletes the subfolder with its own subfolders, but only while none of them holds a
+  // message: a message that arrived after the caller emptied it is never deleted with it,
+  // the answer is then kMapiEHasMessages and the folder stays.
   HRESULT DeleteSubfolder(handset::mapi::Folder* parent, handset::mapi::Folder* subfolder);
   // Releases the folder, the store, the stores table and the session, in this order.
   void Close();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "handset/FaultPoints.h"
 #include "handset/internal/SqlStatement.h"
 #include "handset/internal/SqlTransaction.h"
 #include "handset/internal/StoreNavigation.h"
@@ -347,6 +348,7 @@ class FolderObject final : public Counted<Folder> {
 
   HResult CopyMessages(const EntryList* messages, const com::Guid*, Folder* to, uintptr_t, void*,
                        uint32_t flags) override {
+    faults::Reached(faults::Point::kStoreCopyMessages);
     if (messages == nullptr || to == nullptr || (messages->count != 0 && messages->ids == nullptr))
       return com::kEInvalidArg;
     // The destination may come from another copy of the store's code (a library of its
@@ -378,6 +380,7 @@ class FolderObject final : public Counted<Folder> {
   }
 
   HResult DeleteMessages(const EntryList* messages, uintptr_t, void*, uint32_t) override {
+    faults::Reached(faults::Point::kStoreDeleteMessages);
     if (messages == nullptr || (messages->count != 0 && messages->ids == nullptr)) return com::kEInvalidArg;
     sqlite3* db = db_->Handle();
     SqlTransaction tx(db);
@@ -399,6 +402,7 @@ class FolderObject final : public Counted<Folder> {
   }
 
   HResult DeleteFolder(uint32_t idSize, const uint8_t* idBytes, uintptr_t, void*, uint32_t flags) override {
+    faults::Reached(faults::Point::kStoreDeleteFolder);
     int64_t id = ParseEntryId(idSize, idBytes, EntryKind::kFolder);
     if (id == 0) return kMapiEInvalidEntryId;
     sqlite3* db = db_->Handle();

@@ -6,17 +6,23 @@
 #include <fstream>
 #include <string>
 
+#include "BlockList.h"
+#include "Inbox.h"
 #include "KvMAPI.h"
+#include "PlatformType.h"
 #include "SetupHooks.h"
 #include "TempDevice.h"
 #include "TestFiles.h"
 #include "handset/Errors.h"
+#include "handset/FaultPoints.h"
 #include "handset/FileStore.h"
 #include "handset/Library.h"
 #include "handset/Process.h"
 #include "handset/Registry.h"
 #include "handset/Setup.h"
 #include "handset/Text.h"
+#include "handset/internal/StoreNavigation.h"
+#include "handset/internal/StoreObjects.h"
 
 namespace fs = std::filesystem;
 using namespace handset;
@@ -239,6 +245,99 @@ TEST_F(SetupHooksTest, RemoveSpamFolderMovesItsMessagesToDeletedItems) {
   RemoveSpamFolder();
   EXPECT_EQ(spamFolders(), 0u);
   EXPECT_EQ(count(deleted.Folder()), 2u);
+}
+
+// A listed sender's message that arrives while the removal runs, at each step where the
+// removal or the rule client could lose it: it ends in exactly one folder, and the inbox's
+// answer (what `handset sms` prints) names the folder it is in at that moment.
+TEST_F(SetupHooksTest, AMessageArrivingWhileTheSpamFolderIsRemovedIsNeverLost) {
+  device_->Install(fs::path(HANDSET_BIN_DIR) / "SmsTrap.dll", "Windows/SmsTrap.dll");
+  {
+    std::unique_ptr<Library> trap = Library::Load(u"\\Windows\\SmsTrap.dll");
+    ASSERT_TRUE(trap);
+    ASSERT_EQ(trap->Export<com::DllRegisterServerFunction>("DllRegisterServer")(), com::kSOk);
+  }
+  fs::create_directories(Store() / "Storage" / "windows");
+  FilterList list;
+  list.LoadBlackList(ListFilePath(kPlatformSmartphone, u"key.klt"));
+  list.AppendEntry(MakeBlockEntry(u"Spammer", u"+8613900000001"));
+  ASSERT_TRUE(list.SaveBlackList());
+  // Every folder that holds a message with this text.
+  auto placesOf = [](const std::u16string& text) {
+    std::vector<std::u16string> places;
+    mapi::Ref<mapi::Session> session;
+    mapi::Ref<mapi::MsgStore> store;
+    EXPECT_EQ(mapi::LogonEx(0, nullptr, nullptr, 0, session.put()), com::kSOk);
+    EXPECT_EQ(mapi::OpenStoreByName(session.get(), u"SMS", store), com::kSOk);
+    for (const char16_t* name : {u"Inbox", u"Deleted Items", u"Inbox\\Tarvel Spam"}) {
+      mapi::Ref<mapi::Folder> folder;
+      std::vector<mapi::StoredMessage> messages;
+      if (com::Failed(mapi::FindFolder(store.get(), name, folder)) ||
+          com::Failed(mapi::ReadMessages(folder.get(), messages)))
+        continue;
+      for (const auto& m : messages) {
+        if (m.body == text) places.push_back(name);
+      }
+    }
+    return places;
+  };
+  auto makeSpamFolder = [] {
+    StoreSession inbox;
+    mapi::Folder* spam = nullptr;
+    ASSERT_EQ(inbox.LogonAndOpenStore(kSmsStoreName), com::kSOk);
+    ASSERT_EQ(inbox.OpenFolder(kFolderInbox), com::kSOk);
+    ASSERT_EQ(inbox.OpenOrCreateSubfolder(kSpamFolderName, &spam), com::kSOk);
+    spam->Release();
+  };
+  inbox::Inbox inbox;
+  struct Case {
+    const char* what;
+    faults::Point point;
+    bool removalFirst;        // the removal runs and the message arrives at the point; else the other way
+    bool olderSpam;           // the spam folder already holds a message
+    const char16_t* answer;   // the inbox's answer for the arriving message
+    const char16_t* endsIn;   // where it is once both are done
+  };
+  const Case cases[] = {
+      {"arrives as the removal deletes the emptied folder", faults::Point::kStoreDeleteFolder, true, false,
+       u"Tarvel Spam", u"Deleted Items"},
+      {"arrives after the removal listed the folder", faults::Point::kStoreCopyMessages, true, true, u"Tarvel Spam",
+       u"Deleted Items"},
+      {"the folder goes before the rule client copies into it", faults::Point::kStoreCopyMessages, false, false,
+       u"inbox", u"Inbox"},
+      {"the folder goes between the copy and the deletion from the inbox", faults::Point::kStoreDeleteMessages, false,
+       false, u"Deleted Items", u"Deleted Items"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    makeSpamFolder();
+    if (c.olderSpam) {
+      ASSERT_EQ(inbox.Deliver(u"13900000001", u"older"), u"Tarvel Spam");
+    }
+    const std::u16string text = u"message " + ToDecimal(++n);
+    std::optional<std::u16string> answer;
+    if (c.removalFirst) {
+      faults::AtPoint(c.point, [&] { answer = inbox.Deliver(u"13900000001", text); });
+      RemoveSpamFolder();
+    } else {
+      faults::AtPoint(c.point, [] { RemoveSpamFolder(); });
+      answer = inbox.Deliver(u"13900000001", text);
+    }
+    faults::AtPoint(c.point, nullptr);
+    EXPECT_EQ(answer, std::u16string(c.answer));
+    EXPECT_EQ(placesOf(text), std::vector<std::u16string>{c.endsIn});
+    if (c.olderSpam) {
+      EXPECT_EQ(placesOf(u"older"), std::vector<std::u16string>{u"Deleted Items"});
+    }
+    // The removal finished: no spam folder is left.
+    mapi::Ref<mapi::Session> session;
+    mapi::Ref<mapi::MsgStore> store;
+    mapi::Ref<mapi::Folder> spam;
+    ASSERT_EQ(mapi::LogonEx(0, nullptr, nullptr, 0, session.put()), com::kSOk);
+    ASSERT_EQ(mapi::OpenStoreByName(session.get(), u"SMS", store), com::kSOk);
+    EXPECT_NE(mapi::FindFolder(store.get(), u"Inbox\\Tarvel Spam", spam), com::kSOk);
+  }
 }
 
 }  // namespace
