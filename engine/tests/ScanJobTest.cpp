@@ -19,6 +19,7 @@
 #include "ScanStats.h"
 #include "ScanTarget.h"
 #include "handset/Device.h"
+#include "handset/internal/HostPaths.h"
 #include "handset/FaultInjection.h"
 #include "handset/Messages.h"
 #include "handset/Registry.h"

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "handset/FileStore.h"
+#include "handset/internal/HostPaths.h"
 
 namespace handset::cli {
 

@@ -12,6 +12,7 @@
 #include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/FileStore.h"
+#include "handset/internal/HostPaths.h"
 #include "handset/Process.h"
 #include "handset/Text.h"
 

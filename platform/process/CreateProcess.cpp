@@ -18,6 +18,7 @@
 #include "handset/Errors.h"
 #include "handset/FaultInjection.h"
 #include "handset/FileStore.h"
+#include "handset/internal/HostPaths.h"
 #include "handset/Process.h"
 #include "handset/Text.h"
 

@@ -12,6 +12,7 @@
 #include "ProcessTable.h"
 #include "handset/Device.h"
 #include "handset/FileStore.h"
+#include "handset/internal/HostPaths.h"
 #include "handset/Process.h"
 #include "handset/Text.h"
 

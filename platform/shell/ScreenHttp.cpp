@@ -13,6 +13,7 @@
 #include "ShellServer.h"
 #include "handset/Device.h"
 #include "handset/FileStore.h"
+#include "handset/internal/HostPaths.h"
 #include "handset/Process.h"
 #include "handset/Text.h"
 #include "handset/Time.h"

@@ -13,6 +13,7 @@
 
 #include "handset/Device.h"
 #include "handset/FileStore.h"
+#include "handset/internal/HostPaths.h"
 #include "handset/Shell.h"
 #include "handset/internal/HostAttributes.h"
 

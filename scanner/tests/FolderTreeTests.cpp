@@ -4,6 +4,7 @@
 #include "CFolderTree.h"
 #include "ScannerTestSupport.h"
 #include "handset/FileStore.h"
+#include "handset/internal/HostPaths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "handset/Errors.h"
 #include "handset/FaultInjection.h"
 #include "handset/FileStore.h"
+#include "handset/internal/HostPaths.h"
 #include "handset/Text.h"
 
 namespace fs = std::filesystem;

@@ -8,9 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,12 +29,6 @@ constexpr uint32_t kAttrNormal = 0x80;
 constexpr uint32_t kAttrTemporary = 0x100;
 constexpr uint32_t kAttrReparsePoint = 0x400;  // a symbolic link, reported as what it is
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFF;
-
-// Host path of a device path; nullopt (last error set) when the path is too long
-// (kMaxPath or more characters) or empty. Never points outside the store or a card.
-std::optional<std::filesystem::path> ResolvePath(std::u16string_view path);
-// Device path of a host path inside the store (or the card); nullopt when outside.
-std::optional<std::u16string> DevicePathOf(const std::filesystem::path& hostPath);
 
 // A read-only view of a whole file, mapped into memory instead of copied: pages are read
 // from the file as they are first touched and are shared with the host's file cache.
@@ -151,10 +143,6 @@ class FolderScope {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// The device's card: insertion maps "\Storage Card" to hostFolder.
-bool InsertStorageCard(const std::filesystem::path& hostFolder);
-bool RemoveStorageCard();
 
 }  // namespace handset
 
