@@ -8,7 +8,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -16,6 +15,7 @@
 #include <unordered_set>
 
 #include "handset/Device.h"
+#include "handset/DrivenClock.h"
 #include "handset/Errors.h"
 #include "handset/Net.h"
 #include "handset/Text.h"
@@ -41,12 +41,13 @@ struct InternetTag {
   bool headersDone = false;
   bool done = false;
   CURLcode result = CURLE_OK;
-  std::chrono::steady_clock::time_point lastHeard;
+  uint64_t lastHeard = 0;  // on the clock of time-outs, in milliseconds
 };
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// How long one wait for the server lasts at most, between two looks at the time-out.
+constexpr uint32_t kPollStepMs = 100;
 
 std::mutex handlesLock;
 std::unordered_set<InternetTag*> handles;
@@ -90,7 +91,7 @@ uint32_t ErrorOf(CURLcode code) {
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* r = static_cast<InternetTag*>(user);
   size_t n = size * count;
-  r->lastHeard = Clock::now();
+  r->lastHeard = clock::TimeoutClock();
   // The blank line ends a header block; the final response is the first that is not
   // informational (redirects are not followed).
   if (n <= 2 && (n == 0 || data[0] == '\r' || data[0] == '\n')) {
@@ -104,7 +105,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* r = static_cast<InternetTag*>(user);
   size_t n = size * count;
-  r->lastHeard = Clock::now();
+  r->lastHeard = clock::TimeoutClock();
   if (r->bodyRead == r->body.size()) {
     r->body.clear();
     r->bodyRead = 0;
@@ -130,12 +131,13 @@ bool Pump(InternetTag* r) {
     }
   }
   if (r->done) return r->result == CURLE_OK;
-  if (Clock::now() - r->lastHeard > std::chrono::milliseconds(r->receiveTimeout)) {
+  if (clock::TimeoutClock() - r->lastHeard > r->receiveTimeout) {
     r->done = true;
     r->result = CURLE_OPERATION_TIMEDOUT;
     return false;
   }
-  curl_multi_poll(r->multi, nullptr, 0, 100, nullptr);
+  curl_multi_poll(r->multi, nullptr, 0, kPollStepMs, nullptr);
+  clock::WaitedOnHost(kPollStepMs);
   return true;
 }
 
@@ -276,7 +278,7 @@ InternetHandle InternetOpenUrl(InternetHandle session, std::u16string_view url, 
   if (r->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, r->headers);
   curl_multi_add_handle(r->multi, e);
 
-  r->lastHeard = Clock::now();
+  r->lastHeard = clock::TimeoutClock();
   while (!r->headersDone && !r->done) Pump(r);
   if (!r->headersDone) {
     uint32_t error = ErrorOf(r->result == CURLE_OK ? CURLE_GOT_NOTHING : r->result);

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "handset/DrivenClock.h"
 #include "handset/Errors.h"
 #include "handset/Time.h"
 #include "handset/internal/MessageQueue.h"
@@ -151,6 +152,7 @@ void Sleep(uint32_t milliseconds) {
   if (milliseconds == kInfinite) {
     for (;;) pause();
   }
+  if (clock::SleepOnDrivenClock(milliseconds)) return;
   // A sped-up clock (tests) sleeps the matching share of the time, to the microsecond.
   const uint64_t micros = uint64_t{milliseconds} * 1000 / ClockSpeedup();
   timespec rest{static_cast<time_t>(micros / 1000000), static_cast<long>(micros % 1000000) * 1000L};

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "handset/DrivenClock.h"
+
 namespace handset {
 
 LocalTime GetLocalTime() {
@@ -32,6 +34,8 @@ uint32_t ClockSpeedup() {
 }
 
 uint32_t GetTickCount() {
+  uint32_t driven = 0;
+  if (clock::DrivenTickCount(driven)) return driven;
   using namespace std::chrono;
   auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   return static_cast<uint32_t>(static_cast<uint64_t>(ms) * ClockSpeedup());

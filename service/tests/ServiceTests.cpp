@@ -26,6 +26,7 @@
 #include "Svcthread.h"
 #include "TestFiles.h"
 #include "handset/Controls.h"
+#include "handset/DrivenClock.h"
 #include "handset/Errors.h"
 #include "handset/Library.h"
 #include "handset/Messages.h"
@@ -42,9 +43,6 @@ using handset::testing::MakeTempDir;
 using handset::testing::RemoveTree;
 using handset::testing::WriteBytes;
 
-// The service waits for the shell in steps of 5 s: this binary's clock runs 20 times faster.
-const bool kClockSpedUp = setenv("HANDSET_CLOCK_SPEEDUP", "20", 1) == 0;
-
 const std::vector<uint8_t> kVirus = Bytes("Tarvel service test sample: this file counts as a virus.");
 
 std::u16string U16(const fs::path& p) { return h::Utf8ToUtf16(p.string()); }
@@ -60,7 +58,6 @@ void SetDword(const char16_t* key, const char16_t* name, uint32_t value) {
 class ServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kClockSpedUp);
     root_ = MakeTempDir("kivsvc");
     product_ = root_ / "Sentrix";
     kvsig::DatabaseBuilder db;
@@ -430,23 +427,22 @@ TEST_F(ServiceTest, CardScanDialogShowsDetectionsAndItsDestructionStopsTheScan) 
 }
 
 TEST_F(ServiceTest, TheShellIsLookedForEveryFiveSecondsAndStartUpFollowsAFurtherFive) {
+  // The clock wraps round during the wait, as it does on a handset that has run for weeks.
+  constexpr uint32_t kStart = 0xFFFFFFFFu - 7000;
   static std::vector<uint32_t> lookups;
-  static uint32_t start;
   lookups.clear();
-  start = h::GetTickCount();
-  // The task bar shows 12 s after the start.
-  EXPECT_TRUE(WaitForTaskBar([] {
-    lookups.push_back(h::GetTickCount() - start);
-    return lookups.back() >= 12000;
-  }));
-  const uint32_t done = h::GetTickCount() - start;
-  ASSERT_EQ(lookups.size(), 4u);
-  for (size_t i = 0; i < lookups.size(); ++i) {
-    EXPECT_GE(lookups[i], 5000 * i) << i;
-    EXPECT_LT(lookups[i], 5000 * i + 1500) << i;
+  {
+    h::clock::DrivenClock clock(kStart);
+    // The task bar shows 12 s after the start.
+    EXPECT_TRUE(WaitForTaskBar([] {
+      lookups.push_back(h::GetTickCount() - kStart);
+      return lookups.back() >= 12000;
+    }));
+    EXPECT_EQ(lookups, (std::vector<uint32_t>{0, 5000, 10000, 15000}));
+    EXPECT_EQ(h::GetTickCount() - kStart, 20000u);
+    // Each 5 s is slept in steps of 100 ms, so that a stop is seen within one of them.
+    EXPECT_EQ(clock.Waits(), std::vector<uint32_t>(200, 100));
   }
-  EXPECT_GE(done, 20000u);
-  EXPECT_LT(done, 22000u);
 
   // A stop asked for while the shell is missing ends the wait; the message stays queued.
   h::PostThreadMessage(h::CurrentThreadId(), kStopServiceMessage, 0, 0);

@@ -18,7 +18,8 @@ struct LocalTime {
 };
 
 LocalTime GetLocalTime();
-// Milliseconds since an arbitrary start, wrapping at 2^32.
+// Milliseconds since an arbitrary start, wrapping at 2^32. A test may drive it
+// (handset/DrivenClock.h).
 uint32_t GetTickCount();
 
 // How many times faster than the host's the handset's clock runs: 1, unless a test set

@@ -6,13 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "HostTool.h"
 #include "LoopbackServer.h"
 #include "TempDevice.h"
+#include "handset/DrivenClock.h"
 #include "handset/Errors.h"
 #include "handset/Net.h"
 #include "handset/Text.h"
@@ -165,13 +166,17 @@ TEST(InternetClient, AnswersThatAreNotASuccessfulBody) {
 }
 
 TEST(InternetClient, ServersThatCannotBeUsedFailInBoundedTime) {
-  LoopbackServer silent([](const std::string&) { return LoopbackServer::Answer{"", true}; });
-  auto start = std::chrono::steady_clock::now();
-  Opened o;
-  Open(o, silent.Url("/kvcon.inf"), kInternetOpenTypeDirect, "", 500);
-  EXPECT_EQ(o.request, nullptr);
-  EXPECT_EQ(o.error, kErrorInternetTimeout);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  {
+    // A server that never answers: the request waits in steps of 100 ms and gives up at
+    // the first look past the receive time-out of 500 ms.
+    LoopbackServer silent([](const std::string&) { return LoopbackServer::Answer{"", true}; });
+    clock::DrivenClock clock;
+    Opened o;
+    Open(o, silent.Url("/kvcon.inf"), kInternetOpenTypeDirect, "", 500);
+    EXPECT_EQ(o.request, nullptr);
+    EXPECT_EQ(o.error, kErrorInternetTimeout);
+    EXPECT_EQ(clock.Waits(), std::vector<uint32_t>(6, 100));
+  }
 
   // A port that nobody listens on, and a scheme the library does not speak.
   int closedPort = 0;
