@@ -3,7 +3,9 @@
 // the ending of the suite's programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
 
 #include "HostTool.h"
 #include "TempDevice.h"
@@ -191,6 +193,24 @@ TEST_F(ApplierTest, EndsTheSuitesProgramsWhateverTheirLetterCaseAndNothingElse) 
   EXPECT_EQ(running[2]->Wait(200), handset::kWaitTimeout);
   running[2]->Terminate(0);
   running[2]->Wait(10000);
+}
+
+TEST(UpdateLibrary, ExportsOnlyTheClassItsHeaderDeclares) {
+  // The library's own symbols, demangled: the file objects, the ending of the suite's
+  // programs and the program list it is built from stay inside it.
+  handset::testing::ToolResult listed =
+      handset::testing::RunShell("nm -D --defined-only -C " + handset::testing::ToolPath("Update.dll"));
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  std::istringstream lines(listed.out);
+  std::string line;
+  std::vector<std::string> exported, others;
+  while (std::getline(lines, line)) {
+    // "ADDRESS TYPE NAME"
+    std::string name = line.size() > 19 ? line.substr(19) : line;
+    (name.rfind("CUpdate::", 0) == 0 ? exported : others).push_back(name);
+  }
+  EXPECT_TRUE(others.empty()) << "also exported: " << ::testing::PrintToString(others);
+  EXPECT_NE(std::find(exported.begin(), exported.end(), "CUpdate::Update()"), exported.end());
 }
 
 }  // namespace
