@@ -48,6 +48,18 @@ struct Replaced {
   std::u16string backup;  // empty when the file is new
 };
 
+// The folder where replaced files are kept. Its name is one no set file may have; a file
+// of that name is what an earlier upgrade program fetched before such names were
+// refused, and goes.
+bool PrepareBackupFolder(const std::u16string& path) {
+  uint32_t attributes = handset::GetFileAttributes(path);
+  if (attributes != handset::kInvalidAttributes && (attributes & handset::kAttrDirectory) == 0)
+    handset::DeleteFile(path);
+  handset::CreateDirectory(path);
+  attributes = handset::GetFileAttributes(path);
+  return attributes != handset::kInvalidAttributes && (attributes & handset::kAttrDirectory) != 0;
+}
+
 void PutBack(const std::vector<Replaced>& replaced) {
   for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
     if (it->backup.empty()) {
@@ -113,12 +125,14 @@ int32_t CUpdate::UpdateProc() {
     return -1;
   }
 
+  // Whatever would stop the set from going in whole is found before a program is ended.
+  if (set.CheckDestinations(folder).fault != kSetOk || !PrepareBackupFolder(folder + kBackupFolder)) return -1;
+
   if (StopProcess() != 0) return -2;
 
   // Every file that exists is kept aside first, so a failed replacement can put all of
   // them back.
   std::u16string backupFolder = folder + kBackupFolder + u"\\";
-  handset::CreateDirectory(folder + kBackupFolder);
   std::vector<Replaced> replaced;
   bool failed = false;
   for (const std::string& name : set.Names()) {

@@ -279,6 +279,7 @@ const LanguageText kTexts[] = {
     {u"upgrade", u"msg_rcnf", u"The update configuration does not match its signature. Nothing was changed.", T},
     {u"upgrade", u"msg_rnam", u"The update names a file outside the program folder (%s). Nothing was changed.", T},
     {u"upgrade", u"msg_rfil", u"The update file (%s) does not match its signature. Nothing was changed.", T},
+    {u"upgrade", u"msg_rres", u"The update names a file that the handset uses itself (%s). Nothing was changed.", T},
     {u"upgrade", u"msg_rget", u"Failed to obtain update file (%s). Nothing was changed.", T},
     {u"upgrade", u"4008", u"", L},  // the soft key's label is the program's string 102
     {u"upgrade", u"101", u"4008$", B},

@@ -53,6 +53,13 @@ bool IsPlainFileName(std::string_view name) {
   return true;
 }
 
+bool IsReservedSetName(std::string_view name) {
+  std::u16string wide = handset::AnsiToWide(name);
+  for (const char16_t* reserved : {kUpdateFolderName, kReplacedFolderName, kConfName, kUpdateListName})
+    if (handset::EqualsNoCase(wide, reserved)) return true;
+  return false;
+}
+
 std::string RecordName(const uint8_t* record) {
   size_t n = 0;
   while (n < kKvConfNameSize && record[n] != 0) ++n;
@@ -169,9 +176,8 @@ SetCheck CUpdateSet::CheckSigned(const std::u16string& folder, const CKvConf& co
   for (unsigned i = 0; i < conf.FileCount(); ++i) {
     conf.GetRecord(i, record);
     std::string name = RecordName(record);
-    if (!IsPlainFileName(name) || handset::EqualsNoCase(handset::AnsiToWide(name), u"kvcon.inf") ||
-        handset::EqualsNoCase(handset::AnsiToWide(name), kUpdateListName))
-      return {kSetBadName, name};
+    if (!IsPlainFileName(name)) return {kSetBadName, name};
+    if (IsReservedSetName(name)) return {kSetReservedName, name};
     bool listed = false;
     for (const auto& file : m_files) listed = listed || file.first == name;
     if (!listed) return {kSetConfMismatch, name};
@@ -181,6 +187,19 @@ SetCheck CUpdateSet::CheckSigned(const std::u16string& folder, const CKvConf& co
   }
   // Nothing listed beyond the configuration's own files.
   if (m_files.size() != m_names.size() + 1) return {kSetConfMismatch, {}};
+  return {};
+}
+
+SetCheck CUpdateSet::CheckDestinations(const std::u16string& productFolder) const {
+  const std::u16string updateFolder = productFolder + kUpdateFolderName + u"\\";
+  for (const std::string& name : m_names) {
+    std::u16string wide = handset::AnsiToWide(name);
+    for (const std::u16string& path : {productFolder + wide, updateFolder + wide}) {
+      uint32_t attributes = handset::GetFileAttributes(path);
+      if (attributes != handset::kInvalidAttributes && (attributes & handset::kAttrDirectory) != 0)
+        return {kSetReservedName, name};
+    }
+  }
   return {};
 }
 

@@ -20,6 +20,11 @@
 
 inline constexpr const char16_t* kUpdateListName = u"kvcon.mft";
 inline constexpr const char16_t* kUpdateKeyValue = u"UpdateKey";
+inline constexpr const char16_t* kConfName = u"kvcon.inf";
+// The product folder's folder that the upgrade program fetches into, and the folder
+// inside it where the applier keeps the files it replaces until the set is in whole.
+inline constexpr const char16_t* kUpdateFolderName = u"Update";
+inline constexpr const char16_t* kReplacedFolderName = u"Replaced";
 
 // Why a set is refused.
 enum SetFault {
@@ -31,6 +36,7 @@ enum SetFault {
   kSetConfMismatch,      // kvcon.inf differs from what the list says
   kSetBadName,           // a file name is not a plain file name
   kSetFileMismatch,      // a file is missing or differs from what the list says
+  kSetReservedName,      // a file name is one the handset uses itself, or a folder's
 };
 
 struct SetCheck {
@@ -46,6 +52,9 @@ class CUpdateSet {
   SetCheck CheckSigned(const std::u16string& folder, const CKvConf& conf, const uint8_t* key);
   // Checks the digest of every listed file in folder (after CheckSigned succeeded).
   SetCheck CheckFiles(const std::u16string& folder) const;
+  // Checks that no file of the set would land on a folder: neither the product folder's
+  // entry of its name nor the update folder's is one (after CheckSigned succeeded).
+  SetCheck CheckDestinations(const std::u16string& productFolder) const;
   // The names of the set's files (kvcon.inf not included), in the configuration's order.
   const std::vector<std::string>& Names() const { return m_names; }
 
@@ -62,6 +71,10 @@ bool ParseUpdateList(std::string_view body, unsigned& major, unsigned& minor,
 // A name that stays inside its folder: no separator, no "..", no drive, no control
 // character, not empty, at most 63 bytes.
 bool IsPlainFileName(std::string_view name);
+// A name the handset uses itself in the product folder or its update folder, whatever its
+// letter case: the update folder "Update", the folder "Replaced" inside it where the
+// applier keeps what it replaces, the configuration and the signed list.
+bool IsReservedSetName(std::string_view name);
 // The record's name: the bytes before its zero (all 64 when it has none).
 std::string RecordName(const uint8_t* record);
 // (major, minor) compared in that order.

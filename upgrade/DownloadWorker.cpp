@@ -190,6 +190,7 @@ void RunWorker(DownloadWorker& worker) {
   }
   CUpdateSet set;
   SetCheck check = set.CheckSigned(folder + u"Update\\", conf, haveKey ? key : nullptr);
+  if (check.fault == kSetOk) check = set.CheckDestinations(folder);
   if (check.fault != kSetOk) {
     Refuse(check.fault, check.file);
     return;

@@ -47,6 +47,7 @@ std::u16string RefusalText(uintptr_t reason) {
       {kSetConfMismatch, u"msg_rcnf", u"The update configuration does not match its signature. Nothing was changed."},
       {kSetBadName, u"msg_rnam", u"The update names a file outside the program folder (%s). Nothing was changed."},
       {kSetFileMismatch, u"msg_rfil", u"The update file (%s) does not match its signature. Nothing was changed."},
+      {kSetReservedName, u"msg_rres", u"The update names a file that the handset uses itself (%s). Nothing was changed."},
       {kSetFetchFailed, u"msg_rget", u"Failed to obtain update file (%s). Nothing was changed."},
   };
   for (const Reason& r : kReasons) {

@@ -156,6 +156,45 @@ TEST_F(ApplierTest, RefusesWhatItMustNotApply) {
   }
 }
 
+TEST_F(ApplierTest, ASetThatCannotGoInWholeIsRefusedBeforeAnyProgramIsEnded) {
+  // The fetched set's a.dat named otherwise, and the set signed again by its maker.
+  auto rename = [&](const std::string& name) {
+    fs::path staged = product_ / "Update";
+    std::string conf = ReadWhole(staged / "kvcon.inf");
+    conf.replace(340, name.size() + 1, name + '\0');
+    Spit(staged / "kvcon.inf", conf);
+    fs::rename(staged / "a.dat", staged / name);
+    ASSERT_EQ(Kvpack("sign --key " + Key() + " " + handset::testing::ShellQuote(staged.string())), 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a file named as the backup folder", [&] { rename("Replaced"); }},
+      {"a file named as the update folder", [&] { rename("update"); }},
+      {"a file where the product folder has a folder", [&] {
+         fs::create_directories(product_ / "Logs");
+         rename("Logs");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    fs::create_directories(root_ / "store/Temp");
+    fs::copy_file(product_ / "KivCE.exe", root_ / "store/Temp/KivCE.exe");
+    auto pid = Start(u"\\Temp\\KivCE.exe", u"sleep");
+    ASSERT_TRUE(pid.has_value());
+    auto scanner = handset::ProcessHandle::Open(*pid);
+    ASSERT_NE(scanner, nullptr);
+    Swapit(u"inner");
+    EXPECT_EQ(scanner->Wait(200), handset::kWaitTimeout) << "the scanner was ended";
+    ExpectUnchanged();
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(ApplierTest, SwapitDoesNotStartWithoutItsLibrary) {
   fs::remove(product_ / "Update.dll");
   auto pid = handset::CreateProcess(std::u16string(kProduct) + u"Swapit.exe", u"inner");

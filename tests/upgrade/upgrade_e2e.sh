@@ -112,6 +112,18 @@ EOF
   cp "$served/set/KivCE.exe" "$served/set/..\\KivCE.exe"
   "$kvpack" sign --key "$work/keys/update.key" "$served/set"
 }
+# The set's first file, TarvelDb.dat, under a name the handset uses itself.
+named_as() {
+  python3 - "$served/set/kvcon.inf" "$1" <<'EOF'
+import sys
+path, name = sys.argv[1], sys.argv[2].encode() + b"\0"
+data = bytearray(open(path, "rb").read())
+data[340:340 + len(name)] = name
+open(path, "wb").write(data)
+EOF
+  mv "$served/set/TarvelDb.dat" "$served/set/$1"
+  "$kvpack" sign --key "$work/keys/update.key" "$served/set"
+}
 rule() { echo "$*" >"$work/rules"; }
 no_change() { :; }
 cases=(
@@ -120,6 +132,8 @@ cases=(
   "2.0|drop_list|The update files are not signed. Nothing was changed."
   "2.0|other_key|The signature of the update files is not valid. Nothing was changed."
   "2.0|climbing_name|The update names a file outside the program folder (..\\KivCE.exe). Nothing was changed."
+  "2.0|named_as Update|The update names a file that the handset uses itself (Update). Nothing was changed."
+  "2.0|named_as replaced|The update names a file that the handset uses itself (replaced). Nothing was changed."
   "1.0|no_change|Latest version already installed"
   "0.9|no_change|Latest version already installed"
   "2.0|rule /set/kvcon.inf status 404|Failed to obtain update files. Ensure that your mobile is connected to a GPRS network."

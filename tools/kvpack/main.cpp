@@ -266,9 +266,15 @@ int Build(const std::vector<std::string>& args) {
   for (const std::string& file : files) {
     bool lossy = false;
     std::string name = handset::WideToAnsi(handset::Utf8ToUtf16(fs::path(file).filename().string()), &lossy);
-    if (lossy || !IsPlainFileName(name) || name == "kvcon.inf" || name == "kvcon.mft") {
+    if (lossy || !IsPlainFileName(name)) {
       std::fprintf(stderr, "kvpack: %s cannot be a file of the set (its name must be a plain name of at most 63 bytes)\n",
                    file.c_str());
+      EVP_PKEY_free(key);
+      return 2;
+    }
+    if (IsReservedSetName(name)) {
+      std::fprintf(stderr, "kvpack: %s cannot be a file of the set (the handset uses the name %s itself)\n",
+                   file.c_str(), fs::path(file).filename().c_str());
       EVP_PKEY_free(key);
       return 2;
     }
@@ -332,6 +338,7 @@ const char* Reason(const SetCheck& check) {
     case kSetConfMismatch: return "kvcon.inf does not match the signed list";
     case kSetBadName: return "a file name is not a plain file name";
     case kSetFileMismatch: return "a file does not match the signed list";
+    case kSetReservedName: return "a file name is one the handset uses itself";
   }
   return "not verified";
 }

@@ -84,6 +84,17 @@ TEST_F(UpdateSetTest, RefusesEveryTamperedSet) {
   auto sign = [](const fs::path& set, const std::string& key) {
     ASSERT_EQ(RunTool(Kvpack() + " sign --key " + key + " " + set.string()), 0);
   };
+  // The set's first file, KivCE.exe, named otherwise in kvcon.inf and in the folder, and
+  // the set signed again as its maker would.
+  auto renamed = [&](const std::string& name) {
+    return [&, name](const fs::path& set, const fs::path& dir) {
+      std::string conf = ReadWhole(set / "kvcon.inf");
+      conf.replace(kKvConfHeaderSize, name.size() + 1, name + '\0');
+      Spit(set / "kvcon.inf", conf);
+      fs::rename(set / "KivCE.exe", set / name);
+      sign(set, (dir / "keys/update.key").string());
+    };
+  };
   const Case cases[] = {
       {"untouched", [](const fs::path&, const fs::path&) {}, kSetOk, ""},
       {"a changed file", [](const fs::path& set, const fs::path&) { Spit(set / "TarvelDb.dat", "evil"); },
@@ -124,6 +135,12 @@ TEST_F(UpdateSetTest, RefusesEveryTamperedSet) {
          sign(set, (dir / "keys/update.key").string());
        },
        kSetBadName, "..\\KivCE.exe"},
+      // The names the handset uses itself beside the set's files, in any letter case.
+      {"the applier's backup folder", renamed("Replaced"), kSetReservedName, "Replaced"},
+      {"the update folder", renamed("UPDATE"), kSetReservedName, "UPDATE"},
+      // On the handset this is kvcon.inf itself, so the list names it twice.
+      {"the configuration", renamed("Kvcon.Inf"), kSetBadList, "Kvcon.Inf"},
+      {"the signed list", renamed("kvcon.MFT"), kSetReservedName, "kvcon.MFT"},
   };
   uint8_t key[32];
   ASSERT_TRUE(Key(dir_ / "keys/update.pub", key));
@@ -169,6 +186,9 @@ TEST_F(UpdateSetTest, KvpackRefusesBadInput) {
   const std::string key = (dir_ / "keys/update.key").string();
   const std::string file = (dir_ / "KivCE.exe").string();
   const std::string out = (dir_ / "out").string();
+  const fs::path replaced = dir_ / "named/REPLACED", update = dir_ / "named/update";
+  Spit(replaced, "a file named as the applier's backup folder");
+  Spit(update, "a file named as the update folder");
   for (const std::string& args : {
            " build --key " + key + " --version 2 --base http://a --out " + out + " " + file,
            " build --key " + key + " --version 2.x --base http://a --out " + out + " " + file,
@@ -176,6 +196,8 @@ TEST_F(UpdateSetTest, KvpackRefusesBadInput) {
            " build --key " + file + " --version 2.0 --base http://a --out " + out + " " + file,
            " build --key " + key + " --version 2.0 --base http://a --out " + out + " " + file + " " + file,
            " build --key " + key + " --version 2.0 --base " + std::string(330, 'a') + " --out " + out + " " + file,
+           " build --key " + key + " --version 2.0 --base http://a --out " + out + " " + replaced.string(),
+           " build --key " + key + " --version 2.0 --base http://a --out " + out + " " + update.string(),
            " keygen " + (dir_ / "keys").string(),
            " verify " + out,
        }) {
