@@ -64,7 +64,9 @@ bool DeregisterFileChanges(handset::WindowHandle dialog) {
 void OnFileChange(handset::WindowHandle dialog, const handset::FileChangeInfo* info) {
   if (info == nullptr) return;
   char16_t path[kPathUnits];
-  if (info->eventId == handset::kShcneCreate && info->item1 != nullptr && OptionOn(kRealTimeScanOption)) {
+  // A file is scanned when it was created and each time it was written again.
+  const bool written = info->eventId == handset::kShcneCreate || info->eventId == handset::kShcneUpdateItem;
+  if (written && info->item1 != nullptr && OptionOn(kRealTimeScanOption)) {
     CopyPath(info->item1, path);
     if (!Contains(path, u"\\Temp")) ScanOneFile(path);
   } else if (info->eventId == handset::kShcneRenameItem && info->item1 != nullptr && info->item2 != nullptr &&

@@ -14,8 +14,8 @@ struct ScanContext;
 // the shell refuses.
 bool RegisterFileChanges(handset::WindowHandle dialog);
 bool DeregisterFileChanges(handset::WindowHandle dialog);
-// The dialog's handling of kWmFileChangeInfo: at most one of the create, rename and
-// drive-add rules applies.
+// The dialog's handling of kWmFileChangeInfo: at most one of the write (a file created or
+// written again), rename and drive-add rules applies.
 void OnFileChange(handset::WindowHandle dialog, const handset::FileChangeInfo* info);
 // Scans one file with the monitor's context, loading both databases afresh; false when
 // they could not be loaded (nothing was scanned).

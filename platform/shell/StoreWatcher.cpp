@@ -131,8 +131,14 @@ std::vector<FileChange> StoreWatcher::Read() {
         }
       } else if (e->mask & IN_CLOSE_WRITE) {
         // A new file counts as created once its writer has closed it, so that whoever
-        // looks at it sees its content.
-        if (created_.erase(host)) changes.push_back({kShcneCreate, DevicePath(host), {}, AttributesOf(host)});
+        // looks at it sees its content. Every later close of a writer says the file was
+        // written again: a file made empty and filled afterwards, or rewritten in place,
+        // shows its new content there.
+        if (created_.erase(host)) {
+          changes.push_back({kShcneCreate, DevicePath(host), {}, AttributesOf(host)});
+        } else if (!isDir && !temporary) {
+          changes.push_back({kShcneUpdateItem, DevicePath(host), {}, AttributesOf(host)});
+        }
       } else if (e->mask & IN_MOVED_FROM) {
         created_.erase(host);
         movedFrom[e->cookie] = {DevicePath(host), temporary};

@@ -1,6 +1,7 @@
 // Changes of the device's file store as the shell reports them: files created (once
-// written and closed), items renamed (the old and the new path), folders made and
-// removed, a storage card inserted and removed.
+// written and closed), files written again (at every close of a writer), items renamed
+// (the old and the new path), folders made and removed, a storage card inserted and
+// removed.
 #pragma once
 #include <cstdint>
 #include <filesystem>

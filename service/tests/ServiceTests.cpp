@@ -211,6 +211,8 @@ TEST_F(ServiceTest, FileChangesScanCreatedFilesAndTemporaryFilesMovedIntoPlace) 
     bool scanned;
   } cases[] = {
       {"created", h::kShcneCreate, "My Documents/a.exe", "", true},
+      {"written again", h::kShcneUpdateItem, "My Documents/w.exe", "", true},
+      {"written again under \\Temp", h::kShcneUpdateItem, "Temp/w.exe", "", false},
       {"created under \\Temp", h::kShcneCreate, "Temp/a.exe", "", false},
       {"any path holding \\Temp", h::kShcneCreate, "Templates/a.exe", "", false},
       {"\\temp in lower case", h::kShcneCreate, "temp/a.exe", "", true},

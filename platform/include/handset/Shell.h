@@ -85,6 +85,8 @@ constexpr uint32_t kShcneMkdir = 0x00000008;
 constexpr uint32_t kShcneRmdir = 0x00000010;
 constexpr uint32_t kShcneDriveRemoved = 0x00000080;
 constexpr uint32_t kShcneDriveAdd = 0x00000100;   // item 1 the root of the new drive
+// An existing file was written again (item 1), reported when a writer closes it.
+constexpr uint32_t kShcneUpdateItem = 0x00002000;
 constexpr uint32_t kShcneAllEvents = 0x7FFFFFFF;
 // Not a change: the shell ended the window's subscription because the program left its
 // changes unread; the items are null. Register again to go on.

@@ -114,6 +114,30 @@ TEST_F(StoreWatcherTest, AFileTheStoreWritesWholeShowsOnceUnderItsOwnName) {
     EXPECT_FALSE(StoreWatcher::IsAtomicWriteTemporary(name)) << name;
 }
 
+TEST_F(StoreWatcherTest, AFileWrittenAgainIsReportedAtEachCloseOfAWriter) {
+  const fs::path file = store_ / "My Documents" / "late.exe";
+  const std::string path = " \\My Documents\\late.exe";
+  std::ofstream{file};  // made empty
+  auto changes = ChangesUntilQuiet();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(Str(changes[0]), std::to_string(kShcneCreate) + path);
+
+  std::ofstream(file, std::ios::app) << "filled later";
+  changes = ChangesUntilQuiet();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(Str(changes[0]), std::to_string(kShcneUpdateItem) + path);
+  EXPECT_EQ(changes[0].attributes, kAttrArchive);
+
+  // Held open over several writes: reported once its writer closes it.
+  {
+    std::ofstream held(file, std::ios::trunc);
+    for (int i = 0; i < 3; ++i) held << "part " << i << std::flush;
+  }
+  changes = ChangesUntilQuiet();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(Str(changes[0]), std::to_string(kShcneUpdateItem) + path);
+}
+
 TEST_F(StoreWatcherTest, AFolderThatAppearsFilledHasItsFilesReported) {
   // Made and filled before the watcher looks: its files came before its watch.
   fs::create_directories(store_ / "New" / "deep");

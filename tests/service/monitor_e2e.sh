@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The real-time monitor under a booted handset, where files are written in ways that a
+# first look would miss: made empty and filled afterwards, rewritten in place.
+set -euo pipefail
+bin=$1
+# shellcheck source=../screen-helpers.sh
+source "$(dirname "$0")/../screen-helpers.sh"
+# Waits (up to 30 s) until the file is gone from the host folder.
+expect_gone() {
+  for _ in $(seq 1 300); do
+    [[ -e $1 ]] || return 0
+    sleep 0.1
+  done
+  fail "still there: $1"
+}
+# Waits (up to 30 s) until a line of the file matches the pattern.
+expect_line() {
+  for _ in $(seq 1 300); do
+    grep -q -- "$1" "$2" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no line matching $1 in $2"
+}
+
+product='\Program Files\Tarvel\Sentrix\'
+store=$HANDSET_DEVICE/store
+docs=$store/My\ Documents
+trace="$store/Program Files/Tarvel/Sentrix/KivSvc.log"
+"$handset" create >/dev/null
+eicar='X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*'
+printf '%s' "$eicar" >"$work/eicar.com"
+"$bin/kvsig" build --out "$work/db" EICAR.Test.File="$work/eicar.com" >/dev/null
+for file in "$bin/KivSVC.dll" "$bin/KvLog.dll" "$work/db/TarvelDb.dat" "$work/db/TarvelDbInfo.dat"; do
+  "$handset" push "$file" "$product"
+done
+# shellcheck source=../service-register.sh
+source "$(dirname "$0")/../service-register.sh"
+for option in RealTimeMon RealTimeScanOption CardScanOption; do
+  "$handset" reg set 'HKCU\SOFTWARE\Tarvel' $option --dword 1 >/dev/null
+done
+# "KillType" 1: an infected file that is scanned is deleted, so its absence shows the scan.
+"$handset" reg set 'HKCU\Software\Tarvel\KivCE' KillType --dword 1 >/dev/null
+HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
+expect_line '^hwnd=' "$trace"
+
+# The monitor handles the store's changes in their order: once an infected file made after
+# the others is gone, the changes before it were handled.
+n=0
+settle() {
+  n=$((n + 1))
+  cp "$work/eicar.com" "$docs/marker$n.com"
+  expect_gone "$docs/marker$n.com"
+}
+
+# Made empty, filled afterwards by a writer that keeps it open over several writes.
+: >"$docs/late.com"
+settle
+[[ -e $docs/late.com ]] || fail "an empty file was deleted"
+exec 3>>"$docs/late.com"
+printf '%s' "${eicar:0:20}" >&3
+printf '%s' "${eicar:20}" >&3
+exec 3>&-
+expect_gone "$docs/late.com"
+# A clean file rewritten in place with infected content.
+printf 'clean' >"$docs/kept.com"
+settle
+[[ -e $docs/kept.com ]] || fail "a clean file was deleted"
+cat "$work/eicar.com" >"$docs/kept.com"
+expect_gone "$docs/kept.com"
+
+echo "monitor scenario passed"
