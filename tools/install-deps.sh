@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev
   libsqlite3-dev zlib1g-dev libcurl4-openssl-dev libssl-dev libcsv-dev
+  libarchive-dev gcab
   clang libclang-rt-14-dev
   chromium fonts-wqy-microhei
   python3 tinyproxy openssl

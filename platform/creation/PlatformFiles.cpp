@@ -13,7 +13,8 @@ namespace {
 
 // The platform's files that live in "\Windows" on every device, when the build made them.
 const char* const kPlatformFiles[] = {
-    "coredll.dll", "cryptlib.dll", "netlib.dll", "shell32.exe", "iexplore.exe", "services.exe", "radio.exe", "tmail.exe", "CEMAPI.dll",
+    "coredll.dll", "cryptlib.dll", "netlib.dll", "arclib.dll", "shell32.exe", "iexplore.exe", "services.exe", "radio.exe",
+    "tmail.exe", "CEMAPI.dll",
 };
 
 std::filesystem::path CoreLibraryFolder() {
