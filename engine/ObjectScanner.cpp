@@ -10,6 +10,8 @@
 #include "ScanTarget.h"
 #include "SignatureDb.h"
 #include "VirusNameTable.h"
+#include "handset/Archive.h"
+#include "handset/FileStore.h"
 #include "handset/Text.h"
 
 bool PassesExecutableFilter(std::u16string_view path) {
@@ -30,8 +32,11 @@ bool ObjectScanner::Scan(std::u16string_view path, int32_t kind, handset::Proces
   target.kind = kind;
   target.processId = processId;
   target.file = &file;
+  m_report.Clear();
   int32_t index = m_signatures.Match(file, m_cache);
+  if (index < 0 && m_archiveOptions.scan) index = ScanInside(file);
   file.Close();
+  if (m_report.opened) record.archive = &m_report;
   target.file = nullptr;
   if (index < 0) return true;
 
@@ -42,4 +47,30 @@ bool ObjectScanner::Scan(std::u16string_view path, int32_t kind, handset::Proces
   handset::StrCopy(record.virusName, ScanRecord::kNameLimit + 1, name);
   record.result = KillAction::Apply(target, action, record.path);
   return true;
+}
+
+int32_t ObjectScanner::Match(CFileObject& file) { return m_signatures.Match(file, m_cache); }
+
+int32_t ObjectScanner::ScanInside(CIOFile& file) {
+  uint8_t head[handset::kArchiveHeadSize];
+  if (!file.Seek(0, 0)) return -1;
+  unsigned n = file.Read(head, 1, sizeof head);
+  if (handset::RecognizeArchive(head, n) == handset::ArchiveFormat::kNone) return -1;
+  std::unique_ptr<handset::FileMapping> mapping = file.Map();
+  if (mapping) return m_archive.Scan(mapping->Data(), mapping->Size(), m_archiveOptions.limits, m_report);
+
+  // Where the file cannot be mapped it is read whole, unless it is larger than the member
+  // data it may give: an archive's members are rarely smaller than the archive.
+  m_report.opened = true;
+  int32_t length = file.GetLength();
+  if (length <= 0 || static_cast<uint64_t>(length) > m_archiveOptions.limits.archiveBytes) {
+    m_report.Skip(length <= 0 ? ArchiveSkip::kDamaged : ArchiveSkip::kArchiveSize, {});
+    return -1;
+  }
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
+  if (!bytes || !file.Seek(0, 0) || file.Read(bytes.get(), static_cast<unsigned>(length), 1) != 1) {
+    m_report.Skip(ArchiveSkip::kDamaged, {});
+    return -1;
+  }
+  return m_archive.Scan(bytes.get(), static_cast<size_t>(length), m_archiveOptions.limits, m_report);
 }

@@ -3,9 +3,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ArchiveLimits.h"
+#include "ArchiveReport.h"
+#include "ArchiveScan.h"
 #include "SampleCache.h"
 #include "handset/Process.h"
 
+class CIOFile;
 class SignatureDb;
 class VirusNameTable;
 struct ScanRecord;
@@ -16,21 +20,36 @@ bool PassesExecutableFilter(std::u16string_view path);
 
 // One per scanning thread: it holds that thread's sample cache. The tables are shared and
 // only read.
-class ObjectScanner {
+class ObjectScanner : private IObjectMatcher {
  public:
   ObjectScanner(const SignatureDb& signatures, const VirusNameTable& names)
-      : m_signatures(signatures), m_names(names) {}
+      : m_signatures(signatures), m_names(names), m_archive(*this) {}
+
+  // Whether files that are archives are opened, and the limits for them (opened, with the
+  // default limits, unless set otherwise).
+  void SetArchiveOptions(const ArchiveOptions& options) { m_archiveOptions = options; }
 
   // Fills the record's path, infected flag, signature index, virus name (its first 32
   // characters) and result for the object at `path` of `kind` (ScanTarget), running
   // `action` on a detection after the file is closed. False when the object could not be
   // opened (also when its path is too long for the record: a cut path would name another
   // file). Counting and the sink are the caller's.
+  //
+  // A file whose own bytes match nothing and that is an archive is read member by member
+  // (ArchiveScan): a find inside is the file's find, and the action applies to the whole
+  // file. The record then points at the report of what was found and skipped inside,
+  // valid until the next Scan.
   bool Scan(std::u16string_view path, int32_t kind, handset::ProcessId processId,
             int32_t action, ScanRecord& record);
 
  private:
+  int32_t Match(CFileObject& file) override;
+  int32_t ScanInside(CIOFile& file);
+
   const SignatureDb& m_signatures;
   const VirusNameTable& m_names;
   SampleCache m_cache;
+  ArchiveOptions m_archiveOptions;
+  ArchiveScan m_archive;
+  ArchiveReport m_report;
 };

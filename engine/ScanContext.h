@@ -1,8 +1,10 @@
-// The settings a scan runs with: the action, the executables-only filter, the result sink
-// and the counters.
+// The settings a scan runs with: the action, the executables-only filter, the result sink,
+// the counters and the archive options.
 #pragma once
 #include <atomic>
 #include <cstdint>
+
+#include "ArchiveLimits.h"
 
 class CCallback;
 struct ScanStats;
@@ -14,4 +16,7 @@ struct ScanContext {
   std::atomic<int32_t> executablesOnly{0};  // 32-bit boolean
   CCallback* sink = nullptr;                // not owned
   ScanStats* stats = nullptr;               // not owned
+  // Whether archives are opened and their limits: set before the walk by the thread that
+  // runs the scan, and read only by it.
+  ArchiveOptions archives;
 };

@@ -133,6 +133,7 @@ void ScanJob::ScanObject(std::u16string_view path, int32_t kind, handset::Proces
   ScanRecord record{};
   record.context = m_context;
   record.stats = m_context->stats;
+  m_scanner->SetArchiveOptions(m_context->archives);
   bool opened = m_scanner->Scan(path, kind, processId, m_context->action, record);
   if (m_context->stats != nullptr) {
     if (opened && record.infected) ++m_context->stats->found;

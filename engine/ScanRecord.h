@@ -4,6 +4,7 @@
 
 #include "handset/FileStore.h"
 
+struct ArchiveReport;
 struct ScanContext;
 struct ScanStats;
 
@@ -19,4 +20,7 @@ struct ScanRecord {
   int32_t result;          // a KillAction result code, 0 unless an action ran
   char16_t virusName[kNameSize];  // terminated
   ScanStats* stats;
+  // When the object was read as an archive: the member that carried the find and what was
+  // skipped inside (owned by the scanner, valid during the sink's call); null otherwise.
+  const ArchiveReport* archive;
 };

@@ -29,4 +29,17 @@ void FillScanContextFromSettings(ScanContext& context) {
   ReadScannerSetting(u"FileType", fileType);
   context.action = KillAction::FromKillType(static_cast<int32_t>(killType));
   context.executablesOnly = static_cast<int32_t>(fileType) == 1 ? 1 : 0;
+  ReadArchiveSettings(context.archives);
+}
+
+void ReadArchiveSettings(ArchiveOptions& options) {
+  options = ArchiveOptions{};
+  uint32_t value = 0;
+  if (ReadScannerSetting(u"ScanArchives", value)) options.scan = value != 0;
+  ArchiveLimits& limits = options.limits;
+  if (ReadScannerSetting(u"ArchiveMaxSize", value) && value != 0) limits.archiveBytes = value;
+  if (ReadScannerSetting(u"ArchiveMaxMemberSize", value) && value != 0) limits.memberBytes = value;
+  if (ReadScannerSetting(u"ArchiveMaxMembers", value) && value != 0) limits.members = value;
+  if (ReadScannerSetting(u"ArchiveMaxDepth", value) && value != 0) limits.depth = value;
+  if (ReadScannerSetting(u"ArchiveMaxRatio", value) && value != 0) limits.ratio = value;
 }

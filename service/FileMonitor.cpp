@@ -85,6 +85,7 @@ void ReadMonitorContext(ScanContext& context) {
   uint32_t killType = 0;
   if (ReadScannerSetting(u"KillType", killType))
     context.action = KillAction::FromKillType(static_cast<int32_t>(killType));
+  ReadArchiveSettings(context.archives);
   context.sink = &m.monitorSink;
   context.stats = &m.monitorStats;
 }
@@ -94,6 +95,7 @@ void ReadCardContext(ScanContext& context) {
   uint32_t value = 0;
   if (ReadScannerSetting(u"FileType", value)) context.executablesOnly = value == 1 ? 1 : 0;
   if (ReadScannerSetting(u"KillType", value)) context.action = KillAction::FromKillType(static_cast<int32_t>(value));
+  ReadArchiveSettings(context.archives);
   context.sink = &m.cardSink;
   context.stats = &m.cardStats;
 }

@@ -18,8 +18,10 @@ bool Starts(const uint8_t* head, size_t size, size_t offset, const char* mark, s
 
 // The library offers each format only the readers of the format the bytes announced, so
 // bytes that fail as one format are never taken up by another (a damaged zip read as raw
-// data would announce a zip again, and again, inside itself).
-bool Support(archive* a, ArchiveFormat format) {
+// data would announce a zip again, and again, inside itself). A gzip stream holds a tar
+// when its first bytes announce one (`tarInside`), and is one raw member otherwise: left
+// to itself the library takes any data that begins with a zero block for an empty tar.
+bool Support(archive* a, ArchiveFormat format, bool tarInside) {
   switch (format) {
     case ArchiveFormat::kZip:
       return archive_read_support_format_zip(a) == ARCHIVE_OK;
@@ -28,13 +30,31 @@ bool Support(archive* a, ArchiveFormat format) {
     case ArchiveFormat::kTar:
       return archive_read_support_format_tar(a) == ARCHIVE_OK;
     case ArchiveFormat::kGzip:
-      // A tar inside is a tar; anything else is the one member of the raw format.
       return archive_read_support_filter_gzip(a) == ARCHIVE_OK &&
-             archive_read_support_format_tar(a) == ARCHIVE_OK && archive_read_support_format_raw(a) == ARCHIVE_OK;
+             (tarInside ? archive_read_support_format_tar(a) : archive_read_support_format_raw(a)) == ARCHIVE_OK;
     case ArchiveFormat::kNone:
       break;
   }
   return false;
+}
+
+// Whether the data a gzip stream holds begins as a tar.
+bool GzipHoldsTar(const uint8_t* data, size_t size) {
+  archive* a = archive_read_new();
+  if (a == nullptr) return false;
+  uint8_t head[kArchiveHeadSize];
+  size_t have = 0;
+  archive_entry* entry = nullptr;
+  if (Support(a, ArchiveFormat::kGzip, false) && archive_read_open_memory(a, data, size) == ARCHIVE_OK &&
+      archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+    while (have < sizeof head) {
+      la_ssize_t n = archive_read_data(a, head + have, sizeof head - have);
+      if (n <= 0) break;
+      have += static_cast<size_t>(n);
+    }
+  }
+  archive_read_free(a);
+  return RecognizeArchive(head, have) == ArchiveFormat::kTar;
 }
 
 }  // namespace
@@ -85,7 +105,8 @@ std::unique_ptr<ArchiveReader> ArchiveReader::Open(const uint8_t* data, size_t s
   auto impl = std::make_unique<Impl>();
   impl->format = format;
   impl->a = archive_read_new();
-  if (impl->a == nullptr || !Support(impl->a, format)) return nullptr;
+  bool tarInside = format == ArchiveFormat::kGzip && GzipHoldsTar(data, size);
+  if (impl->a == nullptr || !Support(impl->a, format, tarInside)) return nullptr;
   // The memory reader can seek, so a zip is read from its central directory where that is
   // whole, and member by member from the start where it is not.
   if (archive_read_open_memory(impl->a, data, size) != ARCHIVE_OK) return nullptr;

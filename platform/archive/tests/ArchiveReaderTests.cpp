@@ -130,13 +130,18 @@ TEST(ArchiveReader, ReadsTheMembersOfEveryFormat) {
 }
 
 TEST(ArchiveReader, AGzipStreamIsOneMemberHoldingWhatItCompressed) {
-  ByteString data = RandomBytes(5000, 3);
-  ReadArchive r = ReadAll(handset::testing::Gzip(data));
-  ASSERT_TRUE(r.opened);
-  ASSERT_EQ(r.members.size(), 1u);
-  EXPECT_TRUE(r.members[0].readable);
-  EXPECT_EQ(r.members[0].data, data);
-  EXPECT_FALSE(r.damaged);
+  ByteString random = RandomBytes(5000, 3);
+  // Data that begins with zero blocks is no empty tar: what follows them is read too.
+  ByteString zerosFirst(2048, 0);
+  zerosFirst.insert(zerosFirst.end(), random.begin(), random.end());
+  for (const ByteString& data : {random, zerosFirst}) {
+    ReadArchive r = ReadAll(handset::testing::Gzip(data));
+    ASSERT_TRUE(r.opened);
+    ASSERT_EQ(r.members.size(), 1u);
+    EXPECT_TRUE(r.members[0].readable);
+    EXPECT_EQ(r.members[0].data, data);
+    EXPECT_FALSE(r.damaged);
+  }
 }
 
 TEST(ArchiveReader, AnEncryptedMemberIsMarkedAndUnreadableAndTheNextOneStillReads) {
