@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "ArchiveLimits.h"
+#include "ArchiveReport.h"
 #include "CIOFile.h"
 #include "FolderWalk.h"
 #include "KillAction.h"
@@ -42,9 +44,22 @@ constexpr const char* kUsage =
     "  -e, --exe-only      scan only files whose path contains .exe, .dll, .EXE or .DLL\n"
     "  -j, --jobs N        scan with N threads (default 1; 0 = one per core)\n"
     "      --json          one JSON object per detection and one for the summary\n"
+    "      --no-archive    match archives as plain files instead of looking inside them\n"
+    "      --max-archive-size N  member data read from one archive file, nested archives\n"
+    "                      included (default 100M)\n"
+    "      --max-member-size N   data of one member (default 25M)\n"
+    "      --max-members N members of one archive file, nested ones included (default 10000)\n"
+    "      --max-depth N   archive levels opened, the file itself being the first (default 3)\n"
+    "      --max-ratio N   inflation per compressed byte that stops a member of more than\n"
+    "                      1M (default 1000)\n"
     "  -v, --verbose       also name the special files (FIFOs, sockets, devices) skipped\n"
     "  -h, --help          this text\n"
     "\n"
+    "Archives (zip, cab, tar, tar.gz, gz, told by their content) are opened to the depth\n"
+    "allowed; a find inside one is reported on the archive's path, and clean and delete\n"
+    "remove the whole archive. Past a limit the rest of that archive is skipped, and\n"
+    "encrypted or damaged members are skipped; each skip is reported, not counted as an\n"
+    "error. Sizes take a K, M or G suffix (powers of 1024); a limit is never 0.\n"
     "Symbolic links inside folders are not followed; special files are never opened. Paths\n"
     "of 260 characters or more, and folders that cannot be listed, are skipped with an error.\n"
     "Exit status: 0 nothing found, 1 something found, 2 an error occurred.\n";
@@ -56,6 +71,7 @@ struct Options {
   unsigned jobs = 1;
   bool json = false;
   bool verbose = false;
+  ArchiveOptions archives;
   std::vector<std::string> paths;
 };
 
@@ -137,6 +153,22 @@ const char* OutcomeWord(int32_t result) {
   }
 }
 
+// A positive count or size, with an optional K, M or G suffix (powers of 1024) when `size`.
+bool ParseLimit(const std::string& text, bool size, uint64_t max, uint64_t& out) {
+  char* end = nullptr;
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  unsigned long long n = std::strtoull(text.c_str(), &end, 10);
+  std::string suffix = end;
+  uint64_t unit = 1;
+  if (size && (suffix == "K" || suffix == "k")) unit = 1ull << 10;
+  else if (size && (suffix == "M" || suffix == "m")) unit = 1ull << 20;
+  else if (size && (suffix == "G" || suffix == "g")) unit = 1ull << 30;
+  else if (!suffix.empty()) return false;
+  if (n == 0 || n > max / unit) return false;
+  out = n * unit;
+  return true;
+}
+
 bool ParseOptions(int argc, char** argv, Options& o, int& exitCode) {
   bool endOfOptions = false;
   for (int i = 1; i < argc; ++i) {
@@ -184,6 +216,23 @@ bool ParseOptions(int argc, char** argv, Options& o, int& exitCode) {
       o.jobs = jobs == 0 ? handset::ProcessorCount() : static_cast<unsigned>(jobs);
     } else if (arg == "--json") {
       o.json = true;
+    } else if (arg == "--no-archive") {
+      o.archives.scan = false;
+    } else if (is("", "--max-archive-size") || is("", "--max-member-size") || is("", "--max-members") ||
+               is("", "--max-depth") || is("", "--max-ratio")) {
+      std::string name = arg.substr(0, arg.find('='));
+      std::string n;
+      ArchiveLimits& l = o.archives.limits;
+      bool size = name == "--max-archive-size" || name == "--max-member-size";
+      uint64_t v = 0;
+      if (!value(n) || !ParseLimit(n, size, size ? UINT64_MAX : UINT32_MAX, v)) {
+        return (exitCode = UsageError(name + " needs a " + (size ? "size" : "number") + " above 0, not '" + n + "'")), false;
+      }
+      if (name == "--max-archive-size") l.archiveBytes = v;
+      else if (name == "--max-member-size") l.memberBytes = v;
+      else if (name == "--max-members") l.members = static_cast<uint32_t>(v);
+      else if (name == "--max-depth") l.depth = static_cast<uint32_t>(v);
+      else l.ratio = static_cast<uint32_t>(v);
     } else if (arg == "-v" || arg == "--verbose") {
       o.verbose = true;
     } else {
@@ -205,6 +254,9 @@ struct Result {
   int32_t signatureIndex = -1;
   int32_t outcome = 0;
   std::u16string virusName;
+  MemberChain member;                   // the member that carried the find, if one did
+  std::vector<ArchiveSkipEntry> skips;  // what was skipped inside the archive
+  uint32_t skipCount = 0;               // all skips, also those past the listed ones
 };
 
 // With several threads the walk itself is shared out: every folder is a task that lists
@@ -214,7 +266,9 @@ struct Result {
 class Scan : public IWalkSink {
  public:
   Scan(const Options& options, const SignatureDb& db, const VirusNameTable& names)
-      : m_options(options), m_db(db), m_names(names), m_inline(db, names) {}
+      : m_options(options), m_db(db), m_names(names), m_inline(db, names) {
+    m_inline.SetArchiveOptions(options.archives);
+  }
 
   void Run(const std::vector<std::u16string>& roots) {
     if (m_options.jobs <= 1) {
@@ -248,6 +302,9 @@ class Scan : public IWalkSink {
     r.signatureIndex = -1;
     r.outcome = 0;
     r.virusName.clear();
+    r.member.clear();
+    r.skips.clear();
+    r.skipCount = 0;
     Fill(m_inline, r);
     Print(r);
   }
@@ -273,6 +330,7 @@ class Scan : public IWalkSink {
   int32_t scanned = 0;
   int32_t infected = 0;
   int32_t errors = 0;
+  int32_t archiveSkips = 0;
 
  private:
   static constexpr size_t kChunk = 32;
@@ -341,10 +399,16 @@ class Scan : public IWalkSink {
     r.signatureIndex = record.signatureIndex;
     r.outcome = record.result;
     if (r.infected) r.virusName = record.virusName;
+    if (record.archive != nullptr) {
+      r.member = record.archive->found;
+      r.skips = record.archive->skips;
+      r.skipCount = record.archive->skipCount;
+    }
   }
 
   void Work() {
     ObjectScanner scanner(m_db, m_names);
+    scanner.SetArchiveOptions(m_options.archives);
     ScanFlags flags;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -431,15 +495,51 @@ class Scan : public IWalkSink {
       ++errors;
       return;
     }
+    PrintSkips(r, path.c_str());
     if (!r.infected) return;
     ++infected;
     if (m_options.json) {
-      std::printf("{\"path\":%s,\"virus\":%s,\"signature\":%d,\"action\":\"%s\",\"result\":\"%s\"}\n",
+      std::printf("{\"path\":%s,\"virus\":%s,\"signature\":%d,%s\"action\":\"%s\",\"result\":\"%s\"}\n",
                   JsonPath(r.path).c_str(), JsonString(handset::Utf16ToUtf8(r.virusName)).c_str(), r.signatureIndex,
-                  ActionName(m_options.action), OutcomeWord(r.outcome));
+                  JsonMember(r.member).c_str(), ActionName(m_options.action), OutcomeWord(r.outcome));
     } else {
       std::printf("%s: %s FOUND\n", path.c_str(), handset::TerminalText(r.virusName).c_str());
       if (m_options.action != KillAction::kIgnore) std::printf("%s: %s\n", path.c_str(), OutcomeText(r.outcome));
+    }
+  }
+
+  // `"member":...,"chain":[...],` for a member chain; empty for none.
+  static std::string JsonMember(const MemberChain& chain) {
+    if (chain.empty()) return {};
+    std::string text = "\"member\":" + JsonPath(chain.back()) + ",\"chain\":[";
+    for (size_t i = 0; i < chain.size(); ++i) text += (i ? "," : "") + JsonPath(chain[i]);
+    return text + "],";
+  }
+
+  // What was skipped inside an archive: one line each, on standard output (a skip is no
+  // error), with a line for those past the listed ones.
+  void PrintSkips(const Result& r, const char* shownPath) {
+    archiveSkips += static_cast<int32_t>(r.skipCount);
+    for (const ArchiveSkipEntry& skip : r.skips) {
+      if (m_options.json) {
+        std::string member = JsonMember(skip.chain);
+        if (!member.empty()) member.pop_back();
+        std::printf("{\"path\":%s,\"skipped\":\"%s\"%s%s}\n", JsonPath(r.path).c_str(), ArchiveSkipName(skip.reason),
+                    member.empty() ? "" : ",", member.c_str());
+      } else if (skip.chain.empty()) {
+        std::printf("%s: archive skipped (%s)\n", shownPath, ArchiveSkipName(skip.reason));
+      } else {
+        std::string chain = Display(MemberChainText(skip.chain));
+        std::printf("%s: %s: skipped in archive (%s)\n", shownPath, chain.c_str(), ArchiveSkipName(skip.reason));
+      }
+    }
+    if (r.skipCount > r.skips.size()) {
+      unsigned more = static_cast<unsigned>(r.skipCount - r.skips.size());
+      if (m_options.json) {
+        std::printf("{\"path\":%s,\"skipped_unlisted\":%u}\n", JsonPath(r.path).c_str(), more);
+      } else {
+        std::printf("%s: %u more skipped in archive\n", shownPath, more);
+      }
     }
   }
 
@@ -524,14 +624,15 @@ int main(int argc, char** argv) {
   double loadSeconds = std::chrono::duration<double>(loaded - start).count();
   if (options.json) {
     std::printf("{\"summary\":{\"known_viruses\":%zu,\"scanned_files\":%d,\"infected_files\":%d,"
-                "\"errors\":%d,\"load_seconds\":%.6f,\"seconds\":%.6f}}\n",
-                signatures.Count(), scan.scanned, scan.infected, scan.errors, loadSeconds, seconds);
+                "\"errors\":%d,\"archive_skips\":%d,\"load_seconds\":%.6f,\"seconds\":%.6f}}\n",
+                signatures.Count(), scan.scanned, scan.infected, scan.errors, scan.archiveSkips, loadSeconds, seconds);
   } else {
     std::printf("\n----------- SCAN SUMMARY -----------\n");
     std::printf("Known viruses: %zu\n", signatures.Count());
     std::printf("Scanned files: %d\n", scan.scanned);
     std::printf("Infected files: %d\n", scan.infected);
     if (scan.errors > 0) std::printf("Total errors: %d\n", scan.errors);
+    if (scan.archiveSkips > 0) std::printf("Skipped in archives: %d\n", scan.archiveSkips);
     std::printf("Time: %.3f sec\n", seconds);
   }
   std::fflush(stdout);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ArchiveFiles.h"
 #include "HostTool.h"
 namespace fs = std::filesystem;
 
@@ -411,6 +412,99 @@ TEST_F(KvscanTest, KvsigListsEverySignatureWithItsName) {
   EXPECT_NE(lines[0].find(" 00000400:"), std::string::npos);
   EXPECT_EQ(lines[0].substr(lines[0].size() - 13), " Worm.Cabir.a");
   EXPECT_EQ(lines[2].substr(lines[2].size() - 13), " Virus.Tiny.c");
+}
+
+}  // namespace
+
+namespace {
+
+class KvscanArchiveTest : public KvscanTest {
+ protected:
+  void SetUp() override {
+    KvscanTest::SetUp();
+    if (HasFatalFailure()) return;
+    fs::remove_all(dir_ / "tree");
+    namespace at = handset::testing;
+    at::ByteString cabir(samples_[0].second.begin(), samples_[0].second.end());
+    at::ByteString clean = handset::testing::RandomBytes(3000, 12);
+    Put("tree/mail/attachment.zip", Text(at::Zip({{"readme.txt", clean}, {"docs/a.exe", cabir}})));
+    Put("tree/mail/nested.zip", Text(at::Zip({{"readme.txt", clean}, {"inner.zip", at::Zip({{"docs/a.exe", cabir}})}})));
+    Put("tree/mail/big.zip", Text(at::Zip({{"big.bin", handset::testing::RandomBytes(300000, 5)}, {"a.exe", cabir}})));
+    Put("tree/mail/clean.tgz", Text(at::Gzip(at::Tar({{"readme.txt", clean}}))));
+    at::ZipWriter encrypted;
+    encrypted.Add({"secret.exe", cabir, true, true});
+    Put("tree/mail/secret.zip", Text(encrypted.Finish()));
+  }
+  static std::string Text(const handset::testing::ByteString& b) { return std::string(b.begin(), b.end()); }
+};
+
+TEST_F(KvscanArchiveTest, FindsInsideArchivesAndReportsMembersAndSkips) {
+  const std::vector<std::string> expected = {
+      "{\"path\":\"tree/mail/attachment.zip\",\"virus\":\"Worm.Cabir.a\",\"signature\":0,\"member\":\"docs/a.exe\","
+      "\"chain\":[\"docs/a.exe\"],\"action\":\"ignore\",\"result\":\"ignored\"}",
+      "{\"path\":\"tree/mail/big.zip\",\"virus\":\"Worm.Cabir.a\",\"signature\":0,\"member\":\"a.exe\","
+      "\"chain\":[\"a.exe\"],\"action\":\"ignore\",\"result\":\"ignored\"}",
+      "{\"path\":\"tree/mail/nested.zip\",\"virus\":\"Worm.Cabir.a\",\"signature\":0,\"member\":\"docs/a.exe\","
+      "\"chain\":[\"inner.zip\",\"docs/a.exe\"],\"action\":\"ignore\",\"result\":\"ignored\"}",
+      "{\"path\":\"tree/mail/secret.zip\",\"skipped\":\"encrypted\",\"member\":\"secret.exe\",\"chain\":[\"secret.exe\"]}",
+  };
+  // The walk's order is the file system's; the lines of each file are compared as a set.
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    Outcome r = Scan(std::string("--json --jobs ") + jobs + " tree");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), expected.size() + 1) << r.out;
+    EXPECT_NE(lines.back().find("\"scanned_files\":5,\"infected_files\":3,\"errors\":0,\"archive_skips\":1,"),
+              std::string::npos) << lines.back();
+    lines.pop_back();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, expected);
+  }
+}
+
+TEST_F(KvscanArchiveTest, OptionsSetTheLimitsAndTurnArchivesOff) {
+  struct Case {
+    const char* what;
+    std::string options;
+    int status;
+    std::vector<std::string> found;  // FOUND lines, sorted
+    std::string out;                 // a part of standard output, or ""
+  } cases[] = {
+      {"no archives", "--no-archive", 0, {}, "Scanned files: 5\n"},
+      {"a small member limit, on two threads", "--max-member-size 100K --jobs 2", 1,
+       {"tree/mail/attachment.zip: Worm.Cabir.a FOUND", "tree/mail/nested.zip: Worm.Cabir.a FOUND"},
+       "tree/mail/big.zip: big.bin: skipped in archive (member-size)\n"},
+      {"one level", "--max-depth 1", 1,
+       {"tree/mail/attachment.zip: Worm.Cabir.a FOUND", "tree/mail/big.zip: Worm.Cabir.a FOUND"},
+       "tree/mail/nested.zip: inner.zip: skipped in archive (depth)\n"},
+      {"one member", "--max-members=1", 0, {}, "Skipped in archives: 4\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome r = Scan(c.options + " tree");
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    std::vector<std::string> found = Found(r.out);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.found) << r.out;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+  }
+  for (const char* bad : {"--max-depth 0", "--max-ratio x", "--max-member-size 5T", "--max-members"}) {
+    Outcome r = Scan(std::string(bad) + " tree");
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("needs a"), std::string::npos) << bad << ": " << r.err;
+  }
+}
+
+TEST_F(KvscanArchiveTest, DeleteRemovesTheWholeArchive) {
+  Outcome r = Scan("--action delete tree/mail/nested.zip tree/mail/secret.zip");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("tree/mail/nested.zip: Worm.Cabir.a FOUND\ntree/mail/nested.zip: Removed.\n"), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(dir_ / "tree/mail/nested.zip"));
+  // A skipped member is no find: its archive stays.
+  EXPECT_TRUE(fs::exists(dir_ / "tree/mail/secret.zip"));
 }
 
 }  // namespace
