@@ -64,6 +64,14 @@ const LanguageText kTexts[] = {
     {u"kivce", u"IDS_SCANRESULT", u"本次共扫描文件 %d 个，发现病毒 %d 个。", T},
     {u"kivce", u"IDS_STOPSCAN", u"停止病毒扫描？", T},
     {u"kivce", u"IDS_DBLOAD_FAIL", u"病毒库文件无法加载，未能扫描。请重新安装或升级病毒库。", T},
+    // What a scan left out inside an archive, for the log.
+    {u"kivce", u"IDS_ARCSKIP_SIZE", u"压缩包数据超过限制，其余部分未扫描", T},
+    {u"kivce", u"IDS_ARCSKIP_MEMBERSIZE", u"压缩包成员过大，其余部分未扫描", T},
+    {u"kivce", u"IDS_ARCSKIP_MEMBERS", u"压缩包成员过多，其余部分未扫描", T},
+    {u"kivce", u"IDS_ARCSKIP_DEPTH", u"压缩包嵌套过深，未扫描", T},
+    {u"kivce", u"IDS_ARCSKIP_RATIO", u"压缩比过高，其余部分未扫描", T},
+    {u"kivce", u"IDS_ARCSKIP_ENCRYPTED", u"加密的成员，未扫描", T},
+    {u"kivce", u"IDS_ARCSKIP_DAMAGED", u"压缩包已损坏，其余部分未扫描", T},
     // The scanner's settings.
     {u"kivce", u"40038", u"确定", L},
     {u"kivce", u"40103", u"取消", L},

@@ -1,6 +1,7 @@
 // Screen updates and log entries of a manual scan.
 #include "CScanSink.h"
 
+#include "ArchiveReport.h"
 #include "CKivCEApp.h"
 #include "ScanRecord.h"
 #include "ScanStats.h"
@@ -14,6 +15,11 @@ void CScanSink::OnScanned(const ScanRecord& record, const ScanStats& stats) {
   handset::SetDlgItemText(m_window, ctl::kCurrentObject, u"");
   handset::SetDlgItemText(m_window, ctl::kCurrentObject, record.path);
   handset::DebugOutput(std::u16string(record.path) + u"\n");
+  if (record.archive != nullptr) {
+    for (const ArchiveSkipEntry& skip : record.archive->skips) {
+      m_app.log.WriteLimited(ArchiveSkipLogText(m_app.texts, record.path, skip));
+    }
+  }
   if (!record.infected) return;
 
   std::u16string result = ResultText(m_app.texts, record.result);

@@ -4,6 +4,8 @@
 #include "LanguageFormat.h"
 #include "ScannerTexts.h"
 
+#include <iterator>
+
 namespace {
 
 struct ResultTextEntry {
@@ -34,6 +36,27 @@ std::u16string DetectionLogText(std::u16string_view virusName, std::u16string_vi
   text += path;
   text += u',';
   text += resultText;
+  return text;
+}
+
+std::u16string ArchiveSkipLogText(const CScannerTexts& texts, std::u16string_view path, const ArchiveSkipEntry& skip) {
+  static constexpr ResultTextEntry kSkipTexts[] = {
+      {u"IDS_ARCSKIP_SIZE", u"压缩包数据超过限制，其余部分未扫描"},
+      {u"IDS_ARCSKIP_MEMBERSIZE", u"压缩包成员过大，其余部分未扫描"},
+      {u"IDS_ARCSKIP_MEMBERS", u"压缩包成员过多，其余部分未扫描"},
+      {u"IDS_ARCSKIP_DEPTH", u"压缩包嵌套过深，未扫描"},
+      {u"IDS_ARCSKIP_RATIO", u"压缩比过高，其余部分未扫描"},
+      {u"IDS_ARCSKIP_ENCRYPTED", u"加密的成员，未扫描"},
+      {u"IDS_ARCSKIP_DAMAGED", u"压缩包已损坏，其余部分未扫描"},
+  };
+  // Indexed by ArchiveSkip.
+  static_assert(std::size(kSkipTexts) == static_cast<size_t>(ArchiveSkip::kDamaged) + 1);
+  const ResultTextEntry& entry = kSkipTexts[static_cast<size_t>(skip.reason)];
+  std::u16string text = texts.Get(entry.key, entry.def);
+  text += u',';
+  text += path;
+  text += u',';
+  text += MemberChainText(skip.chain);
   return text;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "ArchiveReport.h"
+
 class CScannerTexts;
 
 // The fixed log texts (UTF-16 here; written in the ANSI code page).
@@ -18,6 +20,9 @@ std::u16string ResultText(const CScannerTexts& texts, int32_t result);
 // "virus name,path,result text".
 std::u16string DetectionLogText(std::u16string_view virusName, std::u16string_view path,
                                 std::u16string_view resultText);
+// The log text of what a scan left out inside an archive: "why it was skipped,archive's
+// path,member > member" (the last part empty when the archive itself was skipped).
+std::u16string ArchiveSkipLogText(const CScannerTexts& texts, std::u16string_view path, const ArchiveSkipEntry& skip);
 // "IDS_SCANRESULT" with the two counters; a translation whose conversions differ from
 // the default's is not used.
 std::u16string SummaryText(const CScannerTexts& texts, int32_t scanned, int32_t found);

@@ -1,5 +1,6 @@
 // The scan window driven in-process: counters, detections newest first, the summary, the
 // log, the stop question, and signature files that do not load.
+#include "ArchiveFiles.h"
 #include "CManualScan.h"
 #include "CScanSink.h"
 #include "ScanRecord.h"
@@ -60,6 +61,26 @@ TEST_F(ScanWindowTest, TwoDetectionsShowNewestFirstWithTheSummaryAndAreLogged) {
   handset::WindowHandle again = OpenScan();
   ASSERT_TRUE(WaitForSummary(again));
   EXPECT_EQ(handset::ListViewGetItemCount(handset::GetDlgItem(again, ctl::kDetections)), 0);
+}
+
+TEST_F(ScanWindowTest, AFindInsideAnArchiveShowsTheArchiveAndSkipsAreLogged) {
+  namespace at = handset::testing;
+  Plant("Docs/a_mail.zip", at::Zip({{"readme.txt", Bytes("clean")}, {"inner.zip", at::Zip({{"docs/a.exe", virusA_}})}}));
+  at::ZipWriter encrypted;
+  encrypted.Add({"secret.exe", virusB_, true, true});
+  Plant("Docs/b_secret.zip", encrypted.Finish());
+  Start();
+  handset::WindowHandle scan = OpenScan();
+  ASSERT_NE(scan, nullptr);
+  ASSERT_TRUE(WaitForSummary(scan)) << handset::Utf16ToUtf8(ItemText(scan, ctl::kCurrentObject));
+  const std::vector<std::u16string> rows = Rows(handset::GetDlgItem(scan, ctl::kDetections), 3);
+  EXPECT_EQ(rows, std::vector<std::u16string>{u"Worm.Cabir.a|\\Docs\\a_mail.zip|清除成功"});
+  EXPECT_FALSE(InStore("Docs/a_mail.zip"));  // the whole archive is removed
+  EXPECT_TRUE(InStore("Docs/b_secret.zip"));
+  std::vector<std::u16string> events = LogEvents();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[1], u"Worm.Cabir.a,\\Docs\\a_mail.zip,清除成功");
+  EXPECT_EQ(events[2], u"加密的成员，未扫描,\\Docs\\b_secret.zip,secret.exe");
 }
 
 TEST_F(ScanWindowTest, AtTheLogLimitDetectionsStillShowButNothingIsLogged) {
