@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CIOFile.h"
+#include "HashDb.h"
 #include "KillAction.h"
 #include "Matcher.h"
 #include "ScanRecord.h"
@@ -34,16 +35,24 @@ bool ObjectScanner::Scan(std::u16string_view path, int32_t kind, handset::Proces
   target.file = &file;
   m_report.Clear();
   int32_t index = m_signatures.Match(file, m_cache);
-  if (index < 0 && m_archiveOptions.scan) index = ScanInside(file);
+  // The whole file's digests come before its members: a listed archive is not opened.
+  HashMatcher::Find hash;
+  bool hashed = index < 0 && m_hashes != nullptr && m_hashMatcher.Match(file, m_cache.Length(), *m_hashes, hash);
+  if (index < 0 && !hashed && m_archiveOptions.scan) index = ScanInside(file);
   file.Close();
   if (m_report.opened) record.archive = &m_report;
   target.file = nullptr;
-  if (index < 0) return true;
+  if (index < 0 && !hashed) return true;
 
   record.infected = 1;
   record.signatureIndex = index;
   std::u16string name;
-  ComposeVirusName(m_names, m_signatures[index], name);
+  if (hashed) {
+    record.hashKind = static_cast<uint8_t>(1 + hash.kind);
+    name = m_hashes->Name(m_hashes->At(hash.kind, hash.index));
+  } else {
+    ComposeVirusName(m_names, m_signatures[index], name);
+  }
   handset::StrCopy(record.virusName, ScanRecord::kNameLimit + 1, name);
   record.result = KillAction::Apply(target, action, record.path);
   return true;

@@ -6,10 +6,12 @@
 #include "ArchiveLimits.h"
 #include "ArchiveReport.h"
 #include "ArchiveScan.h"
+#include "HashMatcher.h"
 #include "SampleCache.h"
 #include "handset/Process.h"
 
 class CIOFile;
+class HashDb;
 class SignatureDb;
 class VirusNameTable;
 struct ScanRecord;
@@ -18,12 +20,13 @@ struct ScanRecord;
 // ".DLL", ".exe" or ".dll" anywhere (a case-sensitive test of exactly these spellings).
 bool PassesExecutableFilter(std::u16string_view path);
 
-// One per scanning thread: it holds that thread's sample cache. The tables are shared and
-// only read.
+// One per scanning thread: it holds that thread's sample cache and digests. The tables are
+// shared and only read. A file that no sampled signature matches is looked up among the
+// hash signatures, when there are any.
 class ObjectScanner : private IObjectMatcher {
  public:
-  ObjectScanner(const SignatureDb& signatures, const VirusNameTable& names)
-      : m_signatures(signatures), m_names(names), m_archive(*this) {}
+  ObjectScanner(const SignatureDb& signatures, const VirusNameTable& names, const HashDb* hashes = nullptr)
+      : m_signatures(signatures), m_names(names), m_hashes(hashes), m_archive(*this) {}
 
   // Whether files that are archives are opened, and the limits for them (opened, with the
   // default limits, unless set otherwise).
@@ -48,8 +51,10 @@ class ObjectScanner : private IObjectMatcher {
 
   const SignatureDb& m_signatures;
   const VirusNameTable& m_names;
+  const HashDb* m_hashes;
   SampleCache m_cache;
   ArchiveOptions m_archiveOptions;
   ArchiveScan m_archive;
   ArchiveReport m_report;
+  HashMatcher m_hashMatcher;
 };

@@ -4,6 +4,7 @@
 #include "CCallback.h"
 #include "CIOFile.h"
 #include "FolderWalk.h"
+#include "HashDb.h"
 #include "ObjectScanner.h"
 #include "ScanContext.h"
 #include "ScanRecord.h"
@@ -12,6 +13,7 @@
 #include "ScanTarget.h"
 #include "SignatureDb.h"
 #include "VirusNameTable.h"
+#include "handset/FileStore.h"
 #include "handset/Messages.h"
 #include "handset/Thread.h"
 
@@ -84,6 +86,7 @@ bool ScanJob::LoadDatabases(std::u16string_view folder) {
   m_flags.pause = 0;
   m_loaded = false;
   m_scanner.reset();
+  m_hashState = HashDatabase::kNone;
   // A longer folder would have to be cut, and the cut path would name other files.
   if (folder.size() > kMaxFolder) return false;
   std::u16string path(folder);
@@ -99,9 +102,19 @@ bool ScanJob::LoadDatabases(std::u16string_view folder) {
   loaded = m_names->Load(file);
   file.Close();
   if (!loaded) return false;
-  m_scanner = std::make_unique<ObjectScanner>(*m_signatures, *m_names);
+  LoadHashes(path + HashDb::kFileName);
+  m_scanner = std::make_unique<ObjectScanner>(*m_signatures, *m_names, Hashes());
   m_loaded = true;
   return true;
+}
+
+void ScanJob::LoadHashes(const std::u16string& path) {
+  // Without the file everything is as it was before there were hash signatures.
+  if (handset::GetFileAttributes(path) == handset::kInvalidAttributes) return;
+  CIOFile file;
+  m_hashes = std::make_unique<HashDb>();
+  bool loaded = file.Open(path, u"r") && m_hashes->Load(file);
+  m_hashState = loaded ? HashDatabase::kLoaded : HashDatabase::kDamaged;
 }
 
 bool ScanJob::HasDatabases() const {

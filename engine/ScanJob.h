@@ -10,6 +10,7 @@
 #include "ScanFlags.h"
 #include "handset/Process.h"
 
+class HashDb;
 class ObjectScanner;
 class SignatureDb;
 class VirusNameTable;
@@ -53,14 +54,21 @@ class ScanJob {
   // kWaitObject0 when no scan thread runs (any more), kWaitTimeout otherwise.
   uint32_t WaitForThread(uint32_t milliseconds);
 
+  // What the last load found of the hash database beside the two files.
+  enum class HashDatabase { kNone, kLoaded, kDamaged };
+
   // The steps of a scan, also for owners that run them on a thread of their own.
   // Clears the stop and pause flags, then loads folder + "TarvelDb.dat" and folder +
   // "TarvelDbInfo.dat" (the folder ends with its separator and has at most 255
-  // characters); true when both loaded.
+  // characters); true when both loaded. Then the hash signatures of folder +
+  // "TarvelDbHash.dat" are loaded too when that file is there: a damaged one is left out
+  // (HashState says so, for the owner to tell) and the scan goes on without it.
   bool LoadDatabases(std::u16string_view folder);
   bool HasDatabases() const;
+  HashDatabase HashState() const { return m_hashState; }
   const SignatureDb* Signatures() const { return m_signatures.get(); }
   const VirusNameTable* Names() const { return m_names.get(); }
+  const HashDb* Hashes() const { return m_hashState == HashDatabase::kLoaded ? m_hashes.get() : nullptr; }
 
   // Scans the program file of every running process of the device (the scanner's build
   // only; the service's build has no such step and does nothing here).
@@ -77,9 +85,12 @@ class ScanJob {
  private:
   static uint32_t ThreadMain(void* job);
   uint32_t Run();
+  void LoadHashes(const std::u16string& path);
 
   std::unique_ptr<SignatureDb> m_signatures;
   std::unique_ptr<VirusNameTable> m_names;
+  std::unique_ptr<HashDb> m_hashes;
+  HashDatabase m_hashState = HashDatabase::kNone;
   std::unique_ptr<ObjectScanner> m_scanner;
   bool m_loaded = false;
   ScanContext* m_context = nullptr;

@@ -16,7 +16,8 @@ struct ScanRecord {
   ScanContext* context;
   char16_t path[handset::kMaxPath];  // terminated
   uint8_t infected;
-  int32_t signatureIndex;  // meaningful when infected
+  int32_t signatureIndex;  // meaningful when infected by a sampled signature; -1 for a hash
+  uint8_t hashKind;        // 0, or 1 + HashDb::Kind when a hash signature matched
   int32_t result;          // a KillAction result code, 0 unless an action ran
   char16_t virusName[kNameSize];  // terminated
   ScanStats* stats;

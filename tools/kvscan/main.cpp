@@ -17,6 +17,7 @@
 #include "ArchiveReport.h"
 #include "CIOFile.h"
 #include "FolderWalk.h"
+#include "HashDb.h"
 #include "KillAction.h"
 #include "ObjectScanner.h"
 #include "ScanFlags.h"
@@ -37,7 +38,8 @@ constexpr const char* kUsage =
     "Usage: kvscan [OPTIONS] PATH...\n"
     "Scans files and folders (recursively) for known viruses.\n"
     "\n"
-    "  -d, --db DIR        folder of TarvelDb.dat and TarvelDbInfo.dat (default: the\n"
+    "  -d, --db DIR        folder of TarvelDb.dat and TarvelDbInfo.dat, and of the hash\n"
+    "                      signatures TarvelDbHash.dat when it is there (default: the\n"
     "                      program's folder)\n"
     "  -a, --action WHAT   ignore (default), clean or delete: clean and delete both remove\n"
     "                      the infected file and differ only in the outcome reported\n"
@@ -252,6 +254,7 @@ struct Result {
   bool opened = false;
   bool infected = false;
   int32_t signatureIndex = -1;
+  uint8_t hashKind = 0;  // ScanRecord's: 0, or 1 + HashDb::Kind for a hash find
   int32_t outcome = 0;
   std::u16string virusName;
   MemberChain member;                   // the member that carried the find, if one did
@@ -265,8 +268,8 @@ struct Result {
 // in the same order as a walk on one thread.
 class Scan : public IWalkSink {
  public:
-  Scan(const Options& options, const SignatureDb& db, const VirusNameTable& names)
-      : m_options(options), m_db(db), m_names(names), m_inline(db, names) {
+  Scan(const Options& options, const SignatureDb& db, const VirusNameTable& names, const HashDb* hashes)
+      : m_options(options), m_db(db), m_names(names), m_hashes(hashes), m_inline(db, names, hashes) {
     m_inline.SetArchiveOptions(options.archives);
   }
 
@@ -300,6 +303,7 @@ class Scan : public IWalkSink {
     r.path.assign(path);
     r.opened = r.infected = false;
     r.signatureIndex = -1;
+    r.hashKind = 0;
     r.outcome = 0;
     r.virusName.clear();
     r.member.clear();
@@ -397,6 +401,7 @@ class Scan : public IWalkSink {
     r.opened = scanner.Scan(r.path, ScanTarget::kFile, 0, m_options.action, record);
     r.infected = r.opened && record.infected;
     r.signatureIndex = record.signatureIndex;
+    r.hashKind = record.hashKind;
     r.outcome = record.result;
     if (r.infected) r.virusName = record.virusName;
     if (record.archive != nullptr) {
@@ -407,7 +412,7 @@ class Scan : public IWalkSink {
   }
 
   void Work() {
-    ObjectScanner scanner(m_db, m_names);
+    ObjectScanner scanner(m_db, m_names, m_hashes);
     scanner.SetArchiveOptions(m_options.archives);
     ScanFlags flags;
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -499,9 +504,13 @@ class Scan : public IWalkSink {
     if (!r.infected) return;
     ++infected;
     if (m_options.json) {
-      std::printf("{\"path\":%s,\"virus\":%s,\"signature\":%d,%s\"action\":\"%s\",\"result\":\"%s\"}\n",
+      // A hash find names the digest that matched; it has no sampled signature's index.
+      const char* hash = r.hashKind == 1 + HashDb::kMd5      ? "\"hash\":\"md5\","
+                         : r.hashKind == 1 + HashDb::kSha256 ? "\"hash\":\"sha256\","
+                                                             : "";
+      std::printf("{\"path\":%s,\"virus\":%s,\"signature\":%d,%s%s\"action\":\"%s\",\"result\":\"%s\"}\n",
                   JsonPath(r.path).c_str(), JsonString(handset::Utf16ToUtf8(r.virusName)).c_str(), r.signatureIndex,
-                  JsonMember(r.member).c_str(), ActionName(m_options.action), OutcomeWord(r.outcome));
+                  hash, JsonMember(r.member).c_str(), ActionName(m_options.action), OutcomeWord(r.outcome));
     } else {
       std::printf("%s: %s FOUND\n", path.c_str(), handset::TerminalText(r.virusName).c_str());
       if (m_options.action != KillAction::kIgnore) std::printf("%s: %s\n", path.c_str(), OutcomeText(r.outcome));
@@ -546,6 +555,7 @@ class Scan : public IWalkSink {
   const Options& m_options;
   const SignatureDb& m_db;
   const VirusNameTable& m_names;
+  const HashDb* m_hashes;
   ObjectScanner m_inline;
   Result m_current;  // the file being scanned by the walk on one thread
   std::mutex m_mutex;
@@ -602,9 +612,25 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The hash signatures are optional: without the file the scan is the sampled one; a
+  // damaged file is an error, and the scan goes on with the sampled signatures.
+  HashDb hashes;
+  bool hashDamaged = false;
+  std::u16string hashPath = folder + HashDb::kFileName;
+  if (handset::GetFileAttributes(hashPath) != handset::kInvalidAttributes) {
+    CIOFile file;
+    hashDamaged = !file.Open(hashPath, u"r") || !hashes.Load(file);
+    if (hashDamaged) {
+      std::fprintf(stderr,
+                   "kvscan: damaged database: %s/TarvelDbHash.dat fails its integrity check; scanning with the "
+                   "sampled signatures only\n",
+                   db.c_str());
+    }
+  }
   auto loaded = std::chrono::steady_clock::now();
 
-  Scan scan(options, signatures, names);
+  Scan scan(options, signatures, names, hashDamaged ? nullptr : &hashes);
+  if (hashDamaged) ++scan.errors;
   std::vector<std::u16string> roots;
   for (std::string path : options.paths) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -624,11 +650,12 @@ int main(int argc, char** argv) {
   double loadSeconds = std::chrono::duration<double>(loaded - start).count();
   if (options.json) {
     std::printf("{\"summary\":{\"known_viruses\":%zu,\"scanned_files\":%d,\"infected_files\":%d,"
-                "\"errors\":%d,\"archive_skips\":%d,\"load_seconds\":%.6f,\"seconds\":%.6f}}\n",
-                signatures.Count(), scan.scanned, scan.infected, scan.errors, scan.archiveSkips, loadSeconds, seconds);
+                "\"errors\":%d,\"archive_skips\":%d,\"hash_signatures\":%zu,\"load_seconds\":%.6f,\"seconds\":%.6f}}\n",
+                signatures.Count() + hashes.Count(), scan.scanned, scan.infected, scan.errors, scan.archiveSkips,
+                hashes.Count(), loadSeconds, seconds);
   } else {
     std::printf("\n----------- SCAN SUMMARY -----------\n");
-    std::printf("Known viruses: %zu\n", signatures.Count());
+    std::printf("Known viruses: %zu\n", signatures.Count() + hashes.Count());
     std::printf("Scanned files: %d\n", scan.scanned);
     std::printf("Infected files: %d\n", scan.infected);
     if (scan.errors > 0) std::printf("Total errors: %d\n", scan.errors);

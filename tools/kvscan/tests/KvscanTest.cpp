@@ -403,6 +403,52 @@ TEST_F(KvscanTest, JsonAndExecutablesOnly) {
       << lines[1];
 }
 
+TEST_F(KvscanTest, HashSignaturesFindWholeFilesAndADamagedHashFileIsAnError) {
+  // Hash lists made the way a user makes them, from the files' digests.
+  Put("tree/hashed/by-md5.bin", Noise(6000, 20));
+  Put("tree/hashed/by-sha256.doc", Noise(300, 21));
+  Put("tree/hashed/clean-listed-size.bin", Noise(6000, 22));
+  // The sampled sample's own hash is listed too: its sampled name stands.
+  Outcome lists = Run("printf '%s:6000:Trojan.ByMd5.a\\n' $(md5sum tree/hashed/by-md5.bin | cut -c1-32) > l.hdb && "
+                      "printf '%s:%s:Hash.Loses.Sampled\\n' $(md5sum tree/a/cabir.sis | cut -c1-32) "
+                      "$(stat -c %s tree/a/cabir.sis) >> l.hdb && "
+                      "printf '# sha\\n%s:300:Doc.BySha256\\n' $(sha256sum tree/hashed/by-sha256.doc | cut -c1-64) > l.hsb && " +
+                      Tool("kvsig") + " import --out db l.hdb l.hsb");
+  ASSERT_EQ(lists.status, 0) << lists.err;
+
+  Outcome r = Scan("tree");
+  EXPECT_EQ(r.status, 1) << r.err;
+  std::vector<std::string> found = Found(r.out);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"tree/a/b/c/skuller.exe: Trojan.Skuller.b FOUND",
+                                             "tree/a/cabir.sis: Worm.Cabir.a FOUND",
+                                             "tree/hashed/by-md5.bin: Trojan.ByMd5.a FOUND",
+                                             "tree/hashed/by-sha256.doc: Doc.BySha256 FOUND",
+                                             "tree/tiny.com: Virus.Tiny.c FOUND"}));
+  EXPECT_NE(r.out.find("Known viruses: 506\n"), std::string::npos) << r.out;  // 503 sampled, 3 hashes
+  EXPECT_EQ(r.err, "");
+  Outcome json = Scan("--json -j 3 tree/hashed");
+  EXPECT_NE(json.out.find("{\"path\":\"tree/hashed/by-md5.bin\",\"virus\":\"Trojan.ByMd5.a\",\"signature\":-1,"
+                          "\"hash\":\"md5\",\"action\":\"ignore\""),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"hash\":\"sha256\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"hash_signatures\":3,"), std::string::npos) << json.out;
+
+  // A damaged hash file is said and counted as an error; the sampled signatures still find.
+  std::string hashes = Slurp(dir_ / "db/TarvelDbHash.dat");
+  hashes[40] ^= 1;
+  std::ofstream(dir_ / "db/TarvelDbHash.dat", std::ios::binary) << hashes;
+  r = Scan("tree");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("damaged database: db/TarvelDbHash.dat fails its integrity check; scanning with the sampled "
+                       "signatures only"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Found(r.out).size(), 3u) << r.out;
+  EXPECT_NE(r.out.find("Total errors: 1\n"), std::string::npos) << r.out;
+}
+
 TEST_F(KvscanTest, KvsigListsEverySignatureWithItsName) {
   Outcome r = Run(Tool("kvsig") + " list db");
   ASSERT_EQ(r.status, 0) << r.err;
