@@ -267,8 +267,10 @@ bool WriteFileAtomic(std::u16string_view path, const void* data, size_t size) {
   if (data == nullptr && size > 0) return Fail(kErrorInvalidParameter);
   static const char kEmpty = 0;
   struct stat st;
-  mode_t mode = lstat(r->host.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 0777)
-                                                                         : filestore::NewFileMode(!r->root.empty());
+  const bool exists = lstat(r->host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  // A read-only file is not replaced, whoever asks (the host's superuser could rename over it).
+  if (exists && (st.st_mode & S_IWUSR) == 0) return Fail(kErrorAccessDenied);
+  mode_t mode = exists ? (st.st_mode & 0777) : filestore::NewFileMode(!r->root.empty());
   return ReplaceAtomically(*r, data != nullptr ? data : &kEmpty, size, -1, mode);
 }
 

@@ -223,23 +223,35 @@ std::unique_ptr<Stream> Stream::Open(std::u16string_view path, std::u16string_vi
     SetLastError(kErrorAccessDenied);
     return nullptr;
   }
-  int fd = filestore::OpenInFolder(path, hostMode.flags, 0666);
+  // The file is truncated only once it is known to be writable: the host lets its
+  // superuser open a read-only file for writing, the handset lets nobody.
+  const bool truncate = (hostMode.flags & O_TRUNC) != 0;
+  const int flags = hostMode.flags & ~O_TRUNC;
+  int fd = filestore::OpenInFolder(path, flags, 0666);
   if (fd == filestore::kNotInOpenFolder) {
     auto resolved = filestore::Resolve(path, filestore::LastLink::kFollow);
     if (!resolved) return nullptr;
-    fd = ::open(resolved->host.c_str(), hostMode.flags, filestore::NewFileMode(!resolved->root.empty()));
+    fd = ::open(resolved->host.c_str(), flags, filestore::NewFileMode(!resolved->root.empty()));
   }
   if (fd < 0) {
     SetLastError(errno == ENXIO ? kErrorAccessDenied : filestore::ErrnoToError(errno));
     return nullptr;
   }
   // Only regular files: a folder opens for reading on the host, the handset refuses it,
-  // and special files are never read.
+  // and special files are never read. A read-only file opens for reading only.
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (hostMode.write && (st.st_mode & S_IWUSR) == 0)) {
     ::close(fd);
     SetLastError(kErrorAccessDenied);
     return nullptr;
+  }
+  if (truncate && st.st_size != 0) {
+    if (::ftruncate(fd, 0) != 0) {
+      SetLastError(filestore::ErrnoToError(errno));
+      ::close(fd);
+      return nullptr;
+    }
+    st.st_size = 0;
   }
   auto impl = std::unique_ptr<Impl>(new (std::nothrow) Impl);
   auto stream = impl ? std::unique_ptr<Stream>(new (std::nothrow) Stream(std::move(impl))) : nullptr;

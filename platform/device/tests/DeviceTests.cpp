@@ -353,6 +353,19 @@ TEST_F(DeviceTest, PushAndPullNamesAndFolders) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "store/Temp"), fs::directory_iterator()), 0);
 
+  // A read-only file of the store is not replaced, though the host would let its superuser.
+  fs::remove(host / "back\\slash");
+  fs::create_directories(root_ / "store/Temp/ro");
+  std::ofstream(root_ / "store/Temp/ro/plain.txt") << "kept";
+  fs::permissions(root_ / "store/Temp/ro/plain.txt", fs::perms::owner_read);
+  for (const fs::path& from : {host / "plain.txt", host}) {
+    r = RunHandset(root_, {"push", from.string(), from == host ? "\\Temp\\ro" : "\\Temp\\ro\\plain.txt"});
+    EXPECT_EQ(r.exitCode, 1) << from;
+    EXPECT_NE(r.err.find("cannot write \\Temp\\ro\\plain.txt (access denied)"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadWhole(root_ / "store/Temp/ro/plain.txt"), "kept") << from;
+  }
+  fs::remove_all(root_ / "store/Temp/ro");
+
   std::string wide;
   for (int i = 0; i < 85; ++i) wide += "中";  // 255 bytes, 85 characters
   for (const std::string& name : {std::string(235, 'n'), std::string(250, 'm'), wide}) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "FaultLoop.h"
 #include "TempDevice.h"
@@ -156,6 +157,50 @@ TEST_F(FileStoreTest, AttributesAndFolders) {
   EXPECT_FALSE(DeleteFile(u"\\Temp\\Sub\\x.txt"));
   EXPECT_TRUE(RemoveDirectory(u"\\Temp\\Sub"));
   EXPECT_FALSE(RemoveDirectory(u"\\"));
+}
+
+// The read-only attribute holds for every user: the tests run as the host's superuser, who
+// the host itself would let write, truncate, replace and delete the file.
+TEST_F(FileStoreTest, AReadOnlyFileIsNeitherWrittenReplacedTruncatedNorDeleted) {
+  Put("Temp/list.lst", "two entries");
+  Put("Temp/other", "other");
+  ASSERT_TRUE(SetFileAttributes(u"\\Temp\\list.lst", kAttrReadOnly));
+  struct Case {
+    const char* what;
+    std::function<bool()> attempt;  // true when the store let it through
+  } cases[] = {
+      {"open wb", [] { return Stream::Open(u"\\Temp\\list.lst", u"wb") != nullptr; }},
+      {"open w+b", [] { return Stream::Open(u"\\Temp\\list.lst", u"w+b") != nullptr; }},
+      {"open r+b", [] { return Stream::Open(u"\\Temp\\list.lst", u"r+b") != nullptr; }},
+      {"open ab", [] { return Stream::Open(u"\\Temp\\list.lst", u"ab") != nullptr; }},
+      {"open a+b by another case", [] { return Stream::Open(u"\\TEMP\\LIST.LST", u"a+b") != nullptr; }},
+      {"write whole", [] { return WriteFileAtomic(u"\\Temp\\list.lst", "x", 1); }},
+      {"copy over", [] { return CopyFile(u"\\Temp\\other", u"\\Temp\\list.lst", false); }},
+      {"delete", [] { return DeleteFile(u"\\Temp\\list.lst"); }},
+      {"open r+b in its enumerated folder",
+       [] {
+         FindData entry;
+         auto finder = FileFinder::First(u"\\Temp\\*.lst", entry);
+         return finder != nullptr && Stream::Open(u"\\Temp\\list.lst", u"r+b") != nullptr;
+       }},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(c.attempt()) << c.what;
+    EXPECT_EQ(GetLastError(), kErrorAccessDenied) << c.what;
+    EXPECT_EQ(Slurp(Store() / "Temp/list.lst"), "two entries") << c.what;
+  }
+  auto reader = Stream::Open(u"\\Temp\\list.lst", u"rb");
+  ASSERT_NE(reader, nullptr);
+  reader.reset();
+  // Renaming keeps the attribute with the file; clearing it lets the file be written again.
+  ASSERT_TRUE(MoveFile(u"\\Temp\\list.lst", u"\\Temp\\kept.lst"));
+  EXPECT_TRUE(GetFileAttributes(u"\\Temp\\kept.lst") & kAttrReadOnly);
+  ASSERT_TRUE(SetFileAttributes(u"\\Temp\\kept.lst", kAttrNormal));
+  auto writer = Stream::Open(u"\\Temp\\kept.lst", u"wb");
+  ASSERT_NE(writer, nullptr);
+  writer.reset();
+  EXPECT_EQ(Slurp(Store() / "Temp/kept.lst"), "");  // truncated once it could be written
 }
 
 TEST_F(FileStoreTest, EnumerationEndsWithNoMoreFiles) {

@@ -19,6 +19,9 @@ namespace handset {
 constexpr size_t kMaxPath = 260;  // characters including the terminator
 
 // File attribute bits as the handset numbers them.
+// A read-only file is the store's own rule, for every user alike: it does not open for
+// writing (nor truncate), is not replaced by CopyFile or WriteFileAtomic and is not
+// deleted (access denied); it still opens for reading and can be renamed.
 constexpr uint32_t kAttrReadOnly = 0x01;
 constexpr uint32_t kAttrHidden = 0x02;
 constexpr uint32_t kAttrSystem = 0x04;
