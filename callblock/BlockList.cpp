@@ -75,8 +75,10 @@ bool BlockList::LoadBlackList(std::u16string_view path) {
     return false;
   }
   m_path = std::u16string(path);
+  // Opened for reading only: a read-only list loads its entries (and its save then fails,
+  // leaving the file as it is) instead of being taken as empty and saved over.
   CIOFile file;
-  if (!file.Open(m_path, u"r+b")) return false;
+  if (!file.Open(m_path, u"rb")) return false;
   m_entries.clear();
   uint8_t countBytes[4];
   if (file.Read(countBytes, 1, 4) == 4) {

@@ -39,12 +39,13 @@ std::u16string_view EntryNumber(const BlockEntry& entry);
 
 class BlockList {
  public:
-  // Stores the path (even when the load fails) and, when the file opens for reading and
-  // updating, replaces the entries by the file's. False when the file cannot be opened
-  // (missing, read-only) or the path is too long to store; the list is then unchanged.
+  // Stores the path (even when the load fails) and, when the file opens for reading,
+  // replaces the entries by the file's (a read-only file's too). False when the file cannot
+  // be opened (missing) or the path is too long to store; the list is then unchanged.
   bool LoadBlackList(std::u16string_view path);
   // Writes the whole list to the stored path through a temporary file in the same folder
-  // that replaces the old file, so a reader sees the old list or the new one.
+  // that replaces the old file, so a reader sees the old list or the new one. False, with
+  // the file as it was, when that fails or the file is read-only.
   bool SaveBlackList() const;
 
   size_t EntryCount() const { return m_entries.size(); }

@@ -31,6 +31,8 @@ bool ConfirmEntry(std::u16string_view name, std::u16string_view number) {
       app.Message(u"IDS_NOTISNULL", u"姓名、号码不能为空！");
       return false;
     case EntryDecision::kUnchanged:
+      // An edit that could not be saved: the row and the list keep the old entry.
+      app.Message(u"IDS_SAVEFAIL", u"黑名单保存失败！");
       return true;
     case EntryDecision::kSaved:
     case EntryDecision::kNotSaved: {

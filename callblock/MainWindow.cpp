@@ -29,7 +29,11 @@ void DeleteSelected() {
   CCallWarden& app = CCallWarden::Get();
   int row = SelectedRow();
   if (row < 0) return;
-  if (!RemoveEntryAndSave(app.list, static_cast<size_t>(row))) return;
+  // On a failed save the row stays, and so does the entry; the user is told.
+  if (!RemoveEntryAndSave(app.list, static_cast<size_t>(row))) {
+    app.Message(u"IDS_SAVEFAIL", u"黑名单保存失败！");
+    return;
+  }
   handset::SendMessage(app.listView, handset::kLvmDeleteItem, static_cast<uintptr_t>(row));
   SelectFirstRow(app.listView);
 }

@@ -161,7 +161,7 @@ const LanguageText kTexts[] = {
      u"号段黑名单，必须以字符'*'结尾，字符'*'前的号码长度至少2位且不超过6位。", T},
     {u"callwarden", u"IDS_NUMBEREXITING", u"列表中已经存在此号码！", T},
     {u"callwarden", u"IDS_NOTISNULL", u"姓名、号码不能为空！", T},
-    {u"callwarden", u"IDS_SAVEFAIL", u"黑名单保存失败！", T},  // said when an added entry cannot be saved
+    {u"callwarden", u"IDS_SAVEFAIL", u"黑名单保存失败！", T},  // said when a change of the list cannot be saved
     {u"callwarden", u"IDS_APP_TITLE", u"来电防火墙", T},
     {u"callwarden", u"IDS_MOBILEPHONE", u"移动电话", T},
     {u"callwarden", u"IDS_BUSINESSPHONE", u"工作电话", T},

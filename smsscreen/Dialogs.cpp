@@ -41,13 +41,14 @@ bool ConfirmEntry(std::u16string_view name, std::u16string_view number) {
       return true;
     }
     case FilterEntryDecision::kNotSaved:
-      // An added entry shows in the list; that it is not on the handset is said, not hidden.
+      // An added entry shows in the list, an edited row keeps the old entry; either way that
+      // the change is not on the handset is said, not hidden.
       if (position < 0) {
         FilterEntry entry{};
         app.list.GetEntry(app.list.EntryCount() - 1, &entry);
         AppendRow(entry);
-        app.Message(u"IDS_SAVEFAIL", u"The filter list could not be saved!");
       }
+      app.Message(u"IDS_SAVEFAIL", u"The filter list could not be saved!");
       return true;
   }
   return true;

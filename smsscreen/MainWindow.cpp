@@ -20,8 +20,11 @@ void DeleteSelected() {
   CSmsWarden& app = CSmsWarden::Get();
   int row = SelectedRow();
   if (row < 0) return;
-  // On a failed save the row stays, and so does the entry.
-  if (!RemoveEntryAndSave(app.list, static_cast<size_t>(row))) return;
+  // On a failed save the row stays, and so does the entry; the user is told.
+  if (!RemoveEntryAndSave(app.list, static_cast<size_t>(row))) {
+    app.Message(u"IDS_SAVEFAIL", u"The filter list could not be saved!");
+    return;
+  }
   handset::SendMessage(List(), handset::kLvmDeleteItem, static_cast<uintptr_t>(row));
   SelectFirstRow(List());
 }

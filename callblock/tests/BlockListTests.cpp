@@ -10,6 +10,7 @@
 #include "BlockList.h"
 #include "TempDevice.h"
 #include "TestFiles.h"
+#include "handset/Errors.h"
 #include "handset/FaultInjection.h"
 #include "handset/FileStore.h"
 #include "handset/Registry.h"
@@ -148,6 +149,25 @@ TEST_F(BlockListTest, AFailedSaveLeavesTheOldListWholeAndAnOverlongPathIsRefused
   BlockList longPath;
   EXPECT_FALSE(longPath.LoadBlackList(u"\\" + std::u16string(260, u'x')));
   EXPECT_FALSE(longPath.SaveBlackList());
+}
+
+// A read-only list (the tests run as the host's superuser, whom the host would let write it)
+// loads its entries; saving a change fails and leaves the file as it was.
+TEST_F(BlockListTest, AReadOnlyListLoadsItsEntriesAndIsNotSavedOver) {
+  const std::vector<uint8_t> two = Join({Count(2), Record(u"a", u"111"), Record(u"b", u"222")});
+  WriteBytes(HostList(), two);
+  ASSERT_TRUE(handset::SetFileAttributes(kList, handset::kAttrReadOnly));
+  BlockList list;
+  ASSERT_TRUE(list.LoadBlackList(kList));
+  ASSERT_EQ(list.EntryCount(), 2u);
+  list.AppendEntry(MakeBlockEntry(u"c", u"333"));
+  EXPECT_FALSE(list.SaveBlackList());
+  EXPECT_EQ(handset::GetLastError(), handset::kErrorAccessDenied);
+  EXPECT_EQ(FileBytes(), two);
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(HostList().parent_path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u) << "a temporary file was left";
+  EXPECT_TRUE(handset::GetFileAttributes(kList) & handset::kAttrReadOnly);
 }
 
 TEST_F(BlockListTest, EntriesAreFoundByTheirExactNumberAndEditedInPlace) {

@@ -147,4 +147,41 @@ dropped +861066660000
 count=$("$handset" ps | grep -c 'CallWarden.exe' || true)
 [[ $count == 1 ]] || fail "$count call firewalls run"
 expect "== Call Firewall =="
+# A read-only list loads its entries at the next start and in the service; a change is not
+# saved over it, and each failed save is said: the file stays as it was.
+pid=$("$handset" ps | awk '/CallWarden.exe/ { print $1 }')
+"$handset" kill "$pid" >/dev/null
+for _ in $(seq 1 100); do "$handset" ps | grep -q 'CallWarden.exe' || break; sleep 0.1; done
+list="$HANDSET_DEVICE/store/Storage/windows/Kvcfw.lst"
+cp "$list" "$work/list.before"
+chmod a-w "$list"
+"$handset" run "${product}CallWarden.exe" >/dev/null
+expect "== Call Firewall ==" "Zhang 13800000000" "unnamed 13911111111"
+add_entry Wu 13600000006
+expect "(information) The block list could not be saved!" "-- [OK] --"
+"$handset" key F1
+expect "== Call Firewall ==" "Wu 13600000006"
+"$handset" tap unnamed
+"$handset" key F2
+"$handset" tap Edit
+expect "== Edit ==" "[unnamed]"
+"$handset" key down
+"$handset" key back
+"$handset" type 2
+"$handset" key F1
+expect "(information) The block list could not be saved!"
+"$handset" key F1
+expect "== Call Firewall ==" "unnamed 13911111111"
+refuse "13911111112"
+"$handset" tap Zhang
+"$handset" key F2
+"$handset" tap Delete
+expect "(information) The block list could not be saved!"
+"$handset" key F1
+expect "== Call Firewall ==" "Zhang 13800000000"
+cmp -s "$list" "$work/list.before" || fail "the read-only list was changed"
+dropped 13800000000
+rings 13600000006
+chmod u+w "$list"
+
 echo "call firewall scenario passed"

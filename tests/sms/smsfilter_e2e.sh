@@ -138,6 +138,32 @@ expect "[x] Lei Li | 13500000005"
 expect "== SMS Firewall ==" "Lei Li 13500000005"
 ends +8613500000005 picked 'Tarvel Spam'
 
+# A read-only list still filters; an edit and a delete are not saved over it, and each
+# failed save is said: the file stays as it was.
+klt="$HANDSET_DEVICE/store/Storage/windows/key.klt"
+cp "$klt" "$work/key.before"
+chmod a-w "$klt"
+"$handset" tap "Lei Li"
+"$handset" key F2
+"$handset" tap Edit
+expect "== Edit ==" "[Lei Li]"
+"$handset" key down
+"$handset" key back
+"$handset" type 9
+"$handset" key F1
+expect "(information) The filter list could not be saved!"
+"$handset" key F1
+expect "== SMS Firewall ==" "Lei Li 13500000005"
+"$handset" tap "Lei Li"
+"$handset" key F2
+"$handset" tap Delete
+expect "(information) The filter list could not be saved!"
+"$handset" key F1
+expect "== SMS Firewall ==" "Lei Li 13500000005"
+cmp -s "$klt" "$work/key.before" || fail "the read-only list was changed"
+ends +8613500000005 read-only 'Tarvel Spam'
+chmod u+w "$klt"
+
 # A second start brings the running window to the front.
 "$handset" run --wait "${product}SmsWarden.exe" >/dev/null || fail "the second start failed"
 count=$("$handset" ps | grep -c 'SmsWarden.exe' || true)
