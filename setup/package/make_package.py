@@ -29,6 +29,8 @@ SHORTCUTS = [  # name in the start menu, program
     ("Tarvel杀毒", "KivCE.exe"), ("来电防火墙", "CallWarden.exe"), ("短信防火墙", "SmsWarden.exe"),
     ("智能升级", "Upgrade.exe"), ("任务管理器", "tskvw.exe"),
 ]
+# The scanner's settings as the scanner itself defaults them.
+SCANNER_DEFAULTS = {"FileType": 0, "KillType": 0, "LogSize": 50}
 RULE_CLIENT = "{7C3A0F52-9D1E-4b68-A2F7-03C5E8B4D61F}"
 
 
@@ -101,6 +103,11 @@ def main():
     # by the removal.
     for option in ("RealTimeMon", "RealTimeScanOption", "CardScanOption"):
         registry.append({"key": "HKEY_CURRENT_USER\\SOFTWARE\\Tarvel", "value": option, "dword": 1, "keep": True})
+    # The scanner's settings with the scanner's own defaults (all files, clean, a log of 50
+    # entries), so the monitor acts on what it finds before the scanner has ever run.
+    for option, value in SCANNER_DEFAULTS.items():
+        registry.append({"key": "HKEY_CURRENT_USER\\SOFTWARE\\Tarvel\\KivCE", "value": option, "dword": value,
+                         "keep": True})
     if "SmsTrap.dll" not in missing:
         registry += [
             {"key": f"HKEY_CLASSES_ROOT\\CLSID\\{RULE_CLIENT}\\InprocServer32", "value": "", "sz": "SmsTrap.dll"},

@@ -24,6 +24,11 @@ out=$("$handset" install "$package") || fail "install: $out"
 for option in RealTimeMon RealTimeScanOption CardScanOption; do
   [[ $("$handset" reg get 'HKCU\Software\Tarvel' $option) == *1* ]] || fail "$option is not 1"
 done
+# The scanner's defaults, before the scanner has ever run.
+scanner_setting() { "$handset" reg get 'HKCU\Software\Tarvel\KivCE' "$1" | awk '{ print $NF }'; }
+for default in FileType=0 KillType=0 LogSize=50; do
+  [[ $(scanner_setting "${default%=*}") == "${default#*=}" ]] || fail "${default%=*} is $(scanner_setting "${default%=*}"), not ${default#*=}"
+done
 [[ -f "$store/Windows/SmsTrap.dll" && -f "$store/Program Files/Tarvel/Sentrix/KivSVC.dll" ]] || fail "files missing"
 [[ -f "$store/Windows/Start Menu/Programs/Tarvel杀毒.lnk" ]] || fail "no shortcut for the scanner"
 
@@ -40,12 +45,16 @@ expect "(tray 5000)"
 eicar='X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*'
 printf '%s' "$eicar" >"$work/eicar.com"
 "$handset" push "$work/eicar.com" '\My Documents\'
-expect "-- notification:" "File: \\My Documents\\eicar.com" "Virus: EICAR.Test.File"
+# The monitor acts on its find from the package's defaults: the file is cleaned.
+expect "-- notification:" "File: \\My Documents\\eicar.com" "Virus: EICAR.Test.File" "Result: Cleaned"
 "$handset" tap OK
+[[ -e "$store/My Documents/eicar.com" ]] && fail "the infected file is still there"
 [[ $("$handset" sms -- 13900000001 hello) == "Tarvel Spam" ]] || fail "the listed sender's message is not in Tarvel Spam"
 [[ $("$handset" sms -- 13800000000 hi) == "inbox" ]] || fail "an unlisted sender's message left the inbox"
 
-# Again over the running suite: the scanner ends first, the new one starts.
+# Again over the running suite: the scanner ends first, the new one starts; the user's
+# scanner settings stay.
+"$handset" reg set 'HKCU\Software\Tarvel\KivCE' KillType --dword 2 >/dev/null
 "$handset" run "${product}KivCE.exe" >/dev/null
 expect "== Tarvel Antivirus ==" "Virus scan"
 (( $(running KivCE.exe) == 1 )) || fail "the scanner does not run"
@@ -56,6 +65,7 @@ for _ in $(seq 1 300); do (( $(running KivCE.exe) == 0 )) && break; sleep 0.1; d
 "$handset" run "${product}KivCE.exe" >/dev/null
 expect "== Tarvel Antivirus ==" "Virus scan"
 [[ $("$handset" services) == *KivSVC* ]] || fail "the service went with the new installation"
+[[ $(scanner_setting KillType) == 2 ]] || fail "the new installation set KillType to $(scanner_setting KillType)"
 
 # Removal: a read-only file in the installation folder goes with it.
 printf 'left by the user' >"$store/Program Files/Tarvel/Sentrix/notes.txt"
@@ -70,6 +80,7 @@ out=$("$handset" uninstall "$name") || fail "uninstall: $out"
 [[ $("$handset" messages 'Deleted Items') == *$'13900000001\thello'* ]] || fail "the spam is not in Deleted Items"
 [[ -f "$store/Storage/windows/key.klt" ]] || fail "key.klt went"
 [[ $("$handset" reg get 'HKCU\Software\Tarvel' RealTimeMon) == *1* ]] || fail "the settings went"
+[[ $(scanner_setting KillType) == 2 && $(scanner_setting LogSize) == 50 ]] || fail "the scanner's settings went"
 [[ $("$handset" reg get 'HKCU\Software\Tarvel' InstallDir) == *Tarvel* ]] || fail "InstallDir went"
 "$handset" reg get 'HKLM\Services\KivSVC' Dll >/dev/null 2>&1 && fail "the service is still registered"
 echo "install scenario passed"
