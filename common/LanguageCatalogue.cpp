@@ -64,6 +64,7 @@ const LanguageText kTexts[] = {
     {u"kivce", u"IDS_SCANRESULT", u"本次共扫描文件 %d 个，发现病毒 %d 个。", T},
     {u"kivce", u"IDS_STOPSCAN", u"停止病毒扫描？", T},
     {u"kivce", u"IDS_DBLOAD_FAIL", u"病毒库文件无法加载，未能扫描。请重新安装或升级病毒库。", T},
+    {u"kivce", u"IDS_HASHDB_DAMAGED", u"哈希病毒库文件已损坏，本次只用其余病毒库扫描。请重新安装或升级病毒库。", T},
     // What a scan left out inside an archive, for the log.
     {u"kivce", u"IDS_ARCSKIP_SIZE", u"压缩包数据超过限制，其余部分未扫描", T},
     {u"kivce", u"IDS_ARCSKIP_MEMBERSIZE", u"压缩包成员过大，其余部分未扫描", T},
@@ -134,6 +135,7 @@ const LanguageText kTexts[] = {
     {u"KivSVC", u"IDS_STOPSCAN", u"停止查杀病毒吗？", T},
     {u"KivSVC", u"IDS_EXIT", u"退出", T},
     {u"KivSVC", u"IDS_DBLOAD_FAIL", u"病毒库文件无法加载，未能扫描。请重新安装或升级病毒库。", T},  // as the scanner's
+    {u"KivSVC", u"IDS_HASHDB_DAMAGED", u"哈希病毒库文件已损坏，本次只用其余病毒库扫描。请重新安装或升级病毒库。", T},  // as the scanner's
     {u"KivSVC", u"40004", u"启动Tarvel杀毒", L},
     {u"KivSVC", u"40018", u"智能升级", L},
     {u"KivSVC", u"40022", u"来电防火墙", L},

@@ -43,6 +43,7 @@ uint32_t CManualScan::Run() {
     handset::PostThreadMessage(m_owner, kDatabaseFailedMessage, 0, 0);
     return 1;
   }
+  m_hashDamaged = m_job.HashState() == ScanJob::HashDatabase::kDamaged;
   m_job.ScanRunningPrograms();
   if (m_chosen != nullptr) {
     m_job.WalkChosenItems(*m_chosen, m_chosen->Root());

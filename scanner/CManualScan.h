@@ -40,6 +40,8 @@ class CManualScan {
   bool IsPaused() const { return m_job.IsPaused(); }
   // True once the thread has ended because the signature files did not load.
   bool DatabaseFailed() const { return m_databaseFailed.load(); }
+  // True once the scan runs without its hash signatures because their file is damaged.
+  bool HashDatabaseDamaged() const { return m_hashDamaged.load(); }
   // kWaitObject0 when no scan thread runs any more.
   uint32_t WaitForThread(uint32_t milliseconds);
   bool ThreadEnded() { return WaitForThread(0) == handset::kWaitObject0; }
@@ -58,5 +60,6 @@ class CManualScan {
   std::u16string m_folder;
   handset::ThreadId m_owner;
   std::atomic<bool> m_databaseFailed{false};
+  std::atomic<bool> m_hashDamaged{false};
   std::unique_ptr<handset::Thread> m_thread;
 };

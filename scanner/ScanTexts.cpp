@@ -70,3 +70,7 @@ std::u16string SummaryText(const CScannerTexts& texts, int32_t scanned, int32_t 
 std::u16string DatabaseFailureText(const CScannerTexts& texts) {
   return texts.Get(u"IDS_DBLOAD_FAIL", u"病毒库文件无法加载，未能扫描。请重新安装或升级病毒库。");
 }
+
+std::u16string HashDatabaseDamagedText(const CScannerTexts& texts) {
+  return texts.Get(u"IDS_HASHDB_DAMAGED", u"哈希病毒库文件已损坏，本次只用其余病毒库扫描。请重新安装或升级病毒库。");
+}

@@ -28,3 +28,5 @@ std::u16string ArchiveSkipLogText(const CScannerTexts& texts, std::u16string_vie
 std::u16string SummaryText(const CScannerTexts& texts, int32_t scanned, int32_t found);
 // What the scan window shows when the signature files did not load.
 std::u16string DatabaseFailureText(const CScannerTexts& texts);
+// What the summary adds when the hash signature file was damaged and left out.
+std::u16string HashDatabaseDamagedText(const CScannerTexts& texts);

@@ -109,6 +109,8 @@ bool ScanOneFile(const char16_t* path) {
   job->SetContext(&m.monitorContext);
   std::u16string folder;
   if (!ProductFolder(folder) || !job->LoadDatabases(folder)) return false;
+  // The monitor has no window of its own: a damaged hash file goes to the trace.
+  if (job->HashState() == ScanJob::HashDatabase::kDamaged) Trace("FsChange hash database damaged\r\n");
   job->ScanObject(path, ScanTarget::kFile, 0);
   return true;
 }

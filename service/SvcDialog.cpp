@@ -190,8 +190,13 @@ void ShowSummary() {
   ServiceModule& m = Module();
   constexpr char16_t kDefault[] = u"本次共扫描文件 %d 个，发现病毒 %d 个";
   std::u16string format = ServiceText(u"IDS_SCANRESULT", kDefault);
-  SetText(m.statusControl,
-          FormatLanguageText(format.c_str(), kDefault, {m.cardStats.scanned.load(), m.cardStats.found.load()}));
+  std::u16string text =
+      FormatLanguageText(format.c_str(), kDefault, {m.cardStats.scanned.load(), m.cardStats.found.load()});
+  // A card scan without its damaged hash signatures says so with its summary.
+  if (m.cardJob != nullptr && m.cardJob->job.HashState() == ScanJob::HashDatabase::kDamaged) {
+    text += u" " + ServiceText(u"IDS_HASHDB_DAMAGED", u"哈希病毒库文件已损坏，本次只用其余病毒库扫描。请重新安装或升级病毒库。");
+  }
+  SetText(m.statusControl, text);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "CardScanJob.h"
 #include "DbWriter.h"
 #include "FileMonitor.h"
+#include "HashList.h"
 #include "KillAction.h"
 #include "ScanContext.h"
 #include "ScanSettings.h"
@@ -26,6 +27,7 @@
 #include "Svcthread.h"
 #include "TestFiles.h"
 #include "handset/Controls.h"
+#include "handset/Crypto.h"
 #include "handset/DrivenClock.h"
 #include "handset/Errors.h"
 #include "handset/Library.h"
@@ -259,6 +261,60 @@ TEST_F(ServiceTest, FileChangesScanCreatedFilesAndTemporaryFilesMovedIntoPlace) 
   drive.item1 = card.c_str();
   OnFileChange(nullptr, &drive);
   EXPECT_EQ(Module().cardJob, nullptr);
+}
+
+TEST_F(ServiceTest, TheMonitorAndTheCardScanMatchHashSignaturesAndTellADamagedHashFile) {
+  // A hash signature of a file the sampled signature does not know.
+  const std::vector<uint8_t> hashed = Bytes("Tarvel service test: only its whole-file digest is listed.");
+  kvsig::HashSignature signature;
+  signature.kind = HashDb::kMd5;
+  signature.size = hashed.size();
+  h::Md5Digest digest = h::Md5Of(hashed.data(), hashed.size());
+  std::copy(digest.begin(), digest.end(), signature.digest);
+  signature.name = "Test.Hashed.B";
+  kvsig::HashDbBuilder builder;
+  builder.Add(signature);
+  std::vector<uint8_t> image;
+  ASSERT_TRUE(builder.Image(image, nullptr));
+  WriteBytes(product_ / "TarvelDbHash.dat", image);
+
+  SetDword(kScannerSettingsKey, u"KillType", 1);  // delete
+  fs::path created = Plant("My Documents/hashed.doc", hashed);
+  EXPECT_TRUE(ScanOneFile(U16(created).c_str()));
+  EXPECT_FALSE(fs::exists(created));
+
+  SetDword(kScannerSettingsKey, u"KillType", 2);  // ignore
+  ASSERT_TRUE(CreateSvcDialog());
+  ServiceModule& m = Module();
+  Plant("card/1.com");
+  Plant("card/2.doc", hashed);
+  Plant("card/3.txt", Bytes("clean"));
+  ASSERT_TRUE(StartCardScan(U16(root_ / "files" / "card").c_str()));
+  AwaitCardWorker();
+  ASSERT_TRUE(TakeThreadMessage(kCardScanDoneMessage));
+  h::SendMessage(m.dialog, kShowSummaryMessage);
+  EXPECT_EQ(h::GetWindowText(m.statusControl), u"本次共扫描文件 3 个，发现病毒 2 个");
+  ASSERT_EQ(h::ListViewGetItemCount(m.listControl), 2);
+  EXPECT_EQ(h::ListViewGetItemText(m.listControl, 0, 0), u"Test.Hashed.B");
+
+  // Damaged, the hash file is left out: the sampled find stays, and the summary says so.
+  image[HashDb::kHeaderSize + 9] ^= 1;
+  WriteBytes(product_ / "TarvelDbHash.dat", image);
+  ASSERT_TRUE(StartCardScan(U16(root_ / "files" / "card").c_str()));
+  AwaitCardWorker();
+  ASSERT_TRUE(TakeThreadMessage(kCardScanDoneMessage));
+  h::SendMessage(m.dialog, kShowSummaryMessage);
+  EXPECT_EQ(h::GetWindowText(m.statusControl),
+            u"本次共扫描文件 3 个，发现病毒 1 个 哈希病毒库文件已损坏，本次只用其余病毒库扫描。请重新安装或升级病毒库。");
+  // The monitor, which has no window, says so in the trace.
+  ASSERT_TRUE(m.trace.Open(U16(product_ / "KivSvc.log")));
+  fs::path again = Plant("My Documents/again.doc", hashed);
+  SetDword(kScannerSettingsKey, u"KillType", 1);
+  EXPECT_TRUE(ScanOneFile(U16(again).c_str()));
+  EXPECT_TRUE(fs::exists(again));
+  m.trace.Close();
+  EXPECT_NE(handset::testing::ReadWhole(product_ / "KivSvc.log").find("FsChange hash database damaged\r\n"),
+            std::string::npos);
 }
 
 TEST_F(ServiceTest, AScanWithoutDatabasesScansNothing) {

@@ -3,11 +3,13 @@
 #include "ArchiveFiles.h"
 #include "CManualScan.h"
 #include "CScanSink.h"
+#include "HashList.h"
 #include "ScanRecord.h"
 #include "ScanStats.h"
 #include "ScanWindow.h"
 #include "ScannerCommands.h"
 #include "ScannerWindowFixture.h"
+#include "handset/Crypto.h"
 
 namespace scannertest {
 namespace {
@@ -145,6 +147,47 @@ TEST_F(ScanWindowTest, SignatureFilesThatDoNotLoadAreToldAndDoneClosesWithoutAQu
   Command(scan, cmd::kScanDone);
   EXPECT_TRUE(answers.Seen().empty());
   EXPECT_FALSE(handset::IsWindow(scan));
+}
+
+TEST_F(ScanWindowTest, HashFindsAreListedAndADamagedHashFileIsToldWithTheSummary) {
+  const std::vector<uint8_t> hashed = RandomBytes(1500, 40);
+  kvsig::HashSignature signature;
+  signature.kind = HashDb::kSha256;
+  signature.size = HashDb::kAnySize;
+  handset::Sha256Digest digest = handset::Sha256Of(hashed.data(), hashed.size());
+  std::copy(digest.begin(), digest.end(), signature.digest);
+  signature.name = "Trojan.Hashed.c";
+  kvsig::HashDbBuilder builder;
+  builder.Add(signature);
+  std::vector<uint8_t> image;
+  ASSERT_TRUE(builder.Image(image, nullptr));
+  WriteBytes(ProgramDir() / "TarvelDbHash.dat", image);
+  Plant("Docs/a.bin", virusA_);
+  Plant("Docs/b.doc", hashed);
+  Start();
+  handset::WindowHandle scan = OpenScan();
+  ASSERT_TRUE(WaitForSummary(scan));
+  const std::vector<std::u16string> rows = Rows(handset::GetDlgItem(scan, ctl::kDetections), 3);
+  EXPECT_EQ(rows, (std::vector<std::u16string>{u"Trojan.Hashed.c|\\Docs\\b.doc|清除成功",
+                                               u"Worm.Cabir.a|\\Docs\\a.bin|清除成功"}));
+  const std::u16string summary = ItemText(scan, ctl::kCurrentObject);
+  EXPECT_EQ(summary.find(u"哈希"), std::u16string::npos);
+  Command(scan, cmd::kScanDone);
+
+  // Damaged, it is left out: the sampled find is made, and the summary and the log say so.
+  image[HashDb::kHeaderSize + 9] ^= 1;
+  WriteBytes(ProgramDir() / "TarvelDbHash.dat", image);
+  Plant("Docs/a.bin", virusA_);
+  Plant("Docs/b.doc", hashed);
+  scan = OpenScan();
+  ASSERT_TRUE(WaitForSummary(scan));
+  EXPECT_EQ(Rows(handset::GetDlgItem(scan, ctl::kDetections), 3),
+            (std::vector<std::u16string>{u"Worm.Cabir.a|\\Docs\\a.bin|清除成功"}));
+  const int scanned = CKivCEApp::Get().scan->Stats().scanned.load();
+  const std::u16string told = u"本次共扫描文件 " + handset::ToDecimal(scanned) + u" 个，发现病毒 1 个。 哈希病毒库文件已损坏，本次只用其余病毒库扫描。请重新安装或升级病毒库。";
+  EXPECT_EQ(ItemText(scan, ctl::kCurrentObject), told);
+  EXPECT_EQ(LogEvents().back(), told);
+  EXPECT_TRUE(InStore("Docs/b.doc"));
 }
 
 TEST_F(ScanWindowTest, AScanWithoutDetectionsEndsWithAnEmptyListAndTheSummary) {
