@@ -8,5 +8,9 @@
 "$bin/handset" reg set 'HKLM\Services\KivSVC' Index --dword 0 >/dev/null
 wait_for_service() {
   local trace="$HANDSET_DEVICE/store/Program Files/Tarvel/Sentrix/KivSvc.log"
-  for _ in $(seq 1 100); do grep -q 'MS_SIPBUTTON' "$trace" 2>/dev/null && break; sleep 0.1; done
+  for _ in $(seq 1 100); do grep -q 'MS_SIPBUTTON' "$trace" 2>/dev/null && return 0; sleep 0.1; done
+  local message="the service did not find the shell within 10 s"
+  if declare -F fail >/dev/null; then fail "$message"; fi
+  echo "FAIL: $message" >&2
+  exit 1
 }

@@ -41,14 +41,12 @@ write_list 13700000001 '0108*'
 HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
 trace="$HANDSET_DEVICE/store/Program Files/Tarvel/Sentrix/KivSvc.log"
 wait_for_service
-sleep 0.5
-grep -q 'IniTAPILine fail' "$trace" && fail "the service did not open the line"
 
-[[ $(call -- +8613700000001) == dropped ]] || fail "+8613700000001 was not dropped"
+# Only the line's owner drops a call, so the first drop shows that the service opened it.
+[[ $(call -- +8613700000001) == dropped ]] || fail "+8613700000001 was not dropped: $(grep -a 'IniTAPILine' "$trace")"
 [[ $(call -- 01081234567) == dropped ]] || fail "01081234567 was not dropped"
 [[ $(call --ring-seconds 1 -- 13800000000) == rang ]] || fail "13800000000 was dropped"
 [[ $(call --ring-seconds 1 --hidden) == rang ]] || fail "a hidden caller was dropped"
-grep -q 'lineDrop is ok' "$trace" || fail "no drop in the trace"
 
 # "Settings" 1: nothing is dropped; back to 0 and the list's callers are dropped again.
 reg 'HKCU\SOFTWARE\Tarvel\CallWarden' Settings --dword 1
@@ -60,4 +58,15 @@ reg 'HKCU\SOFTWARE\Tarvel\CallWarden' Settings --dword 0
 write_list 13800000000
 [[ $(call -- 13800000000) == dropped ]] || fail "the new list's caller was not dropped"
 [[ $(call --ring-seconds 1 -- +8613700000001) == rang ]] || fail "a removed caller was still dropped"
+
+# A call that rang may merely have been decided on late. The service handles the calls in
+# the order they came, so once a last call is dropped, every earlier call has been decided
+# on: the trace holds one decision per call that the service screened ("LoadBlackList",
+# followed by "lineDrop" for a drop), none for the hidden caller (no caller ID) or while
+# "Settings" 1 let everyone through.
+[[ $(call -- 13800000000) == dropped ]] || fail "the last call was not dropped"
+decisions=$(grep -a -o 'LoadBlackList is ok\|lineDrop is ok' "$trace" | sed 's/LoadBlackList is ok/L/; s/lineDrop is ok/D/' | tr -d '\n')
+# Per call: +8613700000001 LD, 01081234567 LD, 13800000000 L, hidden -, with "Settings" 1 -,
+# +8613700000001 LD, with the new list 13800000000 LD and +8613700000001 L, the last LD.
+[[ $decisions == LDLDLLDLDLLD ]] || fail "the service's decisions were $decisions, not LDLDLLDLDLLD"
 echo "call blocking scenario passed"

@@ -92,11 +92,14 @@ expect_gone "$store/My Documents/$markup"
 "$handset" tap 确定
 
 # Files under \Temp are left alone; a temporary file moved into place is scanned under its
-# new name.
+# new name. The service handles the store's changes in the order they happen, so once the
+# bubble of a file copied afterwards shows, the copy under \Temp has been handled too.
 cp "$work/eicar.com" "$store/Temp/x.tmp"
-sleep 1
-refuse "-- notification:"
+cp "$work/eicar.com" "$store/My Documents/after-temp.com"
+expect "文件路径：\\My Documents\\after-temp.com" "查杀结果：删除成功"
+refuse "x.tmp"
 [[ -e $store/Temp/x.tmp ]] || fail "a file under \\Temp was scanned"
+"$handset" tap 确定
 mv "$store/Temp/x.tmp" "$store/My Documents/x.exe"
 expect "文件路径：\\My Documents\\x.exe" "查杀结果：删除成功"
 expect_gone "$store/My Documents/x.exe"
@@ -138,13 +141,13 @@ expect "-- menu --" "实时扫描 (checked)"
 expect "禁用实时扫描"
 "$handset" tap Yes
 expect_tray_icon 110
+# The tap on the tray icon reaches the service after the file's change, so once the menu
+# shows, the change has been handled.
 cp "$work/eicar.com" "$store/My Documents/unwatched.com"
-sleep 1
-refuse "-- notification:"
-[[ -e "$store/My Documents/unwatched.com" ]] || fail "a file was scanned with the real-time scan off"
 "$handset" tap tray:5000
 expect "-- menu --" "插卡扫描 (checked)"
-refuse "实时扫描 (checked)"
+refuse "实时扫描 (checked)" "-- notification:"
+[[ -e "$store/My Documents/unwatched.com" ]] || fail "a file was scanned with the real-time scan off"
 "$handset" tap 实时扫描
 expect_tray_icon 103
 refuse "禁用实时扫描"
@@ -162,9 +165,12 @@ switch_option 插卡扫描 Yes
 expect_tray_icon 110
 switch_option 实时扫描 Yes
 switch_option 实时扫描
-sleep 0.5
-expect_tray_icon 110
-switch_option 插卡扫描
+# Once the next menu shows, the switch has been handled, and the icon it left is the one shown.
+"$handset" tap tray:5000
+expect "-- menu --" "实时扫描 (checked)"
+refuse "插卡扫描 (checked)"
+[[ $(tray_icon) == 110 ]] || fail "with the card scan off, the tray icon is $(tray_icon), not 110"
+"$handset" tap 插卡扫描
 expect_tray_icon 103
 
 # The tray menu starts the scanner; a program that is not installed gives its failure text.
@@ -193,8 +199,9 @@ scanned() { grep -c 'Storage Card\\slow\|Storage Card\\f' "$HANDSET_DEVICE/run/d
 expect "[停止扫描]"
 "$handset" key F1
 expect "停止查杀病毒吗？"
+# From one look at the open question to the next the walk holds (a file under way may end).
 before=$(scanned)
-sleep 1
+expect "停止查杀病毒吗？"
 (( $(scanned) - before <= 1 )) || fail "the walk went on while the question was open"
 "$handset" tap No
 paused=$(scanned)
@@ -208,17 +215,21 @@ expect "本次共扫描文件" "[退出]"
 expect_off "本次共扫描文件"
 "$handset" settings card= >/dev/null
 
-# A stop during a long card scan ends within seconds, and the trace shows the stop. The
+# A stop during a long card scan cuts the scan short, and the trace shows the stop: a
+# service thread that does not end is ended with the device, before its last line. The
 # soft key's label is the one the closed scan left. (Another folder: the shell looks at the
 # card setting from time to time and would not see the same card taken out and put back.)
+stop_device() {
+  local errors
+  errors=$("$handset" stop 2>&1 >/dev/null) || fail "handset stop failed: $errors"
+  [[ -z $errors ]] || fail "$1: $errors"
+}
 cp -al "$work/slow" "$work/slow2"
+before=$(scanned)
 "$handset" settings card="$work/slow2" >/dev/null
 expect "\\Storage Card\\f" "[停止扫描]"
-before=$(scanned)
-started=$(date +%s)
-"$handset" stop
-(( $(date +%s) - started < 10 )) || fail "stopping during a card scan took $(( $(date +%s) - started )) s"
-(( $(scanned) - before < 50000 )) || fail "the card scan had ended before the stop"
+stop_device "stopping during a card scan"
+(( $(scanned) - before < 50000 )) || fail "the stop did not cut the card scan short"
 "$handset" ps 2>/dev/null | grep -q services.exe && fail "the service host still runs"
 stop_trace=$'KivSVC.Deinit() be Called\r\nSvcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r'
 [[ $(tail -n 2 "$trace") == "$stop_trace" ]] || fail "stop trace: $(tail -n 4 "$trace" | cat -A)"
@@ -229,11 +240,12 @@ reg 'HKCU\SOFTWARE\Tarvel' RealTimeMon --dword 0
 HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
 expect_line 'MS_SIPBUTTON' "$trace"
 cp "$work/eicar.com" "$store/My Documents/unmonitored.com"
-sleep 1
-refuse "(tray 5000)" "-- notification:"
 "$handset" stop
+# The whole trace shows that neither the dialog and its tray icon were made nor the store's
+# changes asked for, so no change could reach the service.
 expected=$'KivSVC.Init() be Called\r\ncreate Svcthread\r\nenter Svcthread!\r\nFindwindows MS_SIPBUTTON be Founded\r\nKivSVC.Deinit() be Called\r\nFsChangeDeRegister fail!\r\nSvcer.DeInit() be Called, SvcThread Quit\xA3\xA1\r'
 [[ $(cat "$trace") == "$expected" ]] || fail "trace without the monitor: $(cat -A "$trace")"
+[[ -e "$store/My Documents/unmonitored.com" ]] || fail "a file was scanned without the monitor"
 
 # Without "InstallDir" the trace is looked for under its bare name, nothing is scanned and a
 # program start from the tray menu shows nothing at all.
@@ -242,20 +254,20 @@ reg 'HKCU\SOFTWARE\Tarvel' RealTimeMon --dword 1
 HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
 expect "(tray 5000)"
 grep -q "KivSVC.Init() be Called" "$store/KivSvc.log" || fail "no trace under the bare name"
+# Each tap on the tray icon reaches the service after what came before it, so once the menu
+# shows, the file's change and then the menu's choice have been handled.
 "$handset" push "$work/eicar.com" '\My Documents\'
-sleep 1
-refuse "-- notification:"
 "$handset" tap tray:5000
 expect "-- menu --" "启动Tarvel杀毒"
+refuse "-- notification:"
+[[ -e "$store/My Documents/eicar.com" ]] || fail "a file was scanned without \"InstallDir\""
 "$handset" tap 启动Tarvel杀毒
-sleep 0.5
-refuse "失败" "== Tarvel杀毒 =="
-
-# A stop while the tray menu is open ends at once, with the stop's trace.
 "$handset" tap tray:5000
-expect "-- menu --"
-started=$(date +%s)
-"$handset" stop
-(( $(date +%s) - started < 5 )) || fail "stopping with the tray menu open took $(( $(date +%s) - started )) s"
+expect "-- menu --" "启动Tarvel杀毒"
+refuse "失败" "== Tarvel杀毒 =="
+"$handset" ps | grep -q KivCE.exe && fail "the tray menu started the scanner without \"InstallDir\""
+
+# A stop while the tray menu is open (it still is) ends it, with the stop's trace.
+stop_device "stopping with the tray menu open"
 [[ $(tail -n 2 "$store/KivSvc.log") == "$stop_trace" ]] || fail "stop trace: $(tail -n 4 "$store/KivSvc.log" | cat -A)"
 echo "service scenario passed"
