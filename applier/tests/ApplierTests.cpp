@@ -127,6 +127,28 @@ TEST_F(ApplierTest, AppliesASignedNewerSetAndRestartsTheScanner) {
   EXPECT_FALSE(fs::exists(product_ / "Update/Replaced"));
 }
 
+TEST_F(ApplierTest, ASetCarriesTheHashDatabaseAsAnyOtherFile) {
+  // A hash database made as a user makes one, replacing the installed one.
+  Spit(dir_ / "list.hdb", "44d88612fea8a8f36de82e1278abb02f:68:Eicar.Test.File\n");
+  ASSERT_EQ(handset::testing::RunShell(handset::testing::ToolPath("kvsig") + " import --out " +
+                                       (dir_ / "new").string() + " " + (dir_ / "list.hdb").string())
+                .exitCode,
+            0);
+  Spit(product_ / "TarvelDbHash.dat", "old hashes");
+  RemoveTree(dir_ / "set");
+  ASSERT_EQ(Kvpack("build --key " + Key() + " --version 2.0 --base http://a --out " + (dir_ / "set").string() + " " +
+                   (dir_ / "new/a.dat").string() + " " + (dir_ / "new/TarvelDbHash.dat").string()),
+            0);
+  ASSERT_EQ(Kvpack("verify --pub " + (dir_ / "keys/update.pub").string() + " " + (dir_ / "set").string()), 0);
+  for (const auto& entry : fs::directory_iterator(dir_ / "set"))
+    fs::copy_file(entry.path(), product_ / "Update" / entry.path().filename(), fs::copy_options::overwrite_existing);
+  Swapit(u"inner");
+  EXPECT_EQ(ReadWhole(product_ / "TarvelDbHash.dat"), ReadWhole(dir_ / "new/TarvelDbHash.dat"));
+  EXPECT_EQ(ReadWhole(product_ / "a.dat"), "new a");
+  EXPECT_EQ(Value(u"Version"), u"2.0");
+  EXPECT_EQ(Restarted(true), "-UGOK");
+}
+
 TEST_F(ApplierTest, RefusesWhatItMustNotApply) {
   struct Case {
     const char* name;

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Makes the suite's package folder for `handset install`: the built deliverables, the
-signature files made from harmless test samples, the language file, the installed update
+signature files and the hash signatures made from harmless test samples, the language file, the installed update
 configuration, and package.json naming where each goes, the registry entries and the
 shortcuts. A deliverable the build did not make is left out and named on the output."""
 import argparse
+import hashlib
 import json
 import os
 import shutil
@@ -24,6 +25,12 @@ PRODUCT_FILES = [
 SAMPLES = {
     "EICAR.Test.File": ("eicar.com", "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*"),
     "Tarvel.Test.Sample": ("sample2.txt", "Tarvel Sentrix harmless test sample number two."),
+}
+# Two harmless samples that only the hash signatures know: one listed by its MD5 (a line
+# of an .hdb list), one by its SHA-256 (a line of an .hsb list).
+HASH_SAMPLES = {
+    "Tarvel.Test.Md5": ("sample3.txt", "Tarvel Sentrix harmless test sample three, known by its MD5.", "md5"),
+    "Tarvel.Test.Sha256": ("sample4.txt", "Tarvel Sentrix harmless test sample four, known by its SHA-256.", "sha256"),
 }
 SHORTCUTS = [  # name in the start menu, program
     ("Tarvel杀毒", "KivCE.exe"), ("来电防火墙", "CallWarden.exe"), ("短信防火墙", "SmsWarden.exe"),
@@ -76,8 +83,18 @@ def main():
             f.write(text)
         pairs.append(f"{virus}={os.path.join(samples, file_name)}")
     run(os.path.join(a.bin, "kvsig"), "build", "--out", staging, *pairs)
+    lists = []
+    for virus, (file_name, text, kind) in HASH_SAMPLES.items():
+        data = text.encode()
+        with open(os.path.join(samples, file_name), "wb") as f:
+            f.write(data)
+        digest = hashlib.new(kind, data).hexdigest()
+        lists.append(os.path.join(samples, file_name + (".hdb" if kind == "md5" else ".hsb")))
+        with open(lists[-1], "w") as f:
+            f.write(f"{digest}:{len(data)}:{virus}\n")
+    run(os.path.join(a.bin, "kvsig"), "import", "--out", staging, *lists)
     run(os.path.join(a.bin, "kvsig"), "verify", staging)
-    files += [{"source": n, "folder": PRODUCT} for n in ("TarvelDb.dat", "TarvelDbInfo.dat")]
+    files += [{"source": n, "folder": PRODUCT} for n in ("TarvelDb.dat", "TarvelDbInfo.dat", "TarvelDbHash.dat")]
 
     # The update key pair is made once and kept outside the package: only the public key
     # and the signed configuration of the installed set go on the handset.

@@ -49,6 +49,11 @@ printf '%s' "$eicar" >"$work/eicar.com"
 expect "-- notification:" "File: \\My Documents\\eicar.com" "Virus: EICAR.Test.File" "Result: Cleaned"
 "$handset" tap OK
 [[ -e "$store/My Documents/eicar.com" ]] && fail "the infected file is still there"
+# The package's hash signatures: a sample known only by its MD5 is found as well.
+"$handset" push "$(dirname "$package")/samples/sample3.txt" '\My Documents\'
+expect "-- notification:" "File: \\My Documents\\sample3.txt" "Virus: Tarvel.Test.Md5" "Result: Cleaned"
+"$handset" tap OK
+[[ -e "$store/My Documents/sample3.txt" ]] && fail "the file known by its hash is still there"
 [[ $("$handset" sms -- 13900000001 hello) == "Tarvel Spam" ]] || fail "the listed sender's message is not in Tarvel Spam"
 [[ $("$handset" sms -- 13800000000 hi) == "inbox" ]] || fail "an unlisted sender's message left the inbox"
 
