@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CKvConf.h"
+#include "CUpdateJournal.h"
 #include "CUpdateSet.h"
 #include "TerminateKivProcess.h"
 #include "handset/Errors.h"
@@ -14,12 +15,10 @@
 #include "handset/Process.h"
 #include "handset/Registry.h"
 #include "handset/Text.h"
-#include "handset/Time.h"
 
 namespace {
 
 constexpr size_t kMaxFolder = 254;
-constexpr const char16_t* kBackupFolder = u"Update\\Replaced";
 
 // The installed version: the installed kvcon.inf's, else the recorded "Version".
 bool InstalledVersion(const std::u16string& folder, unsigned& major, unsigned& minor) {
@@ -42,32 +41,11 @@ bool InstalledVersion(const std::u16string& folder, unsigned& major, unsigned& m
   return true;
 }
 
-// A file replaced by the set: where its earlier content was kept, if it had any.
-struct Replaced {
-  std::u16string destination;
-  std::u16string backup;  // empty when the file is new
-};
-
-// The folder where replaced files are kept. Its name is one no set file may have; a file
-// of that name is what an earlier upgrade program fetched before such names were
-// refused, and goes.
-bool PrepareBackupFolder(const std::u16string& path) {
-  uint32_t attributes = handset::GetFileAttributes(path);
-  if (attributes != handset::kInvalidAttributes && (attributes & handset::kAttrDirectory) == 0)
-    handset::DeleteFile(path);
-  handset::CreateDirectory(path);
-  attributes = handset::GetFileAttributes(path);
-  return attributes != handset::kInvalidAttributes && (attributes & handset::kAttrDirectory) != 0;
-}
-
-void PutBack(const std::vector<Replaced>& replaced) {
-  for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
-    if (it->backup.empty()) {
-      handset::DeleteFile(it->destination);
-    } else {
-      handset::CopyFile(it->backup, it->destination, false);
-    }
-  }
+// The scanner started again after an earlier update was recovered here: with the success
+// notice when that update was completed.
+void RestartAfterRecovery(const std::u16string& folder, JournalRecovery recovered) {
+  if (recovered == JournalRecovery::kNone) return;
+  handset::CreateProcess(folder + u"KivCE.exe", recovered == JournalRecovery::kCompleted ? u"-UGOK" : u"");
 }
 
 }  // namespace
@@ -93,76 +71,60 @@ int CUpdate::UpdateFile(const char16_t* source, const char16_t* destination) {
 }
 
 int CUpdate::UpdateVerUpdateTime(CKvConf& conf) {
-  handset::RegistryKey key;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kProductKey, key) != handset::kErrorSuccess)
-    return 0;
-  std::u16string version = handset::ToDecimal(conf.MajorVersion()) + u"." + handset::ToDecimal(conf.MinorVersion());
-  key.SetString(u"Version", version);
-  handset::LocalTime now = handset::GetLocalTime();
-  std::u16string date = handset::ToDecimal(now.year) + u"-" + handset::ToDecimal(now.month) + u"-" +
-                        handset::ToDecimal(now.day);
-  key.SetString(u"UpdateTime", date);
-  return 1;
+  return CUpdateJournal::RecordVersion(conf.MajorVersion(), conf.MinorVersion()) ? 1 : 0;
 }
 
 int32_t CUpdate::UpdateProc() {
   std::u16string folder = handset::GetProgramFolder();
   if (folder.empty() || folder.size() > kMaxFolder) return -1;
+  // One applier at a time; an update an earlier one left unfinished is completed or rolled
+  // back before anything else, and the scanner it ended comes back even when this run
+  // applies nothing.
+  std::unique_ptr<handset::NamedMutex> lock = CUpdateJournal::ClaimLock();
+  if (!lock) return -1;
+  JournalRecovery recovered = CUpdateJournal::Recover(folder);
+  auto refuse = [&] {
+    RestartAfterRecovery(folder, recovered);
+    return -1;
+  };
+  // An update that could not be rolled back keeps its journal and copies: nothing is
+  // applied over it.
+  if (recovered == JournalRecovery::kFailed) return refuse();
+
   std::u16string updateFolder = folder + u"Update\\";
   CKvConf conf;
-  if (!conf.Load((updateFolder + u"kvcon.inf").c_str())) return -1;
+  if (!conf.Load((updateFolder + u"kvcon.inf").c_str())) return refuse();
 
   // The set is checked again here: what lies in "Update\" may have changed since the
   // upgrade program fetched it, and nothing unchecked is ever installed.
   uint8_t key[handset::kEd25519PublicKeySize];
-  if (!ReadUpdateKey(key)) return -1;
+  if (!ReadUpdateKey(key)) return refuse();
   CUpdateSet set;
   if (set.CheckSigned(updateFolder, conf, key).fault != kSetOk || set.CheckFiles(updateFolder).fault != kSetOk)
-    return -1;
+    return refuse();
   unsigned major = 0, minor = 0;
   if (InstalledVersion(folder, major, minor) &&
       !IsNewerVersion(major, minor, conf.MajorVersion(), conf.MinorVersion())) {
-    return -1;
+    return refuse();
   }
 
   // Whatever would stop the set from going in whole is found before a program is ended.
-  if (set.CheckDestinations(folder).fault != kSetOk || !PrepareBackupFolder(folder + kBackupFolder)) return -1;
+  CUpdateJournal journal(folder);
+  if (set.CheckDestinations(folder).fault != kSetOk || !journal.Prepare()) return refuse();
 
   if (StopProcess() != 0) return -2;
 
-  // Every file that exists is kept aside first, so a failed replacement can put all of
-  // them back.
-  std::u16string backupFolder = folder + kBackupFolder + u"\\";
-  std::vector<Replaced> replaced;
-  bool failed = false;
-  for (const std::string& name : set.Names()) {
-    std::u16string wide = handset::AnsiToWide(name);
-    Replaced r{folder + wide, {}};
-    if (handset::GetFileAttributes(r.destination) != handset::kInvalidAttributes) {
-      r.backup = backupFolder + wide;
-      if (!handset::CopyFile(r.destination, r.backup, false)) {
-        failed = true;
-        break;
-      }
+  // Every installed file the set replaces is kept and the journal written before the
+  // first one is replaced: from then on an end at any point is undone or completed later.
+  if (!journal.Begin(set.Names(), conf.MajorVersion(), conf.MinorVersion())) return -3;
+  for (size_t i = 0; i < journal.Count(); ++i) {
+    if (!UpdateFile(journal.Source(i).c_str(), journal.Destination(i).c_str())) {
+      journal.RollBack();
+      // kvcon.inf is the last file.
+      return i + 1 == journal.Count() ? -4 : -3;
     }
-    if (!UpdateFile((updateFolder + wide).c_str(), r.destination.c_str())) {
-      failed = true;
-      break;
-    }
-    replaced.push_back(std::move(r));
   }
-  if (failed) {
-    PutBack(replaced);
-    return -3;
-  }
-  if (!UpdateFile((updateFolder + u"kvcon.inf").c_str(), (folder + u"kvcon.inf").c_str())) {
-    PutBack(replaced);
-    return -4;
-  }
-  for (const Replaced& r : replaced)
-    if (!r.backup.empty()) handset::DeleteFile(r.backup);
-  handset::RemoveDirectory(folder + kBackupFolder);
-
   UpdateVerUpdateTime(conf);
+  journal.Finish();
   return handset::CreateProcess(folder + u"KivCE.exe", u"-UGOK") ? 0 : -4;
 }

@@ -9,9 +9,12 @@ class __attribute__((visibility("default"))) CUpdate {
   CUpdate();
   CUpdate& operator=(const CUpdate& other);
   // Applies the set in the product folder's "Update\" folder: 0 on success, -1 when the
-  // set cannot be read or does not verify (nothing changed), -2 when a running program
-  // could not be ended, -3 when a file could not be replaced (every file put back, nothing
-  // restarted), -4 when kvcon.inf could not be replaced or the scanner not started.
+  // set cannot be read, does not verify or cannot go in whole (nothing ended, nothing
+  // changed), -2 when a running program could not be ended, -3 when a file could not be
+  // kept or replaced (every file put back, nothing restarted), -4 when kvcon.inf could not
+  // be replaced (every file put back) or the scanner not started. An update that an
+  // earlier run left unfinished is completed or rolled back first, and the scanner is
+  // started again after it when this run refuses its set.
   static int32_t Update();
 
  private:

@@ -27,9 +27,11 @@ constexpr Tables kTables = MakeTables();
 
 }  // namespace
 
-void ComputeCrc32(const void* data, size_t length, uint32_t& crc) {
+void ComputeCrc32(const void* data, size_t length, uint32_t& crc) { crc = ContinueCrc32(0, data, length); }
+
+uint32_t ContinueCrc32(uint32_t crc, const void* data, size_t length) {
   const auto* p = static_cast<const uint8_t*>(data);
-  uint32_t r = 0xFFFFFFFFu;
+  uint32_t r = ~crc;
   for (; length >= 8; length -= 8, p += 8) {
     uint32_t low = r ^ (p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
     r = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^ kTables[5][(low >> 16) & 0xFF] ^
@@ -37,5 +39,5 @@ void ComputeCrc32(const void* data, size_t length, uint32_t& crc) {
         kTables[0][p[7]];
   }
   for (; length > 0; --length, ++p) r = kTables[0][(r ^ *p) & 0xFF] ^ (r >> 8);
-  crc = ~r;
+  return ~r;
 }

@@ -1,5 +1,6 @@
 // The scanner's entry: start-up, the single-instance test, the main window and the loop.
 #include "CKivCEApp.h"
+#include "CUpdateJournal.h"
 #include "FolderChooser.h"
 #include "HandsetKind.h"
 #include "MainWindow.h"
@@ -10,8 +11,11 @@
 
 int ProgramMain(handset::ModuleHandle instance, std::u16string_view commandLine, int showCommand) {
   CKivCEApp& app = CKivCEApp::Get();
+  // An update that was cut short is completed or rolled back before anything of the
+  // product folder is read, and a completed one is told as the applier's restart tells it.
+  JournalRecovery recovered = CUpdateJournal::RecoverAtStart(handset::GetProgramFolder());
   app.Initialise(instance, handset::GetProgramFolder());
-  if (IsUpdateRestart(commandLine)) {
+  if (IsUpdateRestart(commandLine) || recovered == JournalRecovery::kCompleted) {
     app.Message(nullptr,
                 app.Text(u"IDS_UPDATE_SUCCEED", u"您安装的Tarvel杀毒软件已经成功更新!"),
                 handset::kMbOk | handset::kMbIconInformation);

@@ -42,24 +42,6 @@ bool ParseVersion(std::string_view text, unsigned& major, unsigned& minor) {
 
 }  // namespace
 
-bool IsPlainFileName(std::string_view name) {
-  if (name.empty() || name.size() >= kKvConfNameSize) return false;
-  if (name == "." || name == "..") return false;
-  if (name.find("..") != std::string_view::npos) return false;
-  for (char c : name) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || c == '\\' || c == '/' || c == ':') return false;
-  }
-  return true;
-}
-
-bool IsReservedSetName(std::string_view name) {
-  std::u16string wide = handset::AnsiToWide(name);
-  for (const char16_t* reserved : {kUpdateFolderName, kReplacedFolderName, kConfName, kUpdateListName})
-    if (handset::EqualsNoCase(wide, reserved)) return true;
-  return false;
-}
-
 std::string RecordName(const uint8_t* record) {
   size_t n = 0;
   while (n < kKvConfNameSize && record[n] != 0) ++n;

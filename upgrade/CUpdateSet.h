@@ -16,15 +16,10 @@
 
 #include "CKvConf.h"
 #include "ProductKey.h"
+#include "SetFileNames.h"
 #include "handset/Crypto.h"
 
-inline constexpr const char16_t* kUpdateListName = u"kvcon.mft";
 inline constexpr const char16_t* kUpdateKeyValue = u"UpdateKey";
-inline constexpr const char16_t* kConfName = u"kvcon.inf";
-// The product folder's folder that the upgrade program fetches into, and the folder
-// inside it where the applier keeps the files it replaces until the set is in whole.
-inline constexpr const char16_t* kUpdateFolderName = u"Update";
-inline constexpr const char16_t* kReplacedFolderName = u"Replaced";
 
 // Why a set is refused.
 enum SetFault {
@@ -68,13 +63,6 @@ class CUpdateSet {
 // the file listed twice.
 bool ParseUpdateList(std::string_view body, unsigned& major, unsigned& minor,
                      std::vector<std::pair<std::string, handset::Sha256Digest>>& files, std::string& duplicate);
-// A name that stays inside its folder: no separator, no "..", no drive, no control
-// character, not empty, at most 63 bytes.
-bool IsPlainFileName(std::string_view name);
-// A name the handset uses itself in the product folder or its update folder, whatever its
-// letter case: the update folder "Update", the folder "Replaced" inside it where the
-// applier keeps what it replaces, the configuration and the signed list.
-bool IsReservedSetName(std::string_view name);
 // The record's name: the bytes before its zero (all 64 when it has none).
 std::string RecordName(const uint8_t* record);
 // (major, minor) compared in that order.

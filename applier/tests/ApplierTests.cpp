@@ -217,6 +217,112 @@ TEST_F(ApplierTest, ASetThatCannotGoInWholeIsRefusedBeforeAnyProgramIsEnded) {
   }
 }
 
+// A set of many files over as many installed ones, and the applier ended for good (SIGKILL)
+// while it replaces them: some files new, some old.
+class InterruptedApplyTest : public ApplierTest {
+ protected:
+  static constexpr int kFiles = 80;
+  void SetUp() override {
+    ApplierTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::string files;
+    for (int i = 0; i < kFiles; ++i) {
+      Spit(product_ / Name(i), Content("old", i));
+      Spit(dir_ / "many" / Name(i), Content("new", i));
+      files += " " + (dir_ / "many" / Name(i)).string();
+    }
+    RemoveTree(product_ / "Update");
+    ASSERT_EQ(Kvpack("build --key " + Key() + " --version 2.0 --base http://a --out " +
+                     handset::testing::ShellQuote((product_ / "Update").string()) + files),
+              0);
+  }
+  static std::string Name(int i) { return "f" + std::to_string(100 + i) + ".dat"; }
+  static std::string Content(const std::string& kind, int i) {
+    return kind + " " + std::to_string(i) + std::string(16 * 1024, kind[0]);
+  }
+  int NewFiles() const {
+    int n = 0;
+    for (int i = 0; i < kFiles; ++i) n += ReadWhole(product_ / Name(i)) == Content("new", i);
+    return n;
+  }
+  // Starts the applier and kills it once its first file is replaced; a kill that came
+  // too late is tried again. Fails the test when none landed mid-way.
+  void KillMidApply() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      auto pid = handset::CreateProcess(std::u16string(kProduct) + u"Swapit.exe", u"inner");
+      ASSERT_TRUE(pid.has_value());
+      std::unique_ptr<handset::ProcessHandle> process;
+      for (int i = 0; i < 1000 && !process; ++i) {
+        process = handset::ProcessHandle::Open(*pid);
+        if (!process) handset::Sleep(1);
+      }
+      ASSERT_NE(process, nullptr);
+      const std::string first = Content("new", 0);
+      while (ReadWhole(product_ / Name(0)) != first && process->Wait(0) == handset::kWaitTimeout) {
+      }
+      process->Terminate(9);
+      process->Wait(10000);
+      int replaced = NewFiles();
+      if (replaced > 0 && replaced < kFiles) return;
+      // Too late (or too early): the installed files as they were, and again.
+      for (int i = 0; i < kFiles; ++i) Spit(product_ / Name(i), Content("old", i));
+      fs::copy_file(dir_ / "v1/kvcon.inf", product_ / "kvcon.inf", fs::copy_options::overwrite_existing);
+      RemoveTree(product_ / "Update/Replaced");
+      ASSERT_EQ(handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel", key_), 0u);
+      ASSERT_EQ(key_.SetString(u"Version", u"1.0"), 0u);
+    }
+    FAIL() << "the applier was never ended while it replaced the files";
+  }
+  void ExpectOld() {
+    EXPECT_EQ(NewFiles(), 0);
+    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadWhole(product_ / Name(i)), Content("old", i)) << Name(i);
+    EXPECT_EQ(ReadWhole(product_ / "kvcon.inf"), ReadWhole(dir_ / "v1/kvcon.inf"));
+    EXPECT_EQ(Value(u"Version"), u"1.0");
+    EXPECT_FALSE(fs::exists(product_ / "Update/Replaced"));
+  }
+  handset::RegistryKey key_;
+};
+
+TEST_F(InterruptedApplyTest, TheNextApplierRollsBackWhatIsNotWholeAndStartsTheScanner) {
+  KillMidApply();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Restarted(false), "(not started)");
+  // The set is gone from the update folder (a later fetch failed and took it away): the
+  // next start puts back what the killed one had replaced.
+  for (int i = 0; i < kFiles; ++i) fs::remove(product_ / "Update" / Name(i));
+  Swapit(u"inner");
+  ExpectOld();
+  EXPECT_EQ(Restarted(true), "");
+}
+
+TEST_F(InterruptedApplyTest, AnUpdateWithEveryFileInPlaceIsCompleted) {
+  KillMidApply();
+  if (HasFatalFailure()) return;
+  // As if the killed applier had got as far as the last file: only kvcon.inf and the
+  // version are missing.
+  for (int i = 0; i < kFiles; ++i) Spit(product_ / Name(i), Content("new", i));
+  Swapit(u"inner");
+  EXPECT_EQ(NewFiles(), kFiles);
+  EXPECT_EQ(ReadWhole(product_ / "kvcon.inf"), ReadWhole(product_ / "Update/kvcon.inf"));
+  EXPECT_EQ(Value(u"Version"), u"2.0");
+  EXPECT_FALSE(fs::exists(product_ / "Update/Replaced"));
+  EXPECT_EQ(Restarted(true), "-UGOK");
+}
+
+TEST_F(InterruptedApplyTest, TheScannersStartRollsBackToo) {
+  KillMidApply();
+  if (HasFatalFailure()) return;
+  // The scanner itself, started by the user after the applier was killed.
+  fs::copy_file(fs::path(HANDSET_BIN_DIR) / "KivCE.exe", product_ / "KivCE.exe", fs::copy_options::overwrite_existing);
+  auto pid = Start(std::u16string(kProduct) + u"KivCE.exe", u"");
+  ASSERT_TRUE(pid.has_value());
+  for (int i = 0; i < 500 && fs::exists(product_ / "Update/Replaced"); ++i) handset::Sleep(10);
+  ExpectOld();
+  auto scanner = handset::ProcessHandle::Open(*pid);
+  ASSERT_NE(scanner, nullptr);
+  EXPECT_EQ(scanner->Wait(100), handset::kWaitTimeout) << "the scanner did not go on";
+}
+
 TEST_F(ApplierTest, SwapitDoesNotStartWithoutItsLibrary) {
   fs::remove(product_ / "Update.dll");
   auto pid = handset::CreateProcess(std::u16string(kProduct) + u"Swapit.exe", u"inner");

@@ -49,3 +49,16 @@ TEST(Crc32Test, AgreesWithTheBytewiseDefinition) {
 }
 
 }  // namespace
+
+namespace {
+
+// Summed in pieces, at every split, a text gives the CRC of the whole.
+TEST(Crc32Test, PiecesGiveTheCrcOfTheWhole) {
+  const std::string text = "The quick brown fox jumps over the lazy dog";
+  for (size_t split = 0; split <= text.size(); ++split) {
+    uint32_t crc = ContinueCrc32(0, text.data(), split);
+    EXPECT_EQ(ContinueCrc32(crc, text.data() + split, text.size() - split), 0x414FA339u) << split;
+  }
+}
+
+}  // namespace
