@@ -6,6 +6,7 @@
 #include "CUpdateSet.h"
 #include "LanguageFormat.h"
 #include "PlatformType.h"
+#include "SetAddress.h"
 #include "UpgradeApp.h"
 #include "handset/Controls.h"
 #include "handset/Errors.h"
@@ -159,11 +160,11 @@ void RunWorker(DownloadWorker& worker) {
   std::u16string loading = app.Text(u"msg_dcf", u"Downloading configuration file...");
   SetStatus(loading);
   AddLog(loading);
-  std::u16string base = handset::AnsiToWide(conf.BaseAddress());
+  const std::string base = conf.BaseAddress();
   DownloadItem confItem;
   confItem.configuration = true;
   confItem.name = u"kvcon.inf";
-  if (Fetch(worker, base + u"/kvcon.inf", folder + u"update\\kvcon.inf", confItem) != 0) {
+  if (Fetch(worker, SetFileAddress(base, "kvcon.inf"), folder + u"update\\kvcon.inf", confItem) != 0) {
     Post(kServerConfFailed);
     return;
   }
@@ -183,7 +184,8 @@ void RunWorker(DownloadWorker& worker) {
   listItem.name = kUpdateListName;
   uint8_t key[handset::kEd25519PublicKeySize];
   bool haveKey = ReadUpdateKey(key);
-  if (Fetch(worker, base + u"/" + kUpdateListName, folder + u"Update\\" + kUpdateListName, listItem) != 0) {
+  if (Fetch(worker, SetFileAddress(base, handset::WideToAnsi(kUpdateListName)), folder + u"Update\\" + kUpdateListName,
+            listItem) != 0) {
     handset::DeleteFile(folder + u"Update\\" + kUpdateListName);
     Refuse(haveKey ? kSetNoList : kSetNoKey, {});
     return;
@@ -200,7 +202,7 @@ void RunWorker(DownloadWorker& worker) {
   AddLog(Formatted(u"msg_fnbd", u"%d files need to be downloaded", total));
   for (const std::string& name : set.Names()) AddLog(u"Dateien:" + handset::AnsiToWide(name));
   SetProgress(9);
-  std::u16string fileBase = handset::AnsiToWide(conf.BaseAddress());
+  const std::string fileBase = conf.BaseAddress();
   std::string failed;
   for (int i = 0; i < total; ++i) {
     const std::string& name = set.Names()[static_cast<size_t>(i)];
@@ -208,7 +210,7 @@ void RunWorker(DownloadWorker& worker) {
     item.total = total;
     item.index = i;
     item.name = handset::AnsiToWide(name);
-    if (Fetch(worker, fileBase + u"/" + item.name, folder + u"Update\\" + item.name, item) != 0 && failed.empty())
+    if (Fetch(worker, SetFileAddress(fileBase, name), folder + u"Update\\" + item.name, item) != 0 && failed.empty())
       failed = name;
   }
   // A set is used whole or not at all.
@@ -271,13 +273,7 @@ int ProgressAfterPiece(const DownloadItem& item, uint32_t pieces, bool shortPiec
 int Fetch(DownloadWorker& worker, const std::u16string& address, const std::u16string& target, DownloadItem& item) {
   using namespace handset;
   UrlComponents parts;
-  parts.schemeCap = 64;
-  parts.hostCap = 64;
-  parts.userCap = 32;
-  parts.passwordCap = 32;
-  parts.pathCap = 255;
-  parts.extraCap = 64;
-  if (!InternetCrackUrl(address, parts)) {
+  if (!SplitSetAddress(address, parts)) {
     AddLog(Formatted(u"msg_iURL", u"Downloading file (%s)", item.name));
     return -1;
   }

@@ -51,10 +51,13 @@ cp "$bin/KivCE.exe" "$work/new/KivCE.exe"
 printf '\nscanner of set 2.0\n' >>"$work/new/KivCE.exe"
 printf 'signatures of set 2.0' >"$work/new/TarvelDb.dat"
 printf 'signatures of set 1.0' >"$work/TarvelDb.dat"
+# A file whose name needs escaping in its address: a space, "#", "%" and letters beyond ASCII.
+odd='签名 #1%.dat'
+printf 'a file of set 2.0 with an odd name' >"$work/new/$odd"
 build_set() {  # VERSION: a fresh signed set on the server
   rm -rf "$served/set" "$work/rules"
   "$kvpack" build --key "$work/keys/update.key" --version "$1" --base "$base" --out "$served/set" \
-    "$work/new/TarvelDb.dat" "$work/new/KivCE.exe" >/dev/null
+    "$work/new/$odd" "$work/new/TarvelDb.dat" "$work/new/KivCE.exe" >/dev/null
 }
 
 "$handset" create >/dev/null
@@ -112,13 +115,14 @@ EOF
   cp "$served/set/KivCE.exe" "$served/set/..\\KivCE.exe"
   "$kvpack" sign --key "$work/keys/update.key" "$served/set"
 }
-# The set's first file, TarvelDb.dat, under a name the handset uses itself.
+# The set's TarvelDb.dat under a name the handset uses itself.
 named_as() {
   python3 - "$served/set/kvcon.inf" "$1" <<'EOF'
 import sys
 path, name = sys.argv[1], sys.argv[2].encode() + b"\0"
 data = bytearray(open(path, "rb").read())
-data[340:340 + len(name)] = name
+at = data.index(b"TarvelDb.dat\0", 340)
+data[at:at + 64] = name.ljust(64, b"\0")
 open(path, "wb").write(data)
 EOF
   mv "$served/set/TarvelDb.dat" "$served/set/$1"
@@ -213,9 +217,10 @@ for _ in $(seq 1 100); do "$handset" ps | grep -q Upgrade.exe || break; sleep 0.
 "$handset" ps | grep -q Upgrade.exe && fail "the upgrade program did not end during the download"
 unchanged "leaving during the download"
 
-# The update: an open GPRS dial-up connection is hung up first; the connection's proxy
-# names no server, so the upgrade program's fallback proxy carries the fetches. The server
-# sends the scanner slowly enough for the progress bar to be seen rising.
+# The update, the file with the odd name too: an open GPRS dial-up connection is hung up
+# first; the connection's proxy names no server, so the upgrade program's fallback proxy
+# carries the fetches. The server sends the scanner slowly enough for the progress bar to
+# be seen rising.
 build_set 2.0
 rule "/set/KivCE.exe slow"
 "$handset" settings platform=SmartPhone 'proxy=*' 'dialup=移动梦网(GPRS)' >/dev/null
@@ -251,6 +256,7 @@ done
 cmp -s "$store/KivCE.exe" "$work/new/KivCE.exe" || fail "the scanner's file was not replaced"
 cmp -s "$store/TarvelDb.dat" "$work/new/TarvelDb.dat" || fail "the signatures were not replaced"
 cmp -s "$store/kvcon.inf" "$served/set/kvcon.inf" || fail "kvcon.inf was not replaced"
+cmp -s "$store/$odd" "$work/new/$odd" || fail "the file named $odd was not installed"
 "$handset" reg get 'HKEY_CURRENT_USER\SOFTWARE\Tarvel' Version | grep -q '2\.0$' || fail "Version is not 2.0"
 today=$(date +%Y-%-m-%-d)
 "$handset" reg get 'HKEY_CURRENT_USER\SOFTWARE\Tarvel' UpdateTime | grep -q "$today\$" || fail "UpdateTime is not $today"

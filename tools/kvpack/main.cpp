@@ -19,6 +19,7 @@
 
 #include "CKvConf.h"
 #include "CUpdateSet.h"
+#include "SetAddress.h"
 #include "handset/Crypto.h"
 #include "handset/Device.h"
 #include "handset/Text.h"
@@ -244,6 +245,15 @@ int Build(const std::vector<std::string>& args) {
     std::fprintf(stderr, "kvpack: the base address must have 1 to %zu characters\n", kKvConfBaseSize - 1);
     return 2;
   }
+  for (const char16_t* own : {kConfName, kUpdateListName}) {
+    handset::UrlComponents parts;
+    std::u16string address = SetFileAddress(baseAnsi, handset::WideToAnsi(own));
+    if (!SplitSetAddress(address, parts)) {
+      std::fprintf(stderr, "kvpack: the handset cannot fetch from the base address (%s)\n",
+                   handset::Utf16ToUtf8(address).c_str());
+      return 2;
+    }
+  }
   if (files.size() > 0xFFFF) {
     std::fprintf(stderr, "kvpack: a set holds at most 65535 files\n");
     return 2;
@@ -275,6 +285,14 @@ int Build(const std::vector<std::string>& args) {
     if (IsReservedSetName(name)) {
       std::fprintf(stderr, "kvpack: %s cannot be a file of the set (the handset uses the name %s itself)\n",
                    file.c_str(), fs::path(file).filename().c_str());
+      EVP_PKEY_free(key);
+      return 2;
+    }
+    handset::UrlComponents parts;
+    std::u16string address = SetFileAddress(baseAnsi, name);
+    if (!SplitSetAddress(address, parts)) {
+      std::fprintf(stderr, "kvpack: %s cannot be a file of the set (the handset cannot fetch its address %s)\n",
+                   file.c_str(), handset::Utf16ToUtf8(address).c_str());
       EVP_PKEY_free(key);
       return 2;
     }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "CUpdateSet.h"
+#include "SetAddress.h"
 #include "HostTool.h"
 #include "TestFiles.h"
 #include "handset/Registry.h"
@@ -40,6 +41,30 @@ TEST(UpdateSetNames, OnlyPlainNamesStayInTheirFolder) {
   }
   EXPECT_FALSE(IsPlainFileName(std::string(64, 'a')));
   EXPECT_TRUE(IsPlainFileName(std::string(63, 'a')));
+}
+
+TEST(UpdateSetAddresses, NamesAreEscapedSoTheServerGetsThemWhole) {
+  struct Case {
+    const char* name;  // UTF-8; the set's name is its code-page form
+    const char* path;  // the path the server is asked for
+  };
+  const Case cases[] = {
+      {"KivCE.exe", "/set/KivCE.exe"},
+      {"a-b_c~d.dat", "/set/a-b_c~d.dat"},
+      {"病毒 #1%.dat", "/set/%E7%97%85%E6%AF%92%20%231%25.dat"},
+      {"a?b+c&d.dat", "/set/a%3Fb%2Bc%26d.dat"},
+  };
+  for (const Case& c : cases) {
+    std::u16string address = SetFileAddress("http://127.0.0.1:8080/set", handset::WideToAnsi(handset::Utf8ToUtf16(c.name)));
+    handset::UrlComponents parts;
+    ASSERT_TRUE(SplitSetAddress(address, parts)) << c.name;
+    EXPECT_EQ(handset::Utf16ToUtf8(parts.urlPath), c.path);
+    EXPECT_EQ(parts.extraInfo, u"") << c.name;
+    EXPECT_EQ(parts.port, 8080);
+  }
+  // A path longer than the fetch has room for.
+  handset::UrlComponents parts;
+  EXPECT_FALSE(SplitSetAddress(SetFileAddress("http://a/" + std::string(240, 'x'), std::string(20, 'y')), parts));
 }
 
 TEST(UpdateSetVersions, NewerComparesMajorThenMinor) {
@@ -189,6 +214,11 @@ TEST_F(UpdateSetTest, KvpackRefusesBadInput) {
   const fs::path replaced = dir_ / "named/REPLACED", update = dir_ / "named/update";
   Spit(replaced, "a file named as the applier's backup folder");
   Spit(update, "a file named as the update folder");
+  // 21 letters of 2 bytes each: 189 characters once escaped.
+  std::string letters;
+  for (int i = 0; i < 21; ++i) letters += "病";
+  const fs::path wide = dir_ / "named" / letters;
+  Spit(wide, "a name of many letters");
   for (const std::string& args : {
            " build --key " + key + " --version 2 --base http://a --out " + out + " " + file,
            " build --key " + key + " --version 2.x --base http://a --out " + out + " " + file,
@@ -198,6 +228,10 @@ TEST_F(UpdateSetTest, KvpackRefusesBadInput) {
            " build --key " + key + " --version 2.0 --base " + std::string(330, 'a') + " --out " + out + " " + file,
            " build --key " + key + " --version 2.0 --base http://a --out " + out + " " + replaced.string(),
            " build --key " + key + " --version 2.0 --base http://a --out " + out + " " + update.string(),
+           // A name whose address on the server is longer than the handset can fetch.
+           " build --key " + key + " --version 2.0 --base http://a/" + std::string(200, 'p') + " --out " + out + " " +
+               wide.string(),
+           " build --key " + key + " --version 2.0 --base not-an-address --out " + out + " " + file,
            " keygen " + (dir_ / "keys").string(),
            " verify " + out,
        }) {
