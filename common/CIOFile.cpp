@@ -82,6 +82,11 @@ int CIOFile::GetChar() {
   return m_stream->GetChar();
 }
 
+handset::FileId CIOFile::Id() const {
+  if (m_stream == nullptr) return {};
+  return m_stream->Id();
+}
+
 std::unique_ptr<handset::FileMapping> CIOFile::Map() {
   if (m_stream == nullptr) return nullptr;
   return m_stream->Map();

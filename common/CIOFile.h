@@ -8,6 +8,7 @@
 namespace handset {
 class FileMapping;
 class Stream;
+struct FileId;
 }
 
 // A value object: created on the stack or as a member, opened, used and closed in one
@@ -40,6 +41,8 @@ class CIOFile : public CFileObject {
   // object is empty or the file cannot be mapped. A loader that only reads takes its
   // records from the mapping instead of a copy.
   std::unique_ptr<handset::FileMapping> Map();
+  // The open file's identity (see handset::Stream::Id); unknown when the object is empty.
+  handset::FileId Id() const;
 
  private:
   handset::Stream* m_stream = nullptr;

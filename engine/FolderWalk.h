@@ -28,5 +28,7 @@ class IWalkSink {
 // walked in turn, in the platform's order; anything else is an object (a path that does
 // not exist reports every attribute bit, so it is enumerated, which fails, and nothing is
 // reported). Waits in steps of 300 ms while paused, stops at the next entry once the stop
-// flag is set. Symbolic links found in a folder are neither entered nor scanned.
+// flag is set. Symbolic links found in a folder are neither entered nor scanned, and each
+// folder below `path` is entered relative to the folder that listed it: one swapped for a
+// link after it was listed is reported unlisted, never followed.
 void WalkFolder(std::u16string_view path, const ScanFlags& flags, IWalkSink& sink);

@@ -18,9 +18,13 @@ int32_t KillAction::FromKillType(int32_t killType) {
 int32_t KillAction::Apply(const ScanTarget& target, int32_t action, const char16_t* path) {
   if (action != kClean && action != kDelete) return kIgnored;
   if (target.kind == ScanTarget::kRunningProgram) {
-    return ApplyToRunningProgram(target.processId, action, path);
+    return ApplyToRunningProgram(target, action, path);
   }
-  bool deleted = handset::DeleteFile(path);
+  bool deleted = RemoveScannedFile(target, path);
   if (action == kClean) return deleted ? kCleanSucceeded : kCleanFailed;
   return deleted ? kDeleteSucceeded : kDeleteFailed;
+}
+
+bool KillAction::RemoveScannedFile(const ScanTarget& target, const char16_t* path) {
+  return handset::DeleteFileIfSame(path, target.fileId);
 }

@@ -29,9 +29,15 @@ struct KillAction {
   // including -1 for a missing one, cleans.
   static int32_t FromKillType(int32_t killType);
   // Runs `action` on the scanned object whose path is `path` and returns the result code.
-  // A file is deleted; a running program is ended and its program file deleted.
+  // A file is removed; a running program is ended and its program file removed.
   static int32_t Apply(const ScanTarget& target, int32_t action, const char16_t* path);
   // The running-program part of Apply; only the scanner's build ends processes.
-  static int32_t ApplyToRunningProgram(handset::ProcessId processId, int32_t action,
+  static int32_t ApplyToRunningProgram(const ScanTarget& target, int32_t action,
                                        const char16_t* path);
+  // The removal step of every action that removes a file: `path` goes only while it still
+  // names the very file that was read (target.fileId), reached relative to the folder the
+  // walk holds open and never through a link, so a folder renamed and replaced by a link
+  // during the scan costs nothing outside it. False (the platform's last error set) when
+  // the file could not be removed or is not that file any more.
+  static bool RemoveScannedFile(const ScanTarget& target, const char16_t* path);
 };

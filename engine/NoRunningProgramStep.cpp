@@ -5,6 +5,6 @@
 
 void ScanJob::ScanRunningPrograms() {}
 
-int32_t KillAction::ApplyToRunningProgram(handset::ProcessId, int32_t action, const char16_t*) {
+int32_t KillAction::ApplyToRunningProgram(const ScanTarget&, int32_t action, const char16_t*) {
   return action == kClean ? kCleanFailed : kDeleteFailed;
 }

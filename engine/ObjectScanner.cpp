@@ -39,6 +39,7 @@ bool ObjectScanner::Scan(std::u16string_view path, int32_t kind, handset::Proces
   HashMatcher::Find hash;
   bool hashed = index < 0 && m_hashes != nullptr && m_hashMatcher.Match(file, m_cache.Length(), *m_hashes, hash);
   if (index < 0 && !hashed && m_archiveOptions.scan) index = ScanInside(file);
+  if (index >= 0 || hashed) target.fileId = file.Id();  // taken while it is open, for the action
   file.Close();
   if (m_report.opened) record.archive = &m_report;
   target.file = nullptr;

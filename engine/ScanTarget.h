@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "handset/FileStore.h"
 #include "handset/Process.h"
 
 class CFileObject;
@@ -14,4 +15,5 @@ struct ScanTarget {
   int32_t kind = kFile;
   handset::ProcessId processId = 0;  // kind kRunningProgram only
   CFileObject* file = nullptr;       // not owned
+  handset::FileId fileId;            // the file that was read, the only one the action may remove
 };

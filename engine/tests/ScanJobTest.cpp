@@ -302,6 +302,69 @@ TEST_F(ScanJobTest, ChosenItemsWalkCheckedAndDescendIntoPartial) {
   EXPECT_EQ(stats_.found, 3);
 }
 
+// A folder of the chosen tree is renamed during the scan and a link to a folder outside
+// the tree, with files of the same names, is put in its place: before the walk enters it,
+// or while it reads its files. Only the files that were read are removed, from where they
+// lie now; nothing outside the tree is read or removed.
+TEST_F(ScanJobTest, AFolderSwappedForALinkMidScanCostsNothingOutsideTheTree) {
+  struct Case {
+    const char* what;
+    const char* swapAfter;  // the report after which the folder is swapped
+    bool victimsInfected;
+    bool folderScanned;  // the files of \tree\a are reported (and removed)
+  } cases[] = {
+      {"while its files are read", "\\tree\\a\\f0", false, true},
+      {"before the walk enters it", "\\tree\\0.bin", true, false},
+  };
+  SetSetting(u"KillType", 1);  // delete
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Store() / "tree");
+    fs::remove_all(Store() / "victims");
+    Plant("tree/0.bin", RandomBytes(100, 5));
+    for (int i = 0; i < 4; ++i) {
+      std::string name = "f" + std::to_string(i);
+      Plant("tree/a/" + name, virusA_);
+      Plant("victims/" + name, c.victimsInfected ? virusB_ : RandomBytes(100, 6 + i));
+    }
+    TableChooser chooser;
+    chooser.tree[0] = {{1, IChosenItems::kChecked, u"\\tree"}};
+    ScanJob job;
+    RecordingSink sink;
+    ScanStats stats;
+    ScanContext context;
+    context.sink = &sink;
+    context.stats = &stats;
+    bool swapped = false;
+    sink.hook = [&](const ScanRecord& record) {
+      if (swapped || handset::Utf16ToUtf8(record.path) != c.swapAfter) return;
+      swapped = true;
+      fs::rename(Store() / "tree" / "a", Store() / "tree" / "a.old");
+      fs::create_directory_symlink("../victims", Store() / "tree" / "a");
+    };
+    job.SetContext(&context);
+    job.SetOwnerThread(handset::CurrentThreadId());
+    job.SetDatabaseFolder(u"\\Program Files\\Tarvel\\");
+    job.SetChosenItems(&chooser);
+    ASSERT_TRUE(job.Start());
+    ASSERT_TRUE(WaitForFinish());
+    ASSERT_TRUE(swapped);
+    std::map<std::string, Seen> seen = sink.ByPath();
+    for (int i = 0; i < 4; ++i) {
+      std::string name = "f" + std::to_string(i);
+      EXPECT_TRUE(fs::exists(Store() / "victims" / name)) << name;
+      EXPECT_EQ(fs::exists(Store() / "tree" / "a.old" / name), !c.folderScanned) << name;
+      auto it = seen.find("\\tree\\a\\" + name);
+      ASSERT_EQ(it != seen.end(), c.folderScanned) << name;
+      if (c.folderScanned) {
+        EXPECT_TRUE(it->second.infected) << name;
+        EXPECT_EQ(it->second.result, KillAction::kDeleteSucceeded) << name;
+      }
+    }
+    EXPECT_EQ(stats.found, c.folderScanned ? 4 : 0);
+  }
+}
+
 TEST_F(ScanJobTest, ObjectsThatCannotBeOpenedCountAsScannedClean) {
   ASSERT_TRUE(job_.LoadDatabases(u"\\Program Files\\Tarvel\\"));
   Plant("infected.bin", virusA_);

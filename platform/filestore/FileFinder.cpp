@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "handset/internal/HostAttributes.h"
@@ -123,7 +124,12 @@ std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindD
   std::filesystem::path dir;
   Device* device = Device::Current();
   bool storeRoot = false;  // the root of the store, where an inserted card shows
-  if (folder.empty() && device != nullptr) {
+  // A folder this thread holds, or an entry of it: listed relative to the folder held.
+  std::optional<filestore::InOpenFolder> held;
+  if (cut != std::u16string_view::npos) held = filestore::InOpenFolder::Find(folder);
+  if (held) {
+    storeRoot = held->name.empty() && held->storeRoot;
+  } else if (folder.empty() && device != nullptr) {
     dir = device->Store();
     storeRoot = true;
   } else if (folder.empty()) {
@@ -142,7 +148,24 @@ std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindD
     if (!card.empty() && !std::filesystem::is_directory(card, ec)) card.clear();
   }
   auto impl = std::make_unique<Impl>();
-  impl->dir = opendir(dir.c_str());
+  if (held) {
+    // Never through a link: an entry listed as a folder and replaced by a link since is
+    // refused rather than followed wherever the link leads.
+    std::string name = held->name.empty() ? std::string(".") : held->Entry();
+    int fd = ::openat(held->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 && (errno == ENOTDIR || errno == ELOOP) && fstatat(held->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
+      SetLastError(kErrorAccessDenied);
+      return nullptr;
+    }
+    if (fd >= 0) {
+      impl->dir = fdopendir(fd);
+      if (impl->dir == nullptr) ::close(fd);
+    }
+  } else {
+    impl->dir = opendir(dir.c_str());
+  }
   if (impl->dir == nullptr) {
     // A folder that is not there is "path not found"; one that cannot be read says why.
     SetLastError(errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : filestore::ErrnoToError(errno));
@@ -201,7 +224,7 @@ std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindD
   }
   impl->folder.assign(folder);
   if (cut != std::u16string_view::npos) {
-    impl->open = std::make_unique<filestore::OpenFolder>(impl->folder, dirFd);
+    impl->open = std::make_unique<filestore::OpenFolder>(impl->folder, dirFd, storeRoot);
   }
   impl->Fill(impl->entries[0], first);
   impl->next = 1;

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "handset/internal/HostAttributes.h"
+#include "FileIdentity.h"
 #include "HostErrors.h"
+#include "OpenFolder.h"
 #include "PathResolver.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
@@ -117,6 +119,53 @@ bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data
   return true;
 }
 
+// Removes the entry `name` of the open folder `folder` (AT_FDCWD with a whole path) whose
+// type and permissions are `mode`, by the handset's rules: a folder or a read-only file is
+// refused; a link goes itself.
+bool RemoveEntry(int folder, const char* name, mode_t mode) {
+  if (S_ISDIR(mode)) return Fail(kErrorAccessDenied);
+  // A read-only file cannot be deleted on the handset.
+  if (!S_ISLNK(mode) && (mode & S_IWUSR) == 0) return Fail(kErrorAccessDenied);
+  if (ShouldFail(HostCall::kFileDelete)) return Fail(kErrorAccessDenied);
+  if (::unlinkat(folder, name, 0) != 0) return FailErrno();
+  return true;
+}
+
+// An entry reached by its folder, open, and its name there.
+struct ReachedEntry {
+  int folder = -1;
+  bool owned = false;  // the folder was opened here (else it is the one the thread holds)
+  std::string name;
+  ReachedEntry() = default;
+  ReachedEntry(const ReachedEntry&) = delete;
+  ReachedEntry& operator=(const ReachedEntry&) = delete;
+  ~ReachedEntry() {
+    if (owned) ::close(folder);
+  }
+};
+
+// Reaches the entry `path` names: relative to the folder this thread enumerates or holds
+// when it is one of its entries, else through its folder as the path resolves, the last
+// component kept as it is.
+bool Reach(std::u16string_view path, ReachedEntry& out) {
+  std::optional<filestore::InOpenFolder> in = filestore::InOpenFolder::Find(path);
+  if (in && !in->name.empty()) {
+    out.folder = in->fd;
+    out.name = in->Entry();
+    return true;
+  }
+  auto r = Resolve(path, LastLink::kKeep);
+  if (!r) return false;
+  std::filesystem::path leaf = r->host.filename();
+  if (leaf.empty() || leaf == "." || leaf == "..") return Fail(kErrorAccessDenied);
+  std::filesystem::path parent = r->host.parent_path();
+  out.folder = ::open(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (out.folder < 0) return FailErrno();
+  out.owned = true;
+  out.name = leaf.string();
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> ResolvePath(std::u16string_view path) {
@@ -193,11 +242,30 @@ bool DeleteFile(std::u16string_view path) {
   if (!r) return false;
   struct stat st;
   if (lstat(r->host.c_str(), &st) != 0) return FailErrno();
-  if (S_ISDIR(st.st_mode)) return Fail(kErrorAccessDenied);
-  // A read-only file cannot be deleted on the handset.
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return Fail(kErrorAccessDenied);
-  if (ShouldFail(HostCall::kFileDelete)) return Fail(kErrorAccessDenied);
-  if (::unlink(r->host.c_str()) != 0) return FailErrno();
+  return RemoveEntry(AT_FDCWD, r->host.c_str(), st.st_mode);
+}
+
+bool DeleteFileIfSame(std::u16string_view path, const FileId& id) {
+  if (!id.known) return Fail(kErrorInvalidParameter);
+  ReachedEntry entry;
+  if (!Reach(path, entry)) return false;
+  FileId now;
+  mode_t mode = 0;
+  if (!filestore::IdentityAt(entry.folder, entry.name.c_str(), 0, now, &mode)) return FailErrno();
+  // Only a regular file was ever read: anything else under the name is another file.
+  if (!S_ISREG(mode) || !now.SameAs(id)) return Fail(kErrorFileInvalid);
+  return RemoveEntry(entry.folder, entry.name.c_str(), mode);
+}
+
+bool GetFileId(std::u16string_view path, FileId& id) {
+  std::optional<filestore::InOpenFolder> in = filestore::InOpenFolder::Find(path);
+  if (in && in->name.empty()) {
+    if (!filestore::IdentityAt(in->fd, "", AT_EMPTY_PATH, id)) return FailErrno();
+    return true;
+  }
+  ReachedEntry entry;
+  if (!Reach(path, entry)) return false;
+  if (!filestore::IdentityAt(entry.folder, entry.name.c_str(), 0, id)) return FailErrno();
   return true;
 }
 

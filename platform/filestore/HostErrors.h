@@ -14,6 +14,7 @@ inline uint32_t ErrnoToError(int e) {
     case EACCES:
     case EPERM:
     case EISDIR:
+    case ELOOP:  // a link where none may be followed
     case EROFS:
     case EBUSY: return kErrorAccessDenied;
     case EEXIST: return kErrorAlreadyExists;

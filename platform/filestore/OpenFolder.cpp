@@ -1,7 +1,11 @@
 // Opening a listed file relative to the folder its enumeration holds open.
 #include "OpenFolder.h"
 
+#include "FileIdentity.h"
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -17,10 +21,11 @@ namespace handset::filestore {
 
 namespace {
 thread_local OpenFolder* t_newest = nullptr;
+constexpr std::u16string_view kCardName = u"Storage Card";
 }  // namespace
 
-OpenFolder::OpenFolder(std::u16string_view folder, int fd)
-    : folder_(folder), fd_(fd), below_(t_newest) {
+OpenFolder::OpenFolder(std::u16string_view folder, int fd, bool storeRoot)
+    : folder_(folder), fd_(fd), storeRoot_(storeRoot), below_(t_newest) {
   t_newest = this;
 }
 
@@ -34,23 +39,59 @@ OpenFolder::~OpenFolder() {
   }
 }
 
-int OpenInFolder(std::u16string_view path, int flags, mode_t mode) {
+std::optional<InOpenFolder> InOpenFolder::Find(std::u16string_view path) {
   const OpenFolder* open = t_newest;
-  if (open == nullptr || (flags & O_CREAT) != 0 || path.size() >= kMaxPath) return kNotInOpenFolder;
+  if (open == nullptr || path.size() >= kMaxPath) return std::nullopt;
+  InOpenFolder in;
+  in.fd = open->fd_;
+  in.storeRoot = open->storeRoot_;
+  if (path == open->folder_) return in;
   size_t cut = path.find_last_of(u"\\/");
-  if (cut == std::u16string_view::npos || path.substr(0, cut) != open->folder_) return kNotInOpenFolder;
+  if (cut == std::u16string_view::npos || path.substr(0, cut) != open->folder_) return std::nullopt;
   std::u16string_view leaf = path.substr(cut + 1);
   if (leaf.empty() || leaf == u"." || leaf == u".." || leaf.find(u'\0') != std::u16string_view::npos) {
-    return kNotInOpenFolder;
+    return std::nullopt;
   }
+  // At the store's root the card's name is the resolver's to map.
+  if (in.storeRoot && EqualsNoCase(leaf, kCardName)) return std::nullopt;
+  if (!WideToHostName(leaf, in.name) || in.name.empty()) return std::nullopt;
+  return in;
+}
+
+std::string InOpenFolder::Entry() const {
+  struct stat st;
+  if (name.empty() || Device::Current() == nullptr || ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    return name;
+  }
+  int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (dir == nullptr) {
+    if (listing >= 0) ::close(listing);
+    return name;
+  }
+  std::string found = name;
+  std::u16string wanted = HostNameToWide(name);
+  while (dirent* e = ::readdir(dir)) {
+    std::string_view n = e->d_name;
+    if (n != "." && n != ".." && EqualsNoCase(HostNameToWide(n), wanted)) {
+      found = n;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+int OpenInFolder(std::u16string_view path, int flags, mode_t mode) {
+  if ((flags & O_CREAT) != 0) return kNotInOpenFolder;
+  std::optional<InOpenFolder> in = InOpenFolder::Find(path);
+  if (!in || in->name.empty()) return kNotInOpenFolder;
   // On a device a link must be followed only inside the store, and a name may differ in
   // letter case from the entry: both are left to the resolver.
   if (Device::Current() != nullptr) flags |= O_NOFOLLOW;
-  std::string name;
-  if (!WideToHostName(leaf, name)) return kNotInOpenFolder;
   int fd;
   do {
-    fd = ::openat(open->fd_, name.c_str(), flags, mode);
+    fd = ::openat(in->fd, in->name.c_str(), flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd >= 0 ? fd : kNotInOpenFolder;
 }
@@ -78,12 +119,22 @@ FolderScope::FolderScope(std::u16string_view folder) {
       impl_ = std::make_unique<Impl>();
       impl_->folder.assign(folder);
       impl_->fd = fd;
-      impl_->open = std::make_unique<filestore::OpenFolder>(impl_->folder, fd);
+      Device* device = Device::Current();
+      bool storeRoot = device != nullptr && !resolved->root.empty() &&
+                       resolved->host.lexically_normal() == resolved->root.lexically_normal() &&
+                       resolved->root.lexically_normal() == device->Store().lexically_normal();
+      impl_->open = std::make_unique<filestore::OpenFolder>(impl_->folder, fd, storeRoot);
     }
   }
   SetLastError(error);
 }
 
 FolderScope::~FolderScope() = default;
+
+FileId FolderScope::Id() const {
+  FileId id;
+  if (!impl_ || !filestore::IdentityAt(impl_->fd, "", AT_EMPTY_PATH, id)) return {};
+  return id;
+}
 
 }  // namespace handset

@@ -17,6 +17,7 @@
 #include <new>
 
 #include "handset/internal/HostAttributes.h"
+#include "FileIdentity.h"
 #include "HostErrors.h"
 #include "OpenFolder.h"
 #include "PathResolver.h"
@@ -342,6 +343,12 @@ int Stream::GetChar() {
 int Stream::PutChar(int c) {
   uint8_t byte = static_cast<uint8_t>(c);
   return Write(&byte, 1, 1) == 1 ? byte : -1;
+}
+
+FileId Stream::Id() const {
+  FileId id;
+  if (impl_->fd < 0 || !filestore::IdentityAt(impl_->fd, "", AT_EMPTY_PATH, id)) return {};
+  return id;
 }
 
 bool Stream::Close() {

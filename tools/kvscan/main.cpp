@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +250,7 @@ bool ParseOptions(int argc, char** argv, Options& o, int& exitCode) {
 struct Result {
   std::u16string path;
   bool tooLong = false;  // not scanned: the path is too long for the handset
+  bool moved = false;    // not scanned: its folder was replaced by another after it was listed
   bool special = false;  // not scanned: a FIFO, socket or device node
   uint32_t unlisted = 0; // not scanned: a folder whose listing failed with this error
   bool opened = false;
@@ -341,7 +343,12 @@ class Scan : public IWalkSink {
 
   struct Task {
     enum Kind { kFolder, kFiles } kind = kFiles;
-    std::u16string folder;        // kFolder: the folder to list
+    // The folder to list (kFolder), or the one the files were listed in (kFiles; empty for
+    // a file given as a root).
+    std::u16string folder;
+    // The folder as it was listed, for every task but the roots: the task is done only in
+    // that folder, never in what its path leads to by the time a worker takes it.
+    handset::FileId folderId;
     std::vector<Result> files;    // kFiles: the files to scan, then their results
     std::vector<Task*> parts;     // kFolder: its file chunks and subfolders, in walk order
     bool done = false;
@@ -373,16 +380,24 @@ class Scan : public IWalkSink {
       r.special = true;
     }
     bool OnFolder(std::u16string_view path, unsigned depth) override {
-      if (depth == 0) return true;
+      if (depth == 0) {
+        m_folder = path;
+        return true;
+      }
       m_chunk = nullptr;
       Task& t = Make(Task::kFolder);
       t.folder = path;
+      handset::GetFileId(path, t.folderId);  // the entry of the folder being listed
       return false;
     }
 
    private:
     Task& Chunk() {
-      if (m_chunk == nullptr) m_chunk = &Make(Task::kFiles);
+      if (m_chunk == nullptr) {
+        m_chunk = &Make(Task::kFiles);
+        m_chunk->folder = m_folder;
+        handset::GetFileId(m_folder, m_chunk->folderId);  // the folder being listed
+      }
       return *m_chunk;
     }
     Task& Make(Task::Kind kind) {
@@ -393,10 +408,11 @@ class Scan : public IWalkSink {
     const Options& m_options;
     std::vector<std::unique_ptr<Task>>& m_made;
     Task* m_chunk = nullptr;
+    std::u16string m_folder;  // the folder being listed
   };
 
   void Fill(ObjectScanner& scanner, Result& r) {
-    if (r.tooLong || r.special || r.unlisted != 0) return;
+    if (r.tooLong || r.special || r.unlisted != 0 || r.moved) return;
     ScanRecord record{};
     r.opened = scanner.Scan(r.path, ScanTarget::kFile, 0, m_options.action, record);
     r.infected = r.opened && record.infected;
@@ -424,14 +440,27 @@ class Scan : public IWalkSink {
       lock.unlock();
       std::vector<std::unique_ptr<Task>> made;
       if (task->kind == Task::kFiles) {
-        // The files of a chunk lie in one folder: held open, they open relative to it.
-        std::u16string_view first = task->files.empty() ? std::u16string_view() : task->files.front().path;
-        size_t cut = first.find_last_of(u"\\/");
-        handset::FolderScope folder(cut == std::u16string_view::npos ? std::u16string_view() : first.substr(0, cut));
-        for (Result& r : task->files) Fill(scanner, r);
-      } else {
+        // The files of a chunk lie in one folder: held open, they are read and removed
+        // relative to it, and only while it is still the folder they were listed in.
+        std::optional<handset::FolderScope> folder;
+        if (!task->folder.empty()) folder.emplace(task->folder);
+        bool same = !folder || folder->Id().SameAs(task->folderId);
+        for (Result& r : task->files) {
+          r.moved = !same && !r.tooLong && !r.special && r.unlisted == 0;
+          Fill(scanner, r);
+        }
+      } else if (!task->folderId.known) {
         FolderLister lister(m_options, made);
         WalkFolder(task->folder, flags, lister);
+      } else {
+        // A subfolder is listed from the folder held, and only while it is the one listed.
+        handset::FolderScope folder(task->folder);
+        FolderLister lister(m_options, made);
+        if (folder.Id().SameAs(task->folderId)) {
+          WalkFolder(task->folder, flags, lister);
+        } else {
+          lister.OnUnlisted(task->folder, handset::kErrorFileInvalid);
+        }
       }
       lock.lock();
       for (std::unique_ptr<Task>& t : made) {
@@ -476,6 +505,11 @@ class Scan : public IWalkSink {
     } path{r.path, {}};
     if (r.tooLong) {
       std::fprintf(stderr, "kvscan: %s: path too long (260 characters or more), skipped\n", path.c_str());
+      ++errors;
+      return;
+    }
+    if (r.moved) {
+      std::fprintf(stderr, "kvscan: %s: its folder was replaced during the scan, skipped\n", path.c_str());
       ++errors;
       return;
     }

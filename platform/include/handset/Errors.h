@@ -30,6 +30,7 @@ enum ErrorCode : uint32_t {
   kErrorNotSupported = 50,
   kErrorProcNotFound = 127,
   kErrorModNotFound = 126,
+  kErrorFileInvalid = 1006,     // a name that holds another file than the one it was known as
   kErrorBadDatabase = 1009,     // the registry's database file is damaged
   kErrorKeyDeleted = 1018,      // an open registry key whose key was deleted meanwhile
   kErrorUnsupportedType = 1630,  // a registry value of another type than asked for

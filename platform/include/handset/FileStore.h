@@ -33,6 +33,20 @@ constexpr uint32_t kAttrTemporary = 0x100;
 constexpr uint32_t kAttrReparsePoint = 0x400;  // a symbolic link, reported as what it is
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFF;
 
+// What names one file of the host whatever path reaches it: the volume it lies on, its
+// number there and when it was made (0 where the host does not say). An identity taken
+// from an open file stays that file's even when its name is given to another file later.
+struct FileId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  uint64_t birth = 0;
+  bool known = false;
+  // True only when both are known and name the same file.
+  bool SameAs(const FileId& other) const {
+    return known && other.known && volume == other.volume && index == other.index && birth == other.birth;
+  }
+};
+
 // A read-only view of a whole file, mapped into memory instead of copied: pages are read
 // from the file as they are first touched and are shared with the host's file cache.
 // The view stays valid (showing the file as it was mapped) until the mapping is destroyed.
@@ -72,6 +86,8 @@ class Stream {
   int GetError();
   int GetChar();         // -1 at end
   int PutChar(int c);    // the character written, or -1
+  // The file this stream reads and writes (unknown when the host cannot say).
+  FileId Id() const;
   // Closes the stream; false when the close (its final flush) failed. Idempotent.
   bool Close();
   // The whole file mapped for reading, independent of the stream from then on (it may be
@@ -91,6 +107,16 @@ uint32_t GetFileAttributes(std::u16string_view path);
 bool SetFileAttributes(std::u16string_view path, uint32_t attributes);
 
 bool DeleteFile(std::u16string_view path);         // a link: the link itself
+// Deletes the file `path` names only while it is still the file `id` (taken from the stream
+// that read it), so a name that was given to another file meanwhile, or that leads through
+// a link put in its place, loses nothing. A file of the folder this thread enumerates or
+// holds with a FolderScope is reached relative to that folder, never through a link; any
+// other by its folder as the path resolves, its last component never followed. Deletion
+// rules as DeleteFile's. False (kErrorFileInvalid) when the name holds another file now.
+bool DeleteFileIfSame(std::u16string_view path, const FileId& id);
+// The identity of the entry `path` names (a link: the link itself), reached as
+// DeleteFileIfSame reaches it; the folder this thread enumerates or holds is its own.
+bool GetFileId(std::u16string_view path, FileId& id);
 bool CreateDirectory(std::u16string_view path);    // false if it exists (kErrorAlreadyExists)
 bool RemoveDirectory(std::u16string_view path);    // false unless empty
 bool MoveFile(std::u16string_view from, std::u16string_view to);  // fails if `to` exists
@@ -114,7 +140,11 @@ enum class FindDetail { kFull, kKindOnly };
 // Enumeration of a folder with a pattern ("\A\B\*.*", "*.exe"). The entries "." and
 // ".." are never reported. A symbolic link is reported with kAttrReparsePoint and is
 // never entered. While a finder lives, the files of its folder that its thread opens by
-// "folder\name" are opened relative to the folder it holds open.
+// "folder\name" are opened relative to the folder it holds open, and a finder its thread
+// starts on "folder\name\mask" lists that entry relative to it and never through a link:
+// a folder swapped for a link after it was listed is not entered (kErrorAccessDenied), so
+// a walk stays inside the tree it started in. A finder on the held folder itself lists
+// the folder held, wherever its path leads now.
 class FileFinder {
  public:
   // nullptr when nothing matches (kErrorFileNotFound / kErrorNoMoreFiles) or the folder
@@ -132,13 +162,17 @@ class FileFinder {
 };
 
 // Holds a folder open on this thread for as long as it lives, so that the files of that
-// folder the thread opens as "folder\name" are opened relative to it, as while a
-// FileFinder enumerates it: for a thread that opens many files of one folder it already
-// knows. A folder that cannot be opened changes nothing (files open by their whole path).
+// folder the thread opens as "folder\name" are opened (and listed and removed) relative to
+// it, as while a FileFinder enumerates it: for a thread that opens many files of one
+// folder it already knows. A folder that cannot be opened changes nothing (files open by
+// their whole path).
 class FolderScope {
  public:
   explicit FolderScope(std::u16string_view folder);
   ~FolderScope();
+  // The folder held (unknown when none is), for a caller that must know that it is still
+  // the folder it listed earlier.
+  FileId Id() const;
   FolderScope(const FolderScope&) = delete;
   FolderScope& operator=(const FolderScope&) = delete;
 
