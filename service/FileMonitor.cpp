@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "CardScanJob.h"
 #include "KillAction.h"
@@ -13,12 +14,17 @@
 #include "ServiceModule.h"
 #include "SvcDialog.h"
 #include "handset/Controls.h"
+#include "handset/FileStore.h"
 #include "handset/Menu.h"
+#include "handset/Time.h"
 
 namespace {
 
 // Paths from the shell are cut to 255 characters before they are scanned.
 constexpr size_t kPathUnits = 256;
+// How far before the last complete moment a look through the folders goes: a file
+// system's clock may lag the host's, or count in whole seconds.
+constexpr uint64_t kClockMargin = 2 * 10000000ull;
 
 void CopyPath(const char16_t* from, char16_t (&to)[kPathUnits]) {
   size_t n = 0;
@@ -26,8 +32,8 @@ void CopyPath(const char16_t* from, char16_t (&to)[kPathUnits]) {
   to[n] = 0;
 }
 
-bool Contains(const char16_t* text, std::u16string_view part) {
-  return std::u16string_view(text).find(part) != std::u16string_view::npos;
+bool Contains(std::u16string_view text, std::u16string_view part) {
+  return text.find(part) != std::u16string_view::npos;
 }
 
 void ShowDialogForCard(handset::WindowHandle dialog) {
@@ -53,7 +59,10 @@ bool RegisterFileChanges(handset::WindowHandle dialog) {
   std::snprintf(line, sizeof line, "hwnd=%d\r\n", static_cast<int>(reinterpret_cast<intptr_t>(dialog)));
   Trace(line);
   handset::FileChangeNotifyEntry entry;  // every event, the whole store
-  return handset::ShellChangeNotifyRegister(dialog, &entry);
+  const uint64_t start = handset::GetSystemTimeAsFileTime();
+  if (!handset::ShellChangeNotifyRegister(dialog, &entry)) return false;
+  Module().monitorCaughtUp = start;
+  return true;
 }
 
 bool DeregisterFileChanges(handset::WindowHandle dialog) {
@@ -77,6 +86,9 @@ void OnFileChange(handset::WindowHandle dialog, const handset::FileChangeInfo* i
   } else if (info->eventId == handset::kShcneDriveAdd && info->item1 != nullptr && OptionOn(kCardScanOption)) {
     ShowDialogForCard(dialog);
     StartCardScan(info->item1);
+  } else if (info->eventId == handset::kShcneUpdateDir) {
+    Trace("FsChange changes lost, look again\r\n");
+    CatchUpFileChanges();
   }
 }
 
@@ -100,7 +112,11 @@ void ReadCardContext(ScanContext& context) {
   context.stats = &m.cardStats;
 }
 
-bool ScanOneFile(const char16_t* path) {
+namespace {
+
+// A job with the monitor's context and both databases loaded afresh; null when they could
+// not be loaded.
+std::unique_ptr<ScanJob> MonitorJob() {
   ServiceModule& m = Module();
   auto job = std::make_unique<ScanJob>();
   m.monitorStats.Clear();
@@ -108,11 +124,59 @@ bool ScanOneFile(const char16_t* path) {
   m.monitorContext.executablesOnly = 0;
   job->SetContext(&m.monitorContext);
   std::u16string folder;
-  if (!ProductFolder(folder) || !job->LoadDatabases(folder)) return false;
+  if (!ProductFolder(folder) || !job->LoadDatabases(folder)) return nullptr;
   // The monitor has no window of its own: a damaged hash file goes to the trace.
   if (job->HashState() == ScanJob::HashDatabase::kDamaged) Trace("FsChange hash database damaged\r\n");
+  return job;
+}
+
+}  // namespace
+
+bool ScanOneFile(const char16_t* path) {
+  std::unique_ptr<ScanJob> job = MonitorJob();
+  if (!job) return false;
   job->ScanObject(path, ScanTarget::kFile, 0);
   return true;
+}
+
+bool CatchUpFileChanges() {
+  ServiceModule& m = Module();
+  const uint64_t start = handset::GetSystemTimeAsFileTime();
+  if (OptionOn(kRealTimeScanOption)) {
+    std::unique_ptr<ScanJob> job = MonitorJob();
+    if (!job) return false;
+    ScanChangedFiles(*job, m.monitoredFolder, m.monitorCaughtUp > kClockMargin ? m.monitorCaughtUp - kClockMargin : 0);
+  }
+  m.monitorCaughtUp = start;
+  return true;
+}
+
+void ScanChangedFiles(ScanJob& job, std::u16string_view folder, uint64_t since) {
+  std::u16string pattern(folder);
+  pattern += u"\\*.*";
+  if (pattern.size() >= handset::kMaxPath) return;
+  handset::FindData entry;
+  std::unique_ptr<handset::FileFinder> finder = handset::FileFinder::First(pattern, entry, handset::FindDetail::kFull);
+  if (!finder) return;
+  // The folders below are looked through once this one's listing is closed, so that no
+  // more than one listing is open at a time.
+  std::vector<std::u16string> folders;
+  do {
+    constexpr uint32_t kLeftOut = handset::kAttrReparsePoint | handset::kAttrDevice | handset::kAttrTemporary;
+    if ((entry.attributes & kLeftOut) != 0) continue;
+    std::u16string child(folder);
+    child += u'\\';
+    child += entry.name;
+    // The monitor's rule for new files: nothing whose path holds "\Temp".
+    if (child.size() >= handset::kMaxPath || Contains(child, u"\\Temp")) continue;
+    if ((entry.attributes & handset::kAttrDirectory) != 0) {
+      folders.push_back(std::move(child));
+    } else if (entry.changeTime >= since) {
+      job.ScanObject(child, ScanTarget::kFile, 0);
+    }
+  } while (finder->Next(entry));
+  finder.reset();
+  for (const std::u16string& below : folders) ScanChangedFiles(job, below, since);
 }
 
 std::u16string ResultText(int32_t result) {

@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "handset/Shell.h"
 #include "handset/Window.h"
 
+class ScanJob;
 struct ScanContext;
 
 // Subscribes the dialog window to every file change; false when there is no dialog or
@@ -20,6 +22,16 @@ void OnFileChange(handset::WindowHandle dialog, const handset::FileChangeInfo* i
 // Scans one file with the monitor's context, loading both databases afresh; false when
 // they could not be loaded (nothing was scanned).
 bool ScanOneFile(const char16_t* path);
+// After changes were lost: scans every file of the monitored folder that the monitor
+// would have scanned (outside \Temp) and that changed since it last saw every change,
+// with a margin for the file system's clock, and counts from the start of this look.
+// Nothing while the real-time scan is off; false when the databases could not be loaded
+// (the next look goes back as far).
+bool CatchUpFileChanges();
+// Scans the files below `folder` that changed at or after `since` (a file time), as
+// above, with the loaded job; folders under \Temp, links, special files and the card are
+// left out.
+void ScanChangedFiles(ScanJob& job, std::u16string_view folder, uint64_t since);
 
 // The result text of a result code, at most this many characters; empty for an unknown code.
 constexpr size_t kResultTextLimit = 31;

@@ -55,6 +55,11 @@ struct ServiceModule {
   ScanStats cardStats;
   ScanContext monitorContext;
   ScanStats monitorStats;
+  // The folder the monitor looks through again when changes were lost; empty: the store.
+  std::u16string monitoredFolder;
+  // A file time before which the monitor saw every change: its subscription's start, or
+  // the start of its last look through the monitored folder.
+  uint64_t monitorCaughtUp = 0;
 };
 
 ServiceModule& Module();

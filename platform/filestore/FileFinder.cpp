@@ -56,6 +56,7 @@ struct FileFinder::Impl {
     uint32_t length;
     uint32_t attributes;
     uint32_t sizeLow;
+    uint64_t changeTime;
   };
   std::u16string folder;
   DIR* dir = nullptr;
@@ -73,6 +74,7 @@ struct FileFinder::Impl {
   void Fill(const Entry& e, FindData& out) const {
     out.attributes = e.attributes;
     out.sizeLow = e.sizeLow;
+    out.changeTime = e.changeTime;
     out.name.assign(Name(e));
   }
 };
@@ -195,6 +197,7 @@ std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindD
         continue;
       }
       entry.attributes = filestore::AttributesOf(st);
+      if (detail == FindDetail::kFull) entry.changeTime = filestore::ChangeTimeOf(st);
       if (S_ISREG(st.st_mode)) entry.sizeLow = static_cast<uint32_t>(st.st_size);
     }
     entry.upper = static_cast<uint32_t>(impl->names.size());

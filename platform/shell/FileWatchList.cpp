@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "handset/Shell.h"
 #include "handset/Text.h"
 
 namespace handset::shell {
@@ -40,6 +41,11 @@ void FileWatchList::RemoveProgram(ProcessId pid) {
 std::vector<FileWatchList::Watch> FileWatchList::Reached(const FileChange& change) const {
   std::vector<Watch> reached;
   for (const Watch& w : watches_) {
+    // What was lost may have been anything anywhere.
+    if (change.event == kShcneUpdateDir) {
+      reached.push_back(w);
+      continue;
+    }
     if (!(w.mask & change.event)) continue;
     if (!Inside(w, change.item1) && (change.item2.empty() || !Inside(w, change.item2))) continue;
     reached.push_back(w);

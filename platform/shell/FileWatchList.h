@@ -28,7 +28,8 @@ class FileWatchList {
 
   // The subscriptions that `change` reaches: its event is in the mask, and its first item,
   // or its second (a rename's new path), lies in the folder (directly in it unless the
-  // subscription is recursive). The folder matches without regard to case.
+  // subscription is recursive). The folder matches without regard to case. Lost changes
+  // (kShcneUpdateDir) reach every subscription.
   std::vector<Watch> Reached(const FileChange& change) const;
   const std::vector<Watch>& All() const { return watches_; }
 

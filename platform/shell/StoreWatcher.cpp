@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "handset/Device.h"
+#include "handset/FaultInjection.h"
 #include "handset/FileStore.h"
 #include "handset/internal/HostPaths.h"
 #include "handset/Shell.h"
@@ -54,6 +55,7 @@ StoreWatcher::~StoreWatcher() {
 bool StoreWatcher::Start(const std::filesystem::path& store) {
   fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd_ < 0) return false;
+  store_ = store;
   AddTree(store);
   CheckCard();
   return !watches_.empty();
@@ -95,6 +97,7 @@ std::vector<FileChange> StoreWatcher::Read() {
     bool temporary;
   };
   std::map<uint32_t, MovedFrom> movedFrom;
+  bool lost = false;
   alignas(inotify_event) char buffer[64 * 1024];
   for (int waits = 0;;) {
     ssize_t n = ::read(fd_, buffer, sizeof buffer);
@@ -105,9 +108,18 @@ std::vector<FileChange> StoreWatcher::Read() {
       if (movedFrom.empty() || waits++ >= 2 || ::poll(&p, 1, 5) <= 0) break;
       continue;
     }
+    // A test can have the queue overflow: what this read returned never reaches the shell.
+    if (faults::ShouldFail(faults::HostCall::kChangeQueue)) {
+      lost = true;
+      continue;
+    }
     for (char* p = buffer; p < buffer + n;) {
       auto* e = reinterpret_cast<inotify_event*>(p);
       p += sizeof(inotify_event) + e->len;
+      if (e->mask & IN_Q_OVERFLOW) {
+        lost = true;
+        continue;
+      }
       if (e->mask & IN_IGNORED) {
         watches_.erase(e->wd);
         continue;
@@ -164,6 +176,15 @@ std::vector<FileChange> StoreWatcher::Read() {
   // What was moved out of the store is gone from it.
   for (auto& [cookie, from] : movedFrom) {
     if (!from.temporary) changes.push_back({kShcneDelete, from.path, {}, 0});
+  }
+  if (lost) {
+    // The folders made or moved in while changes were lost are not watched yet, and a
+    // renamed one is known under its old name: every folder is added again (a folder
+    // watched already keeps its watch and takes its present name). The files whose first
+    // close was lost are reported as written again when they are closed.
+    created_.clear();
+    AddTree(store_);
+    changes.push_back({kShcneUpdateDir, u"\\", {}, kAttrDirectory});
   }
   return changes;
 }

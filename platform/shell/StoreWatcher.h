@@ -1,7 +1,7 @@
 // Changes of the device's file store as the shell reports them: files created (once
 // written and closed), files written again (at every close of a writer), items renamed
 // (the old and the new path), folders made and removed, a storage card inserted and
-// removed.
+// removed, and that changes were lost (the host's queue of them overflowed).
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -31,7 +31,9 @@ class StoreWatcher {
   // refuses to watch.
   bool Start(const std::filesystem::path& store);
   int Fd() const { return fd_; }
-  // The changes that happened since the last call (call when Fd() is readable).
+  // The changes that happened since the last call (call when Fd() is readable). When the
+  // host lost some of them, one kShcneUpdateDir of the whole store ("\") says so, and
+  // folders made meanwhile are watched from then on.
   std::vector<FileChange> Read();
   // A storage card that was inserted or removed since the last call.
   std::vector<FileChange> CheckCard();
@@ -48,6 +50,7 @@ class StoreWatcher {
   static uint32_t AttributesOf(const std::filesystem::path& host);
 
   int fd_ = -1;
+  std::filesystem::path store_;
   std::map<int, std::filesystem::path> watches_;
   std::set<std::filesystem::path> created_;  // created, not yet closed after writing
   bool cardKnown_ = false;

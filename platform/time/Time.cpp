@@ -22,6 +22,14 @@ LocalTime GetLocalTime() {
                    static_cast<uint16_t>(tm.tm_sec), static_cast<uint16_t>(ms)};
 }
 
+uint64_t GetSystemTimeAsFileTime() {
+  using namespace std::chrono;
+  // From the host's epoch (1970) to the file times' (1601), in their 100-ns unit.
+  constexpr uint64_t kEpochOffset = 116444736000000000ull;
+  auto since1970 = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+  return kEpochOffset + static_cast<uint64_t>(since1970 / 100);
+}
+
 uint32_t ClockSpeedup() {
   static const uint32_t speedup = [] {
     const char* text = std::getenv("HANDSET_CLOCK_SPEEDUP");

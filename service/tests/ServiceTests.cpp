@@ -317,6 +317,48 @@ TEST_F(ServiceTest, TheMonitorAndTheCardScanMatchHashSignaturesAndTellADamagedHa
             std::string::npos);
 }
 
+TEST_F(ServiceTest, LostChangesScanTheMonitoredFilesThatChangedSinceTheMonitorLastSawAll) {
+  SetDword(kScannerSettingsKey, u"KillType", 1);  // delete: a scanned infected file goes
+  ServiceModule& m = Module();
+  m.monitoredFolder = U16(root_ / "files");
+  const fs::path top = Plant("a.exe");
+  const fs::path deep = Plant("My Documents/sub/b.exe");
+  const fs::path temp = Plant("Temp/t.exe");
+  const fs::path clean = Plant("My Documents/clean.txt", Bytes("clean"));
+  // Links, to a folder or a file outside, are neither entered nor scanned.
+  const fs::path outside = root_ / "elsewhere" / "o.exe";
+  WriteBytes(outside, kVirus);
+  fs::create_symlink(root_ / "elsewhere", root_ / "files" / "folder link");
+  fs::create_symlink(outside, root_ / "files" / "link.exe");
+  h::FileChangeInfo lost;
+  lost.eventId = h::kShcneUpdateDir;
+  const std::u16string whole = u"\\";
+  lost.item1 = whole.c_str();
+
+  // Seen complete after the files changed: nothing to look at.
+  const uint64_t later = h::GetSystemTimeAsFileTime() + 3600ull * 10000000;
+  m.monitorCaughtUp = later;
+  OnFileChange(nullptr, &lost);
+  for (const fs::path& p : {top, deep, temp, clean}) EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_LT(m.monitorCaughtUp, later) << "counts from the look";
+
+  // Seen complete before: the changed files are scanned, as the monitor's rules have it.
+  m.monitorCaughtUp = h::GetSystemTimeAsFileTime() - 3600ull * 10000000;
+  SetDword(kProductKey, kRealTimeScanOption, 0);
+  OnFileChange(nullptr, &lost);
+  EXPECT_TRUE(fs::exists(top)) << "the real-time scan is off";
+  m.monitorCaughtUp = h::GetSystemTimeAsFileTime() - 3600ull * 10000000;
+  SetDword(kProductKey, kRealTimeScanOption, 1);
+  OnFileChange(nullptr, &lost);
+  EXPECT_FALSE(fs::exists(top));
+  EXPECT_FALSE(fs::exists(deep));
+  EXPECT_TRUE(fs::exists(temp)) << "under \\Temp";
+  EXPECT_TRUE(fs::exists(clean));
+  EXPECT_TRUE(fs::exists(outside)) << "behind a link";
+  EXPECT_TRUE(fs::is_symlink(root_ / "files" / "link.exe"));
+  m.monitoredFolder.clear();
+}
+
 TEST_F(ServiceTest, AScanWithoutDatabasesScansNothing) {
   fs::path file = Plant("My Documents/a.exe");
   SetDword(kScannerSettingsKey, u"KillType", 1);

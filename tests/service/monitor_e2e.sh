@@ -68,4 +68,43 @@ settle
 cat "$work/eicar.com" >"$docs/kept.com"
 expect_gone "$docs/kept.com"
 
+# A burst of changes while the shell reads none overflows the host's queue of changes
+# (it holds max_queued_events; a file made and closed is two): the infected files whose
+# changes were lost are found all the same, and so is one in a folder whose making was lost.
+pid_of() { "$handset" ps | awk -v image="$1" '$4 == image { print $1 }'; }
+queue=$(cat /proc/sys/fs/inotify/max_queued_events)
+if (( queue > 200000 )); then
+  echo "the host's change queue holds $queue changes: no overflow part"
+else
+  files=$((queue / 2 + 2000))
+  # The folder is watched before the burst, so that its files' changes are queued.
+  mkdir "$docs/burst"
+  cp "$work/eicar.com" "$docs/burst/marker.com"
+  expect_gone "$docs/burst/marker.com"
+  shell=$(pid_of '\Windows\shell32.exe')
+  [[ -n $shell ]] || fail "no shell in the process list"
+  kill -STOP "$shell"
+  python3 - "$docs/burst" "$files" "$eicar" <<'PY'
+import os, sys
+folder, count, eicar = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+infected = {count * k // 10 + count // 20 for k in range(10)}
+for i in range(count):
+    with open(os.path.join(folder, "f%d.com" % i), "w") as f:
+        f.write(eicar if i in infected else "clean %d" % i)
+os.mkdir(os.path.join(folder, "late"))
+with open(os.path.join(folder, "late", "last.com"), "w") as f:
+    f.write(eicar)
+PY
+  kill -CONT "$shell"
+  for i in $(python3 -c "n = $files; print(' '.join(str(n * k // 10 + n // 20) for k in range(10)))"); do
+    expect_gone "$docs/burst/f$i.com"
+  done
+  expect_gone "$docs/burst/late/last.com"
+  grep -q "FsChange changes lost" "$trace" || fail "no overflow was reported"
+  [[ -e $docs/burst/f1.com ]] || fail "a clean file went"
+  # The folder made while changes were lost is watched.
+  cp "$work/eicar.com" "$docs/burst/late/next.com"
+  expect_gone "$docs/burst/late/next.com"
+fi
+
 echo "monitor scenario passed"

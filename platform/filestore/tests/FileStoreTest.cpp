@@ -17,6 +17,7 @@
 #include "handset/FileStore.h"
 #include "handset/internal/HostPaths.h"
 #include "handset/Text.h"
+#include "handset/Time.h"
 
 namespace fs = std::filesystem;
 using namespace handset;
@@ -231,6 +232,29 @@ TEST_F(FileStoreTest, EnumerationEndsWithNoMoreFiles) {
   EXPECT_EQ(FileFinder::First(u"\\Missing\\*.*", fd), nullptr);
   EXPECT_EQ(GetLastError(), kErrorPathNotFound);
   ASSERT_NE(FileFinder::First(u"\\*.*", fd), nullptr);  // the root lists its folders
+}
+
+TEST_F(FileStoreTest, AnEntrysChangeTimeIsWhenItWasWrittenOrPutInPlace) {
+  constexpr uint64_t kSecond = 10000000;  // file-time units
+  const uint64_t before = GetSystemTimeAsFileTime();
+  Put("My Documents/new.exe", "new");
+  // Content from 2001, moved in now: it changed when it was put in place.
+  Put("old.exe", "old");
+  fs::last_write_time(Store() / "old.exe", fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20));
+  fs::rename(Store() / "old.exe", Store() / "My Documents/old.exe");
+  const uint64_t after = GetSystemTimeAsFileTime();
+  for (const char16_t* name : {u"new.exe", u"old.exe"}) {
+    FindData fd;
+    ASSERT_NE(FileFinder::First(std::u16string(u"\\My Documents\\") + name, fd), nullptr);
+    // The file system's clock may lag the host's by a tick.
+    EXPECT_GE(fd.changeTime + kSecond, before) << Utf16ToUtf8(name);
+    EXPECT_LE(fd.changeTime, after + kSecond) << Utf16ToUtf8(name);
+    ASSERT_NE(FileFinder::First(std::u16string(u"\\My Documents\\") + name, fd, FindDetail::kKindOnly), nullptr);
+    EXPECT_EQ(fd.changeTime, 0u);
+  }
+  // The file-time epoch: 1 January 1601, so today is about 1.3e17 units past it.
+  EXPECT_GT(before, 130000000000000000ull);
+  EXPECT_LT(before, 200000000000000000ull);
 }
 
 // Host names that are not well-formed UTF-8, or that hold a backslash, are listed, opened

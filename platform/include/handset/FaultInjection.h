@@ -16,6 +16,7 @@ enum class HostCall : uint32_t {
   kFileDelete,
   kRegistryWrite,
   kProcessCreate,  // the host's start of a device program
+  kChangeQueue,    // a read of the host's queue of file changes: it overflowed, so what it held is lost
   kCount
 };
 

@@ -130,11 +130,14 @@ struct FindData {
   uint32_t attributes = 0;
   uint32_t sizeLow = 0;
   std::u16string name;  // entry name only
+  // When the entry last changed (written, made, renamed, moved in or its attributes set)
+  // as a file time, 100-ns intervals since 1601 (UTC); 0 with FindDetail::kKindOnly.
+  uint64_t changeTime = 0;
 };
 
 // What an enumeration reports of each entry: everything, or only its kind (the folder
-// and reparse-point bits, else kAttrArchive; no read-only bit, sizeLow 0), which the
-// listing itself tells on most file systems and so costs no query per entry.
+// and reparse-point bits, else kAttrArchive; no read-only bit, sizeLow and changeTime 0),
+// which the listing itself tells on most file systems and so costs no query per entry.
 enum class FindDetail { kFull, kKindOnly };
 
 // Enumeration of a folder with a pattern ("\A\B\*.*", "*.exe"). The entries "." and

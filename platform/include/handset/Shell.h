@@ -85,6 +85,10 @@ constexpr uint32_t kShcneMkdir = 0x00000008;
 constexpr uint32_t kShcneRmdir = 0x00000010;
 constexpr uint32_t kShcneDriveRemoved = 0x00000080;
 constexpr uint32_t kShcneDriveAdd = 0x00000100;   // item 1 the root of the new drive
+// The contents of a folder (item 1, "\" for the whole store) changed in ways that were not
+// reported one by one: the shell lost changes. It reaches every subscription, whatever its
+// folder and events, so that each subscriber can look again at what it watches.
+constexpr uint32_t kShcneUpdateDir = 0x00001000;
 // An existing file was written again (item 1), reported when a writer closes it.
 constexpr uint32_t kShcneUpdateItem = 0x00002000;
 constexpr uint32_t kShcneAllEvents = 0x7FFFFFFF;

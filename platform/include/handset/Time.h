@@ -18,6 +18,9 @@ struct LocalTime {
 };
 
 LocalTime GetLocalTime();
+// The host's clock as a file time: 100-ns intervals since 1 January 1601 (UTC), the unit
+// of the store's file times. Not sped up (see ClockSpeedup).
+uint64_t GetSystemTimeAsFileTime();
 // Milliseconds since an arbitrary start, wrapping at 2^32. A test may drive it
 // (handset/DrivenClock.h).
 uint32_t GetTickCount();

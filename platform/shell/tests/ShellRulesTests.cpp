@@ -41,6 +41,7 @@ TEST(FileWatchListTest, AChangeReachesTheSubscriptionsWhoseFolderAndMaskItMatche
        {kShcneRenameItem, u"\\Temp\\x.tmp", u"\\My Documents\\x.exe"}, true},
       {"a rename elsewhere", u"\\Windows", true, kShcneAllEvents,
        {kShcneRenameItem, u"\\Temp\\x.tmp", u"\\My Documents\\x.exe"}, false},
+      {"lost changes: any folder, any events", u"\\Windows", false, kShcneCreate, {kShcneUpdateDir, u"\\", {}}, true},
   };
   for (const Case& c : cases) {
     FileWatchList list;

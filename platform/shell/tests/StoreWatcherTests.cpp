@@ -8,6 +8,7 @@
 
 #include "StoreWatcher.h"
 #include "TempDevice.h"
+#include "handset/FaultInjection.h"
 #include "handset/FileStore.h"
 #include "handset/Shell.h"
 #include "handset/Text.h"
@@ -136,6 +137,25 @@ TEST_F(StoreWatcherTest, AFileWrittenAgainIsReportedAtEachCloseOfAWriter) {
   changes = ChangesUntilQuiet();
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(Str(changes[0]), std::to_string(kShcneUpdateItem) + path);
+}
+
+TEST_F(StoreWatcherTest, LostChangesAreReportedOnceAndAFolderMadeMeanwhileIsWatched) {
+  // Everything is queued before the watcher reads, so one read takes it and loses it.
+  fs::create_directory(store_ / "Lost");
+  std::ofstream(store_ / "Lost" / "a.exe") << "a";
+  std::ofstream(store_ / "My Documents" / "b.exe") << "b";
+  faults::FailAfter(faults::HostCall::kChangeQueue);
+  auto changes = Changes(1);
+  faults::Reset();
+  ASSERT_EQ(changes.size(), 1u) << (changes.empty() ? "" : Str(changes.back()));
+  EXPECT_EQ(Str(changes[0]), std::to_string(kShcneUpdateDir) + " \\");
+  EXPECT_EQ(changes[0].attributes, kAttrDirectory);
+
+  // The folder whose creation was lost is watched all the same.
+  std::ofstream(store_ / "Lost" / "c.exe") << "c";
+  changes = ChangesUntilQuiet();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(Str(changes[0]), std::to_string(kShcneCreate) + " \\Lost\\c.exe");
 }
 
 TEST_F(StoreWatcherTest, AFolderThatAppearsFilledHasItsFilesReported) {

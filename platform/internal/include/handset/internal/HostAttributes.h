@@ -24,6 +24,20 @@ inline uint32_t AttributesOf(const struct stat& st) {
   return a;
 }
 
+// When the entry last changed as a file time (see GetSystemTimeAsFileTime): the later of
+// its content's and its status's change, so that a file renamed or moved in with an old
+// content time counts as changed when it was put in place.
+inline uint64_t ChangeTimeOf(const struct stat& st) {
+  const struct timespec& t =
+      st.st_ctim.tv_sec > st.st_mtim.tv_sec ||
+              (st.st_ctim.tv_sec == st.st_mtim.tv_sec && st.st_ctim.tv_nsec > st.st_mtim.tv_nsec)
+          ? st.st_ctim
+          : st.st_mtim;
+  constexpr int64_t kEpochSeconds = 11644473600;  // from 1601 to 1970
+  if (t.tv_sec < -kEpochSeconds) return 0;
+  return static_cast<uint64_t>(t.tv_sec + kEpochSeconds) * 10000000u + static_cast<uint64_t>(t.tv_nsec / 100);
+}
+
 }  // namespace handset::filestore
 
 #pragma GCC visibility pop
