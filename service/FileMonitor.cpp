@@ -77,7 +77,9 @@ void OnFileChange(handset::WindowHandle dialog, const handset::FileChangeInfo* i
   const bool written = info->eventId == handset::kShcneCreate || info->eventId == handset::kShcneUpdateItem;
   if (written && info->item1 != nullptr && OptionOn(kRealTimeScanOption)) {
     CopyPath(info->item1, path);
-    if (!Contains(path, u"\\Temp")) ScanOneFile(path);
+    // Each trace line is a write of the trace file: scanning it, which may trace a line
+    // itself, would never end.
+    if (!Contains(path, u"\\Temp") && !Module().trace.IsFile(path)) ScanOneFile(path);
   } else if (info->eventId == handset::kShcneRenameItem && info->item1 != nullptr && info->item2 != nullptr &&
              OptionOn(kRealTimeScanOption)) {
     CopyPath(info->item2, path);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "handset/FileStore.h"
+#include "handset/Text.h"
 
 // The file is opened for each line and closed after it: an uninstall may delete it (or
 // its whole folder) while the service runs, and a file held open would take every later
@@ -25,6 +26,11 @@ void CServiceTrace::Close() {
 bool CServiceTrace::IsOpen() const {
   std::lock_guard hold(m_lock);
   return m_open;
+}
+
+bool CServiceTrace::IsFile(std::u16string_view path) const {
+  std::lock_guard hold(m_lock);
+  return m_open && handset::EqualsNoCase(path, m_path);
 }
 
 void CServiceTrace::Write(const char* text) {

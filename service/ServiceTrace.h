@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 class CServiceTrace {
  public:
@@ -18,6 +19,8 @@ class CServiceTrace {
   bool Open(const std::u16string& path);
   void Close();
   bool IsOpen() const;
+  // Whether `path` names the trace's file (without regard to case, as the store's names).
+  bool IsFile(std::u16string_view path) const;
   // Appends the text and closes the file again; nothing when the trace is closed.
   void Write(const char* text);
   void Write(const std::string& text) { Write(text.c_str()); }

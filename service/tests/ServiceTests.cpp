@@ -240,6 +240,19 @@ TEST_F(ServiceTest, FileChangesScanCreatedFilesAndTemporaryFilesMovedIntoPlace) 
     EXPECT_EQ(!fs::exists(file), c.scanned) << c.what;
   }
 
+  // The service's own trace is written with every line it traces, and never scanned.
+  fs::path trace = Plant("Sentrix/KIVSVC.LOG");
+  ASSERT_TRUE(Module().trace.Open(U16(root_ / "files" / "Sentrix" / "KivSvc.log")));
+  std::u16string tracePath = U16(trace);
+  h::FileChangeInfo traced;
+  traced.eventId = h::kShcneUpdateItem;
+  traced.item1 = tracePath.c_str();
+  OnFileChange(nullptr, &traced);
+  Module().trace.Close();
+  EXPECT_TRUE(fs::exists(trace));
+  OnFileChange(nullptr, &traced);
+  EXPECT_FALSE(fs::exists(trace)) << "a file of that name once the trace is closed";
+
   // With the real-time scan off nothing is scanned; a record without items is ignored.
   SetDword(kProductKey, kRealTimeScanOption, 0);
   fs::path file = Plant("My Documents/off.exe");
