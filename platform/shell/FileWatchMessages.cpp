@@ -42,8 +42,7 @@ void ShellServer::EndSubscriptions(Connection& c) {
   // The front message may be half sent; the others are whole and can go.
   for (auto it = c.out.begin(); it != c.out.end();) {
     if (it->fileChange && !(it == c.out.begin() && c.sentOfFront > 0)) {
-      c.queued -= it->bytes.size();
-      c.queuedFileChanges -= it->bytes.size();
+      Unqueue(c, it->bytes.size(), true);
       it = c.out.erase(it);
     } else {
       ++it;

@@ -247,10 +247,7 @@ void ShellServer::Accept(int listener, bool http) {
         ++waiting;
         if (oldest == nullptr || c.opened < oldest->opened) oldest = &c;
       }
-      if (waiting >= limits_.maxWaitingPageConnections && oldest != nullptr) {
-        ::close(oldest->fd);
-        connections_.erase(oldest->id);
-      }
+      if (waiting >= limits_.maxWaitingPageConnections && oldest != nullptr) Close(oldest->id);
     }
     uint64_t id = nextConnection_++;
     Connection c;
@@ -276,6 +273,7 @@ ShellServer::Connection* ShellServer::ProgramConnection(ProcessId pid) {
 void ShellServer::Close(uint64_t id) {
   Connection* c = ById(id);
   if (c == nullptr) return;
+  queuedTotal_ -= c->queued;
   ::close(c->fd);
   if (c->program) {
     ProcessId pid = c->pid;
@@ -397,12 +395,38 @@ bool ShellServer::Send(Connection& c, const JsonValue& message) {
 bool ShellServer::Queue(Connection& c, std::string bytes, bool fileChange) {
   if (c.drop) return false;
   c.queued += bytes.size();
+  queuedTotal_ += bytes.size();
   if (fileChange) c.queuedFileChanges += bytes.size();
   c.out.push_back({std::move(bytes), fileChange});
   Flush(c);
   // A client that does not read what it asked for is dropped rather than held in memory.
-  if (c.queued > limits_.maxQueued) c.drop = true;
+  if (c.queued > limits_.maxQueued) Drop(c);
+  // Many clients that each stay below their own limit must not add up to more than the
+  // shell can hold: the slowest readers go first, whoever asked last.
+  while (queuedTotal_ > limits_.maxQueuedTotal) {
+    Connection* slowest = nullptr;
+    for (auto& [id, other] : connections_) {
+      if (!other.drop && (slowest == nullptr || other.queued > slowest->queued)) slowest = &other;
+    }
+    if (slowest == nullptr) break;
+    Drop(*slowest);
+  }
   return !c.drop;
+}
+
+void ShellServer::Drop(Connection& c) {
+  c.drop = true;
+  queuedTotal_ -= c.queued;
+  c.queued = 0;
+  c.queuedFileChanges = 0;
+  c.out.clear();
+  c.sentOfFront = 0;
+}
+
+void ShellServer::Unqueue(Connection& c, size_t bytes, bool fileChange) {
+  c.queued -= bytes;
+  queuedTotal_ -= bytes;
+  if (fileChange) c.queuedFileChanges -= bytes;
 }
 
 void ShellServer::Flush(Connection& c) {
@@ -418,8 +442,7 @@ void ShellServer::Flush(Connection& c) {
     }
     c.sentOfFront += static_cast<size_t>(n);
     if (c.sentOfFront < front.bytes.size()) continue;
-    c.queued -= front.bytes.size();
-    if (front.fileChange) c.queuedFileChanges -= front.bytes.size();
+    Unqueue(c, front.bytes.size(), front.fileChange);
     c.out.pop_front();
     c.sentOfFront = 0;
   }

@@ -42,6 +42,9 @@ class ShellServer : public windows::ShellSide {
     size_t maxWaitingPageConnections = 128;
     // Output a client has not read yet beyond which it is dropped.
     size_t maxQueued = 64 * 1024 * 1024;
+    // Output all clients together have not read yet beyond which the client with the most
+    // of it unread (the slowest reader) is dropped, until the rest fits.
+    size_t maxQueuedTotal = 128 * 1024 * 1024;
     // File changes a program has not read yet beyond which its subscriptions end.
     size_t maxQueuedFileChanges = 1024 * 1024;
   };
@@ -127,6 +130,10 @@ class ShellServer : public windows::ShellSide {
   void FlushBeforeEnd();
   bool Queue(Connection& c, std::string bytes, bool fileChange);
   void Flush(Connection& c);
+  // Marks the connection for closing and lets go of its unsent output at once.
+  void Drop(Connection& c);
+  // Takes `bytes` of `c`'s output off what waits to be sent (and off its file changes).
+  void Unqueue(Connection& c, size_t bytes, bool fileChange);
   Connection* ById(uint64_t id);
   Connection* ProgramConnection(ProcessId pid);
   void OnReadable(Connection& c);
@@ -178,6 +185,7 @@ class ShellServer : public windows::ShellSide {
   Limits limits_;
   WindowRegistry registry_;
   std::map<uint64_t, Connection> connections_;
+  size_t queuedTotal_ = 0;  // the output of every connection not sent yet
   uint64_t nextConnection_ = 1;
   int programSocket_ = -1;
   int pageSocket_ = -1;

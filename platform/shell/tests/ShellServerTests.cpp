@@ -233,6 +233,42 @@ TEST_F(ShellServerTest, RequestsTheShellDoesNotServeAreAnsweredAtOnce) {
   EXPECT_TRUE(served->ok);
 }
 
+// Programs that ask for the screen and never read the answers: each stays below its own
+// limit, together they pass the shell's, and the one that left the most unread goes.
+TEST_F(ShellServerTest, UnreadOutputIsCappedOverallAndTheSlowestReaderIsDropped) {
+  ShellServer::Limits limits;
+  limits.maxQueuedTotal = 9 * 1024 * 1024;  // about two and a half screens of 20,000 rows
+  StartShell(limits);
+  Client shown = ShowingProgram(4100, 20000);
+  Client reader = Client::Program();
+  std::optional<p::Screen::Answer> screen;
+  for (int attempt = 0; attempt < 20 && !(screen && screen->text.find("Row 19999") != std::string::npos); ++attempt) {
+    screen = reader.Ask(p::Screen{}, 10s);
+    ASSERT_TRUE(screen) << "the shell did not answer";
+  }
+  const size_t answer = protocol::EncodeAnswer(*screen, JsonValue(1)).Serialize().size();
+  ASSERT_GT(answer, limits.maxQueuedTotal / 3);
+  ASSERT_LT(answer, limits.maxQueuedTotal / 2);
+
+  // One screen left unread by one program, then two by another: the second goes.
+  Client once = Client::Program();
+  ASSERT_TRUE(once.Send(p::Screen{}, 1));
+  ASSERT_TRUE(reader.Ask(Unknown{}, 5s)) << "the shell took the first request before the next";
+  Client twice = Client::Program();
+  for (uint64_t seq = 1; seq <= 3; ++seq) ASSERT_TRUE(twice.Send(p::Screen{}, seq));
+  ASSERT_TRUE(reader.Ask(Unknown{}, 5s));
+
+  std::string got;
+  EXPECT_TRUE(twice.ReadToEnd(&got, 10s)) << "the slowest reader is closed";
+  EXPECT_LT(got.size(), 2 * answer);
+  auto kept = once.Next("", 10s);
+  ASSERT_TRUE(kept) << "the other keeps its answer whole";
+  EXPECT_NE(protocol::Decode<p::Screen::Answer>(*kept).text.find("Row 19999"), std::string::npos);
+  screen = reader.Ask(p::Screen{}, 10s);
+  ASSERT_TRUE(screen);
+  EXPECT_NE(screen->text.find("Row 19999"), std::string::npos);
+}
+
 TEST_F(ShellServerTest, PageConnectionsWithoutAWholeRequestAreClosedAndDoNotLockOthersOut) {
   ShellServer::Limits limits;
   limits.requestTimeout = 500ms;
