@@ -19,6 +19,7 @@
 #include "ScanStats.h"
 #include "ScanTarget.h"
 #include "handset/Device.h"
+#include "handset/DrivenClock.h"
 #include "handset/internal/HostPaths.h"
 #include "handset/FaultInjection.h"
 #include "handset/Messages.h"
@@ -234,9 +235,14 @@ TEST_F(ScanJobTest, PauseHoldsTheWalkUntilResumeOrStop) {
     sink_.seen.clear();
     sink_.hook = RecordingSink::PauseAtFirst(job_);
     ASSERT_TRUE(job_.Start());
+    handset::clock::DrivenClock clock(0, handset::clock::DrivenClock::Sleeps::kUntilAdvanced);
     ASSERT_TRUE(sink_.WaitForFirst(std::chrono::milliseconds(kTimeoutMs)));
-    // While paused, nothing more is scanned (the walk waits before each entry).
-    handset::Sleep(700);
+    // While paused, the walk sleeps before the next entry and scans nothing more, however
+    // often it wakes to look again.
+    ASSERT_TRUE(clock.AwaitSleeps(1, kTimeoutMs)) << "the paused walk does not wait";
+    EXPECT_EQ(sink_.Snapshot().size(), 1u);
+    clock.Advance(300);
+    ASSERT_TRUE(clock.AwaitSleeps(2, kTimeoutMs)) << "the paused walk does not wait again";
     EXPECT_EQ(sink_.Snapshot().size(), 1u);
     EXPECT_TRUE(job_.IsPaused());
     if (resume) {
@@ -244,6 +250,7 @@ TEST_F(ScanJobTest, PauseHoldsTheWalkUntilResumeOrStop) {
     } else {
       job_.Stop();
     }
+    clock.Advance(300);
     ASSERT_TRUE(WaitForFinish());
     ASSERT_EQ(job_.WaitForThread(kTimeoutMs), handset::kWaitObject0);
     EXPECT_EQ(sink_.Snapshot().size(), resume ? 10u : 1u);

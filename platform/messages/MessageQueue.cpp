@@ -255,6 +255,11 @@ void MessageQueue::ServeCalls(uint32_t milliseconds) {
   }
 }
 
+bool MessageQueue::CallWaiting() {
+  std::lock_guard lock(mutex_);
+  return !calls_.empty();
+}
+
 void MessageQueue::PostQuit(int exitCode) {
   std::lock_guard lock(mutex_);
   quit_ = true;
@@ -320,6 +325,8 @@ bool PeekMessage(Message* out, WindowHandle windowFilter, uint32_t min, uint32_t
 bool WaitMessage(uint32_t milliseconds) { return MessageQueue::Current()->WaitForMessage(milliseconds); }
 
 void ServeSentMessages(uint32_t milliseconds) { MessageQueue::Current()->ServeCalls(milliseconds); }
+
+bool SentMessageWaiting() { return MessageQueue::Current()->CallWaiting(); }
 
 void PostQuitMessage(int exitCode) { MessageQueue::Current()->PostQuit(exitCode); }
 

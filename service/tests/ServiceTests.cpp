@@ -519,10 +519,12 @@ TEST_F(ServiceTest, CardScanDialogShowsDetectionsAndItsDestructionStopsTheScan) 
 
   for (int i = 0; i < 3000; ++i) Plant("big/f" + std::to_string(i) + ".txt", Bytes("clean"));
   ASSERT_TRUE(StartCardScan(U16(root_ / "files" / "big").c_str()));
-  // Once the walk is under way the worker soon waits in a send to the counters.
+  // Once the walk is under way the worker soon waits in a send to the counters, which the
+  // dialog's destruction then has to serve while it waits for the worker.
   for (int i = 0; i < 2000 && h::GetWindowText(m.filesControl) == u"3"; ++i) h::ServeSentMessages(5);
   ASSERT_NE(h::GetWindowText(m.filesControl), u"3");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 10000 && !h::SentMessageWaiting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(h::SentMessageWaiting()) << "the card worker does not wait in a send";
   std::atomic<bool> done{false};
   std::thread watchdog([&] {
     for (int i = 0; i < 600 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -19,6 +19,7 @@
 #include "ScanStats.h"
 #include "RecordingSink.h"
 #include "TempDevice.h"
+#include "handset/DrivenClock.h"
 #include "handset/FaultInjection.h"
 #include "handset/Messages.h"
 #include "handset/Process.h"
@@ -205,6 +206,7 @@ TEST_F(RunningProgramTest, PauseTakesEffectOnlyWhenTheFolderWalkStarts) {
   SetSetting(u"KillType", 2);
   sink_.hook = RecordingSink::PauseAtFirst(job_);
   ASSERT_TRUE(job_.Start());
+  handset::clock::DrivenClock clock(0, handset::clock::DrivenClock::Sleeps::kUntilAdvanced);
   ASSERT_TRUE(sink_.WaitUntil(
       [](const std::vector<Seen>& seen) {
         bool evil = false, good = false;
@@ -215,9 +217,11 @@ TEST_F(RunningProgramTest, PauseTakesEffectOnlyWhenTheFolderWalkStarts) {
         return evil && good;
       },
       std::chrono::milliseconds(kTimeoutMs)));
-  handset::Sleep(700);
-  EXPECT_FALSE(sink_.Find(u"\\Docs\\note.txt").has_value());  // the walk waits
+  // The programs are all looked at; the walk then sleeps in the pause before its first entry.
+  ASSERT_TRUE(clock.AwaitSleeps(1, kTimeoutMs)) << "the paused walk does not wait";
+  EXPECT_FALSE(sink_.Find(u"\\Docs\\note.txt").has_value());
   job_.Resume();
+  clock.Advance(300);
   ASSERT_TRUE(WaitForFinish());
   EXPECT_TRUE(sink_.Find(u"\\Docs\\note.txt").has_value());
 }

@@ -52,6 +52,9 @@ bool WaitMessage(uint32_t milliseconds = kInfinite);
 // Runs the calls other threads send to the calling thread (SendMessage to its windows)
 // for `milliseconds`, leaving posted messages in the queue.
 void ServeSentMessages(uint32_t milliseconds);
+// Whether another thread waits in a send (or a call) to the calling thread that has not
+// run yet.
+bool SentMessageWaiting();
 // Posts kWmQuit with exitCode as wParam to the calling thread.
 void PostQuitMessage(int exitCode);
 

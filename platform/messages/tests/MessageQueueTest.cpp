@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -241,6 +242,17 @@ TEST(MessageQueue, CallOnThreadRunsOnTheTargetAndNestsBackWithoutDeadlock) {
   bool inline_ = false;
   EXPECT_TRUE(CallOnThread(self, [&] { inline_ = true; }));
   EXPECT_TRUE(inline_);
+  // A call from another thread is seen waiting until this thread serves it.
+  EXPECT_FALSE(SentMessageWaiting());
+  std::atomic<bool> served{false};
+  std::thread sender([&] { EXPECT_TRUE(CallOnThread(self, [&] { served = true; })); });
+  for (int i = 0; i < 10000 && !SentMessageWaiting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(SentMessageWaiting());
+  EXPECT_FALSE(served.load());
+  ServeSentMessages(0);
+  sender.join();
+  EXPECT_TRUE(served.load());
+  EXPECT_FALSE(SentMessageWaiting());
   ASSERT_TRUE(PostThreadMessage(server->Id(), kWmQuit, 0, 0));
   ASSERT_EQ(server->Wait(kInfinite), kWaitObject0);
 }

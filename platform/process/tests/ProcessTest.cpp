@@ -265,11 +265,13 @@ TEST_F(ProcessTest, ProcessesCreatingOneNamedMutexTogetherFindExactlyOneCreator)
   constexpr int kRacers = 8;
   std::vector<ProcessId> racers;
   for (int i = 0; i < kRacers; ++i) {
-    auto pid = Start(kProgram, u"mutexwhen \\Temp\\go Race \\Temp\\race" + Utf8ToUtf16(std::to_string(i)) + u".txt");
+    const std::u16string n = Utf8ToUtf16(std::to_string(i));
+    auto pid = Start(kProgram, u"mutexwhen \\Temp\\ready" + n + u".txt \\Temp\\go Race \\Temp\\race" + n + u".txt");
     ASSERT_TRUE(pid.has_value());
     racers.push_back(*pid);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The gate opens once every racer waits at it.
+  for (int i = 0; i < kRacers; ++i) ASSERT_EQ(AwaitReport("Temp/ready" + std::to_string(i) + ".txt"), "ready") << i;
   std::ofstream(root_ / "store" / "Temp" / "go") << "go";
   int created = 0, existed = 0;
   for (int i = 0; i < kRacers; ++i) {

@@ -201,7 +201,7 @@ TEST_F(ChooserTest, OneFileCheckedInsideAFolderLimitsTheScanToIt) {
   EXPECT_FALSE(handset::IsWindowVisible(app.chooserWindow));
   Command(main_, cmd::kScan);
   ASSERT_TRUE(PumpUntil([&] { return app.scan && app.scan->IsStopped() && app.scan->ThreadEnded(); }));
-  PumpFor(50);
+  ASSERT_TRUE(PumpPending());  // what the ended scan posted
   EXPECT_EQ(Rows(handset::GetDlgItem(app.scanWindow, ctl::kDetections), 2),
             (std::vector<std::u16string>{u"Worm.Cabir.a|\\Docs\\one.bin"}));
   EXPECT_TRUE(InStore("Docs/two.bin"));
@@ -239,8 +239,8 @@ TEST_F(ChooserTest, ATapOnTheCheckBoxTogglesByTheRuleAndATapOnTheTextSelects) {
   for (const Case& c : cases) {
     SelectItem(root);
     ASSERT_TRUE(handset::TapText(c.tap));
-    EXPECT_TRUE(PumpUntil([&] { return selected() == docs; })) << handset::Utf16ToUtf8(c.tap);
-    PumpFor(50);
+    ASSERT_TRUE(PumpPending());  // the tap and everything it sets off
+    EXPECT_EQ(selected(), docs) << handset::Utf16ToUtf8(c.tap);
     EXPECT_EQ(State(docs), c.docsState) << handset::Utf16ToUtf8(c.tap);
     EXPECT_EQ(State(root), c.rootState) << handset::Utf16ToUtf8(c.tap);
   }

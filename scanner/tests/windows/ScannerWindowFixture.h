@@ -116,8 +116,16 @@ class ScannerWindowTest : public DeviceTest {
     }
     return true;
   }
-  void PumpFor(int ms) {
-    PumpUntil([] { return false; }, ms);
+  // Handles what is queued for this thread and what handling it queues in turn, until the
+  // queue is empty; false when it is not within the bound (something keeps posting).
+  bool PumpPending(int timeoutMs = kTimeoutMs) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    handset::Message m;
+    while (handset::PeekMessage(&m, nullptr, 0, 0, handset::kPmRemove)) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      DispatchScannerMessage(m);
+    }
+    return true;
   }
   void Command(handset::WindowHandle window, int id) {
     handset::SendMessage(window, handset::kWmCommand, static_cast<uintptr_t>(id), 0);

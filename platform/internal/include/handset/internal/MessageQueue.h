@@ -42,6 +42,7 @@ class MessageQueue {
   bool WaitForMessage(uint32_t milliseconds);
   // Runs calls sent to this thread until `milliseconds` have passed; posted messages stay.
   void ServeCalls(uint32_t milliseconds);
+  bool CallWaiting();
   void PostQuit(int exitCode);
   void SetTimer(WindowHandle window, uintptr_t id, uint32_t elapse);
   bool KillTimer(WindowHandle window, uintptr_t id);
