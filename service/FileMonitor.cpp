@@ -13,6 +13,7 @@
 #include "ScanTarget.h"
 #include "ServiceModule.h"
 #include "SvcDialog.h"
+#include "SvcTray.h"
 #include "handset/Controls.h"
 #include "handset/FileStore.h"
 #include "handset/Menu.h"
@@ -50,6 +51,16 @@ void ShowDialogForCard(handset::WindowHandle dialog) {
   ResetCardScan();
 }
 
+// No subscription: the tray shows protection off and the dialog's timer tries again.
+void SetBlind(handset::WindowHandle dialog) {
+  ServiceModule& m = Module();
+  if (!m.monitorBlind) {
+    m.monitorBlind = true;
+    ShowTraySlot();
+  }
+  if (dialog != nullptr) handset::SetTimer(dialog, kSubscribeAgainTimer, kSubscribeAgainMs);
+}
+
 }  // namespace
 
 bool RegisterFileChanges(handset::WindowHandle dialog) {
@@ -59,9 +70,31 @@ bool RegisterFileChanges(handset::WindowHandle dialog) {
   std::snprintf(line, sizeof line, "hwnd=%d\r\n", static_cast<int>(reinterpret_cast<intptr_t>(dialog)));
   Trace(line);
   handset::FileChangeNotifyEntry entry;  // every event, the whole store
-  const uint64_t start = handset::GetSystemTimeAsFileTime();
-  if (!handset::ShellChangeNotifyRegister(dialog, &entry)) return false;
-  Module().monitorCaughtUp = start;
+  // What changes from now on is the monitor's, also when it can subscribe only later.
+  Module().monitorCaughtUp = handset::GetSystemTimeAsFileTime();
+  if (handset::ShellChangeNotifyRegister(dialog, &entry)) return true;
+  Trace("FsChange Register fail!\r\n");
+  SetBlind(dialog);
+  return false;
+}
+
+bool SubscribeAgain(handset::WindowHandle dialog) {
+  ServiceModule& m = Module();
+  handset::FileChangeNotifyEntry entry;
+  if (dialog == nullptr || !handset::ShellChangeNotifyRegister(dialog, &entry)) {
+    Trace("FsChange Register again fail!\r\n");
+    SetBlind(dialog);
+    return false;
+  }
+  Trace("FsChange Register again Succeed\r\n");
+  handset::KillTimer(dialog, kSubscribeAgainTimer);
+  // What changed while there was no subscription reached nobody: it is looked for now,
+  // before the tray shows protection on again.
+  CatchUpFileChanges();
+  if (m.monitorBlind) {
+    m.monitorBlind = false;
+    ShowTraySlot();
+  }
   return true;
 }
 
@@ -91,6 +124,9 @@ void OnFileChange(handset::WindowHandle dialog, const handset::FileChangeInfo* i
   } else if (info->eventId == handset::kShcneUpdateDir) {
     Trace("FsChange changes lost, look again\r\n");
     CatchUpFileChanges();
+  } else if (info->eventId == handset::kShcneSubscriptionEnded) {
+    Trace("FsChange subscription ended\r\n");
+    SubscribeAgain(dialog);
   }
 }
 

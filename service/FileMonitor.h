@@ -13,11 +13,19 @@ class ScanJob;
 struct ScanContext;
 
 // Subscribes the dialog window to every file change; false when there is no dialog or
-// the shell refuses.
+// the shell refuses (the dialog then tries again as after a lost subscription).
 bool RegisterFileChanges(handset::WindowHandle dialog);
+// The dialog's timer that tries to subscribe again while the monitor has no subscription.
+constexpr uintptr_t kSubscribeAgainTimer = 1;
+constexpr uint32_t kSubscribeAgainMs = 5000;
+// After the shell ended the subscription (or refused it): subscribes again and looks
+// through the monitored folder for what changed meanwhile. While the shell refuses, the
+// monitor is blind: the tray shows protection off and the timer tries again.
+bool SubscribeAgain(handset::WindowHandle dialog);
 bool DeregisterFileChanges(handset::WindowHandle dialog);
 // The dialog's handling of kWmFileChangeInfo: at most one of the write (a file created or
-// written again), rename and drive-add rules applies.
+// written again), rename and drive-add rules applies; lost changes are looked for, and a
+// subscription the shell ended is made again.
 void OnFileChange(handset::WindowHandle dialog, const handset::FileChangeInfo* info);
 // Scans one file with the monitor's context, loading both databases afresh; false when
 // they could not be loaded (nothing was scanned).

@@ -60,6 +60,8 @@ struct ServiceModule {
   // A file time before which the monitor saw every change: its subscription's start, or
   // the start of its last look through the monitored folder.
   uint64_t monitorCaughtUp = 0;
+  // Set while the monitor has no subscription to the store's changes.
+  bool monitorBlind = false;
 };
 
 ServiceModule& Module();

@@ -231,6 +231,9 @@ intptr_t SvcDialogProc(h::WindowHandle dialog, uint32_t message, uintptr_t wPara
     case kShowSummaryMessage:
       ShowSummary();
       return 1;
+    case h::kWmTimer:
+      if (wParam == kSubscribeAgainTimer) SubscribeAgain(dialog);
+      return 1;
   }
   return 0;
 }

@@ -21,7 +21,14 @@ constexpr uint32_t kRetryDelayMs = 5000;
 
 }  // namespace
 
-int TraySlotForOptions() { return OptionOn(kRealTimeScanOption) && OptionOn(kCardScanOption) ? 0 : 1; }
+int TraySlotForOptions() {
+  return OptionOn(kRealTimeScanOption) && OptionOn(kCardScanOption) && !Module().monitorBlind ? 0 : 1;
+}
+
+void ShowTraySlot() {
+  ServiceModule& m = Module();
+  if (m.tray != nullptr) m.tray->ShowSlot(TraySlotForOptions());
+}
 
 bool CreateTray() {
   ServiceModule& m = Module();
@@ -83,17 +90,15 @@ void ShowTrayMenu(h::WindowHandle dialog, int x, int y) {
 }
 
 void SwitchOption(bool realTime) {
-  ServiceModule& m = Module();
   const char16_t* option = realTime ? kRealTimeScanOption : kCardScanOption;
-  const char16_t* other = realTime ? kCardScanOption : kRealTimeScanOption;
   if (OptionOn(option)) {
     std::u16string question =
         realTime ? ServiceText(u"IDS_PROMT2", u"禁用实时扫描，将使您的移动设备处于不安全状态，是否继续？")
                  : ServiceText(u"IDS_PROMT1", u"禁用存储卡扫描，您的移动设备有可能通过存储卡感染病毒，是否继续？");
     if (h::MessageBox(nullptr, question, TitleText(), h::kMbYesNo | h::kMbIconWarning | h::kMbTopmost) != h::kIdYes)
       return;
-    if (WriteOption(option, 0) && m.tray != nullptr) m.tray->ShowSlot(1);
+    if (WriteOption(option, 0)) ShowTraySlot();
     return;
   }
-  if (WriteOption(option, 1) && OptionOn(other) && m.tray != nullptr) m.tray->ShowSlot(0);
+  if (WriteOption(option, 1)) ShowTraySlot();
 }

@@ -11,5 +11,8 @@ void RemoveTray(bool release);
 void ShowTrayMenu(handset::WindowHandle dialog, int x, int y);
 // Switches "RealTimeScanOption" (realTime) or "CardScanOption", asking before switching off.
 void SwitchOption(bool realTime);
-// The icon slot the options call for: 0 when both are on, 1 otherwise.
+// The icon slot the protection calls for: 0 when both options are on and the monitor
+// sees the store's changes, 1 otherwise.
 int TraySlotForOptions();
+// Shows that slot in the tray icon; nothing without the icon.
+void ShowTraySlot();

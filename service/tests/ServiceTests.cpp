@@ -24,6 +24,7 @@
 #include "ScanSettings.h"
 #include "ServiceModule.h"
 #include "SvcDialog.h"
+#include "SvcTray.h"
 #include "Svcthread.h"
 #include "TestFiles.h"
 #include "handset/Controls.h"
@@ -370,6 +371,38 @@ TEST_F(ServiceTest, LostChangesScanTheMonitoredFilesThatChangedSinceTheMonitorLa
   EXPECT_TRUE(fs::exists(outside)) << "behind a link";
   EXPECT_TRUE(fs::is_symlink(root_ / "files" / "link.exe"));
   m.monitoredFolder.clear();
+}
+
+TEST_F(ServiceTest, AnEndedSubscriptionIsAskedForAgainAndTheMonitorShowsBlindWhileRefused) {
+  ServiceModule& m = Module();
+  const fs::path log = product_ / "KivSvc.log";
+  ASSERT_TRUE(m.trace.Open(U16(log)));
+  ASSERT_TRUE(CreateSvcDialog());
+  EXPECT_EQ(TraySlotForOptions(), 0);
+  // There is no shell here, so it refuses every subscription.
+  h::FileChangeInfo ended;
+  ended.eventId = h::kShcneSubscriptionEnded;
+  OnFileChange(m.dialog, &ended);
+  EXPECT_TRUE(m.monitorBlind);
+  EXPECT_EQ(TraySlotForOptions(), 1) << "protection shows off while the monitor is blind";
+  // Switching an option off and on again does not show protection on.
+  {
+    h::testing::BoxAnswerer boxes({1});
+    SwitchOption(false);
+    ASSERT_FALSE(OptionOn(kCardScanOption));
+  }
+  SwitchOption(false);
+  ASSERT_TRUE(OptionOn(kCardScanOption));
+  EXPECT_EQ(TraySlotForOptions(), 1);
+  // The dialog's timer asks again.
+  EXPECT_EQ(h::SendMessage(m.dialog, h::kWmTimer, kSubscribeAgainTimer), 1);
+  DestroySvcDialog();
+  m.trace.Close();
+  const std::string text = handset::testing::ReadWhole(log);
+  EXPECT_NE(text.find("FsChange subscription ended\r\nFsChange Register again fail!\r\nFsChange Register again fail!\r\n"),
+            std::string::npos)
+      << text;
+  m.monitorBlind = false;
 }
 
 TEST_F(ServiceTest, AScanWithoutDatabasesScansNothing) {

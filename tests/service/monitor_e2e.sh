@@ -13,6 +13,22 @@ expect_gone() {
   done
   fail "still there: $1"
 }
+pid_of() { "$handset" ps | awk -v image="$1" '$4 == image { print $1 }'; }
+# The picture of the service's tray icon, from the screen's state.
+tray_icon() {
+  "$handset" screen --json | python3 -c '
+import json, sys
+state = json.load(sys.stdin)
+icons = [t for t in state.get("tray", []) if t.get("id") == 5000]
+print(icons[0]["icon"]["id"] if icons and icons[0].get("icon") else "none")'
+}
+expect_tray_icon() {
+  for _ in $(seq 1 100); do
+    [[ $(tray_icon) == "$1" ]] && return 0
+    sleep 0.1
+  done
+  fail "the tray icon is $(tray_icon), not $1"
+}
 # Waits (up to 30 s) until a line of the file matches the pattern.
 expect_line() {
   for _ in $(seq 1 300); do
@@ -71,7 +87,6 @@ expect_gone "$docs/kept.com"
 # A burst of changes while the shell reads none overflows the host's queue of changes
 # (it holds max_queued_events; a file made and closed is two): the infected files whose
 # changes were lost are found all the same, and so is one in a folder whose making was lost.
-pid_of() { "$handset" ps | awk -v image="$1" '$4 == image { print $1 }'; }
 queue=$(cat /proc/sys/fs/inotify/max_queued_events)
 if (( queue > 200000 )); then
   echo "the host's change queue holds $queue changes: no overflow part"
@@ -106,5 +121,40 @@ PY
   cp "$work/eicar.com" "$docs/burst/late/next.com"
   expect_gone "$docs/burst/late/next.com"
 fi
+
+# The service held while a burst of changes comes: the shell ends its subscription once it
+# has left a small limit of changes unread (set for this boot). The service subscribes
+# again, finds what it missed, and its tray icon shows protection on.
+"$handset" stop
+: >"$trace"
+HANDSET_UNREAD_CHANGES=65536 HANDSET_CLOCK_SPEEDUP=20 "$handset" boot >/dev/null
+expect_line '^hwnd=' "$trace"
+expect_tray_icon 103
+mkdir "$docs/storm"
+cp "$work/eicar.com" "$docs/storm/marker.com"
+expect_gone "$docs/storm/marker.com"
+host=$(pid_of '\Windows\services.exe')
+[[ -n $host ]] || fail "no service host in the process list"
+kill -STOP "$host"
+count=6000
+python3 - "$docs/storm" "$count" "$eicar" <<'PY'
+import os, sys
+folder, count, eicar = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+infected = {count * k // 10 + count // 20 for k in range(10)}
+for i in range(count):
+    name = "a file of the storm with a long name %05d.com" % i
+    with open(os.path.join(folder, name), "w") as f:
+        f.write(eicar if i in infected else "clean %d" % i)
+PY
+# The shell answers once it has read every change made before the question.
+"$handset" screen >/dev/null
+kill -CONT "$host"
+for i in $(python3 -c "n = $count; print(' '.join('%05d' % (n * k // 10 + n // 20) for k in range(10)))"); do
+  expect_gone "$docs/storm/a file of the storm with a long name $i.com"
+done
+expect_line "FsChange subscription ended" "$trace"
+expect_line "FsChange Register again Succeed" "$trace"
+expect_tray_icon 103
+[[ -e "$docs/storm/a file of the storm with a long name 00001.com" ]] || fail "a clean file went"
 
 echo "monitor scenario passed"
