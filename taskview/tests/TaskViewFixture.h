@@ -57,6 +57,7 @@ class TaskViewTest : public handset::testing::DeviceTest {
     if (!pid) return 0;
     // Listed once it has registered in the process table.
     for (int i = 0; i < 3000 && handset::GetProcessImagePath(*pid).empty(); ++i) handset::Sleep(1);
+    EXPECT_FALSE(handset::GetProcessImagePath(*pid).empty()) << storePath << " is not in the process table";
     return *pid;
   }
 

@@ -54,7 +54,8 @@ TEST(Thread, OutlivesItsHandle) {
     tid = thread->Id();
   }
   ASSERT_TRUE(PostThreadMessage(tid, kWmUser, 0, 0));
-  while (!finished.load()) Sleep(1);
+  for (int i = 0; i < 10000 && !finished.load(); ++i) Sleep(1);
+  EXPECT_TRUE(finished.load()) << "the thread did not run on once its handle was gone";
 }
 
 // A worker that sends to the waiting thread (as a scan's sink updates a window's controls)

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +20,7 @@
 #include "MainWindow.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
+#include "handset/Text.h"
 #include "handset/Window.h"
 
 namespace scannertest {
@@ -31,7 +34,10 @@ using SeenBox = handset::testing::ShownWindow;
 
 // Runs `action` on a thread of its own once a visible top-level window titled `title`
 // appears (a modal dialog, whose loop the test thread is inside of meanwhile); `except`
-// is a window of that title that is not meant.
+// is a window of that title that is not meant. The test fails when no such window showed
+// while it lived. A test thread that is still held kTimeoutMs after the window's action
+// (the dialog did not end), or that neither reaches the window nor leaves the scope within
+// kTimeoutMs, can only be held for ever: the test binary then ends with a message.
 class WhenShown {
  public:
   WhenShown(std::u16string title, std::function<void(handset::WindowHandle)> action,
@@ -42,21 +48,33 @@ class WhenShown {
   ~WhenShown() {
     done_ = true;
     thread_.join();
+    EXPECT_TRUE(ran_) << "no window titled " << handset::Utf16ToUtf8(title_) << " was shown";
   }
   bool Ran() const { return ran_; }
 
  private:
   void Run() {
-    while (!done_) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (!done_ && !ran_) {
       for (handset::WindowHandle w : handset::TopLevelWindows()) {
         if (w != except_ && handset::IsWindowVisible(w) && handset::GetWindowText(w) == title_) {
           ran_ = true;  // before the action, which ends the dialog the test waits in
           action_(w);
-          return;
+          until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+          break;
         }
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!ran_) Hold(until, "waiting for the window titled ");
     }
+    while (!done_) Hold(until, "after the action of the window titled ");
+  }
+  void Hold(std::chrono::steady_clock::time_point until, const char* what) {
+    if (std::chrono::steady_clock::now() > until) {
+      std::fprintf(stderr, "the test thread is still held %d ms %s%s\n", kTimeoutMs, what,
+                   handset::Utf16ToUtf8(title_).c_str());
+      std::_Exit(1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   std::u16string title_;
   std::function<void(handset::WindowHandle)> action_;
