@@ -250,13 +250,16 @@ TEST_F(ShellServerTest, UnreadOutputIsCappedOverallAndTheSlowestReaderIsDropped)
   ASSERT_GT(answer, limits.maxQueuedTotal / 3);
   ASSERT_LT(answer, limits.maxQueuedTotal / 2);
 
+  // The shell serves its connections in the order they came in, so a request answered on
+  // a connection made after the others comes after what they sent before it.
+  auto settled = [] { return Client::Program().Ask(Unknown{}, 5s).has_value(); };
   // One screen left unread by one program, then two by another: the second goes.
   Client once = Client::Program();
   ASSERT_TRUE(once.Send(p::Screen{}, 1));
-  ASSERT_TRUE(reader.Ask(Unknown{}, 5s)) << "the shell took the first request before the next";
+  ASSERT_TRUE(settled());
   Client twice = Client::Program();
   for (uint64_t seq = 1; seq <= 3; ++seq) ASSERT_TRUE(twice.Send(p::Screen{}, seq));
-  ASSERT_TRUE(reader.Ask(Unknown{}, 5s));
+  ASSERT_TRUE(settled());
 
   std::string got;
   EXPECT_TRUE(twice.ReadToEnd(&got, 10s)) << "the slowest reader is closed";
