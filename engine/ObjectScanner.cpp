@@ -38,7 +38,14 @@ bool ObjectScanner::Scan(std::u16string_view path, int32_t kind, handset::Proces
   // The whole file's digests come before its members: a listed archive is not opened.
   HashMatcher::Find hash;
   bool hashed = index < 0 && m_hashes != nullptr && m_hashMatcher.Match(file, m_cache.Length(), *m_hashes, hash);
-  if (index < 0 && !hashed && m_archiveOptions.scan) index = ScanInside(file);
+  if (index < 0 && !hashed && m_archiveOptions.scan) {
+    index = ScanInside(file);
+    if (index == kMemberHashFind) {
+      index = -1;
+      hashed = true;
+      hash = m_memberHash;
+    }
+  }
   if (index >= 0 || hashed) target.fileId = file.Id();  // taken while it is open, for the action
   file.Close();
   if (m_report.opened) record.archive = &m_report;
@@ -59,7 +66,14 @@ bool ObjectScanner::Scan(std::u16string_view path, int32_t kind, handset::Proces
   return true;
 }
 
-int32_t ObjectScanner::Match(CFileObject& file) { return m_signatures.Match(file, m_cache); }
+int32_t ObjectScanner::Match(CFileObject& file) {
+  int32_t index = m_signatures.Match(file, m_cache);
+  if (index >= 0 || m_hashes == nullptr) return index;
+  // A member is matched by its digests as a file is; the find is kept here, and the
+  // archive scan sees a find it hands back unchanged.
+  if (!m_hashMatcher.Match(file, m_cache.Length(), *m_hashes, m_memberHash)) return -1;
+  return kMemberHashFind;
+}
 
 int32_t ObjectScanner::ScanInside(CIOFile& file) {
   uint8_t head[handset::kArchiveHeadSize];

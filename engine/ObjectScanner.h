@@ -46,6 +46,10 @@ class ObjectScanner : private IObjectMatcher {
             int32_t action, ScanRecord& record);
 
  private:
+  // What Match returns for a member found by a hash signature (no sampled signature's
+  // index is that large: the file holds far fewer records).
+  static constexpr int32_t kMemberHashFind = INT32_MAX;
+
   int32_t Match(CFileObject& file) override;
   int32_t ScanInside(CIOFile& file);
 
@@ -57,4 +61,5 @@ class ObjectScanner : private IObjectMatcher {
   ArchiveScan m_archive;
   ArchiveReport m_report;
   HashMatcher m_hashMatcher;
+  HashMatcher::Find m_memberHash;
 };

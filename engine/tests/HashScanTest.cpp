@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "ArchiveFiles.h"
 #include "EngineTestSupport.h"
 #include "HashDb.h"
 #include "HashList.h"
@@ -133,6 +134,15 @@ TEST_F(HashScanTest, TheActionRunsOnAHashFind) {
   EXPECT_EQ(sink_.ByPath()["\\My Documents\\a.bin"].result, KillAction::kDeleteSucceeded);
   EXPECT_FALSE(fs::exists(Store() / "My Documents" / "a.bin"));
   EXPECT_TRUE(fs::exists(Store() / "My Documents" / "clean.bin"));
+}
+
+TEST_F(HashScanTest, AMemberOfAnArchiveIsFoundByItsDigest) {
+  namespace at = handset::testing;
+  WriteHashes({Md5Line(byMd5_, "Trojan.ByMd5.a")});
+  Plant("My Documents/nested.zip", at::Zip({{"inner.zip", at::Zip({{"docs/a.bin", byMd5_}})}}));
+  Plant("My Documents/clean.zip", at::Zip({{"b.bin", RandomBytes(byMd5_.size(), 13)}}));
+  std::map<std::string, std::string> found = Scan();
+  EXPECT_EQ(found, (std::map<std::string, std::string>{{"nested.zip", "Trojan.ByMd5.a"}}));
 }
 
 TEST_F(HashScanTest, AMissingOrDamagedHashDatabaseLeavesTheSampledScan) {
