@@ -111,7 +111,10 @@ bool LanguageTable::Load(const char16_t* path, const char16_t* section) {
 const char16_t* Lookup(LanguageTable* table, const char16_t* section, const char16_t* key,
                        const char16_t* def) {
   if (table == nullptr || section == nullptr || key == nullptr || def == nullptr) return def;
-  const std::u16string header = handset::ToUpper(u"[" + std::u16string(section) + u"]");
+  std::u16string bracketed = u"[";
+  bracketed += section;
+  bracketed += u']';
+  const std::u16string header = handset::ToUpper(bracketed);
   const LanguageLine* line = table->m_first;
   for (; line != nullptr; line = line->next) {
     if (line->kind == kLanguageLineHeader && handset::ToUpper(line->text) == header) break;

@@ -42,7 +42,10 @@ std::vector<std::string> Skips(const ArchiveReport& report) {
   for (const ArchiveSkipEntry& skip : report.skips) {
     std::string text = ArchiveSkipName(skip.reason);
     text += ':';
-    for (size_t i = 0; i < skip.chain.size(); ++i) text += (i ? ">" : "") + Utf8(skip.chain[i]);
+    for (size_t i = 0; i < skip.chain.size(); ++i) {
+      if (i > 0) text += '>';
+      text += Utf8(skip.chain[i]);
+    }
     out.push_back(text);
   }
   return out;
@@ -209,7 +212,7 @@ TEST_F(ArchiveScanTest, ABombWithoutADeclaredSizeIsStoppedWhileItInflates) {
 
 TEST_F(ArchiveScanTest, ManySkipsAreCountedBeyondTheListedOnes) {
   at::ZipWriter w;
-  for (int i = 0; i < 40; ++i) w.Add({"s" + std::to_string(i), RandomBytes(50, i), true, true});
+  for (int i = 0; i < 40; ++i) w.Add({std::string("s").append(std::to_string(i)), RandomBytes(50, i), true, true});
   w.Add({"a.exe", virus_});
   ArchiveReport report;
   ScanRecord record = ScanBytes("many.zip", w.Finish(), ArchiveOptions{}, report);

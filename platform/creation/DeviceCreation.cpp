@@ -82,8 +82,15 @@ bool Device::Create(const std::filesystem::path& root, const DeviceSettings& set
   if (ec) return false;
   // Named after the process and a random number, so two creates (threads or processes)
   // never build in one folder.
-  fs::path building = parent / ("." + device.Root().filename().string() + ".new-" + std::to_string(getpid()) + "-" +
-                                std::to_string(std::random_device{}()));
+  // (Appended piece by piece: GCC 12 at -O3 takes "literal + temporary string" for an
+  // overlapping copy, -Wrestrict.)
+  std::string name = ".";
+  name += device.Root().filename().string();
+  name += ".new-";
+  name += std::to_string(getpid());
+  name += '-';
+  name += std::to_string(std::random_device{}());
+  fs::path building = parent / name;
   fs::remove_all(building, ec);
   Device draft(building);
   bool ok = Fill(draft, settings, true);

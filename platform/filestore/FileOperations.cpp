@@ -43,7 +43,12 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".tmp%016llx", static_cast<unsigned long long>(rng()));
-  return target.parent_path() / ("." + target.filename().string().substr(0, 16) + suffix);
+  // Appended piece by piece: GCC 12 at -O3 takes "literal + temporary string" for an
+  // overlapping copy and fails the build (-Wrestrict).
+  std::string name = ".";
+  name += target.filename().string().substr(0, 16);
+  name += suffix;
+  return target.parent_path() / name;
 }
 
 // Writes `size` bytes to a new temporary file beside `target`, syncs it and renames it

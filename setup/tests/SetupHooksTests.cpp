@@ -81,7 +81,9 @@ class SetupHooksTest : public handset::testing::DeviceTest {
     device_->Put(top + "/Sentrix/Update/kvcon.inf", "conf");
     device_->Put(top + "/Sentrix/empty/.keep", "");
     fs::remove(Store() / top / "Sentrix/empty/.keep");
-    std::u16string readOnly = u"\\" + Utf8ToUtf16(top) + u"\\Sentrix\\KivCE.exe";
+    std::u16string readOnly = u"\\";
+    readOnly += Utf8ToUtf16(top);
+    readOnly += u"\\Sentrix\\KivCE.exe";
     for (char16_t& c : readOnly) if (c == u'/') c = u'\\';
     ASSERT_TRUE(SetFileAttributes(readOnly, kAttrReadOnly));
   }

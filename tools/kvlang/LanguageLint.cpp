@@ -19,7 +19,12 @@ using handset::Utf16ToUtf8;
 constexpr size_t kMaxSectionName = 31;
 constexpr size_t kMaxKey = 127;
 
-std::string Q(std::u16string_view s) { return "\"" + Utf16ToUtf8(s) + "\""; }
+std::string Q(std::u16string_view s) {
+  std::string quoted = "\"";
+  quoted += Utf16ToUtf8(s);
+  quoted += '"';
+  return quoted;
+}
 
 std::string Kinds(const std::optional<std::vector<std::u16string>>& kinds) {
   if (!kinds) return "a conversion the suite never formats";

@@ -555,7 +555,10 @@ class Scan : public IWalkSink {
   static std::string JsonMember(const MemberChain& chain) {
     if (chain.empty()) return {};
     std::string text = "\"member\":" + JsonPath(chain.back()) + ",\"chain\":[";
-    for (size_t i = 0; i < chain.size(); ++i) text += (i ? "," : "") + JsonPath(chain[i]);
+    for (size_t i = 0; i < chain.size(); ++i) {
+      if (i > 0) text += ',';
+      text += JsonPath(chain[i]);
+    }
     return text + "],";
   }
 

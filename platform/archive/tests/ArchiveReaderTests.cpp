@@ -63,7 +63,7 @@ ReadArchive ReadAll(const ByteString& bytes) {
 TEST(ArchiveRecognition, TellsFormatsByTheirLeadingBytes) {
   auto at = [](size_t offset, std::string mark, size_t size = 512) {
     ByteString b(size, 'x');
-    std::copy(mark.begin(), mark.end(), b.begin() + static_cast<ptrdiff_t>(offset));
+    for (size_t i = 0; i < mark.size() && offset + i < b.size(); ++i) b[offset + i] = static_cast<uint8_t>(mark[i]);
     return b;
   };
   struct Case {

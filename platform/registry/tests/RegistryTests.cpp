@@ -410,7 +410,9 @@ TEST_F(Registry, ThreadsOfOneProcessWritingAtOnceLoseNothing) {
       RegistryKey key;
       if (RegistryKey::Create(RegistryRoot::kLocalMachine, u"Software\\Threads", key) != kErrorSuccess) ++failures;
       for (int i = 0; i < kValues; ++i)
-        if (key.SetDword(u"T" + ToDecimal(t) + u"_" + ToDecimal(i), i) != kErrorSuccess) ++failures;
+        if (key.SetDword(std::u16string(u"T").append(ToDecimal(t)).append(u"_").append(ToDecimal(i)), i) !=
+            kErrorSuccess)
+          ++failures;
     });
   }
   for (auto& thread : threads) thread.join();

@@ -179,7 +179,7 @@ TEST_F(ShellServerTest, AClientThatDoesNotReadHoldsUpNoOneAndLosesOnlyWhatItLeft
   auto subscribed = deaf.Ask(p::Watch{"9a", kShcneAllEvents, u"", true});
   ASSERT_TRUE(subscribed && subscribed->ok);
   const fs::path folder = Device::Current()->Store() / "My Documents";
-  for (int i = 0; i < 6000; ++i) std::ofstream(folder / ("f" + std::to_string(i) + ".txt")) << "x";
+  for (int i = 0; i < 6000; ++i) std::ofstream(folder / std::string("f").append(std::to_string(i)).append(".txt")) << "x";
 
   // A page client that asks for the big screen and takes nothing of the answer.
   Client slowPage = Client::Page(port_, 1024);

@@ -46,7 +46,14 @@ class StoreWatcherTest : public testing::DeviceTest {
     return all;
   }
   static std::string Str(const FileChange& c) {
-    return std::to_string(c.event) + " " + Utf16ToUtf8(c.item1) + (c.item2.empty() ? "" : " " + Utf16ToUtf8(c.item2));
+    std::string text = std::to_string(c.event);
+    text += ' ';
+    text += Utf16ToUtf8(c.item1);
+    if (!c.item2.empty()) {
+      text += ' ';
+      text += Utf16ToUtf8(c.item2);
+    }
+    return text;
   }
 
   fs::path store_;

@@ -53,10 +53,12 @@ TEST(Text, Utf8RoundTrip) {
   EXPECT_EQ(Utf16ToUtf8(u"中"), "\xE4\xB8\xAD");
 }
 
-// The lone surrogates that carry undecodable bytes.
-static std::u16string Escaped(std::initializer_list<int> bytes) {
-  std::u16string out;
+// The lone surrogates that carry undecodable bytes, between two texts.
+static std::u16string Escaped(std::initializer_list<int> bytes, std::u16string_view before = {},
+                              std::u16string_view after = {}) {
+  std::u16string out(before);
   for (int b : bytes) out += static_cast<char16_t>(0xDC00 + b);
+  out += after;
   return out;
 }
 
@@ -67,13 +69,13 @@ TEST(Text, OnlyWellFormedUtf8DecodesAndEveryOtherByteIsCarried) {
   } cases[] = {
       {"\xC0\x80", Escaped({0xC0, 0x80})},                  // overlong NUL
       {"\xC0\xAE\xC0\xAE", Escaped({0xC0, 0xAE, 0xC0, 0xAE})},  // overlong ".."
-      {"x\xC0\xAFy", u"x" + Escaped({0xC0, 0xAF}) + u"y"},  // overlong "/"
+      {"x\xC0\xAFy", Escaped({0xC0, 0xAF}, u"x", u"y")},  // overlong "/"
       {"\xE0\x80\xAF", Escaped({0xE0, 0x80, 0xAF})},        // three-byte overlong "/"
       {"\xF0\x80\x80\xAF", Escaped({0xF0, 0x80, 0x80, 0xAF})},
       {"\xED\xA0\x80", Escaped({0xED, 0xA0, 0x80})},        // an encoded surrogate
       {"\xF4\x90\x80\x80", Escaped({0xF4, 0x90, 0x80, 0x80})},  // past U+10FFFF
       {"\xF5\x80\x80\x80", Escaped({0xF5, 0x80, 0x80, 0x80})},
-      {"a\xFF" "b", u"a" + Escaped({0xFF}) + u"b"},
+      {"a\xFF" "b", Escaped({0xFF}, u"a", u"b")},
       {"\xE4\xB8", Escaped({0xE4, 0xB8})},                   // cut short at the end
       {"\xE4\xB8x", Escaped({0xE4, 0xB8}) + u"x"},            // cut short by a character
       {"\x80\xE4\xB8\xAD", Escaped({0x80}) + u"中"},        // a stray continuation byte
@@ -120,8 +122,8 @@ TEST(Text, HostNamesKeepTheirBytesAndNeverBringASeparator) {
   } cases[] = {
       {"plain.txt", u"plain.txt"},
       {"a\\..\\b", std::u16string(u"a") + kEscapedBackslash + u".." + kEscapedBackslash + u"b"},
-      {"x\xC0\xAF..", u"x" + Escaped({0xC0, 0xAF}) + u".."},
-      {"\xE4\xB8\xAD\xFF", u"中" + Escaped({0xFF})},
+      {"x\xC0\xAF..", Escaped({0xC0, 0xAF}, u"x", u"..")},
+      {"\xE4\xB8\xAD\xFF", Escaped({0xFF}, u"中")},
   };
   for (const auto& c : cases) {
     std::u16string wide = HostNameToWide(c.host);

@@ -156,7 +156,10 @@ class ScannerWindowTest : public DeviceTest {
     std::vector<std::u16string> rows;
     for (int i = 0; i < handset::ListViewGetItemCount(list); ++i) {
       std::u16string row;
-      for (int c = 0; c < columns; ++c) row += (c ? u"|" : u"") + handset::ListViewGetItemText(list, i, c);
+      for (int c = 0; c < columns; ++c) {
+        if (c > 0) row += u'|';
+        row += handset::ListViewGetItemText(list, i, c);
+      }
       rows.push_back(row);
     }
     return rows;

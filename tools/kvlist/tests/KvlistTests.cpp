@@ -34,7 +34,12 @@ class KvlistTest : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), {});
   }
   void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-  std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+  std::string Q(const fs::path& p) {
+    std::string quoted = "'";
+    quoted += p.string();
+    quoted += '\'';
+    return quoted;
+  }
   fs::path dir_;
 };
 

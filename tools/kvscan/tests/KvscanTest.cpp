@@ -52,7 +52,8 @@ class KvscanTest : public ::testing::Test {
     std::string args;
     for (auto& [name, bytes] : samples_) {
       Put("samples/" + name, bytes);
-      args += " " + Quote(name + "=" + (dir_ / "samples" / name).string());
+      args += ' ';
+      args += Quote(name + "=" + (dir_ / "samples" / name).string());
     }
     Outcome built = Run(Tool("kvsig") + " build --out " + Quote((dir_ / "db").string()) +
                         " --filler 500 --seed 9" + args);
