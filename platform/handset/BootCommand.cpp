@@ -1,7 +1,11 @@
-// handset boot: starts the device's shell, then its radio and service host when installed, and
-// prints the address of the screen page.
+// handset boot: checks the device's stores, starts the device's shell, then its radio and
+// service host when installed, and prints the address of the screen page.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 
+#include "handset/internal/DeviceStores.h"
 #include "handset/internal/RunSocket.h"
 #include "handset/internal/RadioProtocol.h"
 #include "handset/internal/ShellLink.h"
@@ -39,12 +43,42 @@ bool StartAndAwait(std::u16string_view program, const char* name, int rounds, Up
   return false;
 }
 
+// Whether the device's stores are whole; a damaged one is named with its damage, and kept
+// aside for a new one when the user asked for that. False when boot is to stop.
+bool StoresWhole(bool resetDamaged) {
+  const Device& device = *Device::Current();
+  std::vector<StoreDamage> damaged = CheckDeviceStores(device);
+  bool whole = true;
+  for (const StoreDamage& d : damaged) {
+    std::fprintf(stderr, "handset boot: %s is damaged: %s\n", d.file.c_str(), TerminalText(Utf8ToUtf16(d.words)).c_str());
+    if (!resetDamaged) {
+      whole = false;
+      continue;
+    }
+    std::optional<std::string> kept = KeepDamagedStoreAside(device, d.file, std::time(nullptr));
+    if (!kept) {
+      std::fprintf(stderr, "handset boot: cannot keep %s aside (%s)\n", d.file.c_str(), std::strerror(errno));
+      whole = false;
+      continue;
+    }
+    std::fprintf(stderr, "handset boot: %s kept as %s; a new empty one is used\n", d.file.c_str(), kept->c_str());
+  }
+  if (!whole && !resetDamaged) {
+    std::fprintf(stderr,
+                 "handset boot: nothing started; 'handset boot --reset-damaged' keeps the damaged files aside "
+                 "(renamed with the date) and begins new empty ones\n");
+  }
+  return whole;
+}
+
 int Boot(const Invocation& inv) {
-  if (!inv.args.empty()) {
-    std::fprintf(stderr, "usage: handset boot\n");
+  const bool resetDamaged = inv.args.size() == 1 && inv.args[0] == "--reset-damaged";
+  if (!inv.args.empty() && !resetDamaged) {
+    std::fprintf(stderr, "usage: handset boot [--reset-damaged]\n");
     return 2;
   }
   if (!RequireDevice("boot")) return 1;
+  if (!StoresWhole(resetDamaged)) return 1;
   if (!ShellAnswers()) {
     // The shell is up once its socket answers and its page's address is written.
     if (!StartAndAwait(u"\\Windows\\shell32.exe", "the shell", 1000,
@@ -63,7 +97,10 @@ int Boot(const Invocation& inv) {
   return 0;
 }
 
-const Command bootCommand("boot", "   start the device's shell and print the screen page's address", Boot);
+const Command bootCommand("boot",
+                          "[--reset-damaged]   check the device's stores, start its shell and print the screen "
+                          "page's address (--reset-damaged: keep damaged stores aside and begin new ones)",
+                          Boot);
 
 }  // namespace
 }  // namespace handset::cli
