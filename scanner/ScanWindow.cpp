@@ -163,7 +163,10 @@ void ShowScanSummary() {
   const ScanStats& stats = app.scan->Stats();
   std::u16string text = SummaryText(app.texts, stats.scanned.load(), stats.found.load());
   // A scan without its damaged hash signatures says so with its summary, in the window and the log.
-  if (app.scan->HashDatabaseDamaged()) text += u" " + HashDatabaseDamagedText(app.texts);
+  if (app.scan->HashDatabaseDamaged()) {
+    text += u' ';
+    text += HashDatabaseDamagedText(app.texts);
+  }
   handset::SetDlgItemText(app.scanWindow, ctl::kCurrentObject, text);
   app.log.WriteLimited(text);
 }

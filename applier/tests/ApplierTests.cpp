@@ -229,14 +229,15 @@ class InterruptedApplyTest : public ApplierTest {
     for (int i = 0; i < kFiles; ++i) {
       Spit(product_ / Name(i), Content("old", i));
       Spit(dir_ / "many" / Name(i), Content("new", i));
-      files += " " + (dir_ / "many" / Name(i)).string();
+      files += ' ';
+      files += (dir_ / "many" / Name(i)).string();
     }
     RemoveTree(product_ / "Update");
     ASSERT_EQ(Kvpack("build --key " + Key() + " --version 2.0 --base http://a --out " +
                      handset::testing::ShellQuote((product_ / "Update").string()) + files),
               0);
   }
-  static std::string Name(int i) { return "f" + std::to_string(100 + i) + ".dat"; }
+  static std::string Name(int i) { return std::string("f").append(std::to_string(100 + i)).append(".dat"); }
   static std::string Content(const std::string& kind, int i) {
     return kind + " " + std::to_string(i) + std::string(16 * 1024, kind[0]);
   }

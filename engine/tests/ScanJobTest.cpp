@@ -330,7 +330,7 @@ TEST_F(ScanJobTest, AFolderSwappedForALinkMidScanCostsNothingOutsideTheTree) {
     fs::remove_all(Store() / "victims");
     Plant("tree/0.bin", RandomBytes(100, 5));
     for (int i = 0; i < 4; ++i) {
-      std::string name = "f" + std::to_string(i);
+      std::string name = std::string("f").append(std::to_string(i));
       Plant("tree/a/" + name, virusA_);
       Plant("victims/" + name, c.victimsInfected ? virusB_ : RandomBytes(100, 6 + i));
     }
@@ -358,7 +358,7 @@ TEST_F(ScanJobTest, AFolderSwappedForALinkMidScanCostsNothingOutsideTheTree) {
     ASSERT_TRUE(swapped);
     std::map<std::string, Seen> seen = sink.ByPath();
     for (int i = 0; i < 4; ++i) {
-      std::string name = "f" + std::to_string(i);
+      std::string name = std::string("f").append(std::to_string(i));
       EXPECT_TRUE(fs::exists(Store() / "victims" / name)) << name;
       EXPECT_EQ(fs::exists(Store() / "tree" / "a.old" / name), !c.folderScanned) << name;
       auto it = seen.find("\\tree\\a\\" + name);
