@@ -45,7 +45,11 @@ intptr_t PassiveProcedure(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp)
 ShellServer::ShellServer(Limits limits)
     : limits_(limits),
       input_([this](const InputQueue::Step& step) { return step.kind == InputQueue::Step::Kind::kTap && ShellTap(step.text); },
-             [this](const InputQueue::Step& step, uint64_t seq) { return SendStep(step, seq); }) {
+             [this](const InputQueue::Step& step, uint64_t seq) { return SendStep(step, seq); }),
+      hostWatch_([](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+      }) {
   windows::ActAsShell(this);
 }
 
@@ -173,6 +177,7 @@ int ShellServer::Run() {
     if (now - lastCardCheck_ > std::chrono::milliseconds(500)) {
       lastCardCheck_ = now;
       for (const FileChange& change : store_.CheckCard()) Deliver(change);
+      hostWatch_.Check(now);
     }
     if (n > 0) {
       if (fds[0].revents & POLLIN) Accept(programSocket_, false);

@@ -1,6 +1,7 @@
 // The shell's server: the programs' socket in the run folder, the screen page on the
 // loopback interface, the window registry, the tray, the notification bubbles, the
-// subscriptions to file changes and the input that goes to the foreground program.
+// subscriptions to file changes, the input that goes to the foreground program, and the
+// watch that starts the service host again when it ends without a stop.
 //
 // Where a message of the shell's protocol (handset/internal/protocol/ShellProtocol.h) is handled:
 //   ShellServer.cpp        sockets, connections, the handler table
@@ -22,6 +23,7 @@
 #include "handset/internal/ShellLink.h"
 #include "FileWatchList.h"
 #include "InputQueue.h"
+#include "ServiceHostWatch.h"
 #include "StoreWatcher.h"
 #include "TrayAndBubbles.h"
 #include "WindowRegistry.h"
@@ -203,6 +205,7 @@ class ShellServer : public windows::ShellSide {
   StoreWatcher store_;
   FileWatchList fileWatches_;
   Clock::time_point lastCardCheck_{};
+  ServiceHostWatch hostWatch_;
 };
 
 }  // namespace handset::shell

@@ -96,7 +96,7 @@ else
   mkdir "$docs/burst"
   cp "$work/eicar.com" "$docs/burst/marker.com"
   expect_gone "$docs/burst/marker.com"
-  shell=$(pid_of '\Windows\shell32.exe')
+  shell=$(pid_of '\\Windows\\shell32.exe')
   [[ -n $shell ]] || fail "no shell in the process list"
   kill -STOP "$shell"
   python3 - "$docs/burst" "$files" "$eicar" <<'PY'
@@ -133,7 +133,7 @@ expect_tray_icon 103
 mkdir "$docs/storm"
 cp "$work/eicar.com" "$docs/storm/marker.com"
 expect_gone "$docs/storm/marker.com"
-host=$(pid_of '\Windows\services.exe')
+host=$(pid_of '\\Windows\\services.exe')
 [[ -n $host ]] || fail "no service host in the process list"
 kill -STOP "$host"
 count=6000
@@ -156,5 +156,22 @@ expect_line "FsChange subscription ended" "$trace"
 expect_line "FsChange Register again Succeed" "$trace"
 expect_tray_icon 103
 [[ -e "$docs/storm/a file of the storm with a long name 00001.com" ]] || fail "a clean file went"
+
+# A killed service host is started again by the shell, which says so in its log, and the
+# monitor is back; a stop stops it for good.
+console=$HANDSET_DEVICE/run/console.log
+host=$(pid_of '\\Windows\\services.exe')
+: >"$trace"
+kill -KILL "$host"
+expect_line "shell: the service host ended without a stop" "$console"
+expect_line "shell: started the service host again" "$console"
+again=$(pid_of '\\Windows\\services.exe')
+[[ -n $again && $again != "$host" ]] || fail "no new service host: '$again'"
+expect_line '^hwnd=' "$trace"
+cp "$work/eicar.com" "$docs/after the kill.com"
+expect_gone "$docs/after the kill.com"
+"$handset" stop
+[[ $(grep -c "started the service host again" "$console") == 1 ]] || fail "the stopped host was started again"
+"$handset" ps 2>/dev/null | grep -q services.exe && fail "a service host runs after the stop"
 
 echo "monitor scenario passed"

@@ -52,5 +52,6 @@ int ProgramMain(ModuleHandle, std::u16string_view, int) {
   }
   ::unlink(services::HostSocketPath().c_str());
   ::close(listener);
-  return 0;
+  // 0 says it was asked to stop: the shell starts a host that ended otherwise again.
+  return host.Stopping() ? 0 : 1;
 }
