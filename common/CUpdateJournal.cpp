@@ -114,6 +114,10 @@ std::unique_ptr<handset::NamedMutex> CUpdateJournal::ClaimLock() {
   return lock;
 }
 
+bool CUpdateJournal::Pending(const std::u16string& productFolder) {
+  return Exists(CUpdateJournal(productFolder).JournalPath());
+}
+
 JournalRecovery CUpdateJournal::RecoverAtStart(const std::u16string& productFolder) {
   std::unique_ptr<handset::NamedMutex> lock = ClaimLock();
   if (!lock) return JournalRecovery::kNone;

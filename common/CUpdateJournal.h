@@ -49,6 +49,9 @@ class CUpdateJournal {
   // With the lock held: completes or rolls back an update that was cut short; a journal
   // that is not there leaves only stale copies to drop.
   static JournalRecovery Recover(const std::u16string& productFolder);
+  // True when the product folder holds a journal: an update that did not end, whose
+  // recovery may still need the set in the update folder.
+  static bool Pending(const std::u16string& productFolder);
   // Claims the lock and recovers; kNone when the lock is held elsewhere.
   static JournalRecovery RecoverAtStart(const std::u16string& productFolder);
   // Writes "Version" ("%d.%d") and "UpdateTime" (the local date as "%d-%d-%d") under

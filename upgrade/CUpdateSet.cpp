@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr size_t kMaxListBytes = 64 * 1024;
-constexpr std::string_view kListHeader = "KVSET 1\n";
+constexpr std::string_view kListHeader = "KVSET 2\n";
+constexpr std::string_view kUnsizedListHeader = "KVSET 1\n";
 constexpr std::string_view kSignaturePrefix = "ed25519 ";
 
 bool ReadSmallFile(const std::u16string& path, std::string& out) {
@@ -38,6 +38,19 @@ bool ParseVersion(std::string_view text, unsigned& major, unsigned& minor) {
     part = part * 10 + static_cast<unsigned>(text[i] - '0');
   }
   return major <= 0xFFFF && minor <= 0xFFFF;
+}
+
+// A size below 2^32 in decimal digits, without leading zeros.
+bool ParseSize(std::string_view text, uint32_t& size) {
+  if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0')) return false;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value > 0xFFFFFFFFu) return false;
+  size = static_cast<uint32_t>(value);
+  return true;
 }
 
 }  // namespace
@@ -89,10 +102,11 @@ bool ReadUpdateKey(uint8_t* key) {
   return ParseHex(handset::Utf16ToUtf8(text), key, handset::kEd25519PublicKeySize);
 }
 
-bool ParseUpdateList(std::string_view body, unsigned& major, unsigned& minor,
-                     std::vector<std::pair<std::string, handset::Sha256Digest>>& files, std::string& duplicate) {
+bool ParseUpdateList(std::string_view body, unsigned& major, unsigned& minor, std::vector<ListedFile>& files,
+                     std::string& duplicate) {
   files.clear();
-  if (body.substr(0, kListHeader.size()) != kListHeader) return false;
+  bool sized = body.substr(0, kListHeader.size()) == kListHeader;
+  if (!sized && body.substr(0, kUnsizedListHeader.size()) != kUnsizedListHeader) return false;
   body.remove_prefix(kListHeader.size());
   bool haveVersion = false;
   while (!body.empty()) {
@@ -104,16 +118,23 @@ bool ParseUpdateList(std::string_view body, unsigned& major, unsigned& minor,
       if (haveVersion || !ParseVersion(line.substr(8), major, minor)) return false;
       haveVersion = true;
     } else if (line.substr(0, 7) == "sha256 " && line.size() > 7 + 64 + 1 && line[7 + 64] == ' ') {
-      handset::Sha256Digest digest{};
-      if (!ParseHex(line.substr(7, 64), digest.data(), digest.size())) return false;
-      std::string name(line.substr(7 + 64 + 1));
-      for (const auto& file : files) {
-        if (handset::EqualsNoCase(handset::AnsiToWide(file.first), handset::AnsiToWide(name))) {
-          duplicate = name;
+      ListedFile file;
+      if (!ParseHex(line.substr(7, 64), file.digest.data(), file.digest.size())) return false;
+      std::string_view rest = line.substr(7 + 64 + 1);
+      if (sized) {
+        size_t space = rest.find(' ');
+        if (space == std::string_view::npos || !ParseSize(rest.substr(0, space), file.size.emplace())) return false;
+        rest.remove_prefix(space + 1);
+      }
+      if (rest.empty()) return false;
+      file.name = std::string(rest);
+      for (const ListedFile& earlier : files) {
+        if (handset::EqualsNoCase(handset::AnsiToWide(earlier.name), handset::AnsiToWide(file.name))) {
+          duplicate = file.name;
           return false;
         }
       }
-      files.emplace_back(std::move(name), digest);
+      files.push_back(std::move(file));
     } else {
       return false;
     }
@@ -148,8 +169,8 @@ SetCheck CUpdateSet::CheckSigned(const std::u16string& folder, const CKvConf& co
 
   // kvcon.inf first: it names every other file.
   const handset::Sha256Digest* confDigest = nullptr;
-  for (const auto& file : m_files)
-    if (file.first == "kvcon.inf") confDigest = &file.second;
+  for (const ListedFile& file : m_files)
+    if (file.name == "kvcon.inf") confDigest = &file.digest;
   handset::Sha256Digest actual{};
   if (confDigest == nullptr || !handset::Sha256OfFile(folder + u"kvcon.inf", actual) || actual != *confDigest)
     return {kSetConfMismatch, {}};
@@ -161,7 +182,7 @@ SetCheck CUpdateSet::CheckSigned(const std::u16string& folder, const CKvConf& co
     if (!IsPlainFileName(name)) return {kSetBadName, name};
     if (IsReservedSetName(name)) return {kSetReservedName, name};
     bool listed = false;
-    for (const auto& file : m_files) listed = listed || file.first == name;
+    for (const ListedFile& file : m_files) listed = listed || file.name == name;
     if (!listed) return {kSetConfMismatch, name};
     for (const auto& earlier : m_names)
       if (handset::EqualsNoCase(handset::AnsiToWide(earlier), handset::AnsiToWide(name))) return {kSetBadName, name};
@@ -186,10 +207,16 @@ SetCheck CUpdateSet::CheckDestinations(const std::u16string& productFolder) cons
 }
 
 SetCheck CUpdateSet::CheckFiles(const std::u16string& folder) const {
-  for (const auto& [name, digest] : m_files) {
+  for (const ListedFile& file : m_files) {
     handset::Sha256Digest actual{};
-    if (!handset::Sha256OfFile(folder + handset::AnsiToWide(name), actual) || actual != digest)
-      return {kSetFileMismatch, name};
+    if (!handset::Sha256OfFile(folder + handset::AnsiToWide(file.name), actual) || actual != file.digest)
+      return {kSetFileMismatch, file.name};
   }
   return {};
+}
+
+uint32_t CUpdateSet::FetchLimit(const std::string& name) const {
+  for (const ListedFile& file : m_files)
+    if (file.name == name) return file.size.value_or(kMaxUnlistedSize);
+  return kMaxUnlistedSize;
 }

@@ -3,6 +3,7 @@
 
 #include "CIOFile.h"
 #include "CKvConf.h"
+#include "CUpdateJournal.h"
 #include "CUpdateSet.h"
 #include "LanguageFormat.h"
 #include "PlatformType.h"
@@ -87,7 +88,8 @@ bool WriteBody(handset::InternetHandle request, const std::u16string& target, Do
       return false;
     }
     if (read == 0) break;
-    if (file.Write(buffer, 1, read) != read) {
+    if (written + read > item.limit) item.tooLong = true;
+    if (item.tooLong || file.Write(buffer, 1, read) != read) {
       file.Close();
       return false;
     }
@@ -103,6 +105,33 @@ bool WriteBody(handset::InternetHandle request, const std::u16string& target, Do
 struct Versions {
   unsigned major = 0, minor = 0;
 };
+
+// Deletes what the run fetched into the update folder: the configuration, the signed list
+// and, once the list was read, the set's files. Only a set handed to the applier stays.
+void DropFetched(const std::u16string& folder, const CUpdateSet* set) {
+  const std::u16string update = folder + u"Update\\";
+  handset::DeleteFile(update + kConfName);
+  handset::DeleteFile(update + kUpdateListName);
+  if (set != nullptr)
+    for (const std::string& name : set->Names()) handset::DeleteFile(update + handset::AnsiToWide(name));
+}
+
+// Deletes the files an earlier run left in the update folder (one the user left while it
+// fetched, say), so that only this run's downloads lie there. Not while an applier works
+// or an update that did not end may still need them.
+void DropLeftovers(const std::u16string& folder) {
+  std::unique_ptr<handset::NamedMutex> lock = CUpdateJournal::ClaimLock();
+  if (!lock || CUpdateJournal::Pending(folder)) return;
+  const std::u16string update = folder + u"Update\\";
+  std::vector<std::u16string> names;
+  handset::FindData found;
+  if (auto finder = handset::FileFinder::First(update + u"*", found)) {
+    do {
+      if ((found.attributes & handset::kAttrDirectory) == 0) names.push_back(found.name);
+    } while (finder->Next(found));
+  }
+  for (const std::u16string& name : names) handset::DeleteFile(update + name);
+}
 
 void ReleaseConnection(DownloadWorker& worker) {
   if (worker.connection) handset::ConnMgrReleaseConnection(worker.connection);
@@ -155,6 +184,7 @@ void RunWorker(DownloadWorker& worker) {
     return;
   }
   SetProgress(4);
+  DropLeftovers(folder);
   if (!BringUpLink(worker)) return;
 
   std::u16string loading = app.Text(u"msg_dcf", u"Downloading configuration file...");
@@ -164,6 +194,7 @@ void RunWorker(DownloadWorker& worker) {
   DownloadItem confItem;
   confItem.configuration = true;
   confItem.name = u"kvcon.inf";
+  confItem.limit = kMaxConfBytes;
   if (Fetch(worker, SetFileAddress(base, "kvcon.inf"), folder + u"update\\kvcon.inf", confItem) != 0) {
     Post(kServerConfFailed);
     return;
@@ -172,8 +203,12 @@ void RunWorker(DownloadWorker& worker) {
   SetProgress(7);
 
   Versions installed{conf.MajorVersion(), conf.MinorVersion()};
-  if (!conf.Load((folder + u"update\\kvcon.inf").c_str())) return;
+  if (!conf.Load((folder + u"update\\kvcon.inf").c_str())) {
+    DropFetched(folder, nullptr);
+    return;
+  }
   if (!IsNewerVersion(installed.major, installed.minor, conf.MajorVersion(), conf.MinorVersion())) {
+    DropFetched(folder, nullptr);
     Post(kNotNewer);
     return;
   }
@@ -182,11 +217,12 @@ void RunWorker(DownloadWorker& worker) {
   DownloadItem listItem;
   listItem.configuration = true;
   listItem.name = kUpdateListName;
+  listItem.limit = kMaxListBytes;
   uint8_t key[handset::kEd25519PublicKeySize];
   bool haveKey = ReadUpdateKey(key);
   if (Fetch(worker, SetFileAddress(base, handset::WideToAnsi(kUpdateListName)), folder + u"Update\\" + kUpdateListName,
             listItem) != 0) {
-    handset::DeleteFile(folder + u"Update\\" + kUpdateListName);
+    DropFetched(folder, nullptr);
     Refuse(haveKey ? kSetNoList : kSetNoKey, {});
     return;
   }
@@ -194,6 +230,7 @@ void RunWorker(DownloadWorker& worker) {
   SetCheck check = set.CheckSigned(folder + u"Update\\", conf, haveKey ? key : nullptr);
   if (check.fault == kSetOk) check = set.CheckDestinations(folder);
   if (check.fault != kSetOk) {
+    DropFetched(folder, nullptr);
     Refuse(check.fault, check.file);
     return;
   }
@@ -204,22 +241,29 @@ void RunWorker(DownloadWorker& worker) {
   SetProgress(9);
   const std::string fileBase = conf.BaseAddress();
   std::string failed;
+  uintptr_t failure = kSetFetchFailed;
   for (int i = 0; i < total; ++i) {
     const std::string& name = set.Names()[static_cast<size_t>(i)];
     DownloadItem item;
     item.total = total;
     item.index = i;
     item.name = handset::AnsiToWide(name);
-    if (Fetch(worker, SetFileAddress(fileBase, name), folder + u"Update\\" + item.name, item) != 0 && failed.empty())
+    item.limit = set.FetchLimit(name);
+    if (Fetch(worker, SetFileAddress(fileBase, name), folder + u"Update\\" + item.name, item) != 0 && failed.empty()) {
       failed = name;
+      // More than its list gives cannot be the listed file.
+      if (item.tooLong) failure = kSetFileMismatch;
+    }
   }
   // A set is used whole or not at all.
   if (!failed.empty()) {
-    Refuse(kSetFetchFailed, failed);
+    DropFetched(folder, &set);
+    Refuse(failure, failed);
     return;
   }
   check = set.CheckFiles(folder + u"Update\\");
   if (check.fault != kSetOk) {
+    DropFetched(folder, &set);
     Refuse(check.fault, check.file);
     return;
   }
@@ -229,6 +273,7 @@ void RunWorker(DownloadWorker& worker) {
     handset::Sleep(800);
     Post(kApplierStarted);
   } else {
+    DropFetched(folder, &set);
     Post(kApplierFailed);
   }
 }
@@ -298,7 +343,9 @@ int Fetch(DownloadWorker& worker, const std::u16string& address, const std::u16s
               status == 200;
     size = sizeof length;
     ok = ok && HttpQueryInfo(request, kHttpQueryContentLength | kHttpQueryFlagNumber, &length, &size, nullptr);
-    if (ok) {
+    // A body longer than the file can be is not read at all.
+    if (ok && length > item.limit) item.tooLong = true;
+    if (ok && !item.tooLong) {
       if (item.configuration) {
         SetProgress(8);
       } else {
@@ -308,6 +355,8 @@ int Fetch(DownloadWorker& worker, const std::u16string& address, const std::u16s
       if (WriteBody(request, target, item, length)) {
         SetStatus(Formatted(u"msg_dofc", u"Download of file (%s) complete", item.name));
         result = 0;
+      } else {
+        DeleteFile(target);
       }
     }
     InternetCloseHandle(request);

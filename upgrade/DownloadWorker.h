@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "CUpdateSet.h"
 #include "handset/Net.h"
 
 // How the worker's internet handles are opened.
@@ -24,6 +25,10 @@ struct DownloadItem {
   int index = 0;
   uint32_t length = 0;
   std::u16string name;  // at most 63 characters
+  // The most that is fetched: a longer body fails the fetch as soon as it is announced or
+  // goes past it.
+  uint32_t limit = kMaxUnlistedSize;
+  bool tooLong = false;  // set by a fetch that failed for a body longer than the limit
 };
 
 // The user agent sent with every request.
@@ -44,7 +49,8 @@ bool StartDownloadWorker();
 // The worker's whole run (the thread routine).
 uint32_t DownloadWorkerMain(void* unused);
 
-// One HTTP download of address into the file at target: 0 on success, -1 on failure.
+// One HTTP download of address into the file at target: 0 on success, -1 on failure, when
+// whatever was written of the target is deleted.
 int Fetch(DownloadWorker& worker, const std::u16string& address, const std::u16string& target, DownloadItem& item);
 
 // The progress bar's position after a piece of a file of the set.

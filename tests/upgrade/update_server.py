@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The update server of the upgrade scenarios: serves a folder on 127.0.0.1 and, for the
 paths named in a rules file read at each request, answers with an error status, a body
-cut short of its announced length, a body sent slowly, or silence.
+cut short of its announced length, a body sent slowly, a body of 1 GiB, or silence.
 
 usage: update_server.py FOLDER PORTFILE RULES
-RULES holds lines "PATH status CODE", "PATH short", "PATH slow" or "PATH silent".
+RULES holds lines "PATH status CODE", "PATH short", "PATH slow", "PATH huge" or
+"PATH silent".
 """
 import http.server
 import os
@@ -63,6 +64,18 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 self.wfile.write(data[at:at + step])
                 self.wfile.flush()
                 time.sleep(0.05)
+        elif rule[0] == "huge":
+            # 1 GiB announced and sent for as long as the client reads.
+            self.send_response(200)
+            self.send_header("Content-Length", str(1 << 30))
+            self.end_headers()
+            chunk = b"\0" * 65536
+            try:
+                for _ in range((1 << 30) // len(chunk)):
+                    self.wfile.write(chunk)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            self.close_connection = True
         elif rule[0] == "silent":
             time.sleep(60)
             self.close_connection = True

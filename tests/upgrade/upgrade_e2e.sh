@@ -143,6 +143,7 @@ cases=(
   "2.0|rule /set/kvcon.inf status 404|Failed to obtain update files. Ensure that your mobile is connected to a GPRS network."
   "2.0|rule /set/TarvelDb.dat status 500|Failed to obtain update file (TarvelDb.dat). Nothing was changed."
   "2.0|rule /set/KivCE.exe short|Failed to obtain update file (KivCE.exe). Nothing was changed."
+  "2.0|rule /set/TarvelDb.dat huge|The update file (TarvelDb.dat) does not match its signature. Nothing was changed."
   "2.0|rule /set/kvcon.inf silent|Failed to obtain update files. Ensure that your mobile is connected to a GPRS network."
 )
 for entry in "${cases[@]}"; do
@@ -152,6 +153,9 @@ for entry in "${cases[@]}"; do
   "$handset" run "${product}Upgrade.exe" >/dev/null
   expect "(information) $reason" "-- [OK] --"
   unchanged "$change"
+  # Nothing fetched for a set that is not used stays behind.
+  left=$(ls -A "$store/Update")
+  [[ -z $left ]] || fail "$change: left in the update folder: $left"
   if [[ $reason == "Latest version already installed" ]]; then
     # Nothing more is needed from the program: Exit asks nothing.
     "$handset" key F1

@@ -1,8 +1,10 @@
 // kvpack: makes the key pair of the update server, builds signed update sets and checks them.
 //
 //   kvpack keygen DIR
-//   kvpack build --key KEYFILE --version MAJOR.MINOR --base URL --out DIR FILE...
-//   kvpack sign --key KEYFILE DIR
+//   kvpack build --key KEYFILE --version MAJOR.MINOR --base URL --out DIR [--list-format 1|2] FILE...
+//   kvpack sign [--list-format 1|2] --key KEYFILE DIR
+// The signed list gives each file's size (format 2); format 1 leaves the sizes out, for
+// handsets whose upgrade program reads only lists without them.
 //   kvpack verify --pub PUBFILE DIR
 #include <openssl/evp.h>
 #include <fcntl.h>
@@ -33,8 +35,8 @@ constexpr size_t kSeedSize = 32;
 int Usage() {
   std::fprintf(stderr,
                "usage: kvpack keygen DIR\n"
-               "       kvpack build --key KEYFILE --version MAJOR.MINOR --base URL --out DIR FILE...\n"
-               "       kvpack sign --key KEYFILE DIR\n"
+               "       kvpack build --key KEYFILE --version MAJOR.MINOR --base URL --out DIR [--list-format 1|2] FILE...\n"
+               "       kvpack sign [--list-format 1|2] --key KEYFILE DIR\n"
                "       kvpack verify --pub PUBFILE DIR\n");
   return 2;
 }
@@ -151,15 +153,16 @@ int Keygen(const std::vector<std::string>& args) {
   return 0;
 }
 
-// The signed list of the set in dir, from its kvcon.inf as it stands.
-bool WriteSignedList(const fs::path& dir, EVP_PKEY* key, std::string& error) {
+// The signed list of the set in dir, from its kvcon.inf as it stands: with each file's size
+// (format 2), or without (format 1) for handsets whose upgrade program reads no other.
+bool WriteSignedList(const fs::path& dir, EVP_PKEY* key, int format, std::string& error) {
   CKvConf conf;
   std::u16string confPath = handset::Utf8ToUtf16((dir / "kvcon.inf").string());
   if (!conf.Load(confPath.c_str())) {
     error = "cannot read " + (dir / "kvcon.inf").string();
     return false;
   }
-  std::string list = "KVSET 1\nversion " + std::to_string(conf.MajorVersion()) + "." +
+  std::string list = "KVSET " + std::to_string(format) + "\nversion " + std::to_string(conf.MajorVersion()) + "." +
                      std::to_string(conf.MinorVersion()) + "\n";
   std::vector<std::string> names{"kvcon.inf"};
   uint8_t record[kKvConfRecordSize];
@@ -177,8 +180,14 @@ bool WriteSignedList(const fs::path& dir, EVP_PKEY* key, std::string& error) {
       error = "cannot read " + (dir / handset::Utf16ToUtf8(handset::AnsiToWide(name))).string();
       return false;
     }
+    if (data.size() > 0xFFFFFFFFu) {
+      error = name + " is larger than a set's file may be (4 GiB)";
+      return false;
+    }
     handset::Sha256Digest digest = handset::Sha256Of(data.data(), data.size());
-    list += "sha256 " + ToHex(digest.data(), digest.size()) + " " + name + "\n";
+    list += "sha256 " + ToHex(digest.data(), digest.size()) + " ";
+    if (format == 2) list += std::to_string(data.size()) + " ";
+    list += name + "\n";
   }
   uint8_t signature[handset::kEd25519SignatureSize];
   if (!Sign(key, list, signature)) {
@@ -209,7 +218,7 @@ void Put16(uint8_t* p, unsigned v) {
 }
 
 int Build(const std::vector<std::string>& args) {
-  std::string keyFile, version, base, out;
+  std::string keyFile, version, base, out, format = "2";
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -226,6 +235,8 @@ int Build(const std::vector<std::string>& args) {
       if (!value(base)) return Usage();
     } else if (a == "--out") {
       if (!value(out)) return Usage();
+    } else if (a == "--list-format") {
+      if (!value(format)) return Usage();
     } else if (a.size() > 1 && a[0] == '-' && a != "--") {
       std::fprintf(stderr, "kvpack: unknown option %s\n", a.c_str());
       return Usage();
@@ -234,6 +245,7 @@ int Build(const std::vector<std::string>& args) {
     }
   }
   if (keyFile.empty() || version.empty() || base.empty() || out.empty()) return Usage();
+  if (format != "1" && format != "2") return Usage();
   unsigned major = 0, minor = 0;
   if (!ParseVersionArg(version, major, minor)) {
     std::fprintf(stderr, "kvpack: the version must be MAJOR.MINOR, each 0 to 65535, such as 2.0\n");
@@ -321,7 +333,7 @@ int Build(const std::vector<std::string>& args) {
     ok = WriteFile(fs::path(out) / "kvcon.inf", conf);
     if (!ok) error = "cannot write kvcon.inf into " + out;
   }
-  ok = ok && WriteSignedList(out, key, error);
+  ok = ok && WriteSignedList(out, key, format == "1" ? 1 : 2, error);
   EVP_PKEY_free(key);
   if (!ok) {
     std::fprintf(stderr, "kvpack: %s\n", error.c_str());
@@ -334,10 +346,16 @@ int Build(const std::vector<std::string>& args) {
 // Signs a set whose kvcon.inf was edited by hand; its names are listed as they are (the
 // handset still refuses a name that is not plain).
 int SignCommand(const std::vector<std::string>& args) {
-  if (args.size() != 3 || args[0] != "--key") return Usage();
+  int format = 2;
+  std::vector<std::string> rest = args;
+  if (rest.size() == 5 && rest[0] == "--list-format" && (rest[1] == "1" || rest[1] == "2")) {
+    format = rest[1] == "1" ? 1 : 2;
+    rest.erase(rest.begin(), rest.begin() + 2);
+  }
+  if (rest.size() != 3 || rest[0] != "--key") return Usage();
   std::string error;
-  EVP_PKEY* key = LoadSecretKey(args[1], error);
-  bool ok = key != nullptr && WriteSignedList(args[2], key, error);
+  EVP_PKEY* key = LoadSecretKey(rest[1], error);
+  bool ok = key != nullptr && WriteSignedList(rest[2], key, format, error);
   EVP_PKEY_free(key);
   if (!ok) {
     std::fprintf(stderr, "kvpack: %s\n", error.c_str());

@@ -8,10 +8,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   unsigned major = 0, minor = 0;
-  std::vector<std::pair<std::string, handset::Sha256Digest>> files;
+  std::vector<ListedFile> files;
   std::string duplicate;
   if (ParseUpdateList(text, major, minor, files, duplicate)) {
-    for (const auto& file : files) IsPlainFileName(file.first);
+    for (const ListedFile& file : files) IsPlainFileName(file.name);
   }
   IsPlainFileName(text);
   return 0;

@@ -16,19 +16,26 @@ using handset::testing::LoopbackServer;
 
 using handset::testing::ReadWhole;
 
-TEST(Fetch, OnlyAWholeBodyWithStatus200AndItsLengthSucceeds) {
+TEST(Fetch, OnlyAWholeBodyWithStatus200AndItsLengthWithinTheLimitSucceeds) {
   std::vector<uint8_t> bytes = handset::testing::RandomBytes(5000, 11);
   const std::string body(bytes.begin(), bytes.end());
   struct Case {
     const char* name;
     std::string answer;
+    uint32_t limit;
     int result;
+    bool tooLong = false;
   };
   const Case cases[] = {
-      {"a whole body", LoopbackServer::Ok(body).bytes, 0},
-      {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\nConnection: close\r\n\r\nno!", -1},
-      {"no length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body, -1},
-      {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 9000\r\nConnection: close\r\n\r\n" + body, -1},
+      {"a whole body", LoopbackServer::Ok(body).bytes, 5000, 0},
+      {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\nConnection: close\r\n\r\nno!", 5000, -1},
+      {"no length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body, 5000, -1},
+      {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 9000\r\nConnection: close\r\n\r\n" + body, 9000, -1},
+      // A server that answers a listed file with more than the list says (4 GiB less a
+      // byte announced, the body never ending): stopped before a byte is written.
+      {"longer than the limit", LoopbackServer::Ok(body).bytes, 4999, -1, true},
+      {"far longer than the limit",
+       "HTTP/1.1 200 OK\r\nContent-Length: 4294967295\r\nConnection: close\r\n\r\n" + body + body, 5000, -1, true},
   };
   std::filesystem::path dir = handset::testing::MakeTempDir("fetch");
   CUpgradeApp::Get().platformType = kPlatformSmartphone;
@@ -39,16 +46,22 @@ TEST(Fetch, OnlyAWholeBodyWithStatus200AndItsLengthSucceeds) {
     DownloadItem item;
     item.total = 1;
     item.name = u"TarvelDb.dat";
+    item.limit = c.limit;
     std::filesystem::path target = dir / "TarvelDb.dat";
+    std::filesystem::remove(target);
     EXPECT_EQ(Fetch(worker, handset::Utf8ToUtf16(server.Url("/set/TarvelDb.dat")), handset::Utf8ToUtf16(target.string()),
                     item),
               c.result);
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_NE(server.Requests()[0].find(std::string("User-Agent: ") + handset::Utf16ToUtf8(kUserAgent) + "\r\n"),
               std::string::npos);
+    EXPECT_EQ(item.tooLong, c.tooLong);
     if (c.result == 0) {
       EXPECT_EQ(ReadWhole(target), body);
       EXPECT_EQ(item.length, body.size());
+    } else {
+      // Nothing of a failed download stays.
+      EXPECT_FALSE(std::filesystem::exists(target));
     }
   }
   handset::testing::RemoveTree(dir);

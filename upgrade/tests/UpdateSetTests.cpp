@@ -193,6 +193,67 @@ TEST_F(UpdateSetTest, RefusesEveryTamperedSet) {
   EXPECT_EQ(unchecked.CheckSigned(folder, conf, nullptr).fault, kSetNoKey);
 }
 
+TEST_F(UpdateSetTest, ListsGiveEachFilesSizeAndListsWithoutSizesStayReadable) {
+  uint8_t key[32];
+  ASSERT_TRUE(Key(dir_ / "keys/update.pub", key));
+  struct Case {
+    const char* format;
+    const char* header;
+    uint32_t scannerLimit, signaturesLimit;
+  };
+  const Case cases[] = {
+      {"2", "KVSET 2\n", 11, 14},  // "new scanner", "new signatures"
+      {"1", "KVSET 1\n", kMaxUnlistedSize, kMaxUnlistedSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    fs::path set = Build();
+    ASSERT_EQ(RunTool(Kvpack() + " sign --list-format " + c.format + " --key " + (dir_ / "keys/update.key").string() +
+                      " " + set.string()),
+              0);
+    EXPECT_EQ(ReadWhole(set / "kvcon.mft").rfind(c.header, 0), 0u);
+    std::u16string folder = handset::Utf8ToUtf16((set / "").string());
+    CKvConf conf;
+    ASSERT_TRUE(conf.Load((folder + u"kvcon.inf").c_str()));
+    CUpdateSet checked;
+    ASSERT_EQ(checked.CheckSigned(folder, conf, key).fault, kSetOk);
+    EXPECT_EQ(checked.CheckFiles(folder).fault, kSetOk);
+    EXPECT_EQ(checked.FetchLimit("KivCE.exe"), c.scannerLimit);
+    EXPECT_EQ(checked.FetchLimit("TarvelDb.dat"), c.signaturesLimit);
+  }
+}
+
+TEST(UpdateList, ReadsSizesOnlyInTheirFormat) {
+  const std::string digest(64, 'a');
+  struct Case {
+    std::string text;
+    bool read;
+    std::optional<uint32_t> size;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"KVSET 2\nversion 1.0\nsha256 " + digest + " 42 a b.dat\n", true, 42, "a b.dat"},
+      {"KVSET 2\nversion 1.0\nsha256 " + digest + " 0 7 x\n", true, 0, "7 x"},
+      {"KVSET 2\nversion 1.0\nsha256 " + digest + " 4294967295 a\n", true, 4294967295u, "a"},
+      {"KVSET 2\nversion 1.0\nsha256 " + digest + " 4294967296 a\n", false, {}, ""},
+      {"KVSET 2\nversion 1.0\nsha256 " + digest + " 042 a\n", false, {}, ""},
+      {"KVSET 2\nversion 1.0\nsha256 " + digest + " a.dat\n", false, {}, ""},
+      {"KVSET 2\nversion 1.0\nsha256 " + digest + " 42 \n", false, {}, ""},
+      {"KVSET 1\nversion 1.0\nsha256 " + digest + " 42 a b.dat\n", true, {}, "42 a b.dat"},
+      {"KVSET 3\nversion 1.0\nsha256 " + digest + " 42 a\n", false, {}, ""},
+  };
+  for (const Case& c : cases) {
+    unsigned major = 0, minor = 0;
+    std::vector<ListedFile> files;
+    std::string duplicate;
+    ASSERT_EQ(ParseUpdateList(c.text, major, minor, files, duplicate), c.read) << c.text;
+    if (!c.read) continue;
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].size, c.size) << c.text;
+    EXPECT_EQ(files[0].name, c.name);
+  }
+}
+
 TEST_F(UpdateSetTest, TheTrustedKeyComesFromTheRegistry) {
   uint8_t key[32];
   EXPECT_FALSE(ReadUpdateKey(key));
