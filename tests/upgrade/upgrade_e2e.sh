@@ -146,6 +146,9 @@ cases=(
   "2.0|rule /set/TarvelDb.dat huge|The update file (TarvelDb.dat) does not match its signature. Nothing was changed."
   "2.0|rule /set/kvcon.inf silent|Failed to obtain update files. Ensure that your mobile is connected to a GPRS network."
 )
+# A file an earlier run left while it fetched: the next run does not keep it.
+mkdir -p "$store/Update"
+printf "half a file" >"$store/Update/Old set file.dat"
 for entry in "${cases[@]}"; do
   IFS='|' read -r version change reason <<<"$entry"
   build_set "$version"
