@@ -68,6 +68,9 @@ handset::InternetHandle OpenSession(const DownloadWorker& worker) {
     const uint32_t timeout = ReceiveTimeout();
     InternetSetOption(session, kInternetOptionConnectTimeout, timeout);
     InternetSetOption(session, kInternetOptionReceiveTimeout, timeout);
+    // Silence fails a fetch after the time-out, and so does a trickle below the floor.
+    InternetSetOption(session, kInternetOptionFloorBytes, FloorBytes());
+    InternetSetOption(session, kInternetOptionFloorPeriod, FloorPeriod());
   }
   return session;
 }
@@ -290,15 +293,24 @@ std::u16string FallbackProxy() {
   return kDefaultFallbackProxy;
 }
 
-uint32_t ReceiveTimeout() {
+namespace {
+
+// A number setting of the upgrade program; def when it is missing or 0.
+uint32_t NumberSetting(const char16_t* name, uint32_t def) {
   handset::RegistryKey key;
-  uint32_t timeout = 0;
+  uint32_t value = 0;
   if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kUpgradeSettingsKey, key) == handset::kErrorSuccess &&
-      key.GetDword(u"Timeout", timeout) == handset::kErrorSuccess && timeout > 0) {
-    return timeout;
+      key.GetDword(name, value) == handset::kErrorSuccess && value > 0) {
+    return value;
   }
-  return kDefaultReceiveTimeout;
+  return def;
 }
+
+}  // namespace
+
+uint32_t ReceiveTimeout() { return NumberSetting(u"Timeout", kDefaultReceiveTimeout); }
+uint32_t FloorBytes() { return NumberSetting(u"FloorBytes", kDefaultFloorBytes); }
+uint32_t FloorPeriod() { return NumberSetting(u"FloorPeriod", kDefaultFloorPeriod); }
 
 int ProgressAfterPiece(const DownloadItem& item, uint32_t pieces, bool shortPiece) {
   if (item.total <= 0) return 100;

@@ -36,13 +36,19 @@ inline constexpr const char16_t* kUserAgent =
     u"Mozilla/4.0 (compatible; MSIE 4.01; Windows CE; Smartphone; SDA/1.0 Profile/MIDP-2.0 Configuration/CLDC-1.1)";
 
 // Settings of the upgrade program under HKEY_CURRENT_USER\Software\Tarvel\Upgrade: the
-// operator's gateway used when the connection's proxy names no server, and the longest a
-// server may stay silent (milliseconds) before its fetch fails.
+// operator's gateway used when the connection's proxy names no server ("FallbackProxy"),
+// the longest a server may stay silent (milliseconds, "Timeout") before its fetch fails,
+// and the pace below which a fetch fails however steadily its bytes come: fewer than
+// "FloorBytes" bytes in "FloorPeriod" milliseconds of waiting (both REG_DWORD).
 inline constexpr const char16_t* kUpgradeSettingsKey = u"Software\\Tarvel\\Upgrade";
 inline constexpr const char16_t* kDefaultFallbackProxy = u"10.0.0.172:80";
 constexpr uint32_t kDefaultReceiveTimeout = 30000;
+constexpr uint32_t kDefaultFloorBytes = 1024;
+constexpr uint32_t kDefaultFloorPeriod = 60000;
 std::u16string FallbackProxy();
 uint32_t ReceiveTimeout();
+uint32_t FloorBytes();
+uint32_t FloorPeriod();
 
 // Creates the worker's thread and waits 100 ms; false when it cannot be created.
 bool StartDownloadWorker();

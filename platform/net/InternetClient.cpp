@@ -31,6 +31,8 @@ struct InternetTag {
   std::string proxy;
   uint32_t connectTimeout = 30000;
   uint32_t receiveTimeout = 30000;
+  uint32_t floorBytes = 0;
+  uint32_t floorPeriod = 60000;
 
   // Request.
   CURLM* multi = nullptr;
@@ -42,6 +44,10 @@ struct InternetTag {
   bool done = false;
   CURLcode result = CURLE_OK;
   uint64_t lastHeard = 0;  // on the clock of time-outs, in milliseconds
+  // The pace floor's current period: the time waited in it (milliseconds on the clock of
+  // time-outs) and the bytes it brought.
+  uint64_t waited = 0;
+  uint64_t periodBytes = 0;
 };
 
 namespace {
@@ -92,6 +98,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* r = static_cast<InternetTag*>(user);
   size_t n = size * count;
   r->lastHeard = clock::TimeoutClock();
+  r->periodBytes += n;
   // The blank line ends a header block; the final response is the first that is not
   // informational (redirects are not followed).
   if (n <= 2 && (n == 0 || data[0] == '\r' || data[0] == '\n')) {
@@ -106,6 +113,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* r = static_cast<InternetTag*>(user);
   size_t n = size * count;
   r->lastHeard = clock::TimeoutClock();
+  r->periodBytes += n;
   if (r->bodyRead == r->body.size()) {
     r->body.clear();
     r->bodyRead = 0;
@@ -115,8 +123,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 }
 
 // Drives the transfer once, waiting up to a short while for the socket. False when the
-// transfer failed or the server stayed silent longer than the receive time-out.
+// transfer failed, the server stayed silent longer than the receive time-out, or a period
+// of waiting brought less than the pace floor.
 bool Pump(InternetTag* r) {
+  const uint64_t started = clock::TimeoutClock();
   int running = 0;
   if (curl_multi_perform(r->multi, &running) != CURLM_OK) {
     r->done = true;
@@ -138,6 +148,20 @@ bool Pump(InternetTag* r) {
   }
   curl_multi_poll(r->multi, nullptr, 0, kPollStepMs, nullptr);
   clock::WaitedOnHost(kPollStepMs);
+  // Only the time spent here waiting for the server counts: a caller slow to read has the
+  // bytes it has not read yet, and its pause is not the server's.
+  if (r->floorBytes > 0) {
+    r->waited += clock::TimeoutClock() - started;
+    if (r->waited >= r->floorPeriod) {
+      if (r->periodBytes < r->floorBytes) {
+        r->done = true;
+        r->result = CURLE_OPERATION_TIMEDOUT;
+        return false;
+      }
+      r->waited = 0;
+      r->periodBytes = 0;
+    }
+  }
   return true;
 }
 
@@ -209,6 +233,10 @@ bool InternetSetOption(InternetHandle session, uint32_t option, uint32_t value) 
     s->connectTimeout = value;
   } else if (option == kInternetOptionReceiveTimeout) {
     s->receiveTimeout = value;
+  } else if (option == kInternetOptionFloorBytes) {
+    s->floorBytes = value;
+  } else if (option == kInternetOptionFloorPeriod) {
+    s->floorPeriod = value;
   } else {
     SetLastError(kErrorInvalidParameter);
     return false;
@@ -231,6 +259,8 @@ InternetHandle InternetOpenUrl(InternetHandle session, std::u16string_view url, 
   auto* r = new InternetTag;
   r->kind = InternetTag::Kind::kRequest;
   r->receiveTimeout = s->receiveTimeout;
+  r->floorBytes = s->floorBytes;
+  r->floorPeriod = s->floorPeriod;
   r->multi = curl_multi_init();
   r->easy = curl_easy_init();
   if (r->multi == nullptr || r->easy == nullptr) {

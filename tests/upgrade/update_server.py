@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The update server of the upgrade scenarios: serves a folder on 127.0.0.1 and, for the
 paths named in a rules file read at each request, answers with an error status, a body
-cut short of its announced length, a body sent slowly, a body of 1 GiB, or silence.
+cut short of its announced length, a body sent slowly, a byte at a time, a body of 1 GiB,
+or silence.
 
 usage: update_server.py FOLDER PORTFILE RULES
-RULES holds lines "PATH status CODE", "PATH short", "PATH slow", "PATH huge" or
-"PATH silent".
+RULES holds lines "PATH status CODE", "PATH short", "PATH slow", "PATH trickle",
+"PATH huge" or "PATH silent".
 """
 import http.server
 import os
@@ -64,6 +65,21 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 self.wfile.write(data[at:at + step])
                 self.wfile.flush()
                 time.sleep(0.05)
+        elif rule[0] == "trickle":
+            # Never silent, but a byte every 0.1 s.
+            with open(os.path.join(folder, self.path.lstrip("/")), "rb") as f:
+                data = f.read()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            try:
+                for at in range(len(data)):
+                    self.wfile.write(data[at:at + 1])
+                    self.wfile.flush()
+                    time.sleep(0.1)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            self.close_connection = True
         elif rule[0] == "huge":
             # 1 GiB announced and sent for as long as the client reads.
             self.send_response(200)

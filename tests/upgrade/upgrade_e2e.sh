@@ -69,6 +69,8 @@ done
 "$handset" reg set 'HKEY_CURRENT_USER\SOFTWARE\Tarvel' Version --sz 1.0 >/dev/null
 "$handset" reg set 'HKEY_CURRENT_USER\SOFTWARE\Tarvel' UpdateTime --sz 2006-12-13 >/dev/null
 "$handset" reg set 'HKEY_CURRENT_USER\Software\Tarvel\Upgrade' Timeout --dword 2000 >/dev/null
+# Less than 1 KiB in a second of waiting fails a fetch.
+"$handset" reg set 'HKEY_CURRENT_USER\Software\Tarvel\Upgrade' FloorPeriod --dword 1000 >/dev/null
 "$handset" boot >/dev/null
 "$handset" run "${product}KivCE.exe" >/dev/null
 expect "== Tarvel杀毒 ==" "1 病毒扫描"
@@ -143,6 +145,7 @@ cases=(
   "2.0|rule /set/kvcon.inf status 404|Failed to obtain update files. Ensure that your mobile is connected to a GPRS network."
   "2.0|rule /set/TarvelDb.dat status 500|Failed to obtain update file (TarvelDb.dat). Nothing was changed."
   "2.0|rule /set/KivCE.exe short|Failed to obtain update file (KivCE.exe). Nothing was changed."
+  "2.0|rule /set/TarvelDb.dat trickle|Failed to obtain update file (TarvelDb.dat). Nothing was changed."
   "2.0|rule /set/TarvelDb.dat huge|The update file (TarvelDb.dat) does not match its signature. Nothing was changed."
   "2.0|rule /set/kvcon.inf silent|Failed to obtain update files. Ensure that your mobile is connected to a GPRS network."
 )

@@ -97,6 +97,12 @@ constexpr uint32_t kHttpQueryFlagNumber = 0x20000000;
 // server may stay silent while a response is awaited or read.
 constexpr uint32_t kInternetOptionConnectTimeout = 2;
 constexpr uint32_t kInternetOptionReceiveTimeout = 6;
+// Options of this library's own: the floor of a response's pace. A request whose response
+// brings fewer than FloorBytes bytes (headers and body) in FloorPeriod milliseconds of
+// waiting for it fails as timed out, however steadily the bytes trickle; time the caller
+// spends between its reads does not count. FloorBytes 0 (the default) sets no floor.
+constexpr uint32_t kInternetOptionFloorBytes = 0x10001;
+constexpr uint32_t kInternetOptionFloorPeriod = 0x10002;
 
 constexpr uint32_t kErrorInternetTimeout = 12002;
 constexpr uint32_t kErrorInternetUnrecognizedScheme = 12006;

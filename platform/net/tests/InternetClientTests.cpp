@@ -191,6 +191,49 @@ TEST(InternetClient, ServersThatCannotBeUsedFailInBoundedTime) {
   EXPECT_EQ(ftp.error, kErrorInternetUnrecognizedScheme);
 }
 
+TEST(InternetClient, AResponseSlowerThanThePaceFloorFails) {
+  // Headers at once, then a body of 100 bytes a byte every 10 ms: never silent for long.
+  const std::string body(100, 'x');
+  struct Case {
+    const char* what;
+    uint32_t floorBytes, floorPeriod;
+    bool readOk;
+  };
+  const Case cases[] = {
+      {"no floor", 0, 0, true},
+      {"a floor the trickle keeps", 1, 1000, true},
+      {"1 KiB in 500 ms", 1024, 500, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackServer trickling([&](const std::string&) {
+      LoopbackServer::Answer answer{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n"};
+      answer.trickle = body;
+      answer.trickleMs = 10;
+      return answer;
+    });
+    // Every wait for the server counts as its whole bound, so the floor's periods are
+    // counted in waits, not against the wall clock.
+    clock::DrivenClock clock;
+    Opened o;
+    o.session = InternetOpen(u"TestAgent/1.0", kInternetOpenTypeDirect, u"", u"", 0);
+    ASSERT_NE(o.session, nullptr);
+    ASSERT_TRUE(InternetSetOption(o.session, kInternetOptionFloorBytes, c.floorBytes));
+    if (c.floorPeriod != 0) {
+      ASSERT_TRUE(InternetSetOption(o.session, kInternetOptionFloorPeriod, c.floorPeriod));
+    }
+    o.request = InternetOpenUrl(o.session, U(trickling.Url("/KivCE.exe")), u"", kInternetFlagReload, 0);
+    ASSERT_NE(o.request, nullptr) << GetLastError();
+    std::string got;
+    EXPECT_EQ(ReadAll(o.request, got), c.readOk);
+    if (c.readOk) {
+      EXPECT_EQ(got, body);
+    } else {
+      EXPECT_EQ(GetLastError(), kErrorInternetTimeout);
+    }
+  }
+}
+
 TEST(InternetClient, ANamedProxyCarriesTheRequest) {
   LoopbackServer proxy([](const std::string&) { return LoopbackServer::Ok("via proxy"); });
   Opened o;

@@ -1,5 +1,6 @@
 // A one-connection-at-a-time HTTP server on 127.0.0.1 for the network tests: it records
-// each request and answers with the bytes the test chooses, or stays silent.
+// each request and answers with the bytes the test chooses, at once or a byte at a time,
+// or stays silent.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -23,6 +25,9 @@ class LoopbackServer {
   struct Answer {
     std::string bytes;
     bool silent = false;
+    // Sent after bytes, one byte every trickleMs milliseconds (while the client listens).
+    std::string trickle{};
+    int trickleMs = 0;
   };
   using Responder = std::function<Answer(const std::string& request)>;
 
@@ -91,6 +96,10 @@ class LoopbackServer {
           ssize_t n = ::send(client, answer.bytes.data() + sent, answer.bytes.size() - sent, MSG_NOSIGNAL);
           if (n <= 0) break;
           sent += static_cast<size_t>(n);
+        }
+        for (char c : answer.trickle) {
+          if (stop_ || ::send(client, &c, 1, MSG_NOSIGNAL) != 1) break;
+          std::this_thread::sleep_for(std::chrono::milliseconds(answer.trickleMs));
         }
       }
       ::close(client);
