@@ -327,11 +327,13 @@ TEST_F(InterruptedApplyTest, TheScannersStartRollsBackToo) {
 TEST_F(ApplierTest, SwapitDoesNotStartWithoutItsLibrary) {
   fs::remove(product_ / "Update.dll");
   auto pid = handset::CreateProcess(std::u16string(kProduct) + u"Swapit.exe", u"inner");
-  // The loader refuses it before it runs; it may be gone before it can be opened.
-  if (auto process = pid ? handset::ProcessHandle::Open(*pid) : nullptr) {
+  ASSERT_TRUE(pid.has_value());
+  // The loader refuses it before it runs. A program that ran records its exit code before
+  // it ends and can still be opened after; one that never ran cannot.
+  if (auto process = handset::ProcessHandle::Open(*pid)) {
     ASSERT_EQ(process->Wait(30000), handset::kWaitObject0);
-    EXPECT_NE(process->ExitCode(), 0u);
   }
+  EXPECT_EQ(handset::ProcessHandle::Open(*pid), nullptr) << "Swapit ran without its library";
   ExpectUnchanged();
 }
 

@@ -1,7 +1,9 @@
 // A manual scan on its own thread: what it walks, how it ends, settings changed meanwhile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <mutex>
 
 #include "CAppConfig.h"
@@ -58,23 +60,37 @@ TEST_F(ManualScanTest, WithoutTheChooserTheWholeStoreIsScannedAndDetectionsAreAc
   Plant("Docs/one.bin", virusA_);
   Plant("Docs/clean.txt", Bytes("clean"));
   Plant("two.exe", virusB_);
+  // Every file of the store (the databases among them), as the host lists it.
+  std::vector<std::u16string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(Store())) {
+    if (!entry.is_regular_file()) continue;
+    std::u16string path;
+    for (const auto& part : entry.path().lexically_relative(Store())) path += u"\\" + handset::Utf8ToUtf16(part.string());
+    files.push_back(path);
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 5u);  // three planted, two databases
+
   CManualScan scan(&sink_, nullptr, scannertest::kProgramFolder, handset::CurrentThreadId());
   RunToEnd(scan);
   EXPECT_TRUE(scan.IsStopped());
   EXPECT_FALSE(scan.DatabaseFailed());
+  std::vector<std::u16string> seen = sink_.Paths();
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, files);
+  EXPECT_EQ(scan.Stats().scanned.load(), 5);
   EXPECT_EQ(scan.Stats().found.load(), 2);
-  EXPECT_EQ(scan.Stats().scanned.load(), static_cast<int32_t>(sink_.seen.size()));
   EXPECT_FALSE(InStore("Docs/one.bin"));  // KillType 0 cleans: the file is removed
   EXPECT_FALSE(InStore("two.exe"));
   EXPECT_TRUE(InStore("Docs/clean.txt"));
-  int infected = 0;
+  std::map<std::u16string, std::u16string> found;
   for (const Seen& s : sink_.seen) {
     if (!s.infected) continue;
-    ++infected;
-    EXPECT_EQ(s.result, KillAction::kCleanSucceeded);
-    EXPECT_FALSE(s.name.empty());
+    found[s.path] = s.name;
+    EXPECT_EQ(s.result, KillAction::kCleanSucceeded) << handset::Utf16ToUtf8(s.path);
   }
-  EXPECT_EQ(infected, 2);
+  EXPECT_EQ(found, (std::map<std::u16string, std::u16string>{{u"\\Docs\\one.bin", u"Worm.Cabir.a"},
+                                                              {u"\\two.exe", u"Trojan.Skuller.b"}}));
 }
 
 TEST_F(ManualScanTest, TheChooserLimitsTheScanToCheckedItems) {

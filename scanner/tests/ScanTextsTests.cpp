@@ -52,7 +52,7 @@ TEST_F(ScanTextsTest, SummaryUsesATranslationOnlyWithTheDefaultsConversions) {
 
 TEST_F(ScanTextsTest, DatabaseFailureHasADefaultAndATranslation) {
   CScannerTexts texts;
-  EXPECT_FALSE(DatabaseFailureText(texts).empty());
+  EXPECT_EQ(DatabaseFailureText(texts), u"病毒库文件无法加载，未能扫描。请重新安装或升级病毒库。");
   WriteLanguage("[kivce]\r\nIDS_DBLOAD_FAIL=The virus database did not load.\r\n");
   ASSERT_TRUE(texts.Load(scannertest::kProgramFolder));
   EXPECT_EQ(DatabaseFailureText(texts), u"The virus database did not load.");

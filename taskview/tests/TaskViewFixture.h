@@ -49,10 +49,12 @@ class TaskViewTest : public handset::testing::DeviceTest {
     DeviceTest::TearDown();
   }
 
-  // Starts the test program, installed in the store under `devicePath`.
-  handset::ProcessId StartProgram(const std::string& storePath, const std::u16string& devicePath) {
+  // Starts the test program, installed in the store under `devicePath`, with what it is to
+  // do (it waits for ever after).
+  handset::ProcessId StartProgram(const std::string& storePath, const std::u16string& devicePath,
+                                  std::u16string_view commandLine = u"sleep") {
     device_->Install(std::filesystem::path(HANDSET_BIN_DIR) / "fixture/ProcTest.exe", storePath);
-    std::optional<handset::ProcessId> pid = device_->Start(devicePath, u"sleep");
+    std::optional<handset::ProcessId> pid = device_->Start(devicePath, commandLine);
     EXPECT_TRUE(pid.has_value());
     if (!pid) return 0;
     // Listed once it has registered in the process table.

@@ -1,6 +1,7 @@
 // The task manager: the row texts and system programs, and its window in this process
 // over programs of a temporary device.
 #include <algorithm>
+#include <sstream>
 
 #include "TaskRows.h"
 #include "TaskViewFixture.h"
@@ -42,7 +43,11 @@ TEST(TaskRowsTest, IdentifiersNumbersAndFileNamesAreFormattedAsTheColumnsShowThe
 }
 
 TEST_F(TaskViewTest, TheListShowsTheDevicesProgramsSortedAndTheThreadsOfTheSelectedOne) {
-  handset::ProcessId zeta = StartProgram("Program Files/B/zeta.exe", u"\\Program Files\\B\\zeta.exe");
+  // zeta starts two threads beside its main one and says which they are.
+  handset::ProcessId zeta =
+      StartProgram("Program Files/B/zeta.exe", u"\\Program Files\\B\\zeta.exe", u"threads 2 \\Temp\\zeta.txt");
+  std::optional<std::string> zetaThreads = AwaitReport("Temp/zeta.txt");
+  ASSERT_TRUE(zetaThreads.has_value()) << "zeta did not report its threads";
   handset::ProcessId alpha = StartProgram("Windows/Alpha.exe", u"\\Windows\\Alpha.exe");
   Start();
   CTaskView& app = CTaskView::Get();
@@ -57,12 +62,12 @@ TEST_F(TaskViewTest, TheListShowsTheDevicesProgramsSortedAndTheThreadsOfTheSelec
   Command(cmd::kThreads);
   EXPECT_EQ(handset::GetFocus(), app.threadList);
   EXPECT_FALSE(handset::IsWindowVisible(app.processList));
+  // Its three threads, each with the handset's base priority 251, in the order of their ids.
   std::vector<std::u16string> expected;
-  for (const handset::ThreadEntry& t : app.snapshot->Threads()) {
-    if (t.ownerProcessId == zeta) expected.push_back(FormatHex(t.threadId, false) + u"|0x000000fb");
-  }
+  std::istringstream ids(*zetaThreads);
+  for (handset::ThreadId id; ids >> id;) expected.push_back(FormatHex(id, false) + u"|0x000000fb");
   std::sort(expected.begin(), expected.end());
-  ASSERT_FALSE(expected.empty());
+  ASSERT_EQ(expected.size(), 3u);
   EXPECT_EQ(Rows(app.threadList), expected);
   EXPECT_EQ(SelectedValue(app.threadList), zeta);  // its main thread sorts first
 

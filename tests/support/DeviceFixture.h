@@ -32,20 +32,6 @@ class DeviceFixture : public DeviceTest {
   // Copies a host file into the store at `relative` (a host-style path below store/).
   void Install(const std::filesystem::path& from, const std::string& relative) { device_->Install(from, relative); }
 
-  // The text of a report the program writes, once it is there (nullopt after a long wait).
-  std::optional<std::string> AwaitReport(const std::string& relative) {
-    std::filesystem::path file = root_ / "store" / relative;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (std::filesystem::exists(file)) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return std::nullopt;
-  }
-
   uint32_t RunToEnd(std::u16string_view commandLine) {
     std::optional<ProcessId> pid = Start(kProgram, commandLine);
     if (!pid) return kWaitFailed;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "TestFiles.h"
@@ -110,6 +112,20 @@ class DeviceTest : public ::testing::Test {
   std::filesystem::path Store() const { return root_ / "store"; }
   std::optional<ProcessId> Start(std::u16string_view image, std::u16string_view commandLine) {
     return device_->Start(image, commandLine);
+  }
+
+  // The text of a report the program writes, once it is there (nullopt after a long wait).
+  std::optional<std::string> AwaitReport(const std::string& relative) {
+    std::filesystem::path file = Store() / relative;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (std::filesystem::exists(file)) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
   }
 
   std::optional<TempDevice> device_;

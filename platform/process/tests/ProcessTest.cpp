@@ -148,11 +148,13 @@ TEST_F(ProcessTest, AProgramFindsTheLibraryItImportsBesideItselfOnly) {
 
   // Without the library beside it the program cannot start, although the build has one.
   pid = Start(u"\\Program Files\\Alone\\BoundTest.exe", u"\\Temp\\alone.txt");
-  // The loader refuses it before the program runs; it may be gone before it can be opened.
-  if (auto process = pid ? ProcessHandle::Open(*pid) : nullptr) {
-    ASSERT_EQ(process->Wait(kInfinite), kWaitObject0);
-    EXPECT_NE(process->ExitCode(), 0u);
+  ASSERT_TRUE(pid.has_value());
+  // The loader refuses it before the program runs. A program that ran records its exit
+  // code before it ends and can still be opened after; one that never ran cannot.
+  if (auto process = ProcessHandle::Open(*pid)) {
+    ASSERT_EQ(process->Wait(30000), kWaitObject0);
   }
+  EXPECT_EQ(ProcessHandle::Open(*pid), nullptr) << "the program ran and recorded an exit code";
   EXPECT_FALSE(std::filesystem::exists(root_ / "store/Temp/alone.txt"));
 }
 
