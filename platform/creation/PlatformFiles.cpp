@@ -6,6 +6,7 @@
 
 #include "handset/Device.h"
 #include "handset/FaultInjection.h"
+#include "handset/Text.h"
 
 namespace handset {
 
@@ -24,6 +25,16 @@ std::filesystem::path CoreLibraryFolder() {
 }
 
 }  // namespace
+
+bool IsPlatformFile(std::u16string_view devicePath) {
+  constexpr std::u16string_view kFolder = u"\\Windows\\";
+  if (devicePath.size() <= kFolder.size() || !EqualsNoCase(devicePath.substr(0, kFolder.size()), kFolder)) return false;
+  std::u16string_view name = devicePath.substr(kFolder.size());
+  for (const char* file : kPlatformFiles) {
+    if (EqualsNoCase(name, Utf8ToUtf16(file))) return true;
+  }
+  return false;
+}
 
 bool InstallPlatformFiles(const std::filesystem::path& root) {
   std::filesystem::path from = CoreLibraryFolder();

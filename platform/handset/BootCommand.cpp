@@ -10,6 +10,7 @@
 #include "handset/internal/RadioProtocol.h"
 #include "handset/internal/ShellLink.h"
 #include "Command.h"
+#include "Installer.h"
 #include "RequireDevice.h"
 #include "ShellClient.h"
 #include "handset/Errors.h"
@@ -79,6 +80,8 @@ int Boot(const Invocation& inv) {
   }
   if (!RequireDevice("boot")) return 1;
   if (!StoresWhole(resetDamaged)) return 1;
+  // Nothing starts from a half-made installation: one cut off is rolled back first.
+  installer::RecoverAtBoot(stdout, stderr);
   if (!ShellAnswers()) {
     // The shell is up once its socket answers and its page's address is written.
     if (!StartAndAwait(u"\\Windows\\shell32.exe", "the shell", 1000,

@@ -32,6 +32,11 @@ void KeepRunnable(const fs::path& host, std::u16string_view target) {
   fs::perms perms = fs::status(host, ec).permissions();
   const fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
   if (ec || (perms & exec) == fs::perms::none) return;
+  MakeRunnable(target);
+}
+
+void MakeRunnable(std::u16string_view target) {
+  std::error_code ec;
   if (std::optional<fs::path> stored = ResolvePath(target)) {
     fs::permissions(*stored, fs::perms::owner_exec, fs::perm_options::add, ec);
   }

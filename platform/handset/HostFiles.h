@@ -18,5 +18,7 @@ std::optional<std::vector<char>> ReadRegularHostFile(const std::filesystem::path
 // A program copied in must stay runnable: when the host file has an execute bit, the
 // store's copy at `target` gets its owner's.
 void KeepRunnable(const std::filesystem::path& host, std::u16string_view target);
+// Gives the store's file at `target` its owner's execute bit.
+void MakeRunnable(std::u16string_view target);
 
 }  // namespace handset::cli

@@ -1,19 +1,29 @@
-// The handset's installer: package manifest, setup hooks, copying, registry, shortcuts and
-// the record of what was installed.
+// The handset's installer: the checks before anything changes, the setup hooks, the
+// journalled copying and registry writes, the record, and the removal of what it recorded.
 #include "Installer.h"
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "HostFiles.h"
+#include "InstallJournal.h"
+#include "InstallRecord.h"
+#include "PackageFolder.h"
+#include "PackageManifest.h"
+#include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/FileStore.h"
-#include "handset/Json.h"
 #include "handset/Library.h"
 #include "handset/Registry.h"
 #include "handset/Setup.h"
 #include "handset/Text.h"
+#include "handset/internal/RunFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,218 +32,48 @@ namespace handset::installer {
 namespace {
 
 using cli::AllowedDeviceName;
-using cli::KeepRunnable;
-using cli::ReadRegularHostFile;
-
-constexpr std::u16string_view kAppsKey = u"Software\\Apps\\";
-constexpr std::u16string_view kAppMgrFolder = u"\\Windows\\AppMgr";
 
 std::string T(std::u16string_view text) { return TerminalText(text); }
 
-// A registry entry of the manifest.
-struct RegEntry {
-  RegistryRoot root = RegistryRoot::kCurrentUser;
-  std::u16string key;    // below the root
-  std::u16string value;  // the value's name
-  bool isDword = false;
-  uint32_t dword = 0;
-  std::u16string text;
-  bool keep = false;
-};
-
-struct FileEntry {
-  fs::path source;         // host file in the package
-  std::u16string target;   // device path
-};
-
-struct Shortcut {
-  std::u16string path;     // the .lnk file
-  std::u16string target;
-};
-
-struct Manifest {
-  std::u16string name;
-  std::u16string installDir;
-  std::u16string setup;  // file name in the package, may be empty
-  std::vector<FileEntry> files;
-  std::vector<RegEntry> registry;
-  std::vector<Shortcut> shortcuts;
-};
-
-// What an installation made, kept for its removal.
-struct Record {
-  std::vector<std::u16string> files;    // in the order made
-  std::vector<std::u16string> folders;  // created, parents first
-  std::vector<std::u16string> values;   // "ROOT\key" + "\n" + value name
-  std::vector<std::u16string> keys;     // "ROOT\key", created
-};
-
-std::u16string Expand(std::u16string text, std::u16string_view installDir) {
-  static constexpr std::u16string_view token = u"%InstallDir%";
-  for (size_t at = text.find(token); at != std::u16string::npos; at = text.find(token, at + installDir.size()))
-    text.replace(at, token.size(), installDir);
-  return text;
-}
-
-std::u16string StripSlash(std::u16string path) {
-  while (path.size() > 1 && path.back() == u'\\') path.pop_back();
-  return path;
-}
-
-// A key written as "ROOT\path": its root and the path below it, which is not empty.
-bool SplitKeyText(std::u16string_view text, RegistryRoot& root, std::u16string& path) {
-  size_t cut = text.find(u'\\');
-  if (cut == std::u16string_view::npos || cut + 1 >= text.size() || !ParseRegistryRoot(text.substr(0, cut), root))
-    return false;
-  path = std::u16string(text.substr(cut + 1));
-  return true;
-}
-
-bool AbsoluteDevicePath(std::u16string_view path) {
-  return path.size() > 1 && path.front() == u'\\' && path.find(u"\\..") == std::u16string_view::npos;
-}
-
-// Reads and checks the manifest; an error text when it cannot be used.
-std::optional<Manifest> ReadManifest(const fs::path& dir, std::string& error) {
-  std::optional<std::vector<char>> bytes = ReadRegularHostFile(dir / "package.json");
-  if (!bytes) {
-    error = "no package.json in " + dir.string();
-    return std::nullopt;
-  }
-  std::string text(bytes->begin(), bytes->end());
-  std::optional<JsonValue> json = JsonValue::Parse(text);
-  if (!json || !json->IsObject()) {
-    error = "package.json is not a JSON object";
-    return std::nullopt;
-  }
-  const JsonValue& j = *json;
-  Manifest m;
-  m.name = j["name"].AsText();
-  m.installDir = StripSlash(j["installDir"].AsText());
-  m.setup = j["setup"].AsText();
-  if (!AllowedDeviceName(m.name)) {
-    error = "the package's \"name\" is missing or holds a separator";
-    return std::nullopt;
-  }
-  if (!AbsoluteDevicePath(m.installDir)) {
-    error = "the package's \"installDir\" is no device path";
-    return std::nullopt;
-  }
-  if (!m.setup.empty() && !AllowedDeviceName(m.setup)) {
-    error = "the package's \"setup\" must be a file name of the package";
-    return std::nullopt;
-  }
-  for (const JsonValue& f : j["files"].Items()) {
-    // The source is a file of the package, in a subfolder of it when "/" separates.
-    std::u16string source = f["source"].AsText();
-    std::u16string folder = StripSlash(Expand(f["folder"].AsText(), m.installDir));
-    bool safe = !source.empty();
-    for (size_t from = 0; safe && from <= source.size();) {
-      size_t to = std::min(source.find(u'/', from), source.size());
-      safe = AllowedDeviceName(std::u16string_view(source).substr(from, to - from));
-      from = to + 1;
-    }
-    if (!safe || !AbsoluteDevicePath(folder)) {
-      error = "file entry " + f.Serialize() + " needs a file of the package \"source\" and a device path \"folder\"";
+// One installer at a time on a device: an flock on a file of the run folder, let go when
+// the installer ends in any way, so a killed installer never blocks the next one.
+class InstallerLock {
+ public:
+  static std::optional<InstallerLock> Take() {
+    std::optional<fs::path> run = RunFolder();
+    if (!run) return std::nullopt;
+    int fd = ::open((*run / "installer.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return std::nullopt;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
       return std::nullopt;
     }
-    m.files.push_back({dir / Utf16ToUtf8(source), folder + u"\\" + source.substr(source.rfind(u'/') + 1)});
+    return InstallerLock(fd);
   }
-  for (const JsonValue& r : j["registry"].Items()) {
-    RegEntry e;
-    if (!SplitKeyText(r["key"].AsText(), e.root, e.key) || !r.Has("value") ||
-        (r["dword"].type() != JsonValue::Type::kNumber && !r["sz"].IsString())) {
-      error = "registry entry " + r.Serialize() + " needs \"key\" (ROOT\\path), \"value\" and \"dword\" or \"sz\"";
-      return std::nullopt;
-    }
-    e.value = r["value"].AsText();
-    e.isDword = r["dword"].type() == JsonValue::Type::kNumber;
-    e.dword = static_cast<uint32_t>(r["dword"].AsInt());
-    e.text = Expand(r["sz"].AsText(), m.installDir);
-    e.keep = r["keep"].AsBool();
-    m.registry.push_back(e);
+  InstallerLock(InstallerLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  InstallerLock& operator=(InstallerLock&&) = delete;
+  ~InstallerLock() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  for (const JsonValue& s : j["shortcuts"].Items()) {
-    std::u16string name = s["name"].AsText();
-    std::u16string folder = StripSlash(Expand(s["folder"].AsText(), m.installDir));
-    std::u16string target = Expand(s["target"].AsText(), m.installDir);
-    if (!AllowedDeviceName(name) || !AbsoluteDevicePath(folder) || !AbsoluteDevicePath(target)) {
-      error = "shortcut " + s.Serialize() + " needs \"name\", a device path \"folder\" and a device path \"target\"";
-      return std::nullopt;
-    }
-    m.shortcuts.push_back({folder + u"\\" + name + u".lnk", target});
-  }
-  return m;
-}
 
-JsonValue ToJson(const std::vector<std::u16string>& list) {
-  JsonValue a = JsonValue::Array();
-  for (const auto& s : list) a.Push(JsonValue(s));
-  return a;
-}
-std::vector<std::u16string> FromJson(const JsonValue& a) {
-  std::vector<std::u16string> list;
-  for (const JsonValue& s : a.Items()) list.push_back(s.AsText());
-  return list;
-}
-
-std::string RecordText(const Record& r) {
-  JsonValue j = JsonValue::Object();
-  j["files"] = ToJson(r.files);
-  j["folders"] = ToJson(r.folders);
-  j["values"] = ToJson(r.values);
-  j["keys"] = ToJson(r.keys);
-  return j.Serialize();
-}
-
-Record ParseRecord(std::u16string_view text) {
-  Record r;
-  std::optional<JsonValue> j = JsonValue::Parse(Utf16ToUtf8(text));
-  if (!j) return r;
-  r.files = FromJson((*j)["files"]);
-  r.folders = FromJson((*j)["folders"]);
-  r.values = FromJson((*j)["values"]);
-  r.keys = FromJson((*j)["keys"]);
-  return r;
-}
-
-void AddOnce(std::vector<std::u16string>& list, const std::u16string& item) {
-  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-}
-
-// The recorded installation of `name`; nullopt when there is none.
-struct Installed {
-  std::u16string installDir;
-  std::u16string setup;
-  Record record;
+ private:
+  explicit InstallerLock(int fd) : fd_(fd) {}
+  int fd_;
 };
-std::optional<Installed> ReadInstalled(std::u16string_view name) {
-  RegistryKey key;
-  if (RegistryKey::Open(RegistryRoot::kLocalMachine, std::u16string(kAppsKey) + std::u16string(name), key) != 0)
-    return std::nullopt;
-  Installed i;
-  std::u16string record;
-  if (key.GetString(u"InstallDir", i.installDir) != 0) return std::nullopt;
-  key.GetString(u"Setup", i.setup);
-  key.GetString(u"Record", record);
-  i.record = ParseRecord(record);
-  return i;
-}
 
-// Makes every missing folder of `folder`; new ones are added to the record.
-bool MakeFolders(const std::u16string& folder, Record& record) {
-  for (size_t i = 1; i <= folder.size(); ++i) {
-    if (i < folder.size() && folder[i] != u'\\') continue;
-    std::u16string part = folder.substr(0, i);
-    uint32_t attributes = GetFileAttributes(part);
-    if (attributes != kInvalidAttributes) {
-      if ((attributes & kAttrDirectory) == 0) return false;
-      continue;
-    }
-    if (!CreateDirectory(part)) return false;
-    AddOnce(record.folders, part);
+// Takes the lock and rolls back what an interrupted installation left; false, with the
+// message on `err`, when either cannot be done.
+std::optional<InstallerLock> Prepare(const char* command, FILE* out, FILE* err) {
+  std::optional<InstallerLock> lock = InstallerLock::Take();
+  if (!lock) {
+    std::fprintf(err, "handset %s: another installation or removal is running on the device\n", command);
+    return std::nullopt;
   }
-  return true;
+  if (!RecoverInterruptedInstalls(out, err)) {
+    std::fprintf(err, "handset %s: an interrupted installation could not be rolled back; nothing was changed\n", command);
+    return std::nullopt;
+  }
+  return lock;
 }
 
 std::u16string Parent(const std::u16string& path) {
@@ -241,22 +81,63 @@ std::u16string Parent(const std::u16string& path) {
   return cut == std::u16string::npos || cut == 0 ? std::u16string(u"\\") : path.substr(0, cut);
 }
 
-// Copies a host file of the package to a device path; an error text on failure.
-bool CopyIn(const fs::path& from, const std::u16string& to, std::string& error) {
-  std::optional<std::vector<char>> data = ReadRegularHostFile(from);
-  if (!data) {
-    error = "cannot read " + from.string();
-    return false;
+bool RemoveFile(const std::u16string& path) {
+  uint32_t attributes = GetFileAttributes(path);
+  if (attributes == kInvalidAttributes) return true;
+  if ((attributes & kAttrReadOnly) != 0) SetFileAttributes(path, kAttrNormal);
+  return DeleteFile(path);
+}
+
+// The other installation whose record lists the file or value; nullptr for none.
+const Installed* OwnerOf(const std::vector<Installed>& others, std::u16string_view item, bool value) {
+  for (const Installed& other : others) {
+    if (Lists(value ? other.record.values : other.record.files, item)) return &other;
   }
-  // A read-only file of an earlier installation is replaced as well.
-  uint32_t attributes = GetFileAttributes(to);
-  if (attributes != kInvalidAttributes && (attributes & kAttrReadOnly) != 0) SetFileAttributes(to, kAttrNormal);
-  if (!WriteFileAtomic(to, data->data(), data->size())) {
-    error = ErrorText(GetLastError());
-    return false;
+  return nullptr;
+}
+
+// Why the package may not place a file at `target`; empty when it may: nothing is there, a
+// folder is (a failure counted later, as for any file that cannot be made), or the file is
+// the package's own from its earlier installation.
+std::string WhyNotReplaced(const std::u16string& target, const std::optional<Installed>& earlier,
+                           const std::vector<Installed>& others) {
+  uint32_t attributes = GetFileAttributes(target);
+  if (attributes == kInvalidAttributes || (attributes & kAttrDirectory) != 0) return {};
+  if (earlier && Lists(earlier->record.files, target)) return {};
+  if (const Installed* owner = OwnerOf(others, target, false)) return "is a file of the package " + T(owner->name);
+  return "is already on the device and is not this package's";
+}
+
+// Everything that makes the package unfit, before anything is changed; empty when none.
+std::string CheckPackage(const Manifest& m, const PackageFolder& folder, const std::optional<Installed>& earlier,
+                         const std::vector<Installed>& others) {
+  auto source = [&](const std::string& relative) -> std::string {
+    PackageFolder::Refusal refusal{};
+    PackageFile file = folder.OpenFile(relative, refusal);
+    // A missing or unreadable file is a failure of its own copy, counted and reported there.
+    if (refusal == PackageFolder::Refusal::kOutside || refusal == PackageFolder::Refusal::kNotRegular)
+      return "the package file " + relative + " " + PackageFolder::Describe(refusal);
+    return {};
+  };
+  if (!m.setup.empty()) {
+    if (std::string why = source(m.setup); !why.empty()) return why;
   }
-  KeepRunnable(from, to);
-  return true;
+  for (const FileEntry& f : m.files) {
+    if (std::string why = source(f.source); !why.empty()) return why;
+    if (std::string why = WhyNotReplaced(f.target, earlier, others); !why.empty())
+      return T(f.target) + " " + why + "; the installer replaces no file it did not place for this package";
+  }
+  for (const Shortcut& s : m.shortcuts) {
+    if (std::string why = WhyNotReplaced(s.path, earlier, others); !why.empty())
+      return "the shortcut " + T(s.path) + " " + why;
+  }
+  for (const RegEntry& e : m.registry) {
+    if (e.keep) continue;  // a user setting is never overwritten
+    if (const Installed* owner = OwnerOf(others, ValueText(e.root, e.key, e.value), true))
+      return "the registry value " + T(KeyText(e.root, e.key)) + "\\" + T(e.value) + " belongs to the package " +
+             T(owner->name);
+  }
+  return {};
 }
 
 // The setup library's hooks, bound by name; a hook the library lacks is passed over.
@@ -266,18 +147,45 @@ struct SetupLibrary {
   F Hook(const char* name) const { return library ? library->Export<F>(name) : nullptr; }
 };
 
-bool RemoveFile(const std::u16string& path) {
-  uint32_t attributes = GetFileAttributes(path);
-  if (attributes == kInvalidAttributes) return true;
-  if ((attributes & kAttrReadOnly) != 0) SetFileAttributes(path, kAttrNormal);
-  return DeleteFile(path);
+FileSource FromPackage(PackageFile& file) {
+  return [&file](char* buffer, size_t size) { return static_cast<long>(file.Read(buffer, size)); };
 }
 
-// Removes what the record lists; returns the number of items that could not be removed
-// and prints each step.
-int RemoveRecorded(const Record& r, FILE* out, FILE* err) {
+FileSource FromText(const std::string& text) {
+  return [&text, at = size_t{0}](char* buffer, size_t size) mutable {
+    size_t n = std::min(size, text.size() - at);
+    std::copy_n(text.data() + at, n, buffer);
+    at += n;
+    return static_cast<long>(n);
+  };
+}
+
+FileSource FromStream(Stream& stream) {
+  return [&stream](char* buffer, size_t size) -> long {
+    size_t n = stream.Read(buffer, 1, size);
+    return n == 0 && stream.GetError() != 0 ? -1 : static_cast<long>(n);
+  };
+}
+
+uint32_t SetText(InstallJournal& journal, RegistryRoot root, const std::u16string& key, const std::u16string& name,
+                 std::u16string_view text) {
+  std::u16string withEnd(text);
+  withEnd.push_back(u'\0');
+  return journal.SetValue(root, key, name, kRegSz, withEnd.data(), static_cast<uint32_t>(withEnd.size() * 2));
+}
+
+// Removes what the record lists, but never a file of the handset itself nor one or a value
+// that another installation records; a value that existed before the package gets its old
+// data back. Returns the number of items that could not be removed and prints each step.
+int RemoveRecorded(const Record& r, const std::vector<Installed>& others, FILE* out, FILE* err) {
   int failed = 0;
   for (const auto& file : r.files) {
+    const Installed* owner = OwnerOf(others, file, false);
+    if (IsPlatformFile(file) || owner != nullptr) {
+      std::fprintf(out, "kept: %s (%s)\n", T(file).c_str(),
+                   owner != nullptr ? ("a file of the package " + T(owner->name)).c_str() : "a file of the handset itself");
+      continue;
+    }
     if (RemoveFile(file)) {
       std::fprintf(out, "removed: %s\n", T(file).c_str());
     } else {
@@ -290,10 +198,29 @@ int RemoveRecorded(const Record& r, FILE* out, FILE* err) {
     RegistryRoot root;
     std::u16string sub;
     if (cut == std::u16string::npos || !SplitKeyText(std::u16string_view(entry).substr(0, cut), root, sub)) continue;
+    const std::string shown = T(entry.substr(0, cut)) + "\\" + T(entry.substr(cut + 1));
+    if (const Installed* owner = OwnerOf(others, entry, true)) {
+      std::fprintf(out, "kept: %s (a value of the package %s)\n", shown.c_str(), T(owner->name).c_str());
+      continue;
+    }
+    auto prior = std::find_if(r.restore.begin(), r.restore.end(),
+                              [&](const PriorValue& p) { return EqualsNoCase(p.value, entry); });
     RegistryKey key;
+    if (prior != r.restore.end()) {
+      uint32_t result = RegistryKey::Create(root, sub, key);
+      if (result == 0)
+        result = key.SetValue(entry.substr(cut + 1), prior->data.type, prior->data.bytes.data(),
+                              static_cast<uint32_t>(prior->data.bytes.size()));
+      if (result == 0) {
+        std::fprintf(out, "restored: %s\n", shown.c_str());
+      } else {
+        std::fprintf(err, "handset uninstall: cannot restore %s (%s)\n", shown.c_str(), ErrorText(result).c_str());
+        ++failed;
+      }
+      continue;
+    }
     if (RegistryKey::Open(root, sub, key) != 0) continue;
-    uint32_t result = key.DeleteValue(entry.substr(cut + 1));
-    if (result == 0) std::fprintf(out, "removed: %s\\%s\n", T(entry.substr(0, cut)).c_str(), T(entry.substr(cut + 1)).c_str());
+    if (key.DeleteValue(entry.substr(cut + 1)) == 0) std::fprintf(out, "removed: %s\n", shown.c_str());
   }
   // Keys the installation created go when nothing is left in them; the deepest first.
   for (auto it = r.keys.rbegin(); it != r.keys.rend(); ++it) {
@@ -314,55 +241,82 @@ int RemoveRecorded(const Record& r, FILE* out, FILE* err) {
   return failed;
 }
 
+std::vector<Installed> OthersThan(std::u16string_view name) {
+  std::vector<Installed> all = ReadAllInstalled();
+  all.erase(std::remove_if(all.begin(), all.end(), [&](const Installed& i) { return EqualsNoCase(i.name, name); }),
+            all.end());
+  return all;
+}
+
 }  // namespace
 
 int Install(const fs::path& packageDir, FILE* out, FILE* err) {
+  std::optional<PackageFolder> folder = PackageFolder::Open(packageDir);
+  if (!folder) {
+    std::fprintf(err, "handset install: no package.json in %s (no folder that can be opened)\n", packageDir.c_str());
+    return kRefused;
+  }
   std::string error;
-  std::optional<Manifest> manifest = ReadManifest(packageDir, error);
+  std::optional<Manifest> manifest = ReadManifest(*folder, error);
   if (!manifest) {
     std::fprintf(err, "handset install: %s\n", error.c_str());
     return kRefused;
   }
   const Manifest& m = *manifest;
+  std::optional<InstallerLock> lock = Prepare("install", out, err);
+  if (!lock) return kRefused;
   std::optional<Installed> earlier = ReadInstalled(m.name);
+  const std::vector<Installed> others = OthersThan(m.name);
+  if (std::string why = CheckPackage(m, *folder, earlier, others); !why.empty()) {
+    std::fprintf(err, "handset install: %s; nothing was installed\n", why.c_str());
+    return kRefused;
+  }
   std::fprintf(out, "install: %s into %s%s\n", T(m.name).c_str(), T(m.installDir).c_str(),
                earlier ? " (over an earlier installation)" : "");
+  std::unique_ptr<InstallJournal> journal = InstallJournal::Begin(m.name, error);
+  if (!journal) {
+    std::fprintf(err, "handset install: %s; nothing was installed\n", error.c_str());
+    return kRefused;
+  }
 
   // The setup library is kept on the device for the removal; while this installation may
   // still be cancelled it lies in a folder of its own.
-  Record staged;
   SetupLibrary setup;
   const std::u16string keptFolder = std::u16string(kAppMgrFolder) + u"\\" + m.name;
   const std::u16string stagingFolder = keptFolder + u".new";
   std::u16string setupPath;
-  // A refusal or a cancel throws nothing away: the staged library goes, everything else is
-  // untouched.
-  auto dropStaged = [&]() {
+  // A refusal, a cancel or an undo leaves the device as it was: everything journalled so
+  // far is rolled back.
+  auto abandon = [&]() {
     setup.library.reset();
-    if (!setupPath.empty()) RemoveFile(setupPath);
-    for (auto it = staged.folders.rbegin(); it != staged.folders.rend(); ++it) RemoveDirectory(*it);
+    journal->RollBack(out, err);
   };
   if (!m.setup.empty()) {
-    setupPath = stagingFolder + u"\\" + m.setup;
-    if (!MakeFolders(stagingFolder, staged) || !CopyIn(packageDir / Utf16ToUtf8(m.setup), setupPath, error)) {
-      std::fprintf(err, "handset install: cannot place the setup library %s: %s\n", T(m.setup).c_str(), error.c_str());
-      dropStaged();
+    setupPath = stagingFolder + u"\\" + Utf8ToUtf16(m.setup);
+    PackageFolder::Refusal refusal{};
+    PackageFile file = folder->OpenFile(m.setup, refusal);
+    if (!file.IsOpen()) error = std::string("the file ") + PackageFolder::Describe(refusal);
+    if (!file.IsOpen() || !journal->MakeFolders(stagingFolder, nullptr) ||
+        !journal->PlaceFile(setupPath, FromPackage(file), error)) {
+      if (error.empty()) error = ErrorText(GetLastError());
+      std::fprintf(err, "handset install: cannot place the setup library %s: %s\n", m.setup.c_str(), error.c_str());
+      abandon();
       return kRefused;
     }
     setup.library = Library::Load(setupPath);
     if (!setup.library) {
-      std::fprintf(err, "handset install: cannot load the setup library %s\n", T(m.setup).c_str());
-      dropStaged();
+      std::fprintf(err, "handset install: cannot load the setup library %s\n", m.setup.c_str());
+      abandon();
       return kRefused;
     }
-    std::fprintf(out, "setup library: %s\n", T(m.setup).c_str());
+    std::fprintf(out, "setup library: %s\n", m.setup.c_str());
   }
 
   if (auto init = setup.Hook<setup::InstallInitFunction>("Install_Init")) {
     int32_t answer = init(nullptr, 1, earlier ? 1 : 0, m.installDir.c_str());
     std::fprintf(out, "Install_Init: %s\n", answer == setup::kInstallContinue ? "continue" : "cancel");
     if (answer != setup::kInstallContinue) {
-      dropStaged();
+      abandon();
       std::fprintf(err, "handset install: the setup library cancelled the installation; nothing was installed\n");
       return kCancelled;
     }
@@ -370,60 +324,72 @@ int Install(const fs::path& packageDir, FILE* out, FILE* err) {
 
   Record record;
   uint16_t failedDirs = 0, failedFiles = 0, failedKeys = 0, failedValues = 0, failedShortcuts = 0;
-  if (!MakeFolders(m.installDir, record)) {
+  if (!journal->MakeFolders(m.installDir, &record.folders)) {
     ++failedDirs;
     std::fprintf(err, "handset install: cannot make the folder %s (%s)\n", T(m.installDir).c_str(), ErrorText(GetLastError()).c_str());
   }
   for (const FileEntry& f : m.files) {
-    if (!MakeFolders(Parent(f.target), record)) {
+    if (!journal->MakeFolders(Parent(f.target), &record.folders)) {
       ++failedDirs;
       ++failedFiles;
       std::fprintf(err, "handset install: cannot make the folder of %s (%s)\n", T(f.target).c_str(), ErrorText(GetLastError()).c_str());
       continue;
     }
-    if (!CopyIn(f.source, f.target, error)) {
+    PackageFolder::Refusal refusal{};
+    PackageFile file = folder->OpenFile(f.source, refusal);
+    if (!file.IsOpen()) error = std::string("the package file ") + PackageFolder::Describe(refusal);
+    if (!file.IsOpen() || !journal->PlaceFile(f.target, FromPackage(file), error)) {
       ++failedFiles;
-      std::fprintf(err, "handset install: cannot copy %s to %s: %s\n", f.source.filename().string().c_str(), T(f.target).c_str(), error.c_str());
+      std::fprintf(err, "handset install: cannot copy %s to %s: %s\n", f.source.c_str(), T(f.target).c_str(), error.c_str());
       continue;
     }
+    // A program copied in stays runnable.
+    if (file.Executable()) cli::MakeRunnable(f.target);
     AddOnce(record.files, f.target);
     std::fprintf(out, "file: %s\n", T(f.target).c_str());
   }
   for (const RegEntry& e : m.registry) {
-    RegistryKey key;
-    uint32_t disposition = 0;
-    std::u16string keyText = RegistryRootName(e.root) + u"\\" + e.key;
-    // Every key of the path that is made now is recorded, parents first.
-    for (size_t at = e.key.find(u'\\'); !e.keep && at != std::u16string::npos; at = e.key.find(u'\\', at + 1)) {
-      RegistryKey parent;
-      if (RegistryKey::Open(e.root, e.key.substr(0, at), parent) == 0) continue;
-      AddOnce(record.keys, RegistryRootName(e.root) + u"\\" + e.key.substr(0, at));
-    }
-    if (RegistryKey::Create(e.root, e.key, key, &disposition) != 0) {
+    const std::u16string keyText = KeyText(e.root, e.key);
+    std::vector<std::u16string> madeKeys;
+    if (uint32_t result = journal->MakeKeys(e.root, e.key, &madeKeys); result != 0) {
       ++failedKeys;
-      std::fprintf(err, "handset install: cannot create the key %s\n", T(keyText).c_str());
+      std::fprintf(err, "handset install: cannot create the key %s (%s)\n", T(keyText).c_str(), ErrorText(result).c_str());
       continue;
     }
-    if (disposition == kRegCreatedNewKey && !e.keep) AddOnce(record.keys, keyText);
-    if (e.keep && key.QueryValue(e.value, nullptr, nullptr, nullptr) != kErrorFileNotFound) {
+    // A kept setting's keys stay with it at the removal.
+    if (!e.keep) {
+      for (const auto& k : madeKeys) AddOnce(record.keys, k);
+    }
+    std::optional<ValueData> before = ReadValue(e.root, e.key, e.value);
+    if (e.keep && before) {
       std::fprintf(out, "registry: %s\\%s kept\n", T(keyText).c_str(), T(e.value).c_str());
       continue;
     }
-    uint32_t result = e.isDword ? key.SetDword(e.value, e.dword) : key.SetString(e.value, e.text);
+    const std::u16string valueText = ValueText(e.root, e.key, e.value);
+    // A value that was there before the package first wrote it gets its data back at the
+    // removal; the package's own value of an earlier installation is not such a value.
+    bool own = Lists(record.values, valueText) || (earlier && Lists(earlier->record.values, valueText));
+    uint32_t result = e.isDword ? journal->SetValue(e.root, e.key, e.value, kRegDword, &e.dword, 4)
+                                : SetText(*journal, e.root, e.key, e.value, e.text);
     if (result != 0) {
       ++failedValues;
       std::fprintf(err, "handset install: cannot write %s\\%s (%s)\n", T(keyText).c_str(), T(e.value).c_str(), ErrorText(result).c_str());
       continue;
     }
-    if (!e.keep) AddOnce(record.values, keyText + u"\n" + e.value);
+    if (!e.keep) {
+      if (!own && before) record.restore.push_back({valueText, *before});
+      AddOnce(record.values, valueText);
+    }
     std::fprintf(out, "registry: %s\\%s\n", T(keyText).c_str(), T(e.value).c_str());
   }
   for (const Shortcut& s : m.shortcuts) {
     // The shortcut file: the target's length, "#", and the target in quotes.
     std::string text = std::to_string(s.target.size() + 2) + "#\"" + Utf16ToUtf8(s.target) + "\"";
-    if (!MakeFolders(Parent(s.path), record) || !WriteFileAtomic(s.path, text.data(), text.size())) {
+    if (!journal->MakeFolders(Parent(s.path), &record.folders) || !journal->PlaceFile(s.path, FromText(text), error)) {
       ++failedShortcuts;
-      std::fprintf(err, "handset install: cannot make the shortcut %s (%s)\n", T(s.path).c_str(), ErrorText(GetLastError()).c_str());
+      std::fprintf(err, "handset install: cannot make the shortcut %s (%s)\n", T(s.path).c_str(),
+                   error.empty() ? ErrorText(GetLastError()).c_str() : error.c_str());
+      error.clear();
       continue;
     }
     AddOnce(record.files, s.path);
@@ -437,6 +403,11 @@ int Install(const fs::path& packageDir, FILE* out, FILE* err) {
     for (const auto& x : earlier->record.folders) AddOnce(record.folders, x);
     for (const auto& x : earlier->record.values) AddOnce(record.values, x);
     for (const auto& x : earlier->record.keys) AddOnce(record.keys, x);
+    for (const PriorValue& p : earlier->record.restore) {
+      bool known = std::any_of(record.restore.begin(), record.restore.end(),
+                               [&](const PriorValue& q) { return EqualsNoCase(q.value, p.value); });
+      if (!known) record.restore.push_back(p);
+    }
     // Parents before children, whichever installation made them.
     std::stable_sort(record.folders.begin(), record.folders.end(),
                      [](const std::u16string& a, const std::u16string& b) { return a.size() < b.size(); });
@@ -448,9 +419,7 @@ int Install(const fs::path& packageDir, FILE* out, FILE* err) {
                  failedDirs, failedFiles, failedKeys, failedValues, failedShortcuts,
                  answer == setup::kInstallExitDone ? "done" : "undo");
     if (answer != setup::kInstallExitDone) {
-      RemoveRecorded(record, out, err);
-      if (earlier) DeleteRegistryKey(RegistryRoot::kLocalMachine, std::u16string(kAppsKey) + m.name);
-      dropStaged();
+      abandon();
       std::fprintf(err, "handset install: the setup library undid the installation\n");
       return kCancelled;
     }
@@ -459,9 +428,10 @@ int Install(const fs::path& packageDir, FILE* out, FILE* err) {
   // The setup library moves to its kept place; an earlier one is replaced.
   std::u16string keptSetup;
   if (!setupPath.empty()) {
-    Record keptFolders;
-    keptSetup = keptFolder + u"\\" + m.setup;
-    if (MakeFolders(keptFolder, keptFolders) && CopyFile(setupPath, keptSetup, false)) {
+    keptSetup = keptFolder + u"\\" + Utf8ToUtf16(m.setup);
+    std::unique_ptr<Stream> staged = Stream::Open(setupPath, u"rb");
+    if (staged && journal->MakeFolders(keptFolder, nullptr) && journal->PlaceFile(keptSetup, FromStream(*staged), error)) {
+      staged.reset();
       setup.library.reset();
       RemoveFile(setupPath);
       RemoveDirectory(stagingFolder);
@@ -469,15 +439,19 @@ int Install(const fs::path& packageDir, FILE* out, FILE* err) {
       keptSetup = setupPath;  // the staged copy serves the removal
     }
   }
-  RegistryKey app;
-  uint32_t result = RegistryKey::Create(RegistryRoot::kLocalMachine, std::u16string(kAppsKey) + m.name, app);
-  if (result == 0) result = app.SetString(u"InstallDir", m.installDir);
-  if (result == 0) result = app.SetString(u"Setup", keptSetup);
-  if (result == 0) result = app.SetString(u"Record", Utf8ToUtf16(RecordText(record)));
+  const std::u16string appKey = std::u16string(kAppsKey) + u"\\" + m.name;
+  uint32_t result = journal->MakeKeys(RegistryRoot::kLocalMachine, appKey, nullptr);
+  if (result == 0) result = SetText(*journal, RegistryRoot::kLocalMachine, appKey, u"InstallDir", m.installDir);
+  if (result == 0) result = SetText(*journal, RegistryRoot::kLocalMachine, appKey, u"Setup", keptSetup);
+  if (result == 0) result = SetText(*journal, RegistryRoot::kLocalMachine, appKey, u"Record", Utf8ToUtf16(RecordText(record)));
   if (result != 0) {
-    std::fprintf(err, "handset install: cannot record the installation (%s)\n", ErrorText(result).c_str());
+    std::fprintf(err, "handset install: cannot record the installation (%s); it is rolled back\n", ErrorText(result).c_str());
+    abandon();
     return kFailed;
   }
+  if (!journal->Finish())
+    std::fprintf(err, "handset install: the journal of the installation could not be closed (%s); the next "
+                      "installer run ends it\n", ErrorText(GetLastError()).c_str());
   int failures = failedDirs + failedFiles + failedKeys + failedValues + failedShortcuts;
   if (failures != 0) std::fprintf(out, "failed: %d item(s), each reported above\n", failures);
   std::fprintf(out, "installed: %s\n", T(m.name).c_str());
@@ -486,11 +460,18 @@ int Install(const fs::path& packageDir, FILE* out, FILE* err) {
 
 int Uninstall(const std::string& nameText, FILE* out, FILE* err) {
   std::u16string name = Utf8ToUtf16(nameText);
-  std::optional<Installed> installed = AllowedDeviceName(name) ? ReadInstalled(name) : std::nullopt;
-  if (!installed) {
-    std::fprintf(err, "handset uninstall: %s is not installed\n", nameText.c_str());
+  if (!AllowedDeviceName(name)) {
+    std::fprintf(err, "handset uninstall: %s is not installed\n", T(name).c_str());
     return kRefused;
   }
+  std::optional<InstallerLock> lock = Prepare("uninstall", out, err);
+  if (!lock) return kRefused;
+  std::optional<Installed> installed = ReadInstalled(name);
+  if (!installed) {
+    std::fprintf(err, "handset uninstall: %s is not installed\n", T(name).c_str());
+    return kRefused;
+  }
+  const std::vector<Installed> others = OthersThan(name);
   std::fprintf(out, "uninstall: %s from %s\n", T(name).c_str(), T(installed->installDir).c_str());
   SetupLibrary setup;
   if (!installed->setup.empty()) {
@@ -507,7 +488,7 @@ int Uninstall(const std::string& nameText, FILE* out, FILE* err) {
       return kCancelled;
     }
   }
-  int failed = RemoveRecorded(installed->record, out, err);
+  int failed = RemoveRecorded(installed->record, others, out, err);
   if (auto exitHook = setup.Hook<setup::UninstallExitFunction>("Uninstall_Exit")) {
     exitHook(nullptr);
     std::fprintf(out, "Uninstall_Exit: done\n");
@@ -518,10 +499,16 @@ int Uninstall(const std::string& nameText, FILE* out, FILE* err) {
     RemoveDirectory(Parent(installed->setup));
     RemoveDirectory(std::u16string(kAppMgrFolder));  // when no other package keeps a library there
   }
-  DeleteRegistryKey(RegistryRoot::kLocalMachine, std::u16string(kAppsKey) + name);
+  DeleteRegistryKey(RegistryRoot::kLocalMachine, std::u16string(kAppsKey) + u"\\" + name);
   if (failed != 0) std::fprintf(out, "failed: %d item(s), each reported above\n", failed);
   std::fprintf(out, "uninstalled: %s\n", T(name).c_str());
   return failed == 0 ? kDone : kFailed;
+}
+
+void RecoverAtBoot(FILE* out, FILE* err) {
+  // An installer that runs now has its journal open: it is left to finish.
+  std::optional<InstallerLock> lock = InstallerLock::Take();
+  if (lock) RecoverInterruptedInstalls(out, err);
 }
 
 }  // namespace handset::installer

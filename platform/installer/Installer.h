@@ -13,9 +13,12 @@
 // installation folder. A registry entry with "keep" is a user setting: an existing value is
 // not overwritten and removal leaves it. "setup" is optional.
 //
-// The record of an installation is the registry key
-// HKEY_LOCAL_MACHINE\Software\Apps\<name>: "InstallDir", "Setup" (the setup library kept on
-// the device for the removal) and "Record" (what was made, as JSON).
+// What an installation made is recorded (InstallRecord.h) and removed again by the
+// removal, which leaves what is not the package's: a file of the handset itself or of
+// another package, and a value that was there before gets its old data back. An
+// installation never replaces a file it did not place for this package, and every change it
+// makes is journalled first (InstallJournal.h): one that is cut off is rolled back at the
+// next installation, removal or boot.
 #pragma once
 #include <cstdio>
 #include <filesystem>
@@ -34,5 +37,7 @@ constexpr int kCancelled = 3;  // a setup hook cancelled: nothing changed
 int Install(const std::filesystem::path& packageDir, FILE* out, FILE* err);
 // Removes the installation recorded under `name`.
 int Uninstall(const std::string& name, FILE* out, FILE* err);
+// Rolls back what an interrupted installation left, unless an installer runs right now.
+void RecoverAtBoot(FILE* out, FILE* err);
 
 }  // namespace handset::installer

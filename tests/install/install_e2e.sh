@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The suite's package installed as a person installs it: on a fresh device "InstallDir" is
+# The suite's package installed as a person installs it, after an installation killed
+# partway has been rolled back by a boot: on a fresh device "InstallDir" is
 # recorded and after boot the service raises a bubble for an infected file and SmsTrap
 # moves a listed sender's message into "Tarvel Spam"; installed again over the running
 # suite, the old programs end first and the new ones start; removed, the service stops, the
@@ -16,6 +17,20 @@ name='Tarvel Sentrix'
 running() { "$handset" ps | grep -c "$1" || true; }
 
 "$handset" create >/dev/null
+# An installation killed partway (as it is about to make its 40th change) leaves nothing
+# of it: the next boot rolls it back before anything starts.
+code=0
+# (In a subshell, which says "Killed" into the void.)
+(HANDSET_KILL_AT=installer-change:40 "$handset" install "$package" >/dev/null 2>&1; exit $?) 2>/dev/null || code=$?
+(( code == 137 )) || fail "the install was not killed at its 40th change (exit $code)"
+[[ -f "$store/Windows/AppMgr/$name.journal" ]] || fail "the killed install left no journal"
+out=$("$handset" boot) || fail "boot after the killed install: $out"
+[[ $out == *"rolled back: the interrupted installation of $name"* ]] || fail "boot rolled nothing back: $out"
+"$handset" stop >/dev/null
+left=$(find "$store" -name '.~*' -o -name '*.journal' -o -path '*Tarvel*')
+[[ -z $left ]] || fail "the killed install left: $left"
+"$handset" uninstall "$name" >/dev/null 2>&1 && fail "the killed install is recorded as installed"
+
 out=$("$handset" install "$package") || fail "install: $out"
 [[ $(tail -1 <<<"$out") == "installed: $name" ]] || fail "the install's last line: $(tail -1 <<<"$out")"
 [[ $out == *"Install_Init: continue"* && $out == *"Install_Exit: failed folders 0, files 0, registry keys 0, registry values 0, shortcuts 0: done"* ]] ||

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "handset/DeviceInfo.h"
 
@@ -60,6 +61,9 @@ class Device {
 // Copies the core library and the platform's programs of this build into the device's
 // "\Windows" folder (done at creation; again whenever the handset command boots it).
 bool InstallPlatformFiles(const std::filesystem::path& root);
+// Whether `devicePath` ("\Windows\tmail.exe", in any letter case) names one of the files
+// InstallPlatformFiles puts on a device, whether or not it is there now.
+bool IsPlatformFile(std::u16string_view devicePath);
 
 }  // namespace handset
 
