@@ -1,4 +1,8 @@
 // The settings dialog, the log viewer, the folder chooser and the about box, in-process.
+#include <algorithm>
+#include <fstream>
+#include <string>
+
 #include "AboutBox.h"
 #include "CFolderTree.h"
 #include "CManualScan.h"
@@ -111,8 +115,9 @@ TEST_F(DialogTest, TheLogViewerListsTheLogShowsAnEntryAndClearsAfterTheQuestion)
   ASSERT_EQ(rows.size(), 2u);
   LogEntry first{};
   ASSERT_EQ(app.log.Read(0, &first), 1);
-  EXPECT_EQ(rows[0], handset::AnsiToWide(first.date) + u"|手动扫描");
-  EXPECT_EQ(rows[1].substr(rows[1].find(u'|') + 1), u"V.a,\\x?.bin,删除成功");
+  // The newest entry comes first.
+  EXPECT_EQ(rows[1], handset::AnsiToWide(first.date) + u"|手动扫描");
+  EXPECT_EQ(rows[0].substr(rows[0].find(u'|') + 1), u"V.a,\\x?.bin,删除成功");
 
   std::u16string when, event;
   {
@@ -121,10 +126,10 @@ TEST_F(DialogTest, TheLogViewerListsTheLogShowsAnEntryAndClearsAfterTheQuestion)
       event = handset::GetWindowText(handset::GetDlgItem(dialog, ctl::kLogEvent));
       handset::PostMessage(dialog, handset::kWmCommand, cmd::kOk, 0);
     }, viewer);
-    handset::ListViewSetItemState(list, 0, handset::kLvisSelected, handset::kLvisSelected);
+    handset::ListViewSetItemState(list, 1, handset::kLvisSelected, handset::kLvisSelected);
     handset::ListViewNotify note{};
     note.header = {list, static_cast<uintptr_t>(ctl::kLogList), handset::kLvnItemActivate};
-    note.item = 0;
+    note.item = 1;
     handset::SendMessage(viewer, handset::kWmNotify, ctl::kLogList, reinterpret_cast<intptr_t>(&note));
   }
   EXPECT_EQ(app.selectedLogEntry, 0);
@@ -142,6 +147,84 @@ TEST_F(DialogTest, TheLogViewerListsTheLogShowsAnEntryAndClearsAfterTheQuestion)
   EXPECT_EQ(fs::file_size(ProgramDir() / "KVS.Log"), 0u);
   handset::WindowHandle fresh = OpenLogViewer(main_);
   EXPECT_EQ(handset::ListViewGetItemCount(handset::GetDlgItem(fresh, ctl::kLogList)), 0);
+}
+
+// A log longer than the list shows: the newest entries first, a page more each time the
+// focus moves past either end, never more than the window's rows, and the entry under the
+// focus always the next one in log order; an entry written meanwhile shows at the top.
+TEST_F(DialogTest, TheLogViewerReadsThePagesOfALongLogAsTheFocusMoves) {
+  Start();
+  CKivCEApp& app = CKivCEApp::Get();
+  const int entries = kLogShownRows + kLogPageRows + 7;
+  {
+    std::string image(4, '\0');
+    for (int i = 0; i < 4; ++i) image[static_cast<size_t>(i)] = static_cast<char>((entries >> (8 * i)) & 0xFF);
+    for (int n = 0; n < entries; ++n) {
+      for (std::string text : {std::string("2025-1-1"), std::string("0:0:0"), "e" + std::to_string(n)}) {
+        image += static_cast<char>(text.size());
+        image += '\0';
+        image += text;
+      }
+    }
+    std::ofstream(ProgramDir() / "KVS.Log", std::ios::binary | std::ios::trunc) << image;
+  }
+  ASSERT_TRUE(app.log.Bind(kProgramFolder));
+  ASSERT_EQ(app.log.GetCount(), entries);
+
+  handset::WindowHandle viewer = OpenLogViewer(main_);
+  handset::WindowHandle list = handset::GetDlgItem(viewer, ctl::kLogList);
+  ASSERT_EQ(handset::ListViewGetItemCount(list), kLogPageRows);
+  EXPECT_EQ(handset::ListViewGetItemText(list, 0, 1), u"e" + handset::Utf8ToUtf16(std::to_string(entries - 1)));
+  handset::SetFocus(list);
+  auto focusedEvent = [&] {
+    int row = static_cast<int>(handset::SendMessage(list, handset::kLvmGetNextItem, static_cast<uintptr_t>(-1),
+                                                    handset::kLvniFocused));
+    return row < 0 ? std::string("(none)") : handset::Utf16ToUtf8(handset::ListViewGetItemText(list, row, 1));
+  };
+  // The rows shown are consecutive entries, newest first.
+  auto consecutive = [&] {
+    for (int row = 1; row < handset::ListViewGetItemCount(list); ++row) {
+      int above = std::stoi(handset::Utf16ToUtf8(handset::ListViewGetItemText(list, row - 1, 1)).substr(1));
+      int here = std::stoi(handset::Utf16ToUtf8(handset::ListViewGetItemText(list, row, 1)).substr(1));
+      if (here != above - 1) return false;
+    }
+    return true;
+  };
+  auto press = [&](uint32_t key, int times, int from, int step) {
+    for (int i = 1; i <= times; ++i) {
+      handset::SendMessage(list, handset::kWmKeyDown, key, 0);
+      int expected = std::clamp(from + step * i, 0, entries - 1);
+      ASSERT_EQ(focusedEvent(), "e" + std::to_string(expected)) << "key " << i;
+      ASSERT_LE(handset::ListViewGetItemCount(list), kLogShownRows) << "key " << i;
+      ASSERT_TRUE(consecutive()) << "key " << i;
+    }
+  };
+  handset::SendMessage(list, handset::kWmKeyDown, handset::kVkDown, 0);  // the focus comes to the first row
+  ASSERT_EQ(focusedEvent(), "e" + std::to_string(entries - 1));
+  press(handset::kVkDown, entries + 2, entries - 1, -1);  // down past the oldest
+  EXPECT_EQ(handset::ListViewGetItemText(list, handset::ListViewGetItemCount(list) - 1, 1), u"e0");
+  press(handset::kVkUp, entries + 2, 0, 1);  // and back up past the newest
+  EXPECT_EQ(handset::ListViewGetItemText(list, 0, 1), u"e" + handset::Utf8ToUtf16(std::to_string(entries - 1)));
+
+  app.log.SetLimit(1 << 30);
+  ASSERT_TRUE(app.log.WriteLimited(u"written meanwhile"));
+  handset::SendMessage(list, handset::kWmKeyDown, handset::kVkUp, 0);
+  EXPECT_EQ(focusedEvent(), "written meanwhile");
+
+  // An entry opened from the list is the one its row shows.
+  for (int i = 0; i < kLogShownRows + 3; ++i) handset::SendMessage(list, handset::kWmKeyDown, handset::kVkDown, 0);
+  const std::string shown = focusedEvent();
+  std::u16string event;
+  {
+    WhenShown detail(u"日志", [&](handset::WindowHandle dialog) {
+      event = handset::GetWindowText(handset::GetDlgItem(dialog, ctl::kLogEvent));
+      handset::PostMessage(dialog, handset::kWmCommand, cmd::kOk, 0);
+    }, viewer);
+    handset::SendMessage(list, handset::kWmKeyDown, handset::kVkReturn, 0);
+  }
+  EXPECT_EQ(handset::Utf16ToUtf8(event), shown);
+  EXPECT_EQ(app.selectedLogEntry, std::stoi(shown.substr(1)));
+  handset::DestroyWindow(viewer);
 }
 
 class ChooserTest : public ScannerWindowTest {
