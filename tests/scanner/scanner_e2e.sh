@@ -47,9 +47,9 @@ expect "-- menu --" "查看日志"
 "$handset" tap 查看日志
 expect "== 日志 ==" "| 手动扫描" "| EICAR.Test.File,\\My Documents\\eicar.com,删除成功" \
   "| Tarvel.Test.Sample,\\Temp\\sample2.txt,删除成功" "| 本次共扫描文件" "-- [完成] [清除] --"
-(( $(line_of "| 手动扫描") < $(line_of "| 本次共扫描文件") )) || fail "the log is not oldest first"
+(( $(line_of "| 本次共扫描文件") < $(line_of "| 手动扫描") )) || fail "the log is not newest first"
 "$handset" key down action
-expect "日期：" "事件：" "手动扫描" "-- [确定] --"
+expect "日期：" "事件：" "本次共扫描文件" "-- [确定] --"
 "$handset" key F1
 expect "== 日志 ==" "-- [完成] [清除] --"
 "$handset" key F1
