@@ -21,7 +21,7 @@ bool CCallWarden::Initialise(handset::ModuleHandle module, const std::u16string&
   table = LoadLanguageFile(folder, kCallWardenSection);
   if (!table) return false;
   className = handset::LoadString(instance, res::kClassName).substr(0, kMaxTitle);
-  title = Text(u"IDS_APP_TITLE", u"来电防火墙").substr(0, kMaxTitle);
+  title = Text(u"IDS_APP_TITLE").substr(0, kMaxTitle);
   platformType = DetectPlatformType();
   screenKind = ScreenKindOf(handset::GetScreenSize());
   backgroundPicture = screenKind == 2 ? res::kBackgroundMedium : res::kBackground;
@@ -42,10 +42,10 @@ void CCallWarden::Reset() {
   table.reset();
 }
 
-std::u16string CCallWarden::Text(const char16_t* key, const char16_t* def) {
-  return Lookup(table.get(), kCallWardenSection, key, def);
+std::u16string CCallWarden::Text(CallWardenText text) {
+  return Lookup(table.get(), kCallWardenSection, text.Key(), text.Default());
 }
 
-int CCallWarden::Message(const char16_t* key, const char16_t* def) {
-  return handset::MessageBox(nullptr, Text(key, def), title, handset::kMbOk | handset::kMbIconInformation);
+int CCallWarden::Message(CallWardenText text) {
+  return handset::MessageBox(nullptr, Text(text), title, handset::kMbOk | handset::kMbIconInformation);
 }

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "BlockList.h"
+#include "CallWardenTextTable.h"
 #include "LanguageTable.h"
 #include "handset/Window.h"
 
-inline constexpr const char16_t* kCallWardenSection = u"callwarden";
 
 // Add (1) or edit (2) in the entry dialog.
 constexpr int kModeAdd = 1;
@@ -25,9 +25,9 @@ class CCallWarden {
   // Destroys the window and forgets everything.
   void Reset();
 
-  std::u16string Text(const char16_t* key, const char16_t* def);
+  std::u16string Text(CallWardenText text);
   // A message box without owner, with the information icon and the title as caption.
-  int Message(const char16_t* key, const char16_t* def);
+  int Message(CallWardenText text);
 
   handset::ModuleHandle instance = nullptr;
   std::unique_ptr<LanguageTable> table;

@@ -1,6 +1,8 @@
 // The call-blocking manager's resources: dialogs, soft-key bars and their menus, strings
 // and pictures.
 #include "CallWardenIds.h"
+#include "CallWardenTextTable.h"
+#include "ContactPickerTextTable.h"
 #include "TemplateStyles.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
@@ -17,14 +19,14 @@ namespace h = handset;
 
 // 106: one entry.
 constexpr DialogItemTemplate kEntryItems[] = {
-    {h::kStaticClass, u"姓名：", ctl::kNameLabel, kLabelStyle, 4, 4, 232, 18},
+    {h::kStaticClass, CallWardenLabel(ctl::kNameLabel), ctl::kNameLabel, kLabelStyle, 4, 4, 232, 18},
     {h::kEditClass, u"", ctl::kName, kFieldStyle, 4, 24, 232, 22},
-    {h::kStaticClass, u"号码：", ctl::kNumberLabel, kLabelStyle, 4, 54, 232, 18},
+    {h::kStaticClass, CallWardenLabel(ctl::kNumberLabel), ctl::kNumberLabel, kLabelStyle, 4, 54, 232, 18},
     {h::kEditClass, u"", ctl::kNumber, kFieldStyle, 4, 74, 232, 22},
 };
 // 113: the settings.
 constexpr DialogItemTemplate kSettingsItems[] = {
-    {h::kStaticClass, u"黑名单来电时：", ctl::kSettingsLabel, kLabelStyle, 4, 4, 232, 18},
+    {h::kStaticClass, CallWardenLabel(ctl::kSettingsLabel), ctl::kSettingsLabel, kLabelStyle, 4, 4, 232, 18},
     {h::kListBoxClass, u"", ctl::kChoice, kFieldStyle, 4, 24, 212, 22},
     {h::kUpDownClass, u"", ctl::kChoiceSpinner, kSpinnerStyle, 216, 24, 20, 22},
 };
@@ -34,37 +36,37 @@ constexpr DialogItemTemplate kPickItems[] = {
      270},
 };
 constexpr h::DialogTemplate kDialogs[] = {
-    {res::kEntryDialog, u"添加", kDialogStyle, 0, 0, 240, 270, kEntryItems},
-    {res::kSettingsDialog, u"设置", kDialogStyle, 0, 0, 240, 270, kSettingsItems},
-    {res::kTypesDialog, u"选择电话类型", kDialogStyle, 0, 0, 240, 270, kPickItems},
-    {res::kNumbersDialog, u"选择电话号码", kDialogStyle, 0, 0, 240, 270, kPickItems},
+    {res::kEntryDialog, CallWardenText(u"IDS_ADTITLE").Default(), kDialogStyle, 0, 0, 240, 270, kEntryItems},
+    {res::kSettingsDialog, CallWardenText(u"IDS_STTITLE").Default(), kDialogStyle, 0, 0, 240, 270, kSettingsItems},
+    {res::kTypesDialog, CallWardenText(u"IDS_DLGSELTITLE").Default(), kDialogStyle, 0, 0, 240, 270, kPickItems},
+    {res::kNumbersDialog, ContactPickerText(u"IDS_DLGCTTITLE").Default(), kDialogStyle, 0, 0, 240, 270, kPickItems},
 };
 
 constexpr h::MenuEntry kMainMenu[] = {
-    MenuPopup(u"菜单", cmd::kMenuKey),
-    MenuItem(cmd::kAdd, u"添加"),
-    MenuItem(cmd::kImport, u"导入"),
-    MenuItem(cmd::kDelete, u"删除"),
-    MenuItem(cmd::kEdit, u"编辑"),
-    MenuItem(cmd::kSettings, u"设置"),
+    MenuPopup(CallWardenLabel(cmd::kMenuKey), cmd::kMenuKey),
+    MenuItem(cmd::kAdd, CallWardenLabel(cmd::kAdd)),
+    MenuItem(cmd::kImport, CallWardenLabel(cmd::kImport)),
+    MenuItem(cmd::kDelete, CallWardenLabel(cmd::kDelete)),
+    MenuItem(cmd::kEdit, CallWardenLabel(cmd::kEdit)),
+    MenuItem(cmd::kSettings, CallWardenLabel(cmd::kSettings)),
     MenuItem(cmd::kExit, u"退出"),
     MenuEnd(),
 };
 constexpr h::MenuEntry kTypesMenu[] = {
-    MenuPopup(u"工具", cmd::kTypesTools),
-    MenuItem(cmd::kSelectAllTypes, u"全选"),
-    MenuItem(cmd::kInvertTypes, u"反选"),
+    MenuPopup(CallWardenLabel(cmd::kTypesTools), cmd::kTypesTools),
+    MenuItem(cmd::kSelectAllTypes, CallWardenLabel(cmd::kSelectAllTypes)),
+    MenuItem(cmd::kInvertTypes, CallWardenLabel(cmd::kInvertTypes)),
     MenuSeparator(),
-    MenuItem(cmd::kCancelPicker, u"取消"),
+    MenuItem(cmd::kCancelPicker, CallWardenLabel(cmd::kCancelPicker)),
     MenuEnd(),
 };
 constexpr h::MenuEntry kNumbersMenu[] = {
-    MenuPopup(u"工具", cmd::kNumbersTools),
-    MenuItem(cmd::kSelectAllNumbers, u"全选"),
-    MenuItem(cmd::kInvertNumbers, u"反选"),
+    MenuPopup(CallWardenLabel(cmd::kNumbersTools), cmd::kNumbersTools),
+    MenuItem(cmd::kSelectAllNumbers, CallWardenLabel(cmd::kSelectAllNumbers)),
+    MenuItem(cmd::kInvertNumbers, CallWardenLabel(cmd::kInvertNumbers)),
     MenuSeparator(),
-    MenuItem(cmd::kBackToTypes, u"上一步"),
-    MenuItem(cmd::kCancelNumbers, u"取消"),
+    MenuItem(cmd::kBackToTypes, CallWardenLabel(cmd::kBackToTypes)),
+    MenuItem(cmd::kCancelNumbers, CallWardenLabel(cmd::kCancelNumbers)),
     MenuEnd(),
 };
 constexpr h::MenuTemplate kMenus[] = {
@@ -73,10 +75,14 @@ constexpr h::MenuTemplate kMenus[] = {
     {res::kNumbersBar, kNumbersMenu},
 };
 
-constexpr h::SoftKeyButtonTemplate kMainKeys[] = {{cmd::kNew, u"新建"}, {cmd::kMenuKey, u"菜单", 0}};
-constexpr h::SoftKeyButtonTemplate kEditKeys[] = {{cmd::kOk, u"确定"}, {cmd::kCancel, u"取消"}};
-constexpr h::SoftKeyButtonTemplate kTypesKeys[] = {{cmd::kTypesTools, u"工具", 0}, {cmd::kNext, u"下一步"}};
-constexpr h::SoftKeyButtonTemplate kNumbersKeys[] = {{cmd::kNumbersTools, u"工具", 0}, {cmd::kDone, u"完成"}};
+constexpr h::SoftKeyButtonTemplate kMainKeys[] = {{cmd::kNew, CallWardenLabel(cmd::kNew)},
+                                                  {cmd::kMenuKey, CallWardenLabel(cmd::kMenuKey), 0}};
+constexpr h::SoftKeyButtonTemplate kEditKeys[] = {{cmd::kOk, CallWardenLabel(cmd::kOk)},
+                                                  {cmd::kCancel, CallWardenLabel(cmd::kCancel)}};
+constexpr h::SoftKeyButtonTemplate kTypesKeys[] = {{cmd::kTypesTools, CallWardenLabel(cmd::kTypesTools), 0},
+                                                   {cmd::kNext, CallWardenLabel(cmd::kNext)}};
+constexpr h::SoftKeyButtonTemplate kNumbersKeys[] = {{cmd::kNumbersTools, CallWardenLabel(cmd::kNumbersTools), 0},
+                                                     {cmd::kDone, CallWardenLabel(cmd::kDone)}};
 constexpr h::SoftKeyBarTemplate kBars[] = {
     {res::kMainBar, res::kMainMenu, kMainKeys},
     {res::kEditBar, 0, kEditKeys},

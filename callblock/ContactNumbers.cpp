@@ -1,12 +1,6 @@
 // The contact pickers' shared steps over the contacts store.
 #include "ContactNumbers.h"
 
-const PhoneKindText kPhoneKindTexts[handset::kPhoneKinds] = {
-    {u"IDS_MOBILEPHONE", u"移动电话"}, {u"IDS_BUSINESSPHONE", u"工作电话"}, {u"IDS_BUSINESSPHONE2", u"工作电话2"},
-    {u"IDS_HOMEPHONE", u"住宅电话"},   {u"IDS_HOMEPHONE2", u"住宅电话2"},   {u"IDS_CARPHONE", u"车载电话"},
-    {u"IDS_ASSITPHONE", u"助理电话"},
-};
-
 std::u16string ContactListName(const handset::Contact& c) {
   std::u16string name = !c.firstName.empty() && !c.lastName.empty() ? c.firstName + u" " + c.lastName
                         : !c.firstName.empty()                      ? c.firstName

@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "BlockList.h"
+#include "ContactPickerTextTable.h"
 #include "handset/Contacts.h"
 
-struct PhoneKindText {
-  const char16_t* key;  // the language file's key
-  const char16_t* def;  // the built-in text
+inline constexpr ContactPickerText kPhoneKindTexts[handset::kPhoneKinds] = {
+    u"IDS_MOBILEPHONE", u"IDS_BUSINESSPHONE", u"IDS_BUSINESSPHONE2", u"IDS_HOMEPHONE",
+    u"IDS_HOMEPHONE2",  u"IDS_CARPHONE",      u"IDS_ASSITPHONE",
 };
-extern const PhoneKindText kPhoneKindTexts[handset::kPhoneKinds];
 
 using PhoneKinds = std::array<bool, handset::kPhoneKinds>;
 

@@ -16,12 +16,11 @@ PhoneKinds g_kinds{};
 bool g_backToTypes = false;
 handset::WindowHandle g_list = nullptr;
 
-std::u16string Text(const char16_t* key, const char16_t* def) {
-  return Lookup(g_setup->table, g_setup->section, key, def);
-}
+std::u16string Text(const BuiltInText& text) { return Lookup(g_setup->table, g_setup->section, text.key, text.def); }
+std::u16string Text(ContactPickerText text) { return Text(text.Entry()); }
 
-bool Start(handset::WindowHandle dialog, int barId, const char16_t* titleKey, const char16_t* title) {
-  return StartDialog(dialog, barId, g_setup->instance, g_setup->table, g_setup->section, titleKey, title);
+bool Start(handset::WindowHandle dialog, int barId, const BuiltInText& title) {
+  return StartDialog(dialog, barId, g_setup->instance, g_setup->table, g_setup->section, title.key, title.def);
 }
 
 // Makes the step's list; its width, or -1 when there is none.
@@ -45,12 +44,12 @@ void TickAll(bool invert) {
 intptr_t TypesProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t) {
   const ContactPickerIds& ids = g_setup->ids;
   if (message == handset::kWmInitDialog) {
-    if (!Start(dialog, ids.typesBar, u"IDS_DLGSELTITLE", g_setup->texts.typesTitle)) return 1;
+    if (!Start(dialog, ids.typesBar, g_setup->texts.typesTitle)) return 1;
     int width = MakeList(dialog, PickerStep::kTypes);
     if (width < 0) return 1;
-    handset::ListViewInsertColumn(g_list, 0, Text(u"IDS_LISTSEL_PHONE", u"电话"), width - 5);
+    handset::ListViewInsertColumn(g_list, 0, Text(u"IDS_LISTSEL_PHONE"), width - 5);
     for (size_t k = 0; k < handset::kPhoneKinds; ++k) {
-      handset::ListViewInsertItem(g_list, static_cast<int>(k), Text(kPhoneKindTexts[k].key, kPhoneKindTexts[k].def));
+      handset::ListViewInsertItem(g_list, static_cast<int>(k), Text(kPhoneKindTexts[k]));
       handset::ListViewSetCheckState(g_list, static_cast<int>(k), g_kinds[k]);
     }
     SelectAndFocusFirstRow();
@@ -70,7 +69,7 @@ intptr_t TypesProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
     }
     if (!any) {
       handset::MessageBox(g_setup->warningOwnedByDialog ? dialog : nullptr,
-                          Text(u"IDS_TELSEL_PROMT", u"请选择电话类型"), *g_setup->title,
+                          Text(u"IDS_TELSEL_PROMT"), *g_setup->title,
                           handset::kMbOk | handset::kMbIconWarning | handset::kMbTopmost);
       return 1;
     }
@@ -102,7 +101,7 @@ void AddTickedNumbers() {
     added = true;
   }
   if (added && !list.SaveBlackList()) {
-    handset::MessageBox(nullptr, Text(u"IDS_SAVEFAIL", g_setup->texts.saveFailed), *g_setup->title,
+    handset::MessageBox(nullptr, Text(g_setup->texts.saveFailed), *g_setup->title,
                         handset::kMbOk | handset::kMbIconInformation);
   }
 }
@@ -110,11 +109,11 @@ void AddTickedNumbers() {
 intptr_t NumbersProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t) {
   const ContactPickerIds& ids = g_setup->ids;
   if (message == handset::kWmInitDialog) {
-    if (!Start(dialog, ids.numbersBar, u"IDS_DLGCTTITLE", u"选择电话号码")) return 1;
+    if (!Start(dialog, ids.numbersBar, ContactPickerText(u"IDS_DLGCTTITLE"))) return 1;
     int width = MakeList(dialog, PickerStep::kNumbers);
     if (width < 0) return 1;
-    handset::ListViewInsertColumn(g_list, 0, Text(u"IDS_LH_NAME", g_setup->texts.nameHeader), width / 2 - 5);
-    handset::ListViewInsertColumn(g_list, 1, Text(u"IDS_LH_NUMBER", g_setup->texts.numberHeader), width * 2 / 3 + 5);
+    handset::ListViewInsertColumn(g_list, 0, Text(g_setup->texts.nameHeader), width / 2 - 5);
+    handset::ListViewInsertColumn(g_list, 1, Text(g_setup->texts.numberHeader), width * 2 / 3 + 5);
     FillNumbers();
     SelectAndFocusFirstRow();
     return 0;

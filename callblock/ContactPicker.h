@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BlockList.h"
+#include "BuiltInText.h"
 #include "LanguageTable.h"
 #include "handset/Program.h"
 #include "handset/Window.h"
@@ -26,12 +27,12 @@ struct ContactPickerIds {
   int done;
 };
 
-// The program's built-in texts, used where its section of the language file has none.
+// The picker's texts that differ between the programs, from the program's table.
 struct ContactPickerTexts {
-  const char16_t* typesTitle;    // IDS_DLGSELTITLE
-  const char16_t* nameHeader;    // IDS_LH_NAME
-  const char16_t* numberHeader;  // IDS_LH_NUMBER
-  const char16_t* saveFailed;    // IDS_SAVEFAIL
+  BuiltInText typesTitle;
+  BuiltInText nameHeader;
+  BuiltInText numberHeader;
+  BuiltInText saveFailed;
 };
 
 enum class PickerStep { kTypes, kNumbers };

@@ -22,17 +22,17 @@ bool ConfirmEntry(std::u16string_view name, std::u16string_view number) {
   const EntryDecision decision = ApplyEntry(app.list, position, name, number);
   switch (decision) {
     case EntryDecision::kInvalid:
-      app.Message(u"IDS_MARK_INVALID", u"号段黑名单，必须以字符'*'结尾，字符'*'前的号码长度至少2位且不超过6位。");
+      app.Message(u"IDS_MARK_INVALID");
       return false;
     case EntryDecision::kExists:
-      app.Message(u"IDS_NUMBEREXITING", u"列表中已经存在此号码！");
+      app.Message(u"IDS_NUMBEREXITING");
       return false;
     case EntryDecision::kEmpty:
-      app.Message(u"IDS_NOTISNULL", u"姓名、号码不能为空！");
+      app.Message(u"IDS_NOTISNULL");
       return false;
     case EntryDecision::kUnchanged:
       // An edit that could not be saved: the row and the list keep the old entry.
-      app.Message(u"IDS_SAVEFAIL", u"黑名单保存失败！");
+      app.Message(u"IDS_SAVEFAIL");
       return true;
     case EntryDecision::kSaved:
     case EntryDecision::kNotSaved: {
@@ -49,7 +49,7 @@ bool ConfirmEntry(std::u16string_view name, std::u16string_view number) {
     }
   }
   // The added entry shows in the list either way; a save that failed is said, not hidden.
-  if (decision == EntryDecision::kNotSaved) app.Message(u"IDS_SAVEFAIL", u"黑名单保存失败！");
+  if (decision == EntryDecision::kNotSaved) app.Message(u"IDS_SAVEFAIL");
   return true;
 }
 
@@ -65,7 +65,8 @@ intptr_t EntryProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
                                          .numberField = ctl::kNumber,
                                          .ok = cmd::kOk,
                                          .cancel = cmd::kCancel,
-                                         .addTitle = u"添加",
+                                         .addTitle = CallWardenText(u"IDS_ADTITLE"),
+                                         .editTitle = CallWardenText(u"IDS_MDTITLE"),
                                          .edited = EditedEntry,
                                          .confirm = ConfirmEntry};
   CCallWarden& app = CCallWarden::Get();
@@ -90,12 +91,12 @@ void StoreSettings(uint32_t value) {
 }
 
 intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  static constexpr ChoiceText kChoices[] = {{u"IDS_DROPLINE", u"拒绝接听"}, {u"IDS_IGNORE", u"照常应答"}};
+  static constexpr BuiltInText kChoices[] = {CallWardenText(u"IDS_DROPLINE"), CallWardenText(u"IDS_IGNORE")};
   static constexpr ChoiceDialog kSettings = {.bar = res::kEditBar,
                                              .choiceList = ctl::kChoice,
                                              .ok = cmd::kOk,
                                              .cancel = cmd::kCancel,
-                                             .title = u"设置",
+                                             .title = CallWardenText(u"IDS_STTITLE"),
                                              .choices = kChoices,
                                              .stored = StoredSettings,
                                              .store = StoreSettings};
@@ -141,7 +142,10 @@ void RunContactPicker(handset::WindowHandle owner) {
                                             .backToTypes = cmd::kBackToTypes,
                                             .cancelNumbers = cmd::kCancelNumbers,
                                             .done = cmd::kDone};
-  static constexpr ContactPickerTexts kTexts = {.typesTitle = u"选择电话类型", .nameHeader = u"姓名", .numberHeader = u"号码", .saveFailed = u"黑名单保存失败！"};
+  static constexpr ContactPickerTexts kTexts = {.typesTitle = CallWardenText(u"IDS_DLGSELTITLE"),
+                                                .nameHeader = CallWardenText(u"IDS_LH_NAME"),
+                                                .numberHeader = CallWardenText(u"IDS_LH_NUMBER"),
+                                                .saveFailed = CallWardenText(u"IDS_SAVEFAIL")};
   // The warning that no kind is ticked has no owner.
   PickContactNumbers(owner, {.ids = kIds,
                              .texts = kTexts,

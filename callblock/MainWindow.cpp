@@ -31,7 +31,7 @@ void DeleteSelected() {
   if (row < 0) return;
   // On a failed save the row stays, and so does the entry; the user is told.
   if (!RemoveEntryAndSave(app.list, static_cast<size_t>(row))) {
-    app.Message(u"IDS_SAVEFAIL", u"黑名单保存失败！");
+    app.Message(u"IDS_SAVEFAIL");
     return;
   }
   handset::SendMessage(app.listView, handset::kLvmDeleteItem, static_cast<uintptr_t>(row));
@@ -54,8 +54,8 @@ void CreateContent(handset::WindowHandle window) {
   if (!app.listView) return;
   if (app.backgroundPicture) AttachListBackground(app.listView, app.instance, app.backgroundPicture);
   handset::SendMessage(app.listView, handset::kLvmSetExtendedStyle, 0, handset::kLvsExFullRowSelect);
-  handset::ListViewInsertColumn(app.listView, 0, app.Text(u"IDS_LH_NAME", u"姓名"), area.Width() / 3);
-  handset::ListViewInsertColumn(app.listView, 1, app.Text(u"IDS_LH_NUMBER", u"号码"), area.Width() * 2 / 3);
+  handset::ListViewInsertColumn(app.listView, 0, app.Text(u"IDS_LH_NAME"), area.Width() / 3);
+  handset::ListViewInsertColumn(app.listView, 1, app.Text(u"IDS_LH_NUMBER"), area.Width() * 2 / 3);
   FillList();
 }
 

@@ -62,13 +62,13 @@ intptr_t EntryDialogMessage(const EntryDialog& entry, handset::ModuleHandle inst
                             uintptr_t wParam, intptr_t lParam) {
   switch (message) {
     case handset::kWmInitDialog: {
-      if (!StartDialog(dialog, entry.bar, instance, table, section, u"IDS_ADTITLE", entry.addTitle)) return 1;
+      if (!StartDialog(dialog, entry.bar, instance, table, section, entry.addTitle.key, entry.addTitle.def)) return 1;
       PrepareEntryFields(dialog, entry.numberField);
       std::u16string name, number;
       if (entry.edited(&name, &number)) {
         handset::SetDlgItemText(dialog, entry.nameField, name);
         handset::SetDlgItemText(dialog, entry.numberField, number);
-        handset::SetWindowText(dialog, Lookup(table, section, u"IDS_MDTITLE", u"Edit"));
+        handset::SetWindowText(dialog, Lookup(table, section, entry.editTitle.key, entry.editTitle.def));
       }
       return 1;
     }
@@ -98,9 +98,9 @@ intptr_t ChoiceDialogMessage(const ChoiceDialog& choice, handset::ModuleHandle i
                              uintptr_t wParam, intptr_t) {
   switch (message) {
     case handset::kWmInitDialog: {
-      if (!StartDialog(dialog, choice.bar, instance, table, section, u"IDS_STTITLE", choice.title)) return 1;
+      if (!StartDialog(dialog, choice.bar, instance, table, section, choice.title.key, choice.title.def)) return 1;
       handset::WindowHandle list = handset::GetDlgItem(dialog, choice.choiceList);
-      for (const ChoiceText& item : choice.choices) {
+      for (const BuiltInText& item : choice.choices) {
         std::u16string text = Lookup(table, section, item.key, item.def);
         handset::SendMessage(list, handset::kLbAddString, 0, reinterpret_cast<intptr_t>(text.c_str()));
       }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "BuiltInText.h"
 #include "LanguageTable.h"
 #include "handset/Dialog.h"
 #include "handset/Program.h"
@@ -29,24 +30,19 @@ struct EntryDialog {
   int numberField;
   int ok;
   int cancel;
-  const char16_t* addTitle;  // IDS_ADTITLE's built-in text
+  BuiltInText addTitle;   // the program's texts of the title when it adds an entry
+  BuiltInText editTitle;  // and when it edits one
   // The name and number of the entry being edited; false when one is added.
   bool (*edited)(std::u16string* name, std::u16string* number);
   // Checks and takes the fields' texts; whether the dialog is to close.
   bool (*confirm)(std::u16string_view name, std::u16string_view number);
 };
-// The entry dialog's procedure: started full screen with its bar and titled "Add", or filled
-// with the edited entry and titled "Edit"; Back erases in the fields, a minimise closes as
+// The entry dialog's procedure: started full screen with its bar and titled to add, or filled
+// with the edited entry and titled to edit; Back erases in the fields, a minimise closes as
 // Cancel; OK closes when the entry is confirmed, Cancel closes.
 intptr_t EntryDialogMessage(const EntryDialog& entry, handset::ModuleHandle instance, LanguageTable* table,
                             const char16_t* section, handset::WindowHandle dialog, uint32_t message,
                             uintptr_t wParam, intptr_t lParam);
-
-// One item of a choice list: its key in the section and its built-in text.
-struct ChoiceText {
-  const char16_t* key;
-  const char16_t* def;
-};
 
 // A settings dialog with one choice list whose item number is the stored value: its bar,
 // list and commands, its built-in title, the items, and how the value is read and written.
@@ -55,8 +51,8 @@ struct ChoiceDialog {
   int choiceList;
   int ok;
   int cancel;
-  const char16_t* title;  // IDS_STTITLE's built-in text
-  std::span<const ChoiceText> choices;
+  BuiltInText title;
+  std::span<const BuiltInText> choices;
   // The stored value, the item selected when the dialog opens.
   uint32_t (*stored)();
   // Writes the selected item's number.

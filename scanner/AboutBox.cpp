@@ -22,7 +22,7 @@ intptr_t AboutProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
         return 0;
       }
       RelabelScannerDialog(dialog);
-      handset::SetWindowText(dialog, app.Text(u"1001", u"关于"));
+      handset::SetWindowText(dialog, app.Text(u"1001"));
       AboutInfo info = ReadAboutInfo();
       if (info.version) handset::SetDlgItemText(dialog, ctl::kAboutVersion, *info.version);
       if (info.updateTime) handset::SetDlgItemText(dialog, ctl::kAboutUpdateTime, *info.updateTime);

@@ -27,7 +27,7 @@ void CKivCEApp::Initialise(handset::ModuleHandle module, const std::u16string& f
   log.Bind(programFolder);
   texts.Load(programFolder);
   className = handset::LoadString(instance, res::kClassNameString).substr(0, kMaxTitle);
-  title = Text(u"IDS_APP_TITLE", u"Tarvel杀毒").substr(0, kMaxTitle);
+  title = Text(u"IDS_APP_TITLE").substr(0, kMaxTitle);
   platformType = DetectPlatformType();
   screenClass = ScreenClassOf(handset::GetScreenSize());
   uiThread = handset::CurrentThreadId();

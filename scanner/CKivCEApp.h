@@ -80,7 +80,7 @@ class CKivCEApp {
   // Ends a running scan and forgets every window (the program's end, and between tests).
   void Reset();
 
-  std::u16string Text(const char16_t* key, const char16_t* def) const { return texts.Get(key, def); }
+  std::u16string Text(ScannerText text) const { return texts.Get(text); }
   // A message box with the window title as its caption.
   int Message(handset::WindowHandle owner, std::u16string_view text, uint32_t type) const;
 

@@ -211,7 +211,7 @@ void ShowOrHideFolderChooser() {
   CKivCEApp& app = CKivCEApp::Get();
   if (!app.chooserWindow || !handset::IsWindow(app.chooserWindow)) {
     handset::WindowHandle window = handset::CreateWindow(
-        kChooserClass, app.Text(u"40097", u"选择查杀对象"), handset::kWsVisible, handset::kUseDefault,
+        kChooserClass, app.Text(u"40097"), handset::kWsVisible, handset::kUseDefault,
         handset::kUseDefault, handset::kUseDefault, handset::kUseDefault, nullptr, 0, app.instance);
     if (!window) return;
     handset::ShowWindow(window, handset::kSwShow);

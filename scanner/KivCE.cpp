@@ -17,7 +17,7 @@ int ProgramMain(handset::ModuleHandle instance, std::u16string_view commandLine,
   app.Initialise(instance, handset::GetProgramFolder());
   if (IsUpdateRestart(commandLine) || recovered == JournalRecovery::kCompleted) {
     app.Message(nullptr,
-                app.Text(u"IDS_UPDATE_SUCCEED", u"您安装的Tarvel杀毒软件已经成功更新!"),
+                app.Text(u"IDS_UPDATE_SUCCEED"),
                 handset::kMbOk | handset::kMbIconInformation);
   }
   RegisterMainWindowClass();

@@ -30,9 +30,9 @@ constexpr DialogItemTemplate kScanScreenItems[] = {
 };
 // 173: the scan window.
 constexpr DialogItemTemplate kScanItems[] = {
-    {h::kStaticClass, u"扫描文件数：", ctl::kScannedLabel, kLabelStyle, 4, 4, 100, 18},
+    {h::kStaticClass, ScannerLabel(ctl::kScannedLabel), ctl::kScannedLabel, kLabelStyle, 4, 4, 100, 18},
     {h::kStaticClass, u"0", ctl::kScanned, kLabelStyle, 106, 4, 130, 18},
-    {h::kStaticClass, u"发现病毒数：", ctl::kFoundLabel, kLabelStyle, 4, 24, 100, 18},
+    {h::kStaticClass, ScannerLabel(ctl::kFoundLabel), ctl::kFoundLabel, kLabelStyle, 4, 24, 100, 18},
     {h::kStaticClass, u"0", ctl::kFound, kLabelStyle, 106, 24, 130, 18},
     {h::kStaticClass, u"", ctl::kCurrentObject, kLabelStyle, 4, 44, 232, 36},
     {h::kListViewClass, u"", ctl::kDetections, kChildStyle | h::kWsTabStop | h::kWsBorder | h::kLvsReport, 1, 84, 238,
@@ -40,13 +40,13 @@ constexpr DialogItemTemplate kScanItems[] = {
 };
 // 114: the settings.
 constexpr DialogItemTemplate kSettingsItems[] = {
-    {h::kStaticClass, u"扫描文件类型：", 1016, kLabelStyle, 4, 4, 232, 18},
+    {h::kStaticClass, ScannerLabel(1016), 1016, kLabelStyle, 4, 4, 232, 18},
     {h::kListBoxClass, u"", ctl::kFileTypeList, kFieldStyle, 4, 24, 212, 22},
     {h::kUpDownClass, u"", 2001, kSpinnerStyle, 216, 24, 20, 22},
-    {h::kStaticClass, u"发现病毒的处理方式：", 1017, kLabelStyle, 4, 54, 232, 18},
+    {h::kStaticClass, ScannerLabel(1017), 1017, kLabelStyle, 4, 54, 232, 18},
     {h::kListBoxClass, u"", ctl::kActionList, kFieldStyle, 4, 74, 212, 22},
     {h::kUpDownClass, u"", 2002, kSpinnerStyle, 216, 74, 20, 22},
-    {h::kStaticClass, u"日志文件大小：", 1019, kLabelStyle, 4, 104, 232, 18},
+    {h::kStaticClass, ScannerLabel(1019), 1019, kLabelStyle, 4, 104, 232, 18},
     {h::kListBoxClass, u"", ctl::kLogSizeList, kFieldStyle, 4, 124, 212, 22},
     {h::kUpDownClass, u"", 2003, kSpinnerStyle, 216, 124, 20, 22},
 };
@@ -56,9 +56,9 @@ constexpr DialogItemTemplate kLogItems[] = {
      270},
 };
 constexpr DialogItemTemplate kLogDetailItems[] = {
-    {h::kStaticClass, u"日期：", 1032, kLabelStyle, 4, 4, 232, 18},
+    {h::kStaticClass, ScannerLabel(1032), 1032, kLabelStyle, 4, 4, 232, 18},
     {h::kStaticClass, u"", ctl::kLogDate, kLabelStyle, 4, 24, 232, 18},
-    {h::kStaticClass, u"事件：", 1033, kLabelStyle, 4, 48, 232, 18},
+    {h::kStaticClass, ScannerLabel(1033), 1033, kLabelStyle, 4, 48, 232, 18},
     {h::kStaticClass, u"", ctl::kLogEvent, kLabelStyle, 4, 68, 232, 120},
 };
 // 1009: the about box.
@@ -66,71 +66,71 @@ constexpr DialogItemTemplate kAboutItems[] = {
     {h::kStaticClass, u"#175", 1031, kChildStyle | h::kSsIcon, 8, 8, 32, 32},
     {h::kStaticClass, kAboutProductName, 1018, kLabelStyle, 48, 8, 188, 18},
     {h::kStaticClass, kAboutLegalNotice, 1022, kLabelStyle, 48, 28, 188, 18},
-    {h::kButtonClass, u"产品信息", 1023, kChildStyle | h::kBsGroupBox, 4, 52, 232, 64},
-    {h::kStaticClass, u"当前版本：", 1020, kLabelStyle, 12, 70, 90, 18},
+    {h::kButtonClass, ScannerLabel(1023), 1023, kChildStyle | h::kBsGroupBox, 4, 52, 232, 64},
+    {h::kStaticClass, ScannerLabel(1020), 1020, kLabelStyle, 12, 70, 90, 18},
     {h::kStaticClass, kTemplateVersion, ctl::kAboutVersion, kLabelStyle, 104, 70, 128, 18},
-    {h::kStaticClass, u"更新时间：", 1025, kLabelStyle, 12, 92, 90, 18},
+    {h::kStaticClass, ScannerLabel(1025), 1025, kLabelStyle, 12, 92, 90, 18},
     {h::kStaticClass, kTemplateUpdateTime, ctl::kAboutUpdateTime, kLabelStyle, 104, 92, 128, 18},
     {h::kStaticClass, kAboutCompanyName, 1024, kLabelStyle, 4, 124, 232, 18},
     {h::kStaticClass, kAboutWebAddress, 1026, kLabelStyle, 4, 144, 232, 18},
 };
 
 constexpr h::DialogTemplate kDialogs[] = {
-    {res::kScanScreenDialog, u"病毒扫描", kDialogStyle, 0, 0, 240, 270, kScanScreenItems},
-    {res::kScanDialog, u"病毒扫描", kDialogStyle, 0, 0, 240, 270, kScanItems},
-    {res::kSettingsDialog, u"设置", kDialogStyle, 0, 0, 240, 270, kSettingsItems},
-    {res::kLogDialog, u"日志", kDialogStyle, 0, 0, 240, 270, kLogItems},
-    {res::kLogDetailDialog, u"日志", kDialogStyle, 0, 0, 240, 270, kLogDetailItems},
-    {res::kAboutDialog, u"关于", kDialogStyle, 0, 0, 240, 270, kAboutItems},
+    {res::kScanScreenDialog, ScannerText(u"40050").Default(), kDialogStyle, 0, 0, 240, 270, kScanScreenItems},
+    {res::kScanDialog, ScannerText(u"40114").Default(), kDialogStyle, 0, 0, 240, 270, kScanItems},
+    {res::kSettingsDialog, ScannerText(u"40098").Default(), kDialogStyle, 0, 0, 240, 270, kSettingsItems},
+    {res::kLogDialog, ScannerText(u"IDS_DLGLOG").Default(), kDialogStyle, 0, 0, 240, 270, kLogItems},
+    {res::kLogDetailDialog, ScannerText(u"IDS_DLGLOG").Default(), kDialogStyle, 0, 0, 240, 270, kLogDetailItems},
+    {res::kAboutDialog, ScannerText(u"1001").Default(), kDialogStyle, 0, 0, 240, 270, kAboutItems},
 };
 
 constexpr h::MenuEntry kMainMenu[] = {
-    MenuPopup(u"菜单", kMainMenuKey),
+    MenuPopup(ScannerLabel(kMainMenuKey), kMainMenuKey),
     MenuItem(cmd::kScanScreen, u"查杀病毒"),
-    MenuItem(cmd::kCallWarden, u"来电防火墙"),
-    MenuItem(cmd::kSms, u"短信防火墙"),
-    MenuItem(cmd::kTaskView, u"任务管理器"),
-    MenuItem(cmd::kUpgrade, u"升级"),
+    MenuItem(cmd::kCallWarden, ScannerLabel(cmd::kCallWarden)),
+    MenuItem(cmd::kSms, ScannerLabel(cmd::kSms)),
+    MenuItem(cmd::kTaskView, ScannerLabel(cmd::kTaskView)),
+    MenuItem(cmd::kUpgrade, ScannerLabel(cmd::kUpgrade)),
     MenuSeparator(),
-    MenuItem(cmd::kSystemSettings, u"系统设置"),
-    MenuItem(cmd::kLogViewer, u"查看日志"),
+    MenuItem(cmd::kSystemSettings, ScannerLabel(cmd::kSystemSettings)),
+    MenuItem(cmd::kLogViewer, ScannerLabel(cmd::kLogViewer)),
     MenuSeparator(),
-    MenuItem(cmd::kExit, u"退出"),
+    MenuItem(cmd::kExit, ScannerLabel(cmd::kExit)),
     MenuEnd(),
-    MenuPopup(u"帮助", kMainHelpKey),
-    MenuItem(cmd::kHomePage, u"公司主页"),
-    MenuItem(cmd::kCommunityPage, u"用户社区"),
-    MenuItem(cmd::kHelp, u"帮助主题"),
-    MenuItem(cmd::kAbout, u"关于"),
+    MenuPopup(ScannerLabel(kMainHelpKey), kMainHelpKey),
+    MenuItem(cmd::kHomePage, ScannerLabel(cmd::kHomePage)),
+    MenuItem(cmd::kCommunityPage, ScannerLabel(cmd::kCommunityPage)),
+    MenuItem(cmd::kHelp, ScannerLabel(cmd::kHelp)),
+    MenuItem(cmd::kAbout, ScannerLabel(cmd::kAbout)),
     MenuEnd(),
 };
 constexpr h::MenuEntry kPocketMenu[] = {
     MenuPopup(u"操作"),
     MenuItem(cmd::kScan, u"杀毒"),
-    MenuItem(cmd::kExit, u"退出"),
+    MenuItem(cmd::kExit, ScannerLabel(cmd::kExit)),
     MenuEnd(),
     MenuPopup(u"工具"),
-    MenuItem(cmd::kUpgrade, u"升级"),
-    MenuItem(cmd::kCallWarden, u"来电防火墙"),
-    MenuItem(cmd::kSms, u"短信防火墙"),
-    MenuItem(cmd::kTaskView, u"任务管理器"),
+    MenuItem(cmd::kUpgrade, ScannerLabel(cmd::kUpgrade)),
+    MenuItem(cmd::kCallWarden, ScannerLabel(cmd::kCallWarden)),
+    MenuItem(cmd::kSms, ScannerLabel(cmd::kSms)),
+    MenuItem(cmd::kTaskView, ScannerLabel(cmd::kTaskView)),
     MenuSeparator(),
-    MenuItem(cmd::kFolderChooser, u"选择查杀对象"),
+    MenuItem(cmd::kFolderChooser, ScannerLabel(cmd::kFolderChooser)),
     MenuItem(cmd::kSettings, u"详细设置"),
-    MenuItem(cmd::kLogViewer, u"查看日志"),
+    MenuItem(cmd::kLogViewer, ScannerLabel(cmd::kLogViewer)),
     MenuEnd(),
     MenuPopup(u"帮助"),
-    MenuItem(cmd::kHomePage, u"公司主页"),
-    MenuItem(cmd::kCommunityPage, u"用户社区"),
-    MenuItem(cmd::kHelp, u"帮助主题"),
-    MenuItem(cmd::kAbout, u"关于"),
+    MenuItem(cmd::kHomePage, ScannerLabel(cmd::kHomePage)),
+    MenuItem(cmd::kCommunityPage, ScannerLabel(cmd::kCommunityPage)),
+    MenuItem(cmd::kHelp, ScannerLabel(cmd::kHelp)),
+    MenuItem(cmd::kAbout, ScannerLabel(cmd::kAbout)),
     MenuEnd(),
 };
 constexpr h::MenuEntry kScreenMenu[] = {
-    MenuPopup(u"菜单", kScreenMenuKey),
-    MenuItem(cmd::kScan, u"扫描"),
-    MenuItem(cmd::kFolderChooser, u"选择查杀对象"),
-    MenuItem(cmd::kSettings, u"设置"),
+    MenuPopup(ScannerLabel(kScreenMenuKey), kScreenMenuKey),
+    MenuItem(cmd::kScan, ScannerLabel(cmd::kScan)),
+    MenuItem(cmd::kFolderChooser, ScannerLabel(cmd::kFolderChooser)),
+    MenuItem(cmd::kSettings, ScannerLabel(cmd::kSettings)),
     MenuEnd(),
 };
 constexpr h::MenuTemplate kMenus[] = {
@@ -139,13 +139,18 @@ constexpr h::MenuTemplate kMenus[] = {
     {res::kScanScreenBar, kScreenMenu},
 };
 
-constexpr h::SoftKeyButtonTemplate kMainKeys[] = {{kMainMenuKey, u"菜单", 0}, {kMainHelpKey, u"帮助", 1}};
-constexpr h::SoftKeyButtonTemplate kScreenKeys[] = {{kScreenMenuKey, u"菜单", 0}, {cmd::kDone, u"返回"}};
-constexpr h::SoftKeyButtonTemplate kScanKeys[] = {{cmd::kScanDone, u"完成"}};
-constexpr h::SoftKeyButtonTemplate kSettingsKeys[] = {{cmd::kSettingsOk, u"确定"}, {cmd::kSettingsCancel, u"取消"}};
-constexpr h::SoftKeyButtonTemplate kLogKeys[] = {{cmd::kLogDone, u"完成"}, {cmd::kLogClear, u"清除"}};
-constexpr h::SoftKeyButtonTemplate kOkKeys[] = {{cmd::kOk, u"确定"}};
-constexpr h::SoftKeyButtonTemplate kChooserKeys[] = {{cmd::kSelect, u"选择"}, {cmd::kDone, u"完成"}};
+constexpr h::SoftKeyButtonTemplate kMainKeys[] = {{kMainMenuKey, ScannerLabel(kMainMenuKey), 0},
+                                                  {kMainHelpKey, ScannerLabel(kMainHelpKey), 1}};
+constexpr h::SoftKeyButtonTemplate kScreenKeys[] = {{kScreenMenuKey, ScannerLabel(kScreenMenuKey), 0},
+                                                    {cmd::kDone, u"返回"}};
+constexpr h::SoftKeyButtonTemplate kScanKeys[] = {{cmd::kScanDone, ScannerLabel(cmd::kScanDone)}};
+constexpr h::SoftKeyButtonTemplate kSettingsKeys[] = {{cmd::kSettingsOk, ScannerLabel(cmd::kSettingsOk)},
+                                                      {cmd::kSettingsCancel, ScannerLabel(cmd::kSettingsCancel)}};
+constexpr h::SoftKeyButtonTemplate kLogKeys[] = {{cmd::kLogDone, ScannerLabel(cmd::kLogDone)},
+                                                 {cmd::kLogClear, ScannerLabel(cmd::kLogClear)}};
+constexpr h::SoftKeyButtonTemplate kOkKeys[] = {{cmd::kOk, ScannerLabel(cmd::kOk)}};
+constexpr h::SoftKeyButtonTemplate kChooserKeys[] = {{cmd::kSelect, ScannerLabel(cmd::kSelect)},
+                                                     {cmd::kDone, ScannerLabel(cmd::kDone)}};
 constexpr h::SoftKeyBarTemplate kBars[] = {
     {res::kMainBar, res::kMainBar, kMainKeys},
     {res::kScanScreenBar, res::kScanScreenBar, kScreenKeys},

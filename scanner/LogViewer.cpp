@@ -80,10 +80,10 @@ bool InitialiseList(handset::WindowHandle dialog) {
   handset::Rect client;
   handset::GetClientRect(dialog, &client);
   handset::MoveWindow(list, 0, 0, client.Width(), client.Height());
-  handset::ListViewInsertColumn(list, 0, app.Text(u"IDS_DATE", u"日期"), client.Width() / 2);
-  handset::ListViewInsertColumn(list, 1, app.Text(u"IDS_EVENT", u"事件"), client.Width() / 2);
+  handset::ListViewInsertColumn(list, 0, app.Text(u"IDS_DATE"), client.Width() / 2);
+  handset::ListViewInsertColumn(list, 1, app.Text(u"IDS_EVENT"), client.Width() / 2);
   ShowOlder(list);
-  handset::SetWindowText(dialog, app.Text(u"IDS_DLGLOG", u"日志"));
+  handset::SetWindowText(dialog, app.Text(u"IDS_DLGLOG"));
   return true;
 }
 
@@ -102,7 +102,7 @@ intptr_t DetailProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wP
           handset::SetDlgItemText(dialog, ctl::kLogEvent, handset::AnsiToWide(entry.event));
         }
       }
-      handset::SetWindowText(dialog, app.Text(u"IDS_DLGLOG", u"日志"));
+      handset::SetWindowText(dialog, app.Text(u"IDS_DLGLOG"));
       // Only statics: the dialog itself takes the focus, so its soft key is the one pressed.
       handset::SetFocus(dialog);
       return 0;
@@ -123,7 +123,7 @@ void Clear(handset::WindowHandle dialog) {
   CKivCEApp& app = CKivCEApp::Get();
   handset::WindowHandle list = handset::GetDlgItem(dialog, ctl::kLogList);
   if (handset::ListViewGetItemCount(list) < 1) return;
-  int answer = app.Message(dialog, app.Text(u"IDS_CLEARLOGPROMT", u"即将删除所有日志条目，是否继续？"),
+  int answer = app.Message(dialog, app.Text(u"IDS_CLEARLOGPROMT"),
                            handset::kMbYesNo | handset::kMbIconInformation);
   if (answer != handset::kIdYes) return;
   handset::SendMessage(list, handset::kLvmDeleteAllItems, 0, 0);

@@ -20,8 +20,7 @@
 namespace {
 
 constexpr IconRow kMainRows[] = {
-    {u"40050", u"病毒扫描", 0}, {u"40133", u"来电防火墙", 1}, {u"40111", u"短信防火墙", 2},
-    {u"40112", u"任务管理器", 3}, {u"40113", u"升级", 4},       {u"1001", u"关于", 5},
+    {u"40050", 0}, {u"40133", 1}, {u"40111", 2}, {u"40112", 3}, {u"40113", 4}, {u"1001", 5},
 };
 constexpr int kMainRowCount = 6;
 // Icons of the program's image list: the main rows' six, then the virus-scan screen's three.
@@ -45,7 +44,7 @@ handset::WindowProcedure g_listProcedure = nullptr;
 void StartOrSay(handset::WindowHandle owner, const SuiteProgram& program) {
   CKivCEApp& app = CKivCEApp::Get();
   if (StartSuiteProgram(app.programFolder, program)) return;
-  app.Message(owner, app.Text(program.failureKey, program.failureDefault),
+  app.Message(owner, app.Text(program.failure),
               handset::kMbOk | handset::kMbIconInformation);
 }
 
@@ -53,7 +52,7 @@ void ConfirmUpgrade(handset::WindowHandle owner, bool fromList) {
   CKivCEApp& app = CKivCEApp::Get();
   std::u16string caption = fromList ? std::u16string(u"确认") : app.title;
   int answer = handset::MessageBox(
-      owner, app.Text(u"IDS_CONNECT_GPRS", u"升级程序需要连接网络,无线网络可能产生费用。是否继续？"), caption,
+      owner, app.Text(u"IDS_CONNECT_GPRS"), caption,
       handset::kMbYesNo | handset::kMbIconInformation);
   if (answer == handset::kIdYes) StartOrSay(owner, kUpgradeProgram);
 }

@@ -13,9 +13,9 @@
 namespace {
 
 constexpr IconRow kScreenRows[] = {
-    {u"40116", u"扫描", 6},
-    {u"40097", u"选择查杀对象", 7},
-    {u"40098", u"设置", 8},
+    {u"40116", 6},
+    {u"40097", 7},
+    {u"40098", 8},
 };
 constexpr int kScreenRowCount = 3;
 
@@ -36,7 +36,7 @@ bool Initialise(handset::WindowHandle dialog) {
   CKivCEApp& app = CKivCEApp::Get();
   if (!MakeFullScreen(dialog, false)) return false;
   if (CreateScannerBar(dialog, res::kScanScreenBar) == nullptr) return false;
-  handset::SetWindowText(dialog, app.Text(u"40050", u"病毒扫描"));
+  handset::SetWindowText(dialog, app.Text(u"40050"));
   handset::WindowHandle list = handset::GetDlgItem(dialog, ctl::kScanScreenList);
   if (!list) return false;
   handset::Rect client;

@@ -57,9 +57,9 @@ void AddColumns(handset::WindowHandle dialog) {
   handset::Rect client;
   handset::GetClientRect(dialog, &client);
   const int w = client.Width();
-  handset::ListViewInsertColumn(list, 0, app.Text(u"IDS_LIST_VNAME", u"查杀病毒"), w / 3 + 20);
-  handset::ListViewInsertColumn(list, 1, app.Text(u"IDS_LIST_FNAME", u"文件名"), 2 * w / 3);
-  handset::ListViewInsertColumn(list, 2, app.Text(u"IDS_LIST_STATE", u"状态"), 2 * w / 3);
+  handset::ListViewInsertColumn(list, 0, app.Text(u"IDS_LIST_VNAME"), w / 3 + 20);
+  handset::ListViewInsertColumn(list, 1, app.Text(u"IDS_LIST_FNAME"), 2 * w / 3);
+  handset::ListViewInsertColumn(list, 2, app.Text(u"IDS_LIST_STATE"), 2 * w / 3);
 }
 
 bool Initialise(handset::WindowHandle dialog) {
@@ -67,7 +67,7 @@ bool Initialise(handset::WindowHandle dialog) {
   if (!MakeFullScreen(dialog, app.platformType != kPlatformSmartphone)) return false;
   app.scanWindow = dialog;
   if (CreateScannerBar(dialog, res::kScanBar) == nullptr) return false;
-  handset::SetWindowText(dialog, app.Text(u"40114", u"病毒扫描"));
+  handset::SetWindowText(dialog, app.Text(u"40114"));
   RelabelScannerDialog(dialog);
   LayOut(dialog, app.platformType);
   AddColumns(dialog);
@@ -91,7 +91,7 @@ void Done(handset::WindowHandle dialog) {
   // A scan whose signature files did not load has ended; there is nothing to stop.
   if (app.scan && !app.scan->IsStopped() && !app.scan->DatabaseFailed()) {
     app.scan->Pause();
-    int answer = app.Message(dialog, app.Text(u"IDS_STOPSCAN", u"停止病毒扫描？"),
+    int answer = app.Message(dialog, app.Text(u"IDS_STOPSCAN"),
                              handset::kMbYesNo | handset::kMbIconInformation);
     if (!app.scan) return;
     if (answer == handset::kIdYes) {

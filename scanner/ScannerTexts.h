@@ -1,11 +1,13 @@
 // The scanner's texts: lookups in section "kivce" of the language file, safe for two threads
 // (the scan thread looks texts up while the user-interface thread does too).
 #pragma once
-#include "SectionTexts.h"
+#include <string>
 
-inline constexpr const char16_t* kScannerSection = u"kivce";
+#include "ScannerTextTable.h"
+#include "SectionTexts.h"
 
 class CScannerTexts : public CSectionTexts {
  public:
   CScannerTexts() : CSectionTexts(kScannerSection) {}
+  std::u16string Get(ScannerText text) const { return CSectionTexts::Get(text.Key(), text.Default()); }
 };

@@ -42,7 +42,7 @@ void FillIconList(handset::WindowHandle list, const IconRow* rows, int count, st
   handset::GetClientRect(list, &client);
   handset::ListViewInsertColumn(list, 0, column, client.Width());
   for (int i = 0; i < count; ++i) {
-    handset::ListViewInsertItem(list, i, app.Text(rows[i].key, rows[i].def), i);
+    handset::ListViewInsertItem(list, i, app.Text(rows[i].text), i);
   }
   SelectFirstRow(list);
 }
@@ -63,7 +63,7 @@ void DrawIconRow(const handset::DrawItemInfo& item, int backgroundPicture, const
   handset::DrawImage(item.surface, app.images, row.image, item.rect.left + 18, item.rect.top + 2);
   handset::Rect text = item.rect;
   text.left += 38;
-  handset::DrawText(item.surface, app.Text(row.key, row.def), text,
+  handset::DrawText(item.surface, app.Text(row.text), text,
                     handset::kDtLeft | handset::kDtVCenter | handset::kDtSingleLine | handset::kDtEndEllipsis);
 }
 

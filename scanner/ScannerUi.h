@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "ScannerTextTable.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
 #include "handset/Menu.h"
@@ -20,8 +21,7 @@ void RelabelScannerMenu(handset::MenuHandle menu);
 
 // The rows of the main list and of the virus-scan screen's list.
 struct IconRow {
-  const char16_t* key;
-  const char16_t* def;
+  ScannerText text;
   int image;  // index in the program's image list
 };
 // Fills a report list without header (one column as wide as the list) with the rows.

@@ -11,19 +11,15 @@
 
 namespace {
 
-struct ListEntry {
-  const char16_t* key;
-  const char16_t* def;
-};
-constexpr ListEntry kActions[] = {{u"IDS_CLEAN", u"清除"}, {u"IDS_DELETE", u"删除"}, {u"IDS_IGNORE", u"忽略"}};
-constexpr ListEntry kFileTypes[] = {{u"IDS_ALLFILE", u"所有文件"}, {u"IDS_EXEFILE", u"程序文件"}};
-constexpr ListEntry kLogSizes[] = {{u"IDS_LOGSIZE1", u"50 KB"}, {u"IDS_LOGSIZE2", u"100 KB"}, {u"IDS_LOGSIZE3", u"256 KB"}};
+constexpr ScannerText kActions[] = {u"IDS_CLEAN", u"IDS_DELETE", u"IDS_IGNORE"};
+constexpr ScannerText kFileTypes[] = {u"IDS_ALLFILE", u"IDS_EXEFILE"};
+constexpr ScannerText kLogSizes[] = {u"IDS_LOGSIZE1", u"IDS_LOGSIZE2", u"IDS_LOGSIZE3"};
 
 template <size_t N>
-void Fill(handset::WindowHandle dialog, int id, const ListEntry (&entries)[N], int32_t stored) {
+void Fill(handset::WindowHandle dialog, int id, const ScannerText (&entries)[N], int32_t stored) {
   CKivCEApp& app = CKivCEApp::Get();
-  for (const ListEntry& e : entries) {
-    std::u16string text = app.Text(e.key, e.def);
+  for (const ScannerText& e : entries) {
+    std::u16string text = app.Text(e);
     handset::SendDlgItemMessage(dialog, id, handset::kLbAddString, 0, reinterpret_cast<intptr_t>(text.c_str()));
   }
   int selection = SelectionOf(stored, static_cast<int>(N));
@@ -45,7 +41,7 @@ intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t 
         return 1;
       }
       RelabelScannerDialog(dialog);
-      handset::SetWindowText(dialog, app.Text(u"40098", u"设置"));
+      handset::SetWindowText(dialog, app.Text(u"40098"));
       Fill(dialog, ctl::kActionList, kActions, app.config.GetKillType());
       Fill(dialog, ctl::kFileTypeList, kFileTypes, app.config.GetFileType());
       Fill(dialog, ctl::kLogSizeList, kLogSizes, app.config.GetLogSize());

@@ -3,22 +3,24 @@
 #include <string>
 #include <string_view>
 
+#include "ScannerTextTable.h"
+
 // A program the scanner starts from its own folder, with the text shown when it cannot.
 struct SuiteProgram {
+  constexpr SuiteProgram(const char16_t* program, ScannerText failureText)
+      : file(program), failure(failureText), failureKey(failureText.Key()), failureDefault(failureText.Default()) {}
+
   const char16_t* file;
-  const char16_t* failureKey;
-  const char16_t* failureDefault;
+  ScannerText failure;
+  const char16_t* failureKey;      // the failure text's key
+  const char16_t* failureDefault;  // and its built-in text
 };
 
-inline constexpr SuiteProgram kUpgradeProgram = {u"upgrade.exe", u"IDS_STARTUPUPGRADE_FAIL",
-                                                 u"启动升级程序失败"};
-inline constexpr SuiteProgram kTaskViewProgram = {u"tskvw.exe", u"IDS_STARTUPPROCESS_FAIL",
-                                                  u"启动进程管理失败"};
-inline constexpr SuiteProgram kSmsProgram = {u"smswarden.exe", u"IDS_STARTUPSMS_FAIL",
-                                             u"启动短信防火墙失败"};
+inline constexpr SuiteProgram kUpgradeProgram = {u"upgrade.exe", u"IDS_STARTUPUPGRADE_FAIL"};
+inline constexpr SuiteProgram kTaskViewProgram = {u"tskvw.exe", u"IDS_STARTUPPROCESS_FAIL"};
+inline constexpr SuiteProgram kSmsProgram = {u"smswarden.exe", u"IDS_STARTUPSMS_FAIL"};
 // The call firewall's failure text is, by default, the SMS firewall's.
-inline constexpr SuiteProgram kCallProgram = {u"CallWarden.exe", u"IDS_STARTUPCALL_FAIL",
-                                              u"启动短信防火墙失败"};
+inline constexpr SuiteProgram kCallProgram = {u"CallWarden.exe", u"IDS_STARTUPCALL_FAIL"};
 
 inline constexpr const char16_t* kBrowserPath = u"\\windows\\iexplore.exe";
 inline constexpr const char16_t* kHelpFile = u"KivCE.htm";

@@ -218,17 +218,12 @@ void ScanChangedFiles(ScanJob& job, std::u16string_view folder, uint64_t since) 
 }
 
 std::u16string ResultText(int32_t result) {
-  struct Entry {
-    const char16_t* key;
-    const char16_t* def;
-  };
-  static constexpr Entry kTexts[] = {
-      {u"IDS_IGNORE", u"忽略"},         {u"IDS_CLEANSUCCED", u"清除成功"}, {u"IDS_DELETESUCCED", u"删除成功"},
-      {u"IDS_QUARSUCCED", u"隔离成功"}, {u"IDS_CLEANFAILED", u"清除失败"}, {u"IDS_DELETEFAILED", u"删除失败"},
-      {u"IDS_QUARFAILED", u"隔离失败"},
+  static constexpr KivSvcText kTexts[] = {
+      u"IDS_IGNORE",     u"IDS_CLEANSUCCED", u"IDS_DELETESUCCED", u"IDS_QUARSUCCED",
+      u"IDS_CLEANFAILED", u"IDS_DELETEFAILED", u"IDS_QUARFAILED",
   };
   if (result < 0 || result >= static_cast<int32_t>(std::size(kTexts))) return {};
-  std::u16string text = ServiceText(kTexts[result].key, kTexts[result].def);
+  std::u16string text = ServiceText(kTexts[result]);
   if (text.size() > kResultTextLimit) text.resize(kResultTextLimit);
   return text;
 }

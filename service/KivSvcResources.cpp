@@ -14,9 +14,9 @@ constexpr uint32_t kChild = h::kWsChild | h::kWsVisible;
 constexpr uint32_t kLabel = kChild | h::kSsLeft;
 
 constexpr h::DialogItemTemplate kDialogItems[] = {
-    {h::kStaticClass, u"文件数：", kFilesLabel, kLabel, 4, 4, 70, 18},
+    {h::kStaticClass, KivSvcLabel(kFilesLabel), kFilesLabel, kLabel, 4, 4, 70, 18},
     {h::kStaticClass, u"0", kFilesCount, kLabel, 76, 4, 90, 18},
-    {h::kStaticClass, u"病毒数：", kVirusesLabel, kLabel, 4, 24, 70, 18},
+    {h::kStaticClass, KivSvcLabel(kVirusesLabel), kVirusesLabel, kLabel, 4, 24, 70, 18},
     {h::kStaticClass, u"0", kVirusesCount, kLabel, 76, 24, 90, 18},
     {h::kStaticClass, u"", kStatusLine, kLabel, 4, 44, 168, 18},
     {h::kListViewClass, u"", kResultList, kChild | h::kWsTabStop | h::kWsBorder | h::kLvsReport | h::kLvsSingleSel, 1,
@@ -28,14 +28,14 @@ constexpr h::DialogTemplate kDialogs[] = {
 
 constexpr h::MenuEntry kTrayMenu[] = {
     h::MenuPopup(u""),
-    h::MenuItem(kStartScannerCommand, u"启动Tarvel杀毒"),
-    h::MenuItem(kStartUpgradeCommand, u"智能升级"),
-    h::MenuItem(kStartCallCommand, u"来电防火墙"),
-    h::MenuItem(kStartSmsCommand, u"短信防火墙"),
-    h::MenuItem(kStartTaskViewCommand, u"任务管理器"),
+    h::MenuItem(kStartScannerCommand, KivSvcLabel(kStartScannerCommand)),
+    h::MenuItem(kStartUpgradeCommand, KivSvcLabel(kStartUpgradeCommand)),
+    h::MenuItem(kStartCallCommand, KivSvcLabel(kStartCallCommand)),
+    h::MenuItem(kStartSmsCommand, KivSvcLabel(kStartSmsCommand)),
+    h::MenuItem(kStartTaskViewCommand, KivSvcLabel(kStartTaskViewCommand)),
     h::MenuSeparator(),
-    h::MenuItem(kRealTimeScanCommand, u"实时扫描"),
-    h::MenuItem(kCardScanCommand, u"插卡扫描"),
+    h::MenuItem(kRealTimeScanCommand, KivSvcLabel(kRealTimeScanCommand)),
+    h::MenuItem(kCardScanCommand, KivSvcLabel(kCardScanCommand)),
     h::MenuEnd(),
 };
 constexpr h::MenuTemplate kMenus[] = {{kTrayMenuId, kTrayMenu}};

@@ -27,7 +27,7 @@ void LoadLanguage(ServiceModule& m) {
     m.language.reset();
     return;
   }
-  std::u16string title = ServiceText(u"IDS_FSCHANGETITLE", u"Tarvel监控");
+  std::u16string title = ServiceText(u"IDS_FSCHANGETITLE");
   const size_t n = std::min<size_t>(title.size(), std::size(m.title) - 1);
   std::copy(title.begin(), title.begin() + static_cast<std::ptrdiff_t>(n), m.title);
   m.title[n] = 0;

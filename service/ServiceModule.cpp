@@ -30,8 +30,8 @@ bool ProductFolder(std::u16string& folder) {
   return true;
 }
 
-std::u16string ServiceText(const char16_t* key, const char16_t* def) {
-  return Lookup(Module().language.get(), kServiceSection, key, def);
+std::u16string ServiceText(KivSvcText text) {
+  return Lookup(Module().language.get(), kServiceSection, text.Key(), text.Default());
 }
 
 std::u16string TitleText() { return Module().title; }

@@ -11,6 +11,7 @@
 #include "ScanContext.h"
 #include "ScanSinks.h"
 #include "ScanStats.h"
+#include "ServiceTextTable.h"
 #include "ServiceTrace.h"
 #include "handset/Messages.h"
 #include "handset/Program.h"
@@ -21,7 +22,6 @@ class CardScanJob;
 class CTrayIcon;
 
 // The language file's section of the service.
-inline constexpr char16_t kServiceSection[] = u"KivSVC";
 // Thread messages of the service thread.
 constexpr uint32_t kCardScanDoneMessage = 50003;
 constexpr uint32_t kStopServiceMessage = handset::kWmUser + 101;
@@ -74,7 +74,7 @@ void Trace(const char* text);
 // when the value could not be read.
 bool ProductFolder(std::u16string& folder);
 // A text of the service's section, copied out of the table's one result buffer.
-std::u16string ServiceText(const char16_t* key, const char16_t* def);
+std::u16string ServiceText(KivSvcText text);
 // The title text as a string.
 std::u16string TitleText();
 

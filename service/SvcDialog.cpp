@@ -93,9 +93,9 @@ void OnInitDialog(h::WindowHandle dialog) {
     const int height = client.Height() - gap - top;
     h::MoveWindow(m.listControl, 1, top, w - 2, height > 0 ? height : 0);
   }
-  h::ListViewInsertColumn(m.listControl, 0, ServiceText(u"IDS_VIRUSNAME", u"病毒名"), w / 3 + 28);
-  h::ListViewInsertColumn(m.listControl, 1, ServiceText(u"IDS_FILENAME", u"文件名"), 2 * w / 3);
-  h::ListViewInsertColumn(m.listControl, 2, ServiceText(u"IDS_SCANRET", u"杀毒结果"), 2 * w / 3);
+  h::ListViewInsertColumn(m.listControl, 0, ServiceText(u"IDS_VIRUSNAME"), w / 3 + 28);
+  h::ListViewInsertColumn(m.listControl, 1, ServiceText(u"IDS_FILENAME"), 2 * w / 3);
+  h::ListViewInsertColumn(m.listControl, 2, ServiceText(u"IDS_SCANRET"), 2 * w / 3);
   Trace("SvcDialog SHInitDialog() Succeeded\r\n");
 }
 
@@ -112,11 +112,11 @@ void OnDestroy() {
   m.menuBar = nullptr;
 }
 
-void StartProgram(const char16_t* file, const char16_t* failureKey, const char16_t* failureDefault) {
+void StartProgram(const char16_t* file, KivSvcText failure) {
   std::u16string folder;
   if (!ProductFolder(folder)) return;
   if (!h::CreateProcess(folder + file, u"")) {
-    h::MessageBox(Module().dialog, ServiceText(failureKey, failureDefault), TitleText(), h::kMbOk | h::kMbTopmost);
+    h::MessageBox(Module().dialog, ServiceText(failure), TitleText(), h::kMbOk | h::kMbTopmost);
   }
 }
 
@@ -127,17 +127,17 @@ void OnSoftKey(h::WindowHandle dialog) {
   if (card->job.IsStopped() || card->databaseFailed) {
     h::ShowWindow(dialog, h::kSwHide);
     if (m.menuBar != nullptr) h::ShowWindow(m.menuBar, h::kSwHide);
-    SetSoftKeyLabel(ServiceText(u"40009", u"停止扫描"));
+    SetSoftKeyLabel(ServiceText(u"40009"));
     return;
   }
   card->job.Pause();
-  int answer = h::MessageBox(nullptr, ServiceText(u"IDS_STOPSCAN", u"停止查杀病毒吗？"), TitleText(),
+  int answer = h::MessageBox(nullptr, ServiceText(u"IDS_STOPSCAN"), TitleText(),
                              h::kMbYesNo | h::kMbIconInformation | h::kMbTopmost);
   if (m.cardJob != card) return;  // the dialog went meanwhile
   if (answer == h::kIdYes) {
     card->job.Stop();
     h::SendMessage(dialog, kShowSummaryMessage);
-    SetSoftKeyLabel(ServiceText(u"IDS_EXIT", u"退出"));
+    SetSoftKeyLabel(ServiceText(u"IDS_EXIT"));
   } else {
     card->job.Resume();
     // A scan that ended while the question was open had its end message taken by the
@@ -150,21 +150,20 @@ void OnSoftKey(h::WindowHandle dialog) {
 struct TrayProgram {
   int command;
   const char16_t* file;
-  const char16_t* failureKey;
-  const char16_t* failureDefault;
+  KivSvcText failure;
 };
 constexpr TrayProgram kTrayPrograms[] = {
-    {kStartScannerCommand, u"KivCE.exe", u"IDS_STARTUPMAIN_FAIL", u"启动Tarvel杀毒主程序失败！"},
-    {kStartUpgradeCommand, u"upgrade.exe", u"IDS_STARTUPUPGRADE_FAIL", u"启动升级程序失败！"},
-    {kStartSmsCommand, u"SmsWarden.exe", u"IDS_STARTUPSMS_FAIL", u"启动短信防火墙失败！"},
-    {kStartTaskViewCommand, u"tskvw.exe", u"IDS_STARTUPPROCESS_FAIL", u"启动任务管理器失败！"},
-    {kStartCallCommand, u"CallWarden.exe", u"IDS_STARTUPCALL_FAIL", u"启动电话防火墙失败！"},
+    {kStartScannerCommand, u"KivCE.exe", u"IDS_STARTUPMAIN_FAIL"},
+    {kStartUpgradeCommand, u"upgrade.exe", u"IDS_STARTUPUPGRADE_FAIL"},
+    {kStartSmsCommand, u"SmsWarden.exe", u"IDS_STARTUPSMS_FAIL"},
+    {kStartTaskViewCommand, u"tskvw.exe", u"IDS_STARTUPPROCESS_FAIL"},
+    {kStartCallCommand, u"CallWarden.exe", u"IDS_STARTUPCALL_FAIL"},
 };
 
 void OnCommand(h::WindowHandle dialog, int command) {
   for (const TrayProgram& program : kTrayPrograms) {
     if (program.command == command) {
-      StartProgram(program.file, program.failureKey, program.failureDefault);
+      StartProgram(program.file, program.failure);
       return;
     }
   }
@@ -188,13 +187,13 @@ void OnCommand(h::WindowHandle dialog, int command) {
 
 void ShowSummary() {
   ServiceModule& m = Module();
-  constexpr char16_t kDefault[] = u"本次共扫描文件 %d 个，发现病毒 %d 个";
-  std::u16string format = ServiceText(u"IDS_SCANRESULT", kDefault);
+  constexpr KivSvcText kSummary = u"IDS_SCANRESULT";
+  std::u16string format = ServiceText(kSummary);
   std::u16string text =
-      FormatLanguageText(format.c_str(), kDefault, {m.cardStats.scanned.load(), m.cardStats.found.load()});
+      FormatLanguageText(format.c_str(), kSummary.Default(), {m.cardStats.scanned.load(), m.cardStats.found.load()});
   // A card scan without its damaged hash signatures says so with its summary.
   if (m.cardJob != nullptr && m.cardJob->job.HashState() == ScanJob::HashDatabase::kDamaged) {
-    text += u" " + ServiceText(u"IDS_HASHDB_DAMAGED", u"哈希病毒库文件已损坏，本次只用其余病毒库扫描。请重新安装或升级病毒库。");
+    text += u" " + ServiceText(u"IDS_HASHDB_DAMAGED");
   }
   SetText(m.statusControl, text);
 }
@@ -291,8 +290,8 @@ void ShowCardDatabaseFailure() {
   ServiceModule& m = Module();
   SetText(m.filesControl, u"0");
   SetText(m.virusesControl, u"0");
-  SetText(m.statusControl, ServiceText(u"IDS_DBLOAD_FAIL", u"病毒库文件无法加载，未能扫描。请重新安装或升级病毒库。"));
-  SetSoftKeyLabel(ServiceText(u"IDS_EXIT", u"退出"));
+  SetText(m.statusControl, ServiceText(u"IDS_DBLOAD_FAIL"));
+  SetSoftKeyLabel(ServiceText(u"IDS_EXIT"));
 }
 
 void UpdateCardScan(const ScanRecord& record, const ScanStats& stats) {

@@ -93,8 +93,8 @@ void SwitchOption(bool realTime) {
   const char16_t* option = realTime ? kRealTimeScanOption : kCardScanOption;
   if (OptionOn(option)) {
     std::u16string question =
-        realTime ? ServiceText(u"IDS_PROMT2", u"禁用实时扫描，将使您的移动设备处于不安全状态，是否继续？")
-                 : ServiceText(u"IDS_PROMT1", u"禁用存储卡扫描，您的移动设备有可能通过存储卡感染病毒，是否继续？");
+        realTime ? ServiceText(u"IDS_PROMT2")
+                 : ServiceText(u"IDS_PROMT1");
     if (h::MessageBox(nullptr, question, TitleText(), h::kMbYesNo | h::kMbIconWarning | h::kMbTopmost) != h::kIdYes)
       return;
     if (WriteOption(option, 0)) ShowTraySlot();

@@ -22,7 +22,7 @@ void CSmsWarden::Initialise(handset::ModuleHandle module, const std::u16string& 
   platformType = DetectPlatformType();
   screenKind = ScreenKindOf(handset::GetScreenSize());
   backgroundPicture = screenKind == 1 ? res::kBackgroundSmall : res::kBackground;
-  title = Text(u"IDS_APP_TITLE", u"SMS Firewall").substr(0, kMaxTitle);
+  title = Text(u"IDS_APP_TITLE").substr(0, kMaxTitle);
 }
 
 void CSmsWarden::LoadList() {
@@ -60,10 +60,10 @@ void CSmsWarden::Reset() {
   table.reset();
 }
 
-std::u16string CSmsWarden::Text(const char16_t* key, const char16_t* def) {
-  return Lookup(table.get(), kSmsWardenSection, key, def);
+std::u16string CSmsWarden::Text(SmsWardenText text) {
+  return Lookup(table.get(), kSmsWardenSection, text.Key(), text.Default());
 }
 
-int CSmsWarden::Message(const char16_t* key, const char16_t* def) {
-  return handset::MessageBox(nullptr, Text(key, def), title, handset::kMbOk | handset::kMbIconInformation);
+int CSmsWarden::Message(SmsWardenText text) {
+  return handset::MessageBox(nullptr, Text(text), title, handset::kMbOk | handset::kMbIconInformation);
 }

@@ -7,10 +7,10 @@
 #include "KvMAPI.h"
 #include "LanguageTable.h"
 #include "ListViewWrapper.h"
+#include "SmsWardenTextTable.h"
 #include "handset/Registry.h"
 #include "handset/Window.h"
 
-inline constexpr const char16_t* kSmsWardenSection = u"smswarden";
 inline constexpr const char16_t* kFilterListFile = u"key.klt";
 inline constexpr const char16_t* kSmsWardenClass = u"KvSmsWarden";
 inline constexpr const char16_t* kSmsSettingsKey = u"Software\\Tarvel\\SmsWarden";
@@ -37,9 +37,9 @@ class CSmsWarden {
   // Destroys the window and forgets everything.
   void Reset();
 
-  std::u16string Text(const char16_t* key, const char16_t* def);
+  std::u16string Text(SmsWardenText text);
   // A message box without owner, with the information icon and the title as caption.
-  int Message(const char16_t* key, const char16_t* def);
+  int Message(SmsWardenText text);
 
   handset::ModuleHandle instance = nullptr;
   std::unique_ptr<LanguageTable> table;

@@ -23,10 +23,10 @@ bool ConfirmEntry(std::u16string_view name, std::u16string_view number) {
   const int position = app.editMode == EditorMode::kEdit ? app.editPosition : -1;
   switch (ApplyFilterEntry(app.list, position, name, number)) {
     case FilterEntryDecision::kEmpty:
-      app.Message(u"IDS_NOTISNULL", u"Name and number must be entered!");
+      app.Message(u"IDS_NOTISNULL");
       return false;
     case FilterEntryDecision::kExists:
-      app.Message(u"IDS_NUMBEREXITING", u"Number already exists!");
+      app.Message(u"IDS_NUMBEREXITING");
       return false;
     case FilterEntryDecision::kSaved: {
       FilterEntry entry{};
@@ -48,7 +48,7 @@ bool ConfirmEntry(std::u16string_view name, std::u16string_view number) {
         app.list.GetEntry(app.list.EntryCount() - 1, &entry);
         AppendRow(entry);
       }
-      app.Message(u"IDS_SAVEFAIL", u"The filter list could not be saved!");
+      app.Message(u"IDS_SAVEFAIL");
       return true;
   }
   return true;
@@ -66,7 +66,8 @@ intptr_t EntryProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
                                          .numberField = ctl::kNumber,
                                          .ok = cmd::kOk,
                                          .cancel = cmd::kCancel,
-                                         .addTitle = u"Add",
+                                         .addTitle = SmsWardenText(u"IDS_ADTITLE"),
+                                         .editTitle = SmsWardenText(u"IDS_MDTITLE"),
                                          .edited = EditedEntry,
                                          .confirm = ConfirmEntry};
   CSmsWarden& app = CSmsWarden::Get();
@@ -88,13 +89,13 @@ void StoreAct(uint32_t value) {
 
 intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   // The item number is the action's value.
-  static constexpr ChoiceText kChoices[] = {
-      {u"IDS_TRANSFER", u"Send to Spam folder"}, {u"IDS_DELETE", u"Delete"}, {u"IDS_IGNORE", u"Deliver normally"}};
+  static constexpr BuiltInText kChoices[] = {SmsWardenText(u"IDS_TRANSFER"), SmsWardenText(u"IDS_DELETE"),
+                                             SmsWardenText(u"IDS_IGNORE")};
   static constexpr ChoiceDialog kSettings = {.bar = res::kEditBar,
                                              .choiceList = ctl::kChoice,
                                              .ok = cmd::kOk,
                                              .cancel = cmd::kCancel,
-                                             .title = u"Settings",
+                                             .title = SmsWardenText(u"IDS_STTITLE"),
                                              .choices = kChoices,
                                              .stored = StoredAct,
                                              .store = StoreAct};
@@ -146,10 +147,10 @@ void RunContactPicker(handset::WindowHandle owner) {
                                             .backToTypes = cmd::kBackToTypes,
                                             .cancelNumbers = cmd::kCancelNumbers,
                                             .done = cmd::kDone};
-  static constexpr ContactPickerTexts kTexts = {.typesTitle = u"select phone type",
-                                                .nameHeader = u"Name",
-                                                .numberHeader = u"PhoneNumber",
-                                                .saveFailed = u"The filter list could not be saved!"};
+  static constexpr ContactPickerTexts kTexts = {.typesTitle = SmsWardenText(u"IDS_DLGSELTITLE"),
+                                                .nameHeader = SmsWardenText(u"IDS_LH_NAME"),
+                                                .numberHeader = SmsWardenText(u"IDS_LH_NUMBER"),
+                                                .saveFailed = SmsWardenText(u"IDS_SAVEFAIL")};
   // The warning that no kind is ticked belongs to the picker's first dialog.
   PickContactNumbers(owner, {.ids = kIds,
                              .texts = kTexts,

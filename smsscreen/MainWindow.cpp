@@ -22,7 +22,7 @@ void DeleteSelected() {
   if (row < 0) return;
   // On a failed save the row stays, and so does the entry; the user is told.
   if (!RemoveEntryAndSave(app.list, static_cast<size_t>(row))) {
-    app.Message(u"IDS_SAVEFAIL", u"The filter list could not be saved!");
+    app.Message(u"IDS_SAVEFAIL");
     return;
   }
   handset::SendMessage(List(), handset::kLvmDeleteItem, static_cast<uintptr_t>(row));
@@ -40,8 +40,8 @@ void CreateContent(handset::WindowHandle window) {
   if (!app.listView.Create(window, area, true, ctl::kList, app.instance)) return;
   app.listView.SetBackground(app.backgroundPicture);
   handset::WindowHandle list = List();
-  handset::ListViewInsertColumn(list, 0, app.Text(u"IDS_LH_NAME", u"Name"), area.Width() / 3);
-  handset::ListViewInsertColumn(list, 1, app.Text(u"IDS_LH_NUMBER", u"PhoneNumber"), area.Width() * 2 / 3);
+  handset::ListViewInsertColumn(list, 0, app.Text(u"IDS_LH_NAME"), area.Width() / 3);
+  handset::ListViewInsertColumn(list, 1, app.Text(u"IDS_LH_NUMBER"), area.Width() * 2 / 3);
   for (const FilterEntry& entry : app.list.Entries()) AppendRow(entry);
   SelectFirstRow(List());
 }

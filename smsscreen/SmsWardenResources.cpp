@@ -1,5 +1,7 @@
 // The SMS filter manager's resources: dialogs, soft-key bars and their menus, pictures.
 #include "SmsWardenIds.h"
+#include "ContactPickerTextTable.h"
+#include "SmsWardenTextTable.h"
 #include "TemplateStyles.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
@@ -16,50 +18,50 @@ namespace h = handset;
 
 // 106: one entry.
 constexpr DialogItemTemplate kEntryItems[] = {
-    {h::kStaticClass, u"姓名：", ctl::kNameLabel, kLabelStyle, 4, 4, 232, 18},
+    {h::kStaticClass, SmsWardenLabel(ctl::kNameLabel), ctl::kNameLabel, kLabelStyle, 4, 4, 232, 18},
     {h::kEditClass, u"", ctl::kName, kFieldStyle, 4, 24, 232, 22},
-    {h::kStaticClass, u"号码：", ctl::kNumberLabel, kLabelStyle, 4, 54, 232, 18},
+    {h::kStaticClass, SmsWardenLabel(ctl::kNumberLabel), ctl::kNumberLabel, kLabelStyle, 4, 54, 232, 18},
     {h::kEditClass, u"", ctl::kNumber, kFieldStyle, 4, 74, 232, 22},
 };
 // 109: the settings.
 constexpr DialogItemTemplate kSettingsItems[] = {
-    {h::kStaticClass, u"发现垃圾短信的处理方式：", ctl::kSettingsLabel, kLabelStyle, 4, 4, 232, 18},
+    {h::kStaticClass, SmsWardenLabel(ctl::kSettingsLabel), ctl::kSettingsLabel, kLabelStyle, 4, 4, 232, 18},
     {h::kListBoxClass, u"", ctl::kChoice, kFieldStyle, 4, 24, 212, 22},
     {h::kUpDownClass, u"", ctl::kChoiceSpinner, kSpinnerStyle, 216, 24, 20, 22},
 };
 // 116 and 121: the pickers make their lists themselves.
 constexpr h::DialogTemplate kDialogs[] = {
-    {res::kEntryDialog, u"Add", kDialogStyle, 0, 0, 240, 270, kEntryItems},
-    {res::kSettingsDialog, u"Settings", kDialogStyle, 0, 0, 240, 270, kSettingsItems},
-    {res::kTypesDialog, u"select phone type", kDialogStyle, 0, 0, 240, 270, {}},
-    {res::kNumbersDialog, u"选择电话号码", kDialogStyle, 0, 0, 240, 270, {}},
+    {res::kEntryDialog, SmsWardenText(u"IDS_ADTITLE").Default(), kDialogStyle, 0, 0, 240, 270, kEntryItems},
+    {res::kSettingsDialog, SmsWardenText(u"IDS_STTITLE").Default(), kDialogStyle, 0, 0, 240, 270, kSettingsItems},
+    {res::kTypesDialog, SmsWardenText(u"IDS_DLGSELTITLE").Default(), kDialogStyle, 0, 0, 240, 270, {}},
+    {res::kNumbersDialog, ContactPickerText(u"IDS_DLGCTTITLE").Default(), kDialogStyle, 0, 0, 240, 270, {}},
 };
 
 constexpr h::MenuEntry kMainMenu[] = {
-    MenuPopup(u"菜单", cmd::kMenuKey),
+    MenuPopup(SmsWardenLabel(cmd::kMenuKey), cmd::kMenuKey),
     MenuItem(cmd::kNew, u"添加"),
-    MenuItem(cmd::kImport, u"导入"),
-    MenuItem(cmd::kDelete, u"删除"),
-    MenuItem(cmd::kEdit, u"修改"),
-    MenuItem(cmd::kSettings, u"设置"),
-    MenuItem(cmd::kExit, u"退出"),
+    MenuItem(cmd::kImport, SmsWardenLabel(cmd::kImport)),
+    MenuItem(cmd::kDelete, SmsWardenLabel(cmd::kDelete)),
+    MenuItem(cmd::kEdit, SmsWardenLabel(cmd::kEdit)),
+    MenuItem(cmd::kSettings, SmsWardenLabel(cmd::kSettings)),
+    MenuItem(cmd::kExit, SmsWardenLabel(cmd::kExit)),
     MenuEnd(),
 };
 constexpr h::MenuEntry kTypesMenu[] = {
-    MenuPopup(u"工具", cmd::kTypesTools),
-    MenuItem(cmd::kSelectAllTypes, u"全选"),
-    MenuItem(cmd::kInvertTypes, u"反选"),
+    MenuPopup(SmsWardenLabel(cmd::kTypesTools), cmd::kTypesTools),
+    MenuItem(cmd::kSelectAllTypes, SmsWardenLabel(cmd::kSelectAllTypes)),
+    MenuItem(cmd::kInvertTypes, SmsWardenLabel(cmd::kInvertTypes)),
     MenuSeparator(),
-    MenuItem(cmd::kCancelPicker, u"取消"),
+    MenuItem(cmd::kCancelPicker, SmsWardenLabel(cmd::kCancelPicker)),
     MenuEnd(),
 };
 constexpr h::MenuEntry kNumbersMenu[] = {
-    MenuPopup(u"工具", cmd::kNumbersTools),
-    MenuItem(cmd::kSelectAllNumbers, u"全选"),
-    MenuItem(cmd::kInvertNumbers, u"反选"),
+    MenuPopup(SmsWardenLabel(cmd::kNumbersTools), cmd::kNumbersTools),
+    MenuItem(cmd::kSelectAllNumbers, SmsWardenLabel(cmd::kSelectAllNumbers)),
+    MenuItem(cmd::kInvertNumbers, SmsWardenLabel(cmd::kInvertNumbers)),
     MenuSeparator(),
-    MenuItem(cmd::kBackToTypes, u"上一步"),
-    MenuItem(cmd::kCancelNumbers, u"取消"),
+    MenuItem(cmd::kBackToTypes, SmsWardenLabel(cmd::kBackToTypes)),
+    MenuItem(cmd::kCancelNumbers, SmsWardenLabel(cmd::kCancelNumbers)),
     MenuEnd(),
 };
 constexpr h::MenuTemplate kMenus[] = {
@@ -68,10 +70,14 @@ constexpr h::MenuTemplate kMenus[] = {
     {res::kNumbersBar, kNumbersMenu},
 };
 
-constexpr h::SoftKeyButtonTemplate kMainKeys[] = {{cmd::kNew, u"新建"}, {cmd::kMenuKey, u"菜单", 0}};
-constexpr h::SoftKeyButtonTemplate kEditKeys[] = {{cmd::kOk, u"确定"}, {cmd::kCancel, u"取消"}};
-constexpr h::SoftKeyButtonTemplate kTypesKeys[] = {{cmd::kTypesTools, u"工具", 0}, {cmd::kNext, u"下一步"}};
-constexpr h::SoftKeyButtonTemplate kNumbersKeys[] = {{cmd::kNumbersTools, u"工具", 0}, {cmd::kDone, u"完成"}};
+constexpr h::SoftKeyButtonTemplate kMainKeys[] = {{cmd::kNew, SmsWardenLabel(cmd::kNew)},
+                                                  {cmd::kMenuKey, SmsWardenLabel(cmd::kMenuKey), 0}};
+constexpr h::SoftKeyButtonTemplate kEditKeys[] = {{cmd::kOk, SmsWardenLabel(cmd::kOk)},
+                                                  {cmd::kCancel, SmsWardenLabel(cmd::kCancel)}};
+constexpr h::SoftKeyButtonTemplate kTypesKeys[] = {{cmd::kTypesTools, SmsWardenLabel(cmd::kTypesTools), 0},
+                                                   {cmd::kNext, SmsWardenLabel(cmd::kNext)}};
+constexpr h::SoftKeyButtonTemplate kNumbersKeys[] = {{cmd::kNumbersTools, SmsWardenLabel(cmd::kNumbersTools), 0},
+                                                     {cmd::kDone, SmsWardenLabel(cmd::kDone)}};
 constexpr h::SoftKeyBarTemplate kBars[] = {
     {res::kMainBar, res::kMainMenu, kMainKeys},
     {res::kEditBar, 0, kEditKeys},

@@ -20,7 +20,7 @@ CTaskView& CTaskView::Get() {
 void CTaskView::Initialise(handset::ModuleHandle module, const std::u16string& programFolder) {
   instance = module;
   table = LoadLanguageFile(programFolder, kTaskViewSection);
-  title = Text(u"IDS_APPNAME", u"Task Manager").substr(0, kMaxTitle);
+  title = Text(u"IDS_APPNAME").substr(0, kMaxTitle);
   className = handset::LoadString(instance, res::kClassName);
   std::u16string platform = handset::PlatformTypeText();
   smartphone = handset::EqualsNoCase(platform, u"SmartPhone");
@@ -35,10 +35,10 @@ void CTaskView::Reset() {
   table.reset();
 }
 
-std::u16string CTaskView::Text(const char16_t* key, const char16_t* def) {
-  return Lookup(table.get(), kTaskViewSection, key, def);
+std::u16string CTaskView::Text(TaskViewText text) {
+  return Lookup(table.get(), kTaskViewSection, text.Key(), text.Default());
 }
 
-int CTaskView::Message(handset::WindowHandle owner, const char16_t* key, const char16_t* def, uint32_t type) {
-  return handset::MessageBox(owner, Text(key, def), title, type);
+int CTaskView::Message(handset::WindowHandle owner, TaskViewText text, uint32_t type) {
+  return handset::MessageBox(owner, Text(text), title, type);
 }

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "LanguageTable.h"
+#include "TaskViewTextTable.h"
 #include "handset/Process.h"
 #include "handset/Thread.h"
 #include "handset/Window.h"
 
-inline constexpr const char16_t* kTaskViewSection = u"tskvw";
 inline constexpr const char16_t* kInstanceMutexName = u"KVPVIEWCE";
 
 class CTaskView {
@@ -22,9 +22,9 @@ class CTaskView {
   void Reset();
 
   // The looked-up text, copied out of the table's shared result buffer.
-  std::u16string Text(const char16_t* key, const char16_t* def);
+  std::u16string Text(TaskViewText text);
   // A message box with the title as its caption.
-  int Message(handset::WindowHandle owner, const char16_t* key, const char16_t* def, uint32_t type);
+  int Message(handset::WindowHandle owner, TaskViewText text, uint32_t type);
 
   handset::ModuleHandle instance = nullptr;
   std::unique_ptr<LanguageTable> table;

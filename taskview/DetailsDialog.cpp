@@ -44,12 +44,12 @@ intptr_t DetailsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t w
       const bool process = lParam == res::kProcessDialog;
       const uint32_t flags = handset::kShidifSizeDlgFullScreen | (app.smartphone ? 0 : handset::kShidifDoneButton);
       if (!SetUpFullScreenDialog(dialog, res::kDetailsBar, app.instance, app.table.get(), kTaskViewSection, flags)) {
-        app.Message(dialog, u"IDS_SHIDF", u"SHInitDialog function failed!", handset::kMbOk | handset::kMbIconStop);
+        app.Message(dialog, u"IDS_SHIDF", handset::kMbOk | handset::kMbIconStop);
         handset::EndDialog(dialog, -1);
         return 1;
       }
-      handset::SetWindowText(dialog, process ? app.Text(u"IDS_PDI", u"Process information")
-                                             : app.Text(u"IDS_TDI", u"Thread information"));
+      handset::SetWindowText(dialog, process ? app.Text(u"IDS_PDI")
+                                             : app.Text(u"IDS_TDI"));
       if (process) FillProcess(dialog);
       else FillThread(dialog);
       return 1;

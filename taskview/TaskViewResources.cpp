@@ -1,6 +1,7 @@
 // The task manager's resources: the details dialogs, the soft-key bars and their menu,
 // strings and the background pictures.
 #include "TaskViewIds.h"
+#include "TaskViewTextTable.h"
 #include "TemplateStyles.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
@@ -16,26 +17,26 @@ namespace h = handset;
 
 // 103: a process.
 constexpr DialogItemTemplate kProcessItems[] = {
-    {h::kStaticClass, u"进程名:", 1001, kLabelStyle, 4, 4, 80, 18},
+    {h::kStaticClass, TaskViewLabel(1001), 1001, kLabelStyle, 4, 4, 80, 18},
     {h::kStaticClass, u"", ctl::kProcessName, kLabelStyle, 86, 4, 150, 18},
-    {h::kStaticClass, u"进程ID:", 1002, kLabelStyle, 4, 24, 80, 18},
+    {h::kStaticClass, TaskViewLabel(1002), 1002, kLabelStyle, 4, 24, 80, 18},
     {h::kStaticClass, u"", ctl::kProcessId, kLabelStyle, 86, 24, 150, 18},
-    {h::kStaticClass, u"优先级:", 1003, kLabelStyle, 4, 44, 80, 18},
+    {h::kStaticClass, TaskViewLabel(1003), 1003, kLabelStyle, 4, 44, 80, 18},
     {h::kStaticClass, u"", ctl::kPriorityClass, kLabelStyle, 86, 44, 150, 18},
-    {h::kStaticClass, u"线程数:", 1004, kLabelStyle, 4, 64, 80, 18},
+    {h::kStaticClass, TaskViewLabel(1004), 1004, kLabelStyle, 4, 64, 80, 18},
     {h::kStaticClass, u"", ctl::kThreadCount, kLabelStyle, 86, 64, 150, 18},
-    {h::kStaticClass, u"类型:", 1005, kLabelStyle, 4, 84, 80, 18},
+    {h::kStaticClass, TaskViewLabel(1005), 1005, kLabelStyle, 4, 84, 80, 18},
     {h::kStaticClass, u"", ctl::kProcessType, kLabelStyle, 86, 84, 150, 18},
-    {h::kStaticClass, u"路径:", 1006, kLabelStyle, 4, 104, 80, 18},
+    {h::kStaticClass, TaskViewLabel(1006), 1006, kLabelStyle, 4, 104, 80, 18},
     {h::kStaticClass, u"", ctl::kProcessPath, kLabelStyle, 4, 124, 232, 54},
 };
 // 102: a thread.
 constexpr DialogItemTemplate kThreadItems[] = {
-    {h::kStaticClass, u"线程ID:", 1013, kLabelStyle, 4, 4, 110, 18},
+    {h::kStaticClass, TaskViewLabel(1013), 1013, kLabelStyle, 4, 4, 110, 18},
     {h::kStaticClass, u"", ctl::kThreadId, kLabelStyle, 116, 4, 120, 18},
-    {h::kStaticClass, u"父进程ID:", 1014, kLabelStyle, 4, 24, 110, 18},
+    {h::kStaticClass, TaskViewLabel(1014), 1014, kLabelStyle, 4, 24, 110, 18},
     {h::kStaticClass, u"", ctl::kOwnerProcessId, kLabelStyle, 116, 24, 120, 18},
-    {h::kStaticClass, u"线程优先级:", 1015, kLabelStyle, 4, 44, 110, 18},
+    {h::kStaticClass, TaskViewLabel(1015), 1015, kLabelStyle, 4, 44, 110, 18},
     {h::kStaticClass, u"", ctl::kThreadPriority, kLabelStyle, 116, 44, 120, 18},
 };
 constexpr h::DialogTemplate kDialogs[] = {
@@ -44,21 +45,22 @@ constexpr h::DialogTemplate kDialogs[] = {
 };
 
 constexpr h::MenuEntry kMainMenu[] = {
-    MenuPopup(u"操作", cmd::kOperationKey),
-    MenuItem(cmd::kEnd, u"结束"),
-    MenuItem(cmd::kDetails, u"详细"),
+    MenuPopup(TaskViewLabel(cmd::kOperationKey), cmd::kOperationKey),
+    MenuItem(cmd::kEnd, TaskViewLabel(cmd::kEnd)),
+    MenuItem(cmd::kDetails, TaskViewLabel(cmd::kDetails)),
     MenuEnd(),
-    MenuPopup(u"菜单", cmd::kMenuKey),
-    MenuItem(cmd::kProcesses, u"进程"),
-    MenuItem(cmd::kThreads, u"线程"),
-    MenuItem(cmd::kRefresh, u"刷新"),
-    MenuItem(cmd::kExit, u"退出"),
+    MenuPopup(TaskViewLabel(cmd::kMenuKey), cmd::kMenuKey),
+    MenuItem(cmd::kProcesses, TaskViewLabel(cmd::kProcesses)),
+    MenuItem(cmd::kThreads, TaskViewLabel(cmd::kThreads)),
+    MenuItem(cmd::kRefresh, TaskViewLabel(cmd::kRefresh)),
+    MenuItem(cmd::kExit, TaskViewLabel(cmd::kExit)),
     MenuEnd(),
 };
 constexpr h::MenuTemplate kMenus[] = {{res::kMainBar, kMainMenu}};
 
-constexpr h::SoftKeyButtonTemplate kMainKeys[] = {{cmd::kOperationKey, u"操作", 0}, {cmd::kMenuKey, u"菜单", 1}};
-constexpr h::SoftKeyButtonTemplate kDetailsKeys[] = {{cmd::kBack, u"返回"}};
+constexpr h::SoftKeyButtonTemplate kMainKeys[] = {{cmd::kOperationKey, TaskViewLabel(cmd::kOperationKey), 0},
+                                                  {cmd::kMenuKey, TaskViewLabel(cmd::kMenuKey), 1}};
+constexpr h::SoftKeyButtonTemplate kDetailsKeys[] = {{cmd::kBack, TaskViewLabel(cmd::kBack)}};
 constexpr h::SoftKeyBarTemplate kBars[] = {
     {res::kMainBar, res::kMainBar, kMainKeys},
     {res::kDetailsBar, 0, kDetailsKeys},

@@ -18,8 +18,7 @@ constexpr int kIdColumnWidth = 85;
 constexpr int kCellMargin = 6;
 
 handset::WindowHandle CreateList(handset::WindowHandle parent, int id, const handset::Rect& area,
-                                 const char16_t* key0, const char16_t* def0, const char16_t* key1,
-                                 const char16_t* def1) {
+                                 TaskViewText first, TaskViewText second) {
   CTaskView& app = CTaskView::Get();
   handset::WindowHandle list = handset::CreateWindow(
       handset::kListViewClass, u"",
@@ -28,8 +27,8 @@ handset::WindowHandle CreateList(handset::WindowHandle parent, int id, const han
       area.left, area.top, area.Width(), area.Height(), parent, id, app.instance);
   if (!list) return nullptr;
   if (app.backgroundPicture) AttachListBackground(list, app.instance, app.backgroundPicture);
-  handset::ListViewInsertColumn(list, 0, app.Text(key0, def0), app.firstColumnWidth);
-  handset::ListViewInsertColumn(list, 1, app.Text(key1, def1), kIdColumnWidth);
+  handset::ListViewInsertColumn(list, 0, app.Text(first), app.firstColumnWidth);
+  handset::ListViewInsertColumn(list, 1, app.Text(second), kIdColumnWidth);
   return list;
 }
 
@@ -49,7 +48,7 @@ void Refresh() {
   app.snapshot.reset();
   app.snapshot = handset::ToolhelpSnapshot::Take(handset::kSnapProcess | handset::kSnapThread);
   if (!app.snapshot) {
-    app.Message(app.mainWindow, u"IDS_CTHSF", u"CreateToolHelp32Snapshot function failed", handset::kMbOk | handset::kMbIconStop);
+    app.Message(app.mainWindow, u"IDS_CTHSF", handset::kMbOk | handset::kMbIconStop);
   }
   handset::SendMessage(app.processList, handset::kLvmDeleteAllItems);
   if (app.snapshot) {
@@ -84,10 +83,7 @@ void EndSelectedProcess(handset::WindowHandle window) {
   if (auto process = handset::ProcessHandle::Open(pid)) {
     const handset::ProcessEntry* entry = FindProcess(app.snapshot.get(), pid);
     if (entry && IsSystemProgram(FileNameOf(entry->exeFile))) {
-      int answer = app.Message(window, u"IDS_KEYPROCESS",
-                               u"This is a system task. Ending a system task may cause loss of data and system "
-                               u"instability. Continue?",
-                               handset::kMbYesNo | handset::kMbIconWarning);
+      int answer = app.Message(window, u"IDS_KEYPROCESS", handset::kMbYesNo | handset::kMbIconWarning);
       if (answer != handset::kIdYes) return;
     }
     if (process->Terminate(0)) {
@@ -96,7 +92,7 @@ void EndSelectedProcess(handset::WindowHandle window) {
       return;
     }
   }
-  app.Message(window, u"IDS_TPROCESSFAIL", u"Failed to end process!", handset::kMbOk | handset::kMbIconStop);
+  app.Message(window, u"IDS_TPROCESSFAIL", handset::kMbOk | handset::kMbIconStop);
 }
 
 bool CreateContent(handset::WindowHandle window) {
@@ -114,10 +110,8 @@ bool CreateContent(handset::WindowHandle window) {
     if (handset::GetWindowRect(app.bar, &barRect)) area.bottom -= barRect.Height();
   }
   app.firstColumnWidth = area.Width() - kIdColumnWidth;
-  app.processList = CreateList(window, ctl::kProcessList, area, u"IDS_PROCESS", u"Process name", u"IDS_PID",
-                               u"Process ID");
-  app.threadList = CreateList(window, ctl::kThreadList, area, u"IDS_TID", u"Thread ID", u"IDS_BASEPRI",
-                              u"Priority");
+  app.processList = CreateList(window, ctl::kProcessList, area, u"IDS_PROCESS", u"IDS_PID");
+  app.threadList = CreateList(window, ctl::kThreadList, area, u"IDS_TID", u"IDS_BASEPRI");
   if (!app.processList || !app.threadList) return false;
   app.frontList = app.processList;
   // The first refresh runs once the window is up.

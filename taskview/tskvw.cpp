@@ -15,7 +15,7 @@ int ProgramMain(handset::ModuleHandle instance, std::u16string_view, int showCom
   bool existed = false;
   std::unique_ptr<handset::NamedMutex> lock = handset::NamedMutex::Create(kInstanceMutexName, &existed);
   if (!lock) {
-    handset::MessageBox(nullptr, app.Text(u"IDS_PMFAIL", u"Failed to initialize. Click OK to exit."), u"",
+    handset::MessageBox(nullptr, app.Text(u"IDS_PMFAIL"), u"",
                         handset::kMbOk);
     return -1;
   }

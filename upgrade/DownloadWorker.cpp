@@ -37,10 +37,10 @@ void SetProgress(int position) {
   if (App().progress) handset::SendMessage(App().progress, handset::kPbmSetPos, static_cast<uintptr_t>(position), 0);
 }
 // A text of the section formatted with one value, at most 254 characters.
-std::u16string Formatted(const char16_t* key, const char16_t* def, TextArg value) {
-  std::u16string format = App().Text(key, def);
+std::u16string Formatted(UpgradeText text, TextArg value) {
+  std::u16string format = App().Text(text);
   char16_t out[kMaxText + 1];
-  FormatLanguageText(out, std::size(out), format.c_str(), def, {value});
+  FormatLanguageText(out, std::size(out), format.c_str(), text.Default(), {value});
   return out;
 }
 void Post(uint32_t message, uintptr_t wParam = 0) { handset::PostThreadMessage(App().mainThread, message, wParam, 0); }
@@ -80,7 +80,7 @@ handset::InternetHandle OpenSession(const DownloadWorker& worker) {
 bool WriteBody(handset::InternetHandle request, const std::u16string& target, DownloadItem& item, uint32_t length) {
   CIOFile file;
   if (!file.Open(target, u"wb")) return false;
-  if (!item.configuration) SetStatus(Formatted(u"msg_sdf", u"Downloading file (%s)", item.name));
+  if (!item.configuration) SetStatus(Formatted(u"msg_sdf", item.name));
   char buffer[kPiece];
   uint32_t pieces = 0;
   uint64_t written = 0;
@@ -167,7 +167,7 @@ bool BringUpLink(DownloadWorker& worker) {
     Post(kGprsFailed);
     return false;
   }
-  SetStatus(App().Text(u"msg_netic", u"Network initialization complete"));
+  SetStatus(App().Text(u"msg_netic"));
   std::u16string proxy;
   if (ConnMgrGetProxyInfo(worker.connection, proxy)) {
     worker.proxyName = proxy.substr(0, kMaxProxyName);
@@ -190,7 +190,7 @@ void RunWorker(DownloadWorker& worker) {
   DropLeftovers(folder);
   if (!BringUpLink(worker)) return;
 
-  std::u16string loading = app.Text(u"msg_dcf", u"Downloading configuration file...");
+  std::u16string loading = app.Text(u"msg_dcf");
   SetStatus(loading);
   AddLog(loading);
   const std::string base = conf.BaseAddress();
@@ -202,7 +202,7 @@ void RunWorker(DownloadWorker& worker) {
     Post(kServerConfFailed);
     return;
   }
-  AddLog(app.Text(u"msg_dcfc", u"Downloading of configuration file complete"));
+  AddLog(app.Text(u"msg_dcfc"));
   SetProgress(7);
 
   Versions installed{conf.MajorVersion(), conf.MinorVersion()};
@@ -239,7 +239,7 @@ void RunWorker(DownloadWorker& worker) {
   }
 
   int total = conf.FileCount();
-  AddLog(Formatted(u"msg_fnbd", u"%d files need to be downloaded", total));
+  AddLog(Formatted(u"msg_fnbd", total));
   for (const std::string& name : set.Names()) AddLog(u"Dateien:" + handset::AnsiToWide(name));
   SetProgress(9);
   const std::string fileBase = conf.BaseAddress();
@@ -331,7 +331,7 @@ int Fetch(DownloadWorker& worker, const std::u16string& address, const std::u16s
   using namespace handset;
   UrlComponents parts;
   if (!SplitSetAddress(address, parts)) {
-    AddLog(Formatted(u"msg_iURL", u"Downloading file (%s)", item.name));
+    AddLog(Formatted(u"msg_iURL", item.name));
     return -1;
   }
   InternetHandle session = OpenSession(worker);
@@ -339,7 +339,7 @@ int Fetch(DownloadWorker& worker, const std::u16string& address, const std::u16s
   if (item.configuration) {
     SetProgress(6);
   } else {
-    SetStatus(Formatted(u"msg_ouf", u"Obtaining update file (%s)", item.name));
+    SetStatus(Formatted(u"msg_ouf", item.name));
   }
   int result = -1;
   InternetHandle request =
@@ -348,7 +348,7 @@ int Fetch(DownloadWorker& worker, const std::u16string& address, const std::u16s
     if (item.configuration) {
       SetProgress(7);
     } else {
-      SetStatus(Formatted(u"msg_dof", u"Download of (%s) complete", item.name));
+      SetStatus(Formatted(u"msg_dof", item.name));
     }
     uint32_t status = 0, length = 0, size = sizeof status;
     bool ok = HttpQueryInfo(request, kHttpQueryStatusCode | kHttpQueryFlagNumber, &status, &size, nullptr) &&
@@ -362,10 +362,10 @@ int Fetch(DownloadWorker& worker, const std::u16string& address, const std::u16s
         SetProgress(8);
       } else {
         item.length = length;
-        SetStatus(App().Text(u"msg_sfic", u"Search for file information complete"));
+        SetStatus(App().Text(u"msg_sfic"));
       }
       if (WriteBody(request, target, item, length)) {
-        SetStatus(Formatted(u"msg_dofc", u"Download of file (%s) complete", item.name));
+        SetStatus(Formatted(u"msg_dofc", item.name));
         result = 0;
       } else {
         DeleteFile(target);

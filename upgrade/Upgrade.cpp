@@ -16,7 +16,7 @@ int ProgramMain(handset::ModuleHandle instance, std::u16string_view, int showCom
   app.instance = instance;
   app.programFolder = handset::GetProgramFolder();
   app.texts.Load(app.programFolder);
-  app.title = app.Text(u"app_title", u"Tarvel update program").substr(0, kTitleUnits);
+  app.title = app.Text(u"app_title").substr(0, kTitleUnits);
 
   // One instance: the first holds the named object "Upgrade" for its lifetime.
   std::unique_ptr<handset::NamedMutex> mutex = ClaimProgramInstance(kUpgradeClass, app.title);

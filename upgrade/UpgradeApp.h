@@ -6,11 +6,11 @@
 #include <string>
 
 #include "SectionTexts.h"
+#include "UpgradeTextTable.h"
 #include "handset/Program.h"
 #include "handset/Thread.h"
 #include "handset/Window.h"
 
-inline constexpr const char16_t* kUpgradeSection = u"upgrade";
 inline constexpr const char16_t* kUpgradeClass = u"Upgrade";
 
 // Control identifiers, the soft key and its bar.
@@ -38,7 +38,7 @@ class CUpgradeApp {
 
   // Texts of section "upgrade", copied out under the texts' lock (the worker looks up
   // while the window does).
-  std::u16string Text(const char16_t* key, const char16_t* def) const { return texts.Get(key, def); }
+  std::u16string Text(UpgradeText text) const { return texts.Get(text.Key(), text.Default()); }
 
   handset::ModuleHandle instance = nullptr;
   std::u16string programFolder;

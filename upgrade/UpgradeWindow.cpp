@@ -36,26 +36,19 @@ std::u16string RefusalText(uintptr_t reason) {
   }
   struct Reason {
     uintptr_t reason;
-    const char16_t* key;
-    const char16_t* def;
+    UpgradeText text;
   };
-  static const Reason kReasons[] = {
-      {kSetNoKey, u"msg_rkey", u"The update cannot be checked: no update key is installed. Nothing was changed."},
-      {kSetNoList, u"msg_rnol", u"The update files are not signed. Nothing was changed."},
-      {kSetBadSignature, u"msg_rsig", u"The signature of the update files is not valid. Nothing was changed."},
-      {kSetBadList, u"msg_rlst", u"The signed list of the update files is damaged. Nothing was changed."},
-      {kSetConfMismatch, u"msg_rcnf", u"The update configuration does not match its signature. Nothing was changed."},
-      {kSetBadName, u"msg_rnam", u"The update names a file outside the program folder (%s). Nothing was changed."},
-      {kSetFileMismatch, u"msg_rfil", u"The update file (%s) does not match its signature. Nothing was changed."},
-      {kSetReservedName, u"msg_rres", u"The update names a file that the handset uses itself (%s). Nothing was changed."},
-      {kSetFetchFailed, u"msg_rget", u"Failed to obtain update file (%s). Nothing was changed."},
+  static constexpr Reason kReasons[] = {
+      {kSetNoKey, u"msg_rkey"},         {kSetNoList, u"msg_rnol"},       {kSetBadSignature, u"msg_rsig"},
+      {kSetBadList, u"msg_rlst"},       {kSetConfMismatch, u"msg_rcnf"}, {kSetBadName, u"msg_rnam"},
+      {kSetFileMismatch, u"msg_rfil"},  {kSetReservedName, u"msg_rres"}, {kSetFetchFailed, u"msg_rget"},
   };
   for (const Reason& r : kReasons) {
     if (r.reason != reason) continue;
-    std::u16string format = App().Text(r.key, r.def);
-    return FormatLanguageText(format.c_str(), r.def, {file});
+    std::u16string format = App().Text(r.text);
+    return FormatLanguageText(format.c_str(), r.text.Default(), {file});
   }
-  return App().Text(u"msg_fou", u"Failed to obtain update files");
+  return App().Text(u"msg_fou");
 }
 
 bool BuildWindow(h::WindowHandle window, const h::CreateInfo* info) {
@@ -77,12 +70,12 @@ bool BuildWindow(h::WindowHandle window, const h::CreateInfo* info) {
   app.status = h::CreateWindow(h::kStaticClass, u"", kChild | h::kWsBorder | h::kSsCenter, 0, hgt - 48, w, 31, window,
                                kStatusId, app.instance);
   if (!app.progress || !app.status) return false;
-  h::SetWindowText(app.status, app.Text(u"msg_ulog", u"Update log"));
+  h::SetWindowText(app.status, app.Text(u"msg_ulog"));
   h::SendMessage(app.progress, h::kPbmSetRange, 0, static_cast<intptr_t>(h::MakeParam(0, 100)));
   h::SendMessage(app.progress, h::kPbmSetPos, 2, 0);
   app.log = h::CreateWindow(h::kListBoxClass, u"", kChild, 0, 0, w, hgt - 49, window, kLogId, app.instance);
   if (!app.log) return false;
-  std::u16string first = app.Text(u"app_title", u"Tarvel update program");
+  std::u16string first = app.Text(u"app_title");
   h::SendMessage(app.log, h::kLbAddString, 0, reinterpret_cast<intptr_t>(first.c_str()));
   h::SendMessage(app.progress, h::kPbmSetPos, 3, 0);
   StartDownloadWorker();
@@ -94,7 +87,7 @@ void OnExitKey(h::WindowHandle window) {
     h::DestroyWindow(window);
     return;
   }
-  if (Box(App().Text(u"msg_eui", u"Exit? The update is incomplete."), h::kMbOk | h::kMbIconInformation) == h::kIdOk)
+  if (Box(App().Text(u"msg_eui"), h::kMbOk | h::kMbIconInformation) == h::kIdOk)
     h::DestroyWindow(window);
 }
 
@@ -119,29 +112,28 @@ intptr_t UpgradeWindowProc(h::WindowHandle window, uint32_t message, uintptr_t w
       return 0;
     case kWmNotNewer: {
       app.finished = true;
-      const std::u16string text = app.Text(u"msg_lvai", u"Latest version already installed");
+      const std::u16string text = app.Text(u"msg_lvai");
       ShowOutcome(text, text);
       return 0;
     }
     case kWmGprsFailed:
-      ShowOutcome(app.Text(u"msg_fou", u"Failed to obtain update files"),
-                  app.Text(u"msg_fign", u"Failed to initialize GPRS network. Try again in a few moments."));
+      ShowOutcome(app.Text(u"msg_fou"),
+                  app.Text(u"msg_fign"));
       return 0;
     case kWmServerConfFailed:
-      ShowOutcome(app.Text(u"msg_fou", u"Failed to obtain update files"),
-                  app.Text(u"msg_fou2",
-                           u"Failed to obtain update files. Ensure that your mobile is connected to a GPRS network."));
+      ShowOutcome(app.Text(u"msg_fou"),
+                  app.Text(u"msg_fou2"));
       return 0;
     case kWmInstalledConfFailed:
-      ShowOutcome(app.Text(u"msg_lcf", u"Failed to load update configuration file"),
-                  app.Text(u"msg_lcf2", u"Failed to load update configuration file. The configuration file may be damaged."));
+      ShowOutcome(app.Text(u"msg_lcf"),
+                  app.Text(u"msg_lcf2"));
       return 0;
     case kWmApplierFailed:
-      ShowOutcome(app.Text(u"msg_flup", u"Failed to launch update program"),
-                  app.Text(u"msg_flup2", u"Failed to launch update program. Please try again."));
+      ShowOutcome(app.Text(u"msg_flup"),
+                  app.Text(u"msg_flup2"));
       return 0;
     case kWmSetRefused:
-      ShowOutcome(app.Text(u"msg_usr", u"Update refused"), RefusalText(wParam));
+      ShowOutcome(app.Text(u"msg_usr"), RefusalText(wParam));
       return 0;
     default:
       break;

@@ -1,18 +1,10 @@
-// Every text that the suite looks up in the language file, with its built-in default.
+// Every text that the suite looks up in the language file, with its built-in default,
+// gathered from the programs' tables of built-in texts.
 #pragma once
 #include <cstddef>
 #include <span>
 
-// How a key is used.
-enum class LanguageTextKind {
-  // Looked up with this default by the program's code; formatted texts keep its
-  // conversions.
-  kText,
-  // A control's, menu item's or soft key's built-in text, replaced by its identifier.
-  kLabel,
-  // The button list of a soft-key bar ("40038,40103$"), under the bar's identifier.
-  kButtonList,
-};
+#include "BuiltInText.h"
 
 struct LanguageText {
   const char16_t* section;

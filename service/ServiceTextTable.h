@@ -1,0 +1,57 @@
+// The service's texts: its section of the language file and every text it looks up there,
+// each with its built-in text.
+#pragma once
+#include "BuiltInText.h"
+
+inline constexpr const char16_t* kServiceSection = u"KivSVC";
+
+// One key names one text. Where the program gives one identifier a second built-in text,
+// the comment names it; the language file's one value replaces both.
+inline constexpr BuiltInText kServiceTexts[] = {
+    // Title, result texts, alert, card-scan dialog and tray menu.
+    {u"IDS_FSCHANGETITLE", u"Tarvel监控"},
+    {u"IDS_IGNORE", u"忽略"},
+    {u"IDS_CLEANSUCCED", u"清除成功"},
+    {u"IDS_DELETESUCCED", u"删除成功"},
+    {u"IDS_QUARSUCCED", u"隔离成功"},
+    {u"IDS_CLEANFAILED", u"清除失败"},
+    {u"IDS_DELETEFAILED", u"删除失败"},
+    {u"IDS_QUARFAILED", u"隔离失败"},
+    {u"IDS_FSCREATEMSG",
+     u"<html><body><form method=\"POST\" action=> 文件路径：<font color=\"#FF0000\"><b>%s</b>"
+     u"</font><br>病毒名称：<font color=\"#FF0000\"><b>%s</b></font><br>查杀结果：<font "
+     u"color=\"#FF0000\"><b>%s</b></font><p align=right><input type=button name='cmd:10' "
+     u"value='确定'> </p></body></html>"},
+    {u"1003", u"文件数：", kLabelKind},
+    {u"1005", u"病毒数：", kLabelKind},
+    {u"IDS_VIRUSNAME", u"病毒名"},
+    {u"IDS_FILENAME", u"文件名"},
+    {u"IDS_SCANRET", u"杀毒结果"},
+    {u"IDS_SCANRESULT", u"本次共扫描文件 %d 个，发现病毒 %d 个"},
+    {u"40009", u"停止扫描"},  // the soft key's resource label is "完成"
+    {u"IDS_STOPSCAN", u"停止查杀病毒吗？"},
+    {u"IDS_EXIT", u"退出"},
+    {u"IDS_DBLOAD_FAIL", u"病毒库文件无法加载，未能扫描。请重新安装或升级病毒库。"},  // as the scanner's
+    {u"IDS_HASHDB_DAMAGED",
+     u"哈希病毒库文件已损坏，本次只用其余病毒库扫描。请重新安装或升级病毒库。"},  // as the scanner's
+    {u"40004", u"启动Tarvel杀毒", kLabelKind},
+    {u"40018", u"智能升级", kLabelKind},
+    {u"40022", u"来电防火墙", kLabelKind},
+    {u"40019", u"短信防火墙", kLabelKind},
+    {u"40020", u"任务管理器", kLabelKind},
+    {u"40005", u"实时扫描", kLabelKind},
+    {u"40013", u"插卡扫描", kLabelKind},
+    {u"IDS_STARTUPMAIN_FAIL", u"启动Tarvel杀毒主程序失败！"},
+    {u"IDS_STARTUPUPGRADE_FAIL", u"启动升级程序失败！"},
+    {u"IDS_STARTUPSMS_FAIL", u"启动短信防火墙失败！"},
+    {u"IDS_STARTUPPROCESS_FAIL", u"启动任务管理器失败！"},
+    {u"IDS_STARTUPCALL_FAIL", u"启动电话防火墙失败！"},
+    {u"IDS_PROMT2", u"禁用实时扫描，将使您的移动设备处于不安全状态，是否继续？"},
+    {u"IDS_PROMT1", u"禁用存储卡扫描，您的移动设备有可能通过存储卡感染病毒，是否继续？"},
+};
+
+// A text of the program, named by its key.
+using KivSvcText = TextOf<kServiceTexts>;
+
+// The built-in text of a control, menu item or soft key of the program's resources.
+consteval const char16_t* KivSvcLabel(int id) { return FindBuiltInLabel(kServiceTexts, id); }
