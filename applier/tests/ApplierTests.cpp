@@ -113,14 +113,23 @@ class ApplierTest : public handset::testing::DeviceTest {
 };
 
 TEST_F(ApplierTest, AppliesASignedNewerSetAndRestartsTheScanner) {
+  // The set is dated the day it is applied: the day before or after it, over midnight.
+  auto day = [] {
+    handset::LocalTime now = handset::GetLocalTime();
+    return handset::Utf8ToUtf16(std::to_string(now.year) + "-" + std::to_string(now.month) + "-" +
+                                std::to_string(now.day));
+  };
+  const std::u16string before = day();
   Swapit(u"inner");
+  const std::u16string after = day();
   EXPECT_EQ(ReadWhole(product_ / "a.dat"), "new a");
   EXPECT_EQ(ReadWhole(product_ / "b.dat"), "new b");
   EXPECT_EQ(ReadWhole(product_ / "kvcon.inf"), ReadWhole(dir_ / "set/kvcon.inf"));
   EXPECT_EQ(Value(u"Version"), u"2.0");
-  handset::LocalTime now = handset::GetLocalTime();
-  EXPECT_EQ(Value(u"UpdateTime"), handset::Utf8ToUtf16(std::to_string(now.year) + "-" + std::to_string(now.month) +
-                                                       "-" + std::to_string(now.day)));
+  const std::u16string updated = Value(u"UpdateTime");
+  EXPECT_TRUE(updated == before || updated == after)
+      << handset::Utf16ToUtf8(updated) << " is neither " << handset::Utf16ToUtf8(before) << " nor "
+      << handset::Utf16ToUtf8(after);
   EXPECT_EQ(Restarted(true), "-UGOK");
   // The fetched files stay; nothing kept aside is left.
   EXPECT_TRUE(fs::exists(product_ / "Update/a.dat"));

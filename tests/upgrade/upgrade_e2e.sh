@@ -236,6 +236,9 @@ rule "/set/KivCE.exe slow"
 "$handset" settings platform=SmartPhone 'proxy=*' 'dialup=移动梦网(GPRS)' >/dev/null
 "$handset" reg set 'HKEY_CURRENT_USER\Software\Tarvel\Upgrade' FallbackProxy --sz "127.0.0.1:$proxy_port" >/dev/null
 proxied=$(grep -c "GET $base/KivCE.exe" "$work/proxy.log" || true)
+# The update is dated the day it is applied, which is the day before or after it when it
+# runs over midnight.
+day_before=$(date +%Y-%-m-%-d)
 "$handset" run "${product}Upgrade.exe" >/dev/null
 # The screen is read as often as it can be while the set comes in.
 seen=()
@@ -268,8 +271,9 @@ cmp -s "$store/TarvelDb.dat" "$work/new/TarvelDb.dat" || fail "the signatures we
 cmp -s "$store/kvcon.inf" "$served/set/kvcon.inf" || fail "kvcon.inf was not replaced"
 cmp -s "$store/$odd" "$work/new/$odd" || fail "the file named $odd was not installed"
 "$handset" reg get 'HKEY_CURRENT_USER\SOFTWARE\Tarvel' Version | grep -q '2\.0$' || fail "Version is not 2.0"
-today=$(date +%Y-%-m-%-d)
-"$handset" reg get 'HKEY_CURRENT_USER\SOFTWARE\Tarvel' UpdateTime | grep -q "$today\$" || fail "UpdateTime is not $today"
+day_after=$(date +%Y-%-m-%-d)
+updated=$("$handset" reg get 'HKEY_CURRENT_USER\SOFTWARE\Tarvel' UpdateTime)
+[[ $updated == "$day_before" || $updated == "$day_after" ]] || fail "UpdateTime is $updated, not $day_before or $day_after"
 "$handset" ps | grep -q "^ *$scanner_pid .*KivCE.exe" && fail "the old scanner still runs"
 "$handset" ps | grep -q 'Upgrade.exe' && fail "the upgrade program still runs"
 
@@ -279,5 +283,5 @@ expect "== Tarvel杀毒 ==" "1 病毒扫描"
 "$handset" key F2
 expect "-- menu --" "关于"
 "$handset" tap 关于
-expect "当前版本：" "2.0" "$today"
+expect "当前版本：" "2.0" "$updated"
 echo "upgrade scenario passed"
