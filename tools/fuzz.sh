@@ -7,11 +7,17 @@ jobs=$(nproc)
 [ -f build-fuzz/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja \
   -DHANDSET_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"$jobs"
-shopt -s nullglob
-fuzzers=(build-fuzz/fuzz/*)
+# Every fuzzer the build declares must have been built: a missing one fails the stage.
+[ -f build-fuzz/fuzzers.txt ] || { echo "fuzz: build-fuzz lists no fuzzers (configured without HANDSET_FUZZ?)"; exit 1; }
+fuzzers=()
+while IFS= read -r name; do
+  [ -n "$name" ] || continue
+  [ -x "build-fuzz/fuzz/$name" ] || { echo "fuzz: $name was not built"; exit 1; }
+  fuzzers+=("build-fuzz/fuzz/$name")
+done <build-fuzz/fuzzers.txt
 if [ ${#fuzzers[@]} -eq 0 ]; then
-  echo "fuzz: no fuzzers built"
-  exit 0
+  echo "fuzz: the build declares no fuzzers"
+  exit 1
 fi
 # The fuzzers are independent: run them side by side, as many as there are cores.
 failed=0
