@@ -504,6 +504,34 @@ TEST_F(ServiceTest, CardScanFiltersProgramFilesCountsAndPostsItsEnd) {
   Module().cardJob = nullptr;
 }
 
+// The two options stand apart: with the real-time scan off a file's change is left alone,
+// and a storage card put in is still scanned.
+TEST_F(ServiceTest, WithTheRealTimeScanOffAnAddedCardIsStillScanned) {
+  SetDword(kProductKey, kRealTimeScanOption, 0);
+  SetDword(kScannerSettingsKey, u"KillType", 1);
+  fs::path onCard = Plant("card/a.exe");
+  fs::path created = Plant("My Documents/b.exe");
+  std::u16string createdPath = U16(created);
+  h::FileChangeInfo change;
+  change.eventId = h::kShcneCreate;
+  change.item1 = createdPath.c_str();
+  OnFileChange(nullptr, &change);
+  EXPECT_TRUE(fs::exists(created));
+
+  std::u16string card = U16(root_ / "files" / "card");
+  h::FileChangeInfo drive;
+  drive.eventId = h::kShcneDriveAdd;
+  drive.item1 = card.c_str();
+  OnFileChange(nullptr, &drive);
+  AwaitCardWorker();
+  EXPECT_FALSE(fs::exists(onCard));
+  EXPECT_EQ(Module().cardStats.scanned.load(), 1);
+  EXPECT_EQ(Module().cardStats.found.load(), 1);
+  EXPECT_TRUE(TakeThreadMessage(kCardScanDoneMessage));
+  delete Module().cardJob;
+  Module().cardJob = nullptr;
+}
+
 // The dialog lists a card's detections newest first with the counters and the summary, and
 // destroying it during a scan ends although the worker sends to its controls meanwhile.
 TEST_F(ServiceTest, CardScanDialogShowsDetectionsAndItsDestructionStopsTheScan) {

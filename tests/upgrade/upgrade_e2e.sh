@@ -284,4 +284,20 @@ expect "== Tarvel杀毒 ==" "1 病毒扫描"
 expect "-- menu --" "关于"
 "$handset" tap 关于
 expect "当前版本：" "2.0" "$updated"
+
+# A set that lists no files is applied as well: its version and configuration, every file
+# as it was.
+rm -rf "$served/set" "$work/rules"
+"$kvpack" build --key "$work/keys/update.key" --version 3.0 --base "$base" --out "$served/set" >/dev/null
+scanner_pid=$("$handset" ps | awk '/KivCE.exe/ {print $1}')
+"$handset" run "${product}Upgrade.exe" >/dev/null
+expect "(information) 您安装的Tarvel杀毒软件已经成功更新!" "-- [OK] --"
+"$handset" reg get 'HKEY_CURRENT_USER\SOFTWARE\Tarvel' Version | grep -q '3\.0$' || fail "Version is not 3.0"
+cmp -s "$store/kvcon.inf" "$served/set/kvcon.inf" || fail "the empty set's kvcon.inf was not installed"
+cmp -s "$store/KivCE.exe" "$work/new/KivCE.exe" || fail "the empty set changed the scanner's file"
+cmp -s "$store/TarvelDb.dat" "$work/new/TarvelDb.dat" || fail "the empty set changed the signatures"
+cmp -s "$store/$odd" "$work/new/$odd" || fail "the empty set changed the file named $odd"
+for _ in $(seq 1 100); do "$handset" ps | grep -q "^ *$scanner_pid .*KivCE.exe" || break; sleep 0.1; done
+"$handset" ps | grep -q "^ *$scanner_pid .*KivCE.exe" && fail "the scanner was not restarted after the empty set"
+expect "== Tarvel杀毒 =="
 echo "upgrade scenario passed"
