@@ -3,6 +3,8 @@
 
 #include <csv.h>
 
+#include <map>
+
 #include "handset/Text.h"
 
 namespace {
@@ -12,8 +14,27 @@ struct ParseState {
   size_t line = 1;         // the line being fed
   size_t recordLine = 0;   // the line the current record began on
   size_t records = 0;
+  std::map<std::u16string, size_t> numbers;  // each accepted number and its line
   CsvImport* out = nullptr;
 };
+
+// A cell a spreadsheet would run as a formula starts with one of these.
+bool FormulaStart(char c) { return c == '=' || c == '+' || c == '-' || c == '@'; }
+
+// Whether the text is apostrophes and then a formula's first character: export puts one
+// apostrophe before such a text, and import takes one off.
+bool ApostrophesThenFormula(std::string_view text) {
+  size_t at = text.find_first_not_of('\'');
+  return at != std::string_view::npos && FormulaStart(text[at]);
+}
+
+// What the number field of the list editor takes: digits, "*", "#" and "+".
+bool NumberCharacters(std::u16string_view number) {
+  for (char16_t c : number) {
+    if (!(c >= u'0' && c <= u'9') && c != u'*' && c != u'#' && c != u'+') return false;
+  }
+  return true;
+}
 
 bool ValidUtf8(std::string_view s) {
   size_t i = 0;
@@ -58,7 +79,7 @@ void OnRecord(int, void* state) {
                              std::to_string(fields.size()));
     return;
   }
-  for (const std::string& f : fields) {
+  for (std::string& f : fields) {
     if (!ValidUtf8(f)) {
       s->out->errors.push_back(Where(line) + "the text is not UTF-8");
       return;
@@ -67,9 +88,21 @@ void OnRecord(int, void* state) {
       s->out->errors.push_back(Where(line) + "the text holds a zero character");
       return;
     }
+    // A character that a terminal would not show as itself (a control character, a
+    // direction mark) is one that no list editor lets in.
+    if (handset::TerminalText(handset::Utf8ToUtf16(f)) != f) {
+      s->out->errors.push_back(Where(line) + "the text holds a control character");
+      return;
+    }
+    if (!f.empty() && f.front() == '\'' && ApostrophesThenFormula(f)) f.erase(0, 1);
   }
   std::u16string name = handset::Utf8ToUtf16(fields[0]);
   std::u16string number = handset::Utf8ToUtf16(fields[1]);
+  // The list editor's rules for a new entry.
+  if (name.empty() || number.empty()) {
+    s->out->errors.push_back(Where(line) + "a name and a number are both needed");
+    return;
+  }
   if (name.size() > kMaxNameChars) {
     s->out->errors.push_back(Where(line) + "the name has " + std::to_string(name.size()) + " characters; at most " +
                              std::to_string(kMaxNameChars) + " fit");
@@ -80,11 +113,29 @@ void OnRecord(int, void* state) {
                              " characters; at most " + std::to_string(kMaxNumberChars) + " fit");
     return;
   }
+  if (!NumberCharacters(number)) {
+    s->out->errors.push_back(Where(line) + "a number holds only digits, \"*\", \"#\" and \"+\"");
+    return;
+  }
+  if (ValidateNumber(number) == kNumberInvalid) {
+    s->out->errors.push_back(Where(line) +
+                             "a number range ends with one \"*\", with 2 to 6 digits (iMinCount to iMaxCount) "
+                             "before it");
+    return;
+  }
+  auto [earlier, added] = s->numbers.emplace(number, line);
+  if (!added) {
+    s->out->errors.push_back(Where(line) + "the number is already on line " + std::to_string(earlier->second));
+    return;
+  }
   s->out->entries.push_back(MakeBlockEntry(name, number));
 }
 
+// One cell: shown as a terminal shows it (no control character goes out raw), an
+// apostrophe before what a spreadsheet would take for a formula, in quotes.
 std::string Quote(std::u16string_view text) {
-  std::string utf8 = handset::Utf16ToUtf8(text);
+  std::string utf8 = handset::TerminalText(text);
+  if (ApostrophesThenFormula(utf8)) utf8.insert(utf8.begin(), '\'');
   std::string out(utf8.size() * 2 + 2, '\0');
   out.resize(csv_write(out.data(), out.size(), utf8.data(), utf8.size()));
   return out;
@@ -107,6 +158,9 @@ CsvImport CsvToEntries(std::string_view csv) {
   }
   ParseState state;
   state.out = &result;
+  // A byte-order mark, as some editors begin a UTF-8 file with, is no part of the text.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (csv.substr(0, kByteOrderMark.size()) == kByteOrderMark) csv.remove_prefix(kByteOrderMark.size());
   // Fed line by line, so that a refusal names the line its record begins on.
   size_t start = 0;
   while (start < csv.size()) {

@@ -7,7 +7,10 @@
 
 #include "BlockList.h"
 
-// The entries as CSV, header first; fields are quoted when they need it.
+// The entries as CSV, header first, every field quoted. A text is written as a terminal
+// shows it (control characters escaped), and a text that a spreadsheet would run as a
+// formula (beginning "=", "+", "-" or "@", after any apostrophes) gets one apostrophe
+// before it.
 std::string ListToCsv(const BlockList& list);
 
 struct CsvImport {
@@ -15,6 +18,10 @@ struct CsvImport {
   // One line per refused record, "line N: why"; the import is refused when not empty.
   std::vector<std::string> errors;
 };
-// Reads CSV text into entries, refusing every record that is not two fields, is not UTF-8,
-// holds a zero character, or has a name over 23 or a number over 19 characters.
+// Reads CSV text (a leading byte-order mark passed over) into entries, with the list
+// editor's rules: every record is refused that is not two fields, is not UTF-8, holds a
+// zero or a control character, has an empty name or number, a name over 23 or a number
+// over 19 characters, a number with other than digits, "*", "#" and "+", a number range
+// the editor refuses (a lone "*", "13*9"), or a number of an earlier record. A field that
+// is apostrophes and then "=", "+", "-" or "@" loses one apostrophe (export's quoting).
 CsvImport CsvToEntries(std::string_view csv);
