@@ -1,7 +1,11 @@
 // Debug output: appended to the device's run/debug.log, or standard error outside a device.
 #include "handset/Debug.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -26,12 +30,17 @@ void DebugOutputAnsi(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     return;
   }
-  // One append per call: lines of several processes interleave whole, never mixed.
-  std::string line(text);
-  if (FILE* f = std::fopen((folder / "debug.log").c_str(), "ab")) {
-    std::fwrite(line.data(), 1, line.size(), f);
-    std::fclose(f);
+  // One append per call: lines of several processes interleave whole, never mixed. The
+  // file is its owner's alone, as every file of the device, whatever the umask.
+  int fd = ::open((folder / "debug.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  for (size_t done = 0; done < text.size();) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
   }
+  ::close(fd);
 }
 
 void DebugOutput(std::u16string_view text) { DebugOutputAnsi(Utf16ToUtf8(text)); }

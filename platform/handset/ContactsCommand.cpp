@@ -54,9 +54,14 @@ int List() {
   for (int i = 1; i <= folder->ItemCount(); ++i) {
     std::optional<Contact> c = folder->Item(i);
     if (!c) continue;
-    std::string line = std::to_string(i) + "\t" + Utf16ToUtf8(c->firstName) + "\t" + Utf16ToUtf8(c->lastName);
+    // Shown as a terminal shows them: a name cannot move the cursor or split a column.
+    std::string line = std::to_string(i);
+    line += '\t';
+    line += TerminalText(c->firstName);
+    line += '\t';
+    line += TerminalText(c->lastName);
     for (size_t k = 0; k < kPhoneKinds; ++k) {
-      if (!c->phones[k].empty()) line += std::string("\t") + kKindOptions[k] + "=" + Utf16ToUtf8(c->phones[k]);
+      if (!c->phones[k].empty()) line += std::string("\t") + kKindOptions[k] + "=" + TerminalText(c->phones[k]);
     }
     std::printf("%s\n", line.c_str());
   }

@@ -54,7 +54,7 @@ bool ParseKey(const std::string& arg, KeyName& key) {
   size_t cut = text.find(u'\\');
   if (!ParseRegistryRoot(text.substr(0, cut), key.root)) return false;
   key.path = cut == std::u16string::npos ? std::u16string() : text.substr(cut + 1);
-  key.text = arg;
+  key.text = TerminalText(text);
   return true;
 }
 
@@ -84,7 +84,8 @@ std::string TypeName(uint32_t type) {
 
 // The data of a value as `get` prints it: text, decimal number, or hex bytes.
 std::string DataText(uint32_t type, const std::vector<uint8_t>& data) {
-  if (type == kRegSz) return Utf16ToUtf8(TextOf(data));
+  // A text as a terminal shows it: its control characters escaped.
+  if (type == kRegSz) return TerminalText(TextOf(data));
   if (type == kRegDword && data.size() == 4) {
     uint32_t v;
     std::memcpy(&v, data.data(), 4);
@@ -93,7 +94,7 @@ std::string DataText(uint32_t type, const std::vector<uint8_t>& data) {
   return HexText(data.data(), data.size());
 }
 
-// The same for a listing line, where control characters would break the layout.
+// The same for a listing line, with the number also in hex.
 std::string ListedData(uint32_t type, const std::vector<uint8_t>& data) {
   if (type == kRegDword && data.size() == 4) {
     uint32_t v;
@@ -102,18 +103,7 @@ std::string ListedData(uint32_t type, const std::vector<uint8_t>& data) {
     std::snprintf(hex, sizeof hex, "0x%x", v);
     return std::to_string(v) + " (" + hex + ")";
   }
-  std::string text = DataText(type, data);
-  std::string out;
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\x%02x", static_cast<unsigned char>(c));
-      out += esc;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return DataText(type, data);
 }
 
 std::string ValueLabel(const std::u16string& name) { return name.empty() ? "(default)" : TerminalText(name); }
@@ -166,7 +156,7 @@ int Get(const std::vector<std::string>& args) {
       return 0;
     }
   }
-  std::fprintf(stderr, "handset reg: value '%s' in %s: %s\n", args[1].c_str(), name.text.c_str(), ErrorText(e).c_str());
+  std::fprintf(stderr, "handset reg: value '%s' in %s: %s\n", TerminalText(Utf8ToUtf16(args[1])).c_str(), name.text.c_str(), ErrorText(e).c_str());
   return 1;
 }
 
@@ -246,7 +236,7 @@ int Set(const std::vector<std::string>& args) {
   if (e == kErrorSuccess)
     e = key.SetValue(Utf8ToUtf16(positional[1]), type, data.data(), static_cast<uint32_t>(data.size()));
   if (e != kErrorSuccess) {
-    std::fprintf(stderr, "handset reg: cannot set '%s' in %s: %s\n", positional[1].c_str(), name.text.c_str(),
+    std::fprintf(stderr, "handset reg: cannot set '%s' in %s: %s\n", TerminalText(Utf8ToUtf16(positional[1])).c_str(), name.text.c_str(),
                  ErrorText(e).c_str());
     return 1;
   }
@@ -273,7 +263,7 @@ int Del(const std::vector<std::string>& args) {
   if (int rc = OpenKey(name, key)) return rc;
   uint32_t e = key.DeleteValue(Utf8ToUtf16(args[1]));
   if (e != kErrorSuccess) {
-    std::fprintf(stderr, "handset reg: value '%s' in %s: %s\n", args[1].c_str(), name.text.c_str(), ErrorText(e).c_str());
+    std::fprintf(stderr, "handset reg: value '%s' in %s: %s\n", TerminalText(Utf8ToUtf16(args[1])).c_str(), name.text.c_str(), ErrorText(e).c_str());
     return 1;
   }
   return 0;

@@ -47,7 +47,8 @@ int Run(const Invocation& inv) {
   std::u16string image = Utf8ToUtf16(inv.args[i]);
   std::optional<ProcessId> pid = CreateProcess(image, Utf8ToUtf16(JoinArguments(inv.args, i + 1)));
   if (!pid) {
-    std::fprintf(stderr, "handset run: cannot start %s (%s)\n", inv.args[i].c_str(), ErrorText(GetLastError()).c_str());
+    const uint32_t error = GetLastError();
+    std::fprintf(stderr, "handset run: cannot start %s (%s)\n", TerminalText(image).c_str(), ErrorText(error).c_str());
     return 1;
   }
   std::printf("%u\n", *pid);

@@ -20,7 +20,7 @@ int Tap(const Invocation& inv) {
   auto reply = AskShell("tap", request, 60);
   if (!reply) return 1;
   if (!reply->matched.value_or(false)) {
-    std::fprintf(stderr, "handset tap: nothing on the screen shows '%s'\n", inv.args[0].c_str());
+    std::fprintf(stderr, "handset tap: nothing on the screen shows '%s'\n", TerminalText(Utf8ToUtf16(inv.args[0])).c_str());
     return 1;
   }
   return 0;

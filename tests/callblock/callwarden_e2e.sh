@@ -184,4 +184,8 @@ dropped 13800000000
 rings 13600000006
 chmod u+w "$list"
 
+# A text that nothing shows is named in tap's error line without its control characters.
+err=$("$handset" tap $'Nothing\e[2J\a' 2>&1) && fail "a tap on nothing succeeded"
+[[ $err == *'Nothing\x1b[2J\x07'* && $err != *$'\e'* && $err != *$'\a'* ]] || fail "tap's error line: $err"
+
 echo "call firewall scenario passed"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "HostTool.h"
+#include "handset/Debug.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/FaultInjection.h"
@@ -264,6 +265,11 @@ TEST_F(DeviceTest, CreateIsAtomicAndTheDeviceIsPrivate) {
   Device::Use(root_);
   ASSERT_TRUE(CreateDirectory(u"\\Temp\\made"));
   ASSERT_NE(Stream::Open(u"\\Temp\\made\\written.txt", u"wb"), nullptr);
+  // The debug output's file too, under a umask that narrows nothing.
+  fs::remove(root_ / "run/debug.log");
+  const mode_t umaskBefore = ::umask(0);
+  DebugOutputAnsi("a line\n");
+  ::umask(umaskBefore);
   struct Case {
     fs::path path;
     fs::perms mode;
@@ -277,6 +283,7 @@ TEST_F(DeviceTest, CreateIsAtomicAndTheDeviceIsPrivate) {
       {root_ / "store/Temp/made", fs::perms::owner_all},
       {root_ / "store/Temp/made/written.txt", fs::perms::owner_read | fs::perms::owner_write},
       {root_ / "store/Windows/coredll.dll", fs::perms::owner_all},
+      {root_ / "run/debug.log", fs::perms::owner_read | fs::perms::owner_write},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(fs::exists(c.path)) << c.path;
@@ -416,6 +423,27 @@ TEST_F(DeviceTest, FailuresNameTheErrorInWords) {
     EXPECT_EQ(r.exitCode, 1) << c.args[0];
     EXPECT_NE(r.err.find(c.words), std::string::npos) << c.args[0] << ": " << r.err;
     EXPECT_EQ(r.err.find("error "), std::string::npos) << c.args[0] << ": " << r.err;
+  }
+}
+
+// What a command prints of a name, a value or an argument reaches the terminal without its
+// control characters (ESC, BEL, CR) and without a byte that would read as one (0x9b).
+TEST_F(DeviceTest, OutputShowsControlCharactersEscaped) {
+  ASSERT_EQ(RunHandset(root_, {"create"}).exitCode, 0);
+  ASSERT_EQ(RunHandset(root_, {"contacts", "add", "Li\x1b]0;x\x07", "Wang\r\x9b", "--mobile", "139\x1b[2J"}).exitCode, 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;  // in the output or the error line
+  } cases[] = {
+      {{"contacts", "list"}, "1\tLi\\x1b]0;x\\x07\tWang\\r\\x9b\tmobile=139\\x1b[2J\n"},
+      {{"run", "\\No\x1b[2J.exe"}, "cannot start \\No\\x1b[2J.exe (not found)"},
+      {{"uninstall", "Pack\x1b[2J\x07"}, "Pack\\x1b[2J\\x07 is not installed"},
+  };
+  for (const Case& c : cases) {
+    auto r = RunHandset(root_, c.args);
+    const std::string all = r.out + r.err;
+    EXPECT_NE(all.find(c.shown), std::string::npos) << c.args[0] << ": " << all;
+    EXPECT_EQ(all.find_first_of("\x1b\x07\r\x9b"), std::string::npos) << c.args[0] << ": " << all;
   }
 }
 

@@ -102,8 +102,14 @@ TEST_F(RegCommand, AListingShowsControlCharactersEscaped) {
   auto r = RunHandset(device_, {"reg", "list", "-r", "HKCU\\Esc\x1b]0;x\x07"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "HKEY_CURRENT_USER\\Esc\\x1b]0;x\\x07\n    v\\x1b[2J    REG_SZ    a\\x1b[1m\n");
-  // get prints the value itself, as a script reads it.
-  EXPECT_EQ(RunHandset(device_, {"reg", "get", "HKCU\\Esc\x1b]0;x\x07", "v\x1b[2J"}).out, "a\x1b[1m\n");
+  // get prints the value's text escaped the same way: a terminal gets none of its controls.
+  ASSERT_EQ(RunHandset(device_, {"reg", "set", "HKCU\\Esc", "bell", "--sz", "\x07\rline\x1b[2J\xc2\x9b"}).exitCode, 0);
+  EXPECT_EQ(RunHandset(device_, {"reg", "get", "HKCU\\Esc\x1b]0;x\x07", "v\x1b[2J"}).out, "a\\x1b[1m\n");
+  EXPECT_EQ(RunHandset(device_, {"reg", "get", "HKCU\\Esc", "bell"}).out, "\\x07\\rline\\x1b[2J\\u009b\n");
+  // So does a failure that names what was asked for.
+  auto missing = RunHandset(device_, {"reg", "get", "HKCU\\Esc", "no\x1b[2J"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("value 'no\\x1b[2J' in HKCU\\Esc: not found"), std::string::npos) << missing.err;
 }
 
 TEST_F(RegCommand, WritesWhatTheSuiteReadsThroughThePlatform) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "handset/Text.h"
+
 #pragma GCC visibility push(default)
 
 namespace handset {
@@ -22,10 +24,12 @@ class SqlStatement {
   bool Prepared() const { return stmt_ != nullptr; }
 
   void Bind(int index, int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
-  // Text as UTF-16 in the host's byte order; SQLite keeps it as text.
+  // Text, kept as UTF-8 text. It is converted here rather than by SQLite so that a carried
+  // byte (a name's byte that is no UTF-8) is stored as that byte and read back as itself,
+  // where SQLite would turn it into U+FFFD.
   void BindText(int index, std::u16string_view text) {
-    sqlite3_bind_text16(stmt_, index, text.data(), static_cast<int>(text.size() * sizeof(char16_t)),
-                        SQLITE_TRANSIENT);
+    const std::string utf8 = Utf16ToUtf8(text);
+    sqlite3_bind_text64(stmt_, index, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   }
   // Bytes as a blob; an empty range is an empty blob, never NULL.
   void BindBlob(int index, const void* data, size_t size) {
@@ -40,9 +44,9 @@ class SqlStatement {
 
   int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
   std::u16string Text(int column) const {
-    auto* p = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, column));
-    int bytes = sqlite3_column_bytes16(stmt_, column);
-    return p == nullptr ? std::u16string() : std::u16string(p, static_cast<size_t>(bytes) / 2);
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    int bytes = sqlite3_column_bytes(stmt_, column);
+    return p == nullptr ? std::u16string() : Utf8ToUtf16(std::string_view(p, static_cast<size_t>(bytes)));
   }
   const uint8_t* Blob(int column, size_t& size) const {
     const void* p = sqlite3_column_blob(stmt_, column);
