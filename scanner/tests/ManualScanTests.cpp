@@ -65,7 +65,10 @@ TEST_F(ManualScanTest, WithoutTheChooserTheWholeStoreIsScannedAndDetectionsAreAc
   for (const auto& entry : fs::recursive_directory_iterator(Store())) {
     if (!entry.is_regular_file()) continue;
     std::u16string path;
-    for (const auto& part : entry.path().lexically_relative(Store())) path += u"\\" + handset::Utf8ToUtf16(part.string());
+    for (const auto& part : entry.path().lexically_relative(Store())) {
+      path += u'\\';
+      path += handset::Utf8ToUtf16(part.string());
+    }
     files.push_back(path);
   }
   std::sort(files.begin(), files.end());

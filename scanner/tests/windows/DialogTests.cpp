@@ -160,7 +160,7 @@ TEST_F(DialogTest, TheLogViewerReadsThePagesOfALongLogAsTheFocusMoves) {
     std::string image(4, '\0');
     for (int i = 0; i < 4; ++i) image[static_cast<size_t>(i)] = static_cast<char>((entries >> (8 * i)) & 0xFF);
     for (int n = 0; n < entries; ++n) {
-      for (std::string text : {std::string("2025-1-1"), std::string("0:0:0"), "e" + std::to_string(n)}) {
+      for (std::string text : {std::string("2025-1-1"), std::string("0:0:0"), std::string("e").append(std::to_string(n))}) {
         image += static_cast<char>(text.size());
         image += '\0';
         image += text;
@@ -194,13 +194,13 @@ TEST_F(DialogTest, TheLogViewerReadsThePagesOfALongLogAsTheFocusMoves) {
     for (int i = 1; i <= times; ++i) {
       handset::SendMessage(list, handset::kWmKeyDown, key, 0);
       int expected = std::clamp(from + step * i, 0, entries - 1);
-      ASSERT_EQ(focusedEvent(), "e" + std::to_string(expected)) << "key " << i;
+      ASSERT_EQ(focusedEvent(), std::string("e").append(std::to_string(expected))) << "key " << i;
       ASSERT_LE(handset::ListViewGetItemCount(list), kLogShownRows) << "key " << i;
       ASSERT_TRUE(consecutive()) << "key " << i;
     }
   };
   handset::SendMessage(list, handset::kWmKeyDown, handset::kVkDown, 0);  // the focus comes to the first row
-  ASSERT_EQ(focusedEvent(), "e" + std::to_string(entries - 1));
+  ASSERT_EQ(focusedEvent(), std::string("e").append(std::to_string(entries - 1)));
   press(handset::kVkDown, entries + 2, entries - 1, -1);  // down past the oldest
   EXPECT_EQ(handset::ListViewGetItemText(list, handset::ListViewGetItemCount(list) - 1, 1), u"e0");
   press(handset::kVkUp, entries + 2, 0, 1);  // and back up past the newest
