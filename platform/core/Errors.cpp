@@ -33,7 +33,7 @@ std::string ErrorText(uint32_t code) {
     case kErrorNotSupported: return "not supported";
     case kErrorProcNotFound: return "entry point not found";
     case kErrorModNotFound: return "module not found";
-    case kErrorFileInvalid: return "the file was replaced";
+    case kErrorFileInvalid: return "replaced meanwhile";
     case kErrorBadDatabase: return "the registry is damaged";
     case kErrorKeyDeleted: return "the key was deleted";
     case kErrorUnsupportedType: return "unsupported type";
