@@ -1,4 +1,4 @@
-// The detection bubble's HTML.
+// The result texts and the detection bubble's HTML.
 #include "AlertText.h"
 
 #include "LanguageFormat.h"
@@ -9,6 +9,17 @@ namespace {
 constexpr KivSvcText kAlert = u"IDS_FSCREATEMSG";
 
 }  // namespace
+
+std::u16string ResultText(int32_t result) {
+  static constexpr KivSvcText kTexts[] = {
+      u"IDS_IGNORE",     u"IDS_CLEANSUCCED", u"IDS_DELETESUCCED", u"IDS_QUARSUCCED",
+      u"IDS_CLEANFAILED", u"IDS_DELETEFAILED", u"IDS_QUARFAILED",
+  };
+  if (result < 0 || result >= static_cast<int32_t>(std::size(kTexts))) return {};
+  std::u16string text = ServiceText(kTexts[result]);
+  if (text.size() > kResultTextLimit) text.resize(kResultTextLimit);
+  return text;
+}
 
 std::u16string EscapeHtml(std::u16string_view text) {
   std::u16string out;

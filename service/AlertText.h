@@ -1,8 +1,15 @@
-// The detection bubble's HTML: the alert text with the file's path, the virus name and
-// the result, each escaped so that markup characters in them show as text.
+// The texts of a detection: the result text of a result code, and the bubble's HTML, the
+// alert text with the file's path, the virus name and the result, each escaped so that
+// markup characters in them show as text.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+// The result text of a result code, at most this many characters; empty for an unknown code.
+constexpr size_t kResultTextLimit = 31;
+std::u16string ResultText(int32_t result);
 
 // The bubble's text is at most this many characters.
 constexpr size_t kAlertTextLimit = 511;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "KivSvcIds.h"
 #include "handset/Messages.h"
 #include "handset/Program.h"
 #include "handset/Shell.h"
@@ -10,8 +11,8 @@ class CTrayIcon {
  public:
   static constexpr uint32_t kIconId = 5000;
   static constexpr uint32_t kCallbackMessage = handset::kWmUser + 100;
-  static constexpr int kBothOnIcon = 103;
-  static constexpr int kOptionOffIcon = 110;
+  static constexpr int kBothOnIcon = kBothOnIconId;
+  static constexpr int kOptionOffIcon = kOptionOffIconId;
 
   // Destroys the slot's icon, then loads the icon resource; false leaves the slot empty.
   bool LoadSlotIcon(int slot, handset::ModuleHandle instance, int iconId);

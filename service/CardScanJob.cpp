@@ -1,9 +1,11 @@
 // The storage-card scan and its worker thread.
 #include "CardScanJob.h"
 
-#include "FileMonitor.h"
+#include "KillAction.h"
+#include "ScanContext.h"
+#include "ScanSettings.h"
+#include "ScanSinks.h"
 #include "ServiceModule.h"
-#include "SvcDialog.h"
 #include "handset/Messages.h"
 
 namespace {
@@ -27,6 +29,16 @@ uint32_t CardScanWorker(void* argument) {
 }
 
 }  // namespace
+
+void ReadCardContext(ScanContext& context) {
+  ServiceModule& m = Module();
+  uint32_t value = 0;
+  if (ReadScannerSetting(u"FileType", value)) context.executablesOnly = value == 1 ? 1 : 0;
+  if (ReadScannerSetting(u"KillType", value)) context.action = KillAction::FromKillType(static_cast<int32_t>(value));
+  ReadArchiveSettings(context.archives);
+  context.sink = &m.cardSink;
+  context.stats = &m.cardStats;
+}
 
 CardScanJob::~CardScanJob() { StopAndWait(); }
 

@@ -7,6 +7,8 @@
 #include "ScanJob.h"
 #include "handset/Thread.h"
 
+struct ScanContext;
+
 class CardScanJob {
  public:
   CardScanJob() = default;
@@ -29,3 +31,8 @@ class CardScanJob {
 // Starts the scan of the drive whose root is `root`; false when the job or its worker
 // cannot be made or the path is none. A scan that still runs is stopped first.
 bool StartCardScan(const char16_t* root);
+
+// The card scan's context, read from the scanner's settings each time a scan is prepared:
+// "FileType" and then "KillType" (a missing value keeps what the context had), the
+// archive settings, and the card scan's sink and statistics.
+void ReadCardContext(ScanContext& context);

@@ -11,8 +11,8 @@
 #include "ScanJob.h"
 #include "ScanSettings.h"
 #include "ScanTarget.h"
+#include "ScanSinks.h"
 #include "ServiceModule.h"
-#include "SvcDialog.h"
 #include "SvcTray.h"
 #include "handset/Controls.h"
 #include "handset/FileStore.h"
@@ -64,7 +64,7 @@ void SetBlind(handset::WindowHandle dialog) {
 }  // namespace
 
 bool RegisterFileChanges(handset::WindowHandle dialog) {
-  if (dialog == nullptr || !HasSvcDialog()) return false;
+  if (dialog == nullptr || Module().dialog == nullptr) return false;
   Trace("FsChange Register Succeed\r\n");
   char line[48];
   std::snprintf(line, sizeof line, "hwnd=%d\r\n", static_cast<int>(reinterpret_cast<intptr_t>(dialog)));
@@ -140,16 +140,6 @@ void ReadMonitorContext(ScanContext& context) {
   context.stats = &m.monitorStats;
 }
 
-void ReadCardContext(ScanContext& context) {
-  ServiceModule& m = Module();
-  uint32_t value = 0;
-  if (ReadScannerSetting(u"FileType", value)) context.executablesOnly = value == 1 ? 1 : 0;
-  if (ReadScannerSetting(u"KillType", value)) context.action = KillAction::FromKillType(static_cast<int32_t>(value));
-  ReadArchiveSettings(context.archives);
-  context.sink = &m.cardSink;
-  context.stats = &m.cardStats;
-}
-
 namespace {
 
 // A job with the monitor's context and both databases loaded afresh; null when they could
@@ -215,15 +205,4 @@ void ScanChangedFiles(ScanJob& job, std::u16string_view folder, uint64_t since) 
   } while (finder->Next(entry));
   finder.reset();
   for (const std::u16string& below : folders) ScanChangedFiles(job, below, since);
-}
-
-std::u16string ResultText(int32_t result) {
-  static constexpr KivSvcText kTexts[] = {
-      u"IDS_IGNORE",     u"IDS_CLEANSUCCED", u"IDS_DELETESUCCED", u"IDS_QUARSUCCED",
-      u"IDS_CLEANFAILED", u"IDS_DELETEFAILED", u"IDS_QUARFAILED",
-  };
-  if (result < 0 || result >= static_cast<int32_t>(std::size(kTexts))) return {};
-  std::u16string text = ServiceText(kTexts[result]);
-  if (text.size() > kResultTextLimit) text.resize(kResultTextLimit);
-  return text;
 }

@@ -41,12 +41,7 @@ bool CatchUpFileChanges();
 // left out.
 void ScanChangedFiles(ScanJob& job, std::u16string_view folder, uint64_t since);
 
-// The result text of a result code, at most this many characters; empty for an unknown code.
-constexpr size_t kResultTextLimit = 31;
-std::u16string ResultText(int32_t result);
-
-// The contexts read from the scanner's settings each time a scan is prepared: the monitor
-// reads "KillType", the card scan "FileType" and then "KillType". A missing value keeps
-// what the context had.
+// The monitor's context, read from the scanner's settings each time a scan is prepared:
+// "KillType" (a missing value keeps what the context had), the archive settings, and the
+// monitor's sink and statistics.
 void ReadMonitorContext(ScanContext& context);
-void ReadCardContext(ScanContext& context);

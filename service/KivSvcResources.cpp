@@ -1,7 +1,7 @@
 // The service's resources: dialog 102, tray menu 106, soft-key bar 112, string 111 and the
 // tray icons 103 and 110.
+#include "KivSvcIds.h"
 #include "ServiceModule.h"
-#include "SvcDialog.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
 #include "handset/Resources.h"
@@ -46,8 +46,8 @@ constexpr h::SoftKeyBarTemplate kBars[] = {{kSvcBarId, 0, kBarKeys}};
 constexpr h::StringResource kStrings[] = {{kDoneLabelString, u"完成"}};
 
 constexpr h::PictureResource kPictures[] = {
-    {103, u"pictures\\svc103.svg", 16, 16},
-    {110, u"pictures\\svc110.svg", 16, 16},
+    {kBothOnIconId, u"pictures\\svc103.svg", 16, 16},
+    {kOptionOffIconId, u"pictures\\svc110.svg", 16, 16},
 };
 
 constexpr h::ResourceTable kResources = {kDialogs, kMenus, kBars, kStrings, kPictures, {}};

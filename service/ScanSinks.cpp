@@ -1,15 +1,93 @@
-// The service's result sinks.
+// The service's result sinks and what they show.
 #include "ScanSinks.h"
 
+#include <random>
+
+#include "AlertText.h"
+#include "CShellNotify.h"
+#include "CTrayIcon.h"
+#include "KivSvcIds.h"
 #include "ScanRecord.h"
-#include "SvcDialog.h"
+#include "ScanStats.h"
+#include "ServiceModule.h"
+#include "handset/Controls.h"
 #include "handset/Debug.h"
+#include "handset/Menu.h"
+#include "handset/Shell.h"
+#include "handset/Text.h"
+
+namespace h = handset;
 
 void CCardScanCallback::OnScanned(const ScanRecord& record, const ScanStats& stats) {
   UpdateCardScan(record, stats);
-  handset::DebugOutput(std::u16string(record.path) + u"\n");
+  h::DebugOutput(std::u16string(record.path) + u"\n");
 }
 
 void CFileMonCallback::OnScanned(const ScanRecord& record, const ScanStats&) {
   if (record.infected) ShowDetection(record);
+}
+
+void SetControlText(h::WindowHandle control, const std::u16string& text) {
+  h::SendMessage(control, h::kWmSetText, 0, reinterpret_cast<intptr_t>(text.c_str()));
+}
+
+void SetSoftKeyLabel(const std::u16string& label) {
+  ServiceModule& m = Module();
+  if (m.menuBar == nullptr) return;
+  std::u16string text = label;
+  h::ButtonInfo info;
+  info.mask = h::kTbifText;
+  info.text = text.data();
+  info.textMax = static_cast<int>(text.size() + 1);
+  h::SendMessage(m.menuBar, h::kTbSetButtonInfo, kSoftKeyCommand, reinterpret_cast<intptr_t>(&info));
+}
+
+void ShowDetection(const ScanRecord& record) {
+  ServiceModule& m = Module();
+  std::u16string html = AlertText(record.path, record.virusName, ResultText(record.result));
+  std::u16string title = TitleText();
+  static std::random_device random;
+  h::ShellNotification n;
+  n.id = random();
+  n.priority = h::kShnpInform;
+  n.duration = 0;
+  n.icon = h::LoadIcon(m.instance, CTrayIcon::kBothOnIcon);
+  n.flags = 0;
+  n.sink = m.dialog;
+  n.html = html.c_str();
+  n.title = title.c_str();
+  CShellNotify notify;
+  notify.Notify(n);
+  if (n.icon != nullptr) h::DestroyIcon(n.icon);
+}
+
+void ResetCardScan() {
+  ServiceModule& m = Module();
+  SetControlText(m.filesControl, u"0");
+  SetControlText(m.virusesControl, u"0");
+  SetControlText(m.statusControl, u"");
+}
+
+void ShowCardDatabaseFailure() {
+  ServiceModule& m = Module();
+  SetControlText(m.filesControl, u"0");
+  SetControlText(m.virusesControl, u"0");
+  SetControlText(m.statusControl, ServiceText(u"IDS_DBLOAD_FAIL"));
+  SetSoftKeyLabel(ServiceText(u"IDS_EXIT"));
+}
+
+void UpdateCardScan(const ScanRecord& record, const ScanStats& stats) {
+  ServiceModule& m = Module();
+  SetControlText(m.filesControl, h::ToDecimal(stats.scanned.load()));
+  SetControlText(m.virusesControl, h::ToDecimal(stats.found.load()));
+  SetControlText(m.statusControl, u"");
+  SetControlText(m.statusControl, record.path);
+  if (record.infected) AddResultRow(m.listControl, 0, record);
+}
+
+void AddResultRow(h::WindowHandle list, int row, const ScanRecord& record) {
+  int index = h::ListViewInsertItem(list, row, record.virusName);
+  if (index < 0) return;
+  h::ListViewSetItemText(list, index, 1, record.path);
+  h::ListViewSetItemText(list, index, 2, ResultText(record.result));
 }

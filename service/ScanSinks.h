@@ -1,7 +1,11 @@
-// The service's two result sinks: the card scan's, which fills the scan dialog, and the
-// file monitor's, which shows a detection as a notification bubble.
+// The service's two result sinks and what they show: the card scan's, which fills the scan
+// dialog (counters, status line, result rows, soft key), and the file monitor's, which
+// shows a detection as a notification bubble.
 #pragma once
+#include <string>
+
 #include "CCallback.h"
+#include "handset/Window.h"
 
 class CCardScanCallback : public CCallback {
  public:
@@ -14,3 +18,20 @@ class CFileMonCallback : public CCallback {
   // On the service thread: a detection shows the alert bubble; anything else nothing.
   void OnScanned(const ScanRecord& record, const ScanStats& stats) override;
 };
+
+// A detection of the file monitor as a bubble: path, virus name, result.
+void ShowDetection(const ScanRecord& record);
+// Before a card scan: the counters at 0 and no status from the scan before.
+void ResetCardScan();
+// On the card-scan worker: counters, the current path, and a row on top for a detection.
+void UpdateCardScan(const ScanRecord& record, const ScanStats& stats);
+// On the card-scan worker that could not load the databases: the status line says so, as
+// the scanner's does, and the soft key closes the dialog.
+void ShowCardDatabaseFailure();
+void AddResultRow(handset::WindowHandle list, int row, const ScanRecord& record);
+
+// A control's text, sent, so that the worker's updates run on the thread that owns the
+// control.
+void SetControlText(handset::WindowHandle control, const std::u16string& text);
+// The label of the dialog's soft key; nothing without the soft-key bar.
+void SetSoftKeyLabel(const std::u16string& label);

@@ -1,9 +1,11 @@
-// The service's start-up and stop, behind the library's exports.
+// The service's start-up and stop, behind the library's exports, and the library's one
+// state with the two result sinks it hands the scans.
 #include <algorithm>
 #include <memory>
 
 #include "KivSvc.h"
 #include "PlatformType.h"
+#include "ScanSinks.h"
 #include "ServiceModule.h"
 #include "Svcthread.h"
 #include "handset/Messages.h"
@@ -35,6 +37,13 @@ void LoadLanguage(ServiceModule& m) {
 }
 
 }  // namespace
+
+ServiceModule& Module() {
+  static CCardScanCallback cardSink;
+  static CFileMonCallback monitorSink;
+  static ServiceModule module(cardSink, monitorSink);
+  return module;
+}
 
 void ServiceAttach(void* instance) {
   ServiceModule& m = Module();

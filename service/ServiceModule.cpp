@@ -6,11 +6,6 @@
 #include "handset/Errors.h"
 #include "handset/Registry.h"
 
-ServiceModule& Module() {
-  static ServiceModule module;
-  return module;
-}
-
 void Trace(const char* text) { Module().trace.Write(text); }
 
 bool ProductFolder(std::u16string& folder) {

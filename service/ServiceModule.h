@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "CCallback.h"
 #include "LanguageTable.h"
 #include "ProductKey.h"
 #include "ScanContext.h"
-#include "ScanSinks.h"
 #include "ScanStats.h"
 #include "ServiceTextTable.h"
 #include "ServiceTrace.h"
@@ -21,7 +21,6 @@
 class CardScanJob;
 class CTrayIcon;
 
-// The language file's section of the service.
 // Thread messages of the service thread.
 constexpr uint32_t kCardScanDoneMessage = 50003;
 constexpr uint32_t kStopServiceMessage = handset::kWmUser + 101;
@@ -29,6 +28,13 @@ constexpr uint32_t kStopServiceMessage = handset::kWmUser + 101;
 constexpr uint32_t kShowSummaryMessage = 50004;
 
 struct ServiceModule {
+  // The state is made once, where the library is put together, with the two result sinks
+  // the scans report to; the parts reach it through Module().
+  ServiceModule(CCallback& cardScanSink, CCallback& fileMonitorSink)
+      : cardSink(cardScanSink), monitorSink(fileMonitorSink) {}
+  ServiceModule(const ServiceModule&) = delete;
+  ServiceModule& operator=(const ServiceModule&) = delete;
+
   handset::ModuleHandle instance = nullptr;
   handset::CriticalSection entryLock;
   CServiceTrace trace;
@@ -39,7 +45,7 @@ struct ServiceModule {
   handset::ThreadId serviceThreadId = 0;
   std::atomic<handset::ThreadId> runningThreadId{0};  // written by the service thread itself
   std::atomic<bool> stopRequested{false};              // set by the stop request
-  // Created by the dialog.
+  // Created by the dialog; null while there is no dialog.
   handset::WindowHandle dialog = nullptr;
   handset::WindowHandle menuBar = nullptr;
   handset::WindowHandle filesControl = nullptr;    // 1004
@@ -49,8 +55,8 @@ struct ServiceModule {
   handset::WindowHandle doneControl = nullptr;     // 1
   CTrayIcon* tray = nullptr;
   CardScanJob* cardJob = nullptr;
-  CCardScanCallback cardSink;
-  CFileMonCallback monitorSink;
+  CCallback& cardSink;     // the card scan's, which fills the dialog
+  CCallback& monitorSink;  // the monitor's, which shows a detection as a bubble
   ScanContext cardContext;
   ScanStats cardStats;
   ScanContext monitorContext;
@@ -64,6 +70,7 @@ struct ServiceModule {
   bool monitorBlind = false;
 };
 
+// The library's one state (made in ServiceEntry.cpp).
 ServiceModule& Module();
 // The library's module handle, under which its resources are registered.
 handset::ModuleHandle KivSvcInstance();

@@ -1,21 +1,16 @@
-// The service's dialog: initialisation, its procedure, commands, soft key and the
-// presentation of the monitor's and the card scan's results.
+// The service's dialog: initialisation, its procedure, commands and soft key.
 #include "SvcDialog.h"
 
-#include <random>
 #include <string>
 
-#include "AlertText.h"
 #include "CMuiMenuBar.h"
-#include "CShellNotify.h"
 #include "CTrayIcon.h"
 #include "CardScanJob.h"
 #include "FileMonitor.h"
 #include "LanguageFormat.h"
 #include "PlatformType.h"
 #include "Relabel.h"
-#include "ScanRecord.h"
-#include "ScanStats.h"
+#include "ScanSinks.h"
 #include "ServiceModule.h"
 #include "SvcTray.h"
 #include "handset/Controls.h"
@@ -31,22 +26,6 @@ namespace h = handset;
 
 // The notification that commands 10 and 11 ask the shell to remove.
 constexpr h::Guid kAlertClass{0xCA777AF7, 0x3CDE, 0x4C15, {0xA7, 0xCD, 0x81, 0xF6, 0x29, 0xAB, 0xA6, 0xB8}};
-
-void SetText(h::WindowHandle control, const std::u16string& text) {
-  // Sent, so that the worker's updates run on the thread that owns the control.
-  h::SendMessage(control, h::kWmSetText, 0, reinterpret_cast<intptr_t>(text.c_str()));
-}
-
-void SetSoftKeyLabel(const std::u16string& label) {
-  ServiceModule& m = Module();
-  if (m.menuBar == nullptr) return;
-  std::u16string text = label;
-  h::ButtonInfo info;
-  info.mask = h::kTbifText;
-  info.text = text.data();
-  info.textMax = static_cast<int>(text.size() + 1);
-  h::SendMessage(m.menuBar, h::kTbSetButtonInfo, kSoftKeyCommand, reinterpret_cast<intptr_t>(&info));
-}
 
 void OnInitDialog(h::WindowHandle dialog) {
   ServiceModule& m = Module();
@@ -195,7 +174,7 @@ void ShowSummary() {
   if (m.cardJob != nullptr && m.cardJob->job.HashState() == ScanJob::HashDatabase::kDamaged) {
     text += u" " + ServiceText(u"IDS_HASHDB_DAMAGED");
   }
-  SetText(m.statusControl, text);
+  SetControlText(m.statusControl, text);
 }
 
 }  // namespace
@@ -256,56 +235,4 @@ void DestroySvcDialog() {
   h::WindowHandle dialog = m.dialog;
   h::DestroyWindow(dialog);
   m.dialog = nullptr;
-}
-
-bool HasSvcDialog() { return Module().dialog != nullptr; }
-
-void ShowDetection(const ScanRecord& record) {
-  ServiceModule& m = Module();
-  std::u16string html = AlertText(record.path, record.virusName, ResultText(record.result));
-  std::u16string title = TitleText();
-  static std::random_device random;
-  h::ShellNotification n;
-  n.id = random();
-  n.priority = h::kShnpInform;
-  n.duration = 0;
-  n.icon = h::LoadIcon(m.instance, CTrayIcon::kBothOnIcon);
-  n.flags = 0;
-  n.sink = m.dialog;
-  n.html = html.c_str();
-  n.title = title.c_str();
-  CShellNotify notify;
-  notify.Notify(n);
-  if (n.icon != nullptr) h::DestroyIcon(n.icon);
-}
-
-void ResetCardScan() {
-  ServiceModule& m = Module();
-  SetText(m.filesControl, u"0");
-  SetText(m.virusesControl, u"0");
-  SetText(m.statusControl, u"");
-}
-
-void ShowCardDatabaseFailure() {
-  ServiceModule& m = Module();
-  SetText(m.filesControl, u"0");
-  SetText(m.virusesControl, u"0");
-  SetText(m.statusControl, ServiceText(u"IDS_DBLOAD_FAIL"));
-  SetSoftKeyLabel(ServiceText(u"IDS_EXIT"));
-}
-
-void UpdateCardScan(const ScanRecord& record, const ScanStats& stats) {
-  ServiceModule& m = Module();
-  SetText(m.filesControl, h::ToDecimal(stats.scanned.load()));
-  SetText(m.virusesControl, h::ToDecimal(stats.found.load()));
-  SetText(m.statusControl, u"");
-  SetText(m.statusControl, record.path);
-  if (record.infected) AddResultRow(m.listControl, 0, record);
-}
-
-void AddResultRow(h::WindowHandle list, int row, const ScanRecord& record) {
-  int index = h::ListViewInsertItem(list, row, record.virusName);
-  if (index < 0) return;
-  h::ListViewSetItemText(list, index, 1, record.path);
-  h::ListViewSetItemText(list, index, 2, ResultText(record.result));
 }

@@ -5,9 +5,9 @@
 #include <new>
 
 #include "CTrayIcon.h"
+#include "KivSvcIds.h"
 #include "Relabel.h"
 #include "ServiceModule.h"
-#include "SvcDialog.h"
 #include "handset/Dialog.h"
 #include "handset/Errors.h"
 #include "handset/Menu.h"
@@ -32,7 +32,7 @@ void ShowTraySlot() {
 
 bool CreateTray() {
   ServiceModule& m = Module();
-  if (!HasSvcDialog()) {
+  if (m.dialog == nullptr) {
     Trace("CreateTray() m_pSvcDlg == NULL!\r\n");
     return false;
   }
