@@ -50,8 +50,8 @@ void CardScanJob::StopAndWait() {
 
 bool StartCardScan(const char16_t* root) {
   ServiceModule& m = Module();
-  if (m.cardJob == nullptr) m.cardJob = new (std::nothrow) CardScanJob();
-  CardScanJob* card = m.cardJob;
+  if (!m.cardJob) m.cardJob.reset(new (std::nothrow) CardScanJob());
+  CardScanJob* card = m.cardJob.get();
   if (card == nullptr || root == nullptr) return false;
   // One card scan at a time: a drive added during a scan replaces it.
   card->StopAndWait();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "CTrayIcon.h"
+#include "CardScanJob.h"
 #include "KivSvc.h"
 #include "PlatformType.h"
 #include "ScanSinks.h"
@@ -37,6 +39,11 @@ void LoadLanguage(ServiceModule& m) {
 }
 
 }  // namespace
+
+ServiceModule::ServiceModule(CCallback& cardScanSink, CCallback& fileMonitorSink)
+    : cardSink(cardScanSink), monitorSink(fileMonitorSink) {}
+
+ServiceModule::~ServiceModule() = default;
 
 ServiceModule& Module() {
   static CCardScanCallback cardSink;

@@ -29,9 +29,10 @@ constexpr uint32_t kShowSummaryMessage = 50004;
 
 struct ServiceModule {
   // The state is made once, where the library is put together, with the two result sinks
-  // the scans report to; the parts reach it through Module().
-  ServiceModule(CCallback& cardScanSink, CCallback& fileMonitorSink)
-      : cardSink(cardScanSink), monitorSink(fileMonitorSink) {}
+  // the scans report to; the parts reach it through Module(). Made and ended there, where
+  // the card job and the tray icon it owns are known.
+  ServiceModule(CCallback& cardScanSink, CCallback& fileMonitorSink);
+  ~ServiceModule();
   ServiceModule(const ServiceModule&) = delete;
   ServiceModule& operator=(const ServiceModule&) = delete;
 
@@ -53,8 +54,8 @@ struct ServiceModule {
   handset::WindowHandle statusControl = nullptr;   // 1007
   handset::WindowHandle listControl = nullptr;     // 1008
   handset::WindowHandle doneControl = nullptr;     // 1
-  CTrayIcon* tray = nullptr;
-  CardScanJob* cardJob = nullptr;
+  std::unique_ptr<CTrayIcon> tray;
+  std::unique_ptr<CardScanJob> cardJob;
   CCallback& cardSink;     // the card scan's, which fills the dialog
   CCallback& monitorSink;  // the monitor's, which shows a detection as a bubble
   ScanContext cardContext;

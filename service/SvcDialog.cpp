@@ -80,11 +80,10 @@ void OnInitDialog(h::WindowHandle dialog) {
 
 void OnDestroy() {
   ServiceModule& m = Module();
-  if (m.cardJob != nullptr) {
+  if (m.cardJob) {
     // The worker's sink sends to this thread's controls: the wait serves those sends.
     m.cardJob->StopAndWait();
-    delete m.cardJob;
-    m.cardJob = nullptr;
+    m.cardJob.reset();
   }
   // The controls go with the dialog; their remembered handles are dropped.
   m.filesControl = m.virusesControl = m.statusControl = m.listControl = m.doneControl = nullptr;
@@ -101,7 +100,7 @@ void StartProgram(const char16_t* file, KivSvcText failure) {
 
 void OnSoftKey(h::WindowHandle dialog) {
   ServiceModule& m = Module();
-  CardScanJob* card = m.cardJob;
+  CardScanJob* card = m.cardJob.get();
   if (card == nullptr) return;
   if (card->job.IsStopped() || card->databaseFailed) {
     h::ShowWindow(dialog, h::kSwHide);
@@ -112,7 +111,7 @@ void OnSoftKey(h::WindowHandle dialog) {
   card->job.Pause();
   int answer = h::MessageBox(nullptr, ServiceText(u"IDS_STOPSCAN"), TitleText(),
                              h::kMbYesNo | h::kMbIconInformation | h::kMbTopmost);
-  if (m.cardJob != card) return;  // the dialog went meanwhile
+  if (m.cardJob.get() != card) return;  // the dialog went meanwhile
   if (answer == h::kIdYes) {
     card->job.Stop();
     h::SendMessage(dialog, kShowSummaryMessage);

@@ -2,6 +2,7 @@
 #include "SvcTray.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "CTrayIcon.h"
@@ -36,22 +37,23 @@ bool CreateTray() {
     Trace("CreateTray() m_pSvcDlg == NULL!\r\n");
     return false;
   }
-  if (m.tray != nullptr) {
+  if (m.tray) {
     Trace("CreateTray() m_pSvcDlg != NULL!\r\n");
     return true;
   }
-  auto* tray = new (std::nothrow) CTrayIcon();
-  if (tray == nullptr) {
+  std::unique_ptr<CTrayIcon> tray(new (std::nothrow) CTrayIcon());
+  if (!tray) {
     Trace("create Tray new CTrayIcon fail!\r\n");
     return false;
   }
   if (!tray->LoadSlotIcon(0, m.instance, CTrayIcon::kBothOnIcon)) Trace("Create Tray LoadIcon fail!\r\n");
   if (!tray->LoadSlotIcon(1, m.instance, CTrayIcon::kOptionOffIcon)) Trace("Create Tray LoadIcon fail!\r\n");
-  m.tray = tray;
+  // Kept also when it cannot be added: the stop removes what it has.
+  m.tray = std::move(tray);
   // The icon shows from the start what the switches would show.
   const int slot = TraySlotForOptions();
   for (int attempt = 1; attempt <= kAddTries; ++attempt) {
-    if (tray->AddIcon(CTrayIcon::kIconId, m.dialog, CTrayIcon::kCallbackMessage, slot)) {
+    if (m.tray->AddIcon(CTrayIcon::kIconId, m.dialog, CTrayIcon::kCallbackMessage, slot)) {
       Trace("Create Tray Icon Succeed\r\n");
       return true;
     }
@@ -69,8 +71,7 @@ void RemoveTray(bool release) {
   m.tray->RemoveIcon();
   if (!release) return;
   m.tray->DestroyIcons();
-  delete m.tray;
-  m.tray = nullptr;
+  m.tray.reset();
 }
 
 void ShowTrayMenu(h::WindowHandle dialog, int x, int y) {

@@ -104,7 +104,7 @@ class ServiceTest : public ::testing::Test {
   }
   // Waits (serving sent calls) until the card worker has ended.
   static void AwaitCardWorker() {
-    CardScanJob* card = Module().cardJob;
+    CardScanJob* card = Module().cardJob.get();
     ASSERT_NE(card, nullptr);
     ASSERT_EQ(card->worker->WaitServingSentMessages(20000), h::kWaitObject0);
   }
@@ -500,8 +500,7 @@ TEST_F(ServiceTest, CardScanFiltersProgramFilesCountsAndPostsItsEnd) {
   EXPECT_FALSE(Module().cardJob->job.IsStopped());
   EXPECT_FALSE(TakeThreadMessage(kCardScanDoneMessage));
   EXPECT_FALSE(StartCardScan(nullptr));
-  delete Module().cardJob;
-  Module().cardJob = nullptr;
+  Module().cardJob.reset();
 }
 
 // The two options stand apart: with the real-time scan off a file's change is left alone,
@@ -528,8 +527,7 @@ TEST_F(ServiceTest, WithTheRealTimeScanOffAnAddedCardIsStillScanned) {
   EXPECT_EQ(Module().cardStats.scanned.load(), 1);
   EXPECT_EQ(Module().cardStats.found.load(), 1);
   EXPECT_TRUE(TakeThreadMessage(kCardScanDoneMessage));
-  delete Module().cardJob;
-  Module().cardJob = nullptr;
+  Module().cardJob.reset();
 }
 
 // The dialog lists a card's detections newest first with the counters and the summary, and
