@@ -42,12 +42,6 @@ constexpr uint32_t kFolderTags[] = {kPrDraftsEntryId, kPrOutboxEntryId, kPrInbox
 
 #define TRACE_FAILURE(hr, step) KvMapiTrace((hr), "KvMAPI.cpp", (step))
 
-template <class T>
-void ReleaseMember(T*& member) {
-  if (member != nullptr) member->Release();
-  member = nullptr;
-}
-
 }  // namespace
 
 HRESULT OpenFolderEntry(MsgStore* store, uint32_t size, const uint8_t* id, handset::mapi::Folder** folder) {
@@ -82,23 +76,24 @@ HRESULT StoreSession::Logon() {
     TRACE_FAILURE(com::kEFail, 1);
     return com::kEFail;
   }
-  HRESULT hr = Bound().logon(0, nullptr, nullptr, 0, &m_session);
+  // A failed call's out-values are not references: they are dropped, not released.
+  HRESULT hr = Bound().logon(0, nullptr, nullptr, 0, m_session.put());
   if (com::Failed(hr)) {
-    m_session = nullptr;
+    m_session.Detach();
     TRACE_FAILURE(hr, 2);
     return hr;
   }
-  hr = m_session->GetMsgStoresTable(0, &m_storesTable);
+  hr = m_session->GetMsgStoresTable(0, m_storesTable.put());
   if (com::Failed(hr)) {
-    m_storesTable = nullptr;
+    m_storesTable.Detach();
     TRACE_FAILURE(hr, 3);
   }
   return hr;
 }
 
 HRESULT StoreSession::OpenStore(const char16_t* name) {
-  ReleaseMember(m_store);
-  if (m_session == nullptr || m_storesTable == nullptr || name == nullptr) {
+  m_store.Reset();
+  if (!m_session || !m_storesTable || name == nullptr) {
     TRACE_FAILURE(com::kEFail, 10);
     return com::kEFail;
   }
@@ -127,10 +122,10 @@ HRESULT StoreSession::OpenStore(const char16_t* name) {
                  std::u16string_view(v[0].value.text) == name;
     if (match) {
       hr = m_session->OpenMsgStore(0, v[1].value.binary.size, v[1].value.binary.bytes, nullptr,
-                                   kMdbNoDialog | kMapiBestAccess, &m_store);
+                                   kMdbNoDialog | kMapiBestAccess, m_store.put());
       FreeBuffer(rows);
       if (com::Failed(hr)) {
-        ReleaseMember(m_store);
+        m_store.Reset();
         TRACE_FAILURE(hr, 14);
       }
       return hr;
@@ -150,15 +145,15 @@ HRESULT StoreSession::OpenFolder(int index) {
     TRACE_FAILURE(com::kEInvalidArg, 20);
     return com::kEInvalidArg;
   }
-  if (m_store == nullptr) {
-    HRESULT hr = m_session == nullptr ? com::kEFail : m_session->OpenMsgStore(0, 0, nullptr, nullptr, kMdbNoDialog | kMapiBestAccess, &m_store);
+  if (!m_store) {
+    HRESULT hr = !m_session ? com::kEFail : m_session->OpenMsgStore(0, 0, nullptr, nullptr, kMdbNoDialog | kMapiBestAccess, m_store.put());
     if (com::Failed(hr)) {
-      ReleaseMember(m_store);
+      m_store.Reset();
       TRACE_FAILURE(hr, 21);
       return hr;
     }
   }
-  ReleaseMember(m_folder);
+  m_folder.Reset();
   PropTags<1> tags;
   tags.tags[0] = kFolderTags[index];
   uint32_t count = 0;
@@ -170,7 +165,7 @@ HRESULT StoreSession::OpenFolder(int index) {
     TRACE_FAILURE(hr, 22);
     return hr;
   }
-  hr = OpenFolderEntry(m_store, values[0].value.binary.size, values[0].value.binary.bytes, &m_folder);
+  hr = OpenFolderEntry(m_store.get(), values[0].value.binary.size, values[0].value.binary.bytes, m_folder.put());
   FreeBuffer(values);
   if (com::Failed(hr)) TRACE_FAILURE(hr, 23);
   return hr;
@@ -179,7 +174,7 @@ HRESULT StoreSession::OpenFolder(int index) {
 HRESULT StoreSession::OpenOrCreateSubfolder(const char16_t* name, handset::mapi::Folder** subfolder) {
   if (subfolder == nullptr) return com::kEInvalidArg;
   *subfolder = nullptr;
-  if (m_folder == nullptr) {
+  if (!m_folder) {
     TRACE_FAILURE(com::kEFail, 30);
     return com::kEFail;
   }
@@ -283,8 +278,8 @@ HRESULT StoreSession::DeleteSubfolder(handset::mapi::Folder* parent, handset::ma
 }
 
 void StoreSession::Close() {
-  ReleaseMember(m_folder);
-  ReleaseMember(m_store);
-  ReleaseMember(m_storesTable);
-  ReleaseMember(m_session);
+  m_folder.Reset();
+  m_store.Reset();
+  m_storesTable.Reset();
+  m_session.Reset();
 }

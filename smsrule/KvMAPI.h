@@ -22,7 +22,6 @@ inline constexpr const char16_t* kSpamFolderName = u"Tarvel Spam";
 class StoreSession {
  public:
   StoreSession() = default;
-  ~StoreSession() { Close(); }
   StoreSession(const StoreSession&) = delete;
   StoreSession& operator=(const StoreSession&) = delete;
 
@@ -46,19 +45,20 @@ class StoreSession {
   // Releases the folder, the store, the stores table and the session, in this order.
   void Close();
 
-  handset::mapi::Session* Session() const { return m_session; }
-  handset::mapi::MsgStore* Store() const { return m_store; }
-  handset::mapi::Folder* Folder() const { return m_folder; }
+  handset::mapi::Session* Session() const { return m_session.get(); }
+  handset::mapi::MsgStore* Store() const { return m_store.get(); }
+  handset::mapi::Folder* Folder() const { return m_folder.get(); }
 
   // The buffer functions of the bound library (nothing happens when it is not bound).
   static HRESULT AllocateBuffer(uint32_t size, void** buffer);
   static void FreeBuffer(void* buffer);
 
  private:
-  handset::mapi::Session* m_session = nullptr;
-  handset::mapi::MsgStore* m_store = nullptr;
-  handset::mapi::Table* m_storesTable = nullptr;
-  handset::mapi::Folder* m_folder = nullptr;
+  // Released in the reverse order of these lines, as Close releases them.
+  handset::mapi::Ref<handset::mapi::Session> m_session;
+  handset::mapi::Ref<handset::mapi::Table> m_storesTable;
+  handset::mapi::Ref<handset::mapi::MsgStore> m_store;
+  handset::mapi::Ref<handset::mapi::Folder> m_folder;
 };
 
 // Opens the store's entry `id` for modification as a folder into *folder, which the caller
