@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "LanguageLint.h"
 #include "LanguageTable.h"
+#include "handset/CommandLine.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/FileStore.h"
@@ -21,22 +23,42 @@ namespace {
 
 std::u16string Arg(const char* s) { return handset::Utf8ToUtf16(s); }
 
-constexpr const char* kUsage =
-    "usage: kvlang get FILE SECTION KEY DEFAULT\n"
-    "       kvlang lint FILE\n"
-    "       kvlang build SOURCE OUT\n"
-    "\n"
-    "get    print the text a program of the suite shows for KEY of SECTION in the language\n"
-    "       file FILE (DEFAULT when it has none)\n"
-    "lint   warn about every trap of the language file FILE (UTF-16LE, as muilng.dat)\n"
-    "build  turn the UTF-8 source SOURCE (as common/lang/muilng.en.txt) into the language\n"
-    "       file OUT; a source with traps is not built\n"
-    "Exit status: 0 fine, 1 warnings, 2 an unreadable file or a usage error.\n";
-
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
+constexpr handset::CommandSyntax kGet = {
+    .name = "kvlang get",
+    .synopsis = "FILE SECTION KEY DEFAULT",
+    .summary = "Prints the text a program of the suite shows for KEY of SECTION in the language\n"
+               "file FILE (DEFAULT when it has none).",
+    .options = {},
+    .minOperands = 4,
+    .maxOperands = 4,
+    .brief = "print the text a program shows for a key",
+};
+constexpr handset::CommandSyntax kLint = {
+    .name = "kvlang lint",
+    .synopsis = "FILE",
+    .summary = "Warns about every trap of the language file FILE (UTF-16LE, as muilng.dat).",
+    .options = {},
+    .minOperands = 1,
+    .maxOperands = 1,
+    .brief = "warn about the traps of a language file",
+};
+constexpr handset::CommandSyntax kBuild = {
+    .name = "kvlang build",
+    .synopsis = "SOURCE OUT",
+    .summary = "Turns the UTF-8 source SOURCE (as common/lang/muilng.en.txt) into the language\n"
+               "file OUT; a source with traps is not built.",
+    .options = {},
+    .minOperands = 2,
+    .maxOperands = 2,
+    .brief = "build a language file from its UTF-8 source",
+};
+constexpr const handset::CommandSyntax* kCommands[] = {&kGet, &kLint, &kBuild};
+constexpr handset::SubcommandSet kKvlang = {
+    .name = "kvlang",
+    .summary = "Reads, checks and builds the suite's language file muilng.dat.",
+    .subcommands = kCommands,
+    .details = "Exit status: 0 fine, 1 warnings, 2 an unreadable file or a usage error.",
+};
 
 int Get(const char* file, const char* section, const char* key, const char* def) {
   LanguageTable table;
@@ -163,16 +185,10 @@ int Build(const char* source, const char* target) {
 int main(int argc, char** argv) {
   // A host tool: its files are host paths, whatever device the environment names.
   handset::Device::Use({});
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
-  if (argc < 2) return Usage();
-  const std::string command = argv[1];
-  if (command == "get" && argc == 6) return Get(argv[2], argv[3], argv[4], argv[5]);
-  if (command == "lint" && argc == 3) return Lint(argv[2]);
-  if (command == "build" && argc == 4) return Build(argv[2], argv[3]);
-  return Usage();
+  handset::SubcommandArguments command = handset::ParseSubcommandLine(kKvlang, argc, argv);
+  if (command.exitStatus) return *command.exitStatus;
+  const std::vector<std::string>& a = command.arguments.operands;
+  if (command.subcommand == &kGet) return Get(a[0].c_str(), a[1].c_str(), a[2].c_str(), a[3].c_str());
+  if (command.subcommand == &kLint) return Lint(a[0].c_str());
+  return Build(a[0].c_str(), a[1].c_str());
 }

@@ -15,8 +15,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ListCsv.h"
+#include "handset/CommandLine.h"
 #include "handset/Text.h"
 
 namespace {
@@ -24,19 +26,38 @@ namespace {
 // A file name as given, for a message: nothing in it reaches the terminal raw.
 std::string Shown(const char* name) { return handset::TerminalText(handset::Utf8ToUtf16(name)); }
 
-int Usage(FILE* out) {
-  std::fprintf(out,
-               "usage: kvlist export FILE\n"
-               "       kvlist import CSV FILE\n"
-               "Prints a name-and-number list file (Kvcfw.lst, key.klt) as CSV with the header\n"
-               "\"name,number\", or writes one from such CSV: a name has at most 23 characters, a\n"
-               "number at most 19; the list editor's rules hold (no control characters, a\n"
-               "number of digits, \"*\", \"#\" and \"+\", a range such as \"0108*\", each number\n"
-               "once). A refused import names every refused line and writes nothing. Export puts\n"
-               "an apostrophe before a text beginning \"=\", \"+\", \"-\" or \"@\", and import takes\n"
-               "it off.\n");
-  return out == stdout ? 0 : 2;
-}
+constexpr handset::CommandSyntax kExport = {
+    .name = "kvlist export",
+    .synopsis = "FILE",
+    .summary = "Prints the name-and-number list file FILE (Kvcfw.lst, key.klt) as CSV with the\n"
+               "header \"name,number\".",
+    .options = {},
+    .minOperands = 1,
+    .maxOperands = 1,
+    .brief = "print a list file as CSV",
+};
+constexpr handset::CommandSyntax kImport = {
+    .name = "kvlist import",
+    .synopsis = "CSV FILE",
+    .summary = "Writes the list file FILE from CSV with the header \"name,number\": a name has at\n"
+               "most 23 characters, a number at most 19; the list editor's rules hold (no control\n"
+               "characters, a number of digits, \"*\", \"#\" and \"+\", a range such as \"0108*\",\n"
+               "each number once). A refused import names every refused line and writes nothing.",
+    .options = {},
+    .minOperands = 2,
+    .maxOperands = 2,
+    .brief = "write a list file from CSV",
+};
+constexpr const handset::CommandSyntax* kCommands[] = {&kExport, &kImport};
+constexpr handset::SubcommandSet kKvlist = {
+    .name = "kvlist",
+    .summary = "Turns a name-and-number list file (Kvcfw.lst, key.klt) into CSV and back.",
+    .subcommands = kCommands,
+    .details = "Export puts an apostrophe before a text beginning \"=\", \"+\", \"-\" or \"@\", and import\n"
+               "takes it off.\n"
+               "Exit status: 0 done, 1 the CSV was refused (nothing written), 2 a usage error or a\n"
+               "file that cannot be read or written.",
+};
 
 int Export(const char* file) {
   BlockList list;
@@ -124,8 +145,9 @@ int Import(const char* csvFile, const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return Usage(stdout);
-  if (argc == 3 && std::strcmp(argv[1], "export") == 0) return Export(argv[2]);
-  if (argc == 4 && std::strcmp(argv[1], "import") == 0) return Import(argv[2], argv[3]);
-  return Usage(stderr);
+  handset::SubcommandArguments command = handset::ParseSubcommandLine(kKvlist, argc, argv);
+  if (command.exitStatus) return *command.exitStatus;
+  const std::vector<std::string>& operands = command.arguments.operands;
+  if (command.subcommand == &kExport) return Export(operands[0].c_str());
+  return Import(operands[0].c_str(), operands[1].c_str());
 }

@@ -19,6 +19,7 @@
 
 #include "LogEntry.h"
 #include "LogReader.h"
+#include "handset/CommandLine.h"
 #include "handset/Device.h"
 #include "handset/FileStore.h"
 #include "handset/Text.h"
@@ -78,31 +79,31 @@ int Print(const char* name) {
   return 0;
 }
 
-constexpr const char* kUsage =
-    "usage: kvlog FILE\n"
-    "Prints the entries of the event log FILE (KVS.Log), oldest first, one per line:\n"
-    "date, time and event, separated by tabs.\n"
-    "Exit status: 0 fine, 1 the file is damaged (what survived is printed), 2 the file\n"
-    "cannot be read, memory ran out, or a usage error.\n";
+constexpr handset::CommandSyntax kSyntax = {
+    .name = "kvlog",
+    .synopsis = "FILE",
+    .summary = "Prints the entries of the event log FILE (KVS.Log), oldest first, one per line:\n"
+               "date, time and event, separated by tabs.",
+    .options = {},
+    .details = "Exit status: 0 fine, 1 the file is damaged (what survived is printed), 2 the file\n"
+               "cannot be read, memory ran out, or a usage error.",
+    .minOperands = 1,
+    .maxOperands = 1,
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // A host tool: FILE is a host path, whatever device the environment names.
   handset::Device::Use({});
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc != 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  handset::CommandLineArguments args = handset::ParseCommandLine(kSyntax, argc, argv);
+  if (args.exitStatus) return *args.exitStatus;
+  const char* file = args.operands[0].c_str();
   try {
-    return Print(argv[1]);
+    return Print(file);
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
-    std::fprintf(stderr, "kvlog: %s: not enough memory to read the log\n", argv[1]);
+    std::fprintf(stderr, "kvlog: %s: not enough memory to read the log\n", file);
     return 2;
   }
 }

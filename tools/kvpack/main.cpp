@@ -22,6 +22,7 @@
 #include "CKvConf.h"
 #include "CUpdateSet.h"
 #include "SetAddress.h"
+#include "handset/CommandLine.h"
 #include "handset/Crypto.h"
 #include "handset/Device.h"
 #include "handset/Text.h"
@@ -32,13 +33,76 @@ namespace {
 
 constexpr size_t kSeedSize = 32;
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: kvpack keygen DIR\n"
-               "       kvpack build --key KEYFILE --version MAJOR.MINOR --base URL --out DIR [--list-format 1|2] FILE...\n"
-               "       kvpack sign [--list-format 1|2] --key KEYFILE DIR\n"
-               "       kvpack verify --pub PUBFILE DIR\n");
-  return 2;
+std::string CheckFormat(const handset::CommandLineOption&, const std::string& format) {
+  return format == "1" || format == "2" ? "" : "--list-format is 1 or 2, not '" + format + "'";
+}
+
+constexpr handset::CommandSyntax kKeygen = {
+    .name = "kvpack keygen",
+    .synopsis = "DIR",
+    .summary = "Makes the update key pair in DIR: update.key, the private key that signs sets (kept\n"
+               "by the publisher alone), and update.pub, the text the handset's \"UpdateKey\"\n"
+               "under HKLM\\SOFTWARE\\Tarvel holds. A folder that already holds a pair is left alone.",
+    .options = {},
+    .minOperands = 1,
+    .maxOperands = 1,
+    .brief = "make the update key pair",
+};
+constexpr handset::CommandLineOption kBuildOptions[] = {
+    {"key", 'k', "KEYFILE", "the private key made by kvpack keygen"},
+    {"version", 0, "MAJOR.MINOR", "the set's version, each part 0 to 65535 (such as 2.0)"},
+    {"base", 0, "URL", "the address the set's files are fetched from"},
+    {"out", 'o', "DIR", "the folder to write the set into"},
+    {"list-format", 0, "1|2", "2 (default) gives each file's size in the signed list; 1\nleaves the sizes out, "
+                              "for handsets that read only such lists", CheckFormat},
+};
+constexpr handset::CommandSyntax kBuild = {
+    .name = "kvpack build",
+    .synopsis = "--key KEYFILE --version MAJOR.MINOR --base URL --out DIR [--list-format 1|2] FILE...",
+    .summary = "Writes a signed update set into DIR: the files, the configuration kvcon.inf that\n"
+               "names them under the base address, and the signed list kvcon.mft.",
+    .options = kBuildOptions,
+    .brief = "write a signed update set",
+};
+constexpr handset::CommandLineOption kSignOptions[] = {
+    {"key", 'k', "KEYFILE", "the private key made by kvpack keygen"},
+    {"list-format", 0, "1|2", "as for build", CheckFormat},
+};
+constexpr handset::CommandSyntax kSign = {
+    .name = "kvpack sign",
+    .synopsis = "[--list-format 1|2] --key KEYFILE DIR",
+    .summary = "Signs again the set in DIR whose kvcon.inf was edited by hand (its names are listed\n"
+               "as they are).",
+    .options = kSignOptions,
+    .minOperands = 1,
+    .maxOperands = 1,
+    .brief = "sign a set whose configuration was edited",
+};
+constexpr handset::CommandLineOption kVerifyOptions[] = {
+    {"pub", 'p', "PUBFILE", "the public key made by kvpack keygen (update.pub)"},
+};
+constexpr handset::CommandSyntax kVerify = {
+    .name = "kvpack verify",
+    .synopsis = "--pub PUBFILE DIR",
+    .summary = "Checks the set in DIR as the handset does: the signature of its list, its\n"
+               "configuration and every file.",
+    .options = kVerifyOptions,
+    .details = "Exit status: 0 verified, 1 not (with the reason).",
+    .minOperands = 1,
+    .maxOperands = 1,
+    .brief = "check a set as the handset does",
+};
+constexpr const handset::CommandSyntax* kCommands[] = {&kKeygen, &kBuild, &kSign, &kVerify};
+constexpr handset::SubcommandSet kKvpack = {
+    .name = "kvpack",
+    .summary = "Makes the update server's key pair, builds signed update sets and checks them.",
+    .subcommands = kCommands,
+    .details = "Exit status: 0 done, 1 a set that does not verify, 2 an error.",
+};
+
+// "--NAME is needed" for an option the subcommand cannot do without; 2.
+int Missing(const handset::CommandSyntax& syntax, const char* option) {
+  return handset::CommandLineError(syntax, std::string("--") + option + " is needed");
 }
 
 bool ReadFile(const fs::path& path, std::string& out) {
@@ -118,9 +182,8 @@ bool Sign(EVP_PKEY* key, std::string_view message, uint8_t* signature) {
   return ok;
 }
 
-int Keygen(const std::vector<std::string>& args) {
-  if (args.size() != 1) return Usage();
-  fs::path dir = args[0];
+int Keygen(const handset::CommandLineArguments& args) {
+  fs::path dir = args.operands[0];
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (fs::exists(dir / "update.key") || fs::exists(dir / "update.pub")) {
@@ -217,35 +280,14 @@ void Put16(uint8_t* p, unsigned v) {
   p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
 }
 
-int Build(const std::vector<std::string>& args) {
-  std::string keyFile, version, base, out, format = "2";
-  std::vector<std::string> files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& target) {
-      if (i + 1 >= args.size()) return false;
-      target = args[++i];
-      return true;
-    };
-    if (a == "--key") {
-      if (!value(keyFile)) return Usage();
-    } else if (a == "--version") {
-      if (!value(version)) return Usage();
-    } else if (a == "--base") {
-      if (!value(base)) return Usage();
-    } else if (a == "--out") {
-      if (!value(out)) return Usage();
-    } else if (a == "--list-format") {
-      if (!value(format)) return Usage();
-    } else if (a.size() > 1 && a[0] == '-' && a != "--") {
-      std::fprintf(stderr, "kvpack: unknown option %s\n", a.c_str());
-      return Usage();
-    } else {
-      files.push_back(a);
-    }
+int Build(const handset::CommandLineArguments& args) {
+  for (const char* needed : {"key", "version", "base", "out"}) {
+    if (!args.Has(needed)) return Missing(kBuild, needed);
   }
-  if (keyFile.empty() || version.empty() || base.empty() || out.empty()) return Usage();
-  if (format != "1" && format != "2") return Usage();
+  const std::string keyFile = *args.Value("key"), version = *args.Value("version"), out = *args.Value("out");
+  std::string base = *args.Value("base");
+  const std::string format = args.Value("list-format").value_or("2");
+  const std::vector<std::string>& files = args.operands;
   unsigned major = 0, minor = 0;
   if (!ParseVersionArg(version, major, minor)) {
     std::fprintf(stderr, "kvpack: the version must be MAJOR.MINOR, each 0 to 65535, such as 2.0\n");
@@ -345,14 +387,10 @@ int Build(const std::vector<std::string>& args) {
 
 // Signs a set whose kvcon.inf was edited by hand; its names are listed as they are (the
 // handset still refuses a name that is not plain).
-int SignCommand(const std::vector<std::string>& args) {
-  int format = 2;
-  std::vector<std::string> rest = args;
-  if (rest.size() == 5 && rest[0] == "--list-format" && (rest[1] == "1" || rest[1] == "2")) {
-    format = rest[1] == "1" ? 1 : 2;
-    rest.erase(rest.begin(), rest.begin() + 2);
-  }
-  if (rest.size() != 3 || rest[0] != "--key") return Usage();
+int SignCommand(const handset::CommandLineArguments& args) {
+  if (!args.Has("key")) return Missing(kSign, "key");
+  const int format = args.Value("list-format").value_or("2") == "1" ? 1 : 2;
+  const std::vector<std::string> rest = {"--key", *args.Value("key"), args.operands[0]};
   std::string error;
   EVP_PKEY* key = LoadSecretKey(rest[1], error);
   bool ok = key != nullptr && WriteSignedList(rest[2], key, format, error);
@@ -379,8 +417,9 @@ const char* Reason(const SetCheck& check) {
   return "not verified";
 }
 
-int Verify(const std::vector<std::string>& args) {
-  if (args.size() != 3 || args[0] != "--pub") return Usage();
+int Verify(const handset::CommandLineArguments& parsed) {
+  if (!parsed.Has("pub")) return Missing(kVerify, "pub");
+  const std::vector<std::string> args = {"--pub", *parsed.Value("pub"), parsed.operands[0]};
   std::string text;
   uint8_t pub[handset::kEd25519PublicKeySize];
   bool haveKey = ReadFile(args[1], text) && ParseHex(FirstLine(text), pub, sizeof pub);
@@ -409,16 +448,10 @@ int Verify(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   // A host tool: its paths are host paths, also when a device is chosen for the handset.
   handset::Device::Use({});
-  if (argc < 2) return Usage();
-  std::string command = argv[1];
-  std::vector<std::string> args(argv + 2, argv + argc);
-  if (command == "keygen") return Keygen(args);
-  if (command == "build") return Build(args);
-  if (command == "sign") return SignCommand(args);
-  if (command == "verify") return Verify(args);
-  if (command == "--help" || command == "-h") {
-    Usage();
-    return 0;
-  }
-  return Usage();
+  handset::SubcommandArguments command = handset::ParseSubcommandLine(kKvpack, argc, argv);
+  if (command.exitStatus) return *command.exitStatus;
+  if (command.subcommand == &kKeygen) return Keygen(command.arguments);
+  if (command.subcommand == &kBuild) return Build(command.arguments);
+  if (command.subcommand == &kSign) return SignCommand(command.arguments);
+  return Verify(command.arguments);
 }

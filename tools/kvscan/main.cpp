@@ -26,6 +26,7 @@
 #include "ScanTarget.h"
 #include "SignatureDb.h"
 #include "VirusNameTable.h"
+#include "handset/CommandLine.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/FileStore.h"
@@ -35,37 +36,92 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: kvscan [OPTIONS] PATH...\n"
-    "Scans files and folders (recursively) for known viruses.\n"
-    "\n"
-    "  -d, --db DIR        folder of TarvelDb.dat and TarvelDbInfo.dat, and of the hash\n"
-    "                      signatures TarvelDbHash.dat when it is there (default: the\n"
-    "                      program's folder)\n"
-    "  -a, --action WHAT   ignore (default), clean or delete: clean and delete both remove\n"
-    "                      the infected file and differ only in the outcome reported\n"
-    "  -e, --exe-only      scan only files whose path contains .exe, .dll, .EXE or .DLL\n"
-    "  -j, --jobs N        scan with N threads (default 1; 0 = one per core)\n"
-    "      --json          one JSON object per detection and one for the summary\n"
-    "      --no-archive    match archives as plain files instead of looking inside them\n"
-    "      --max-archive-size N  member data read from one archive file, nested archives\n"
-    "                      included (default 100M)\n"
-    "      --max-member-size N   data of one member (default 25M)\n"
-    "      --max-members N members of one archive file, nested ones included (default 10000)\n"
-    "      --max-depth N   archive levels opened, the file itself being the first (default 3)\n"
-    "      --max-ratio N   inflation per compressed byte that stops a member of more than\n"
-    "                      1M (default 1000)\n"
-    "  -v, --verbose       also name the special files (FIFOs, sockets, devices) skipped\n"
-    "  -h, --help          this text\n"
-    "\n"
-    "Archives (zip, cab, tar, tar.gz, gz, told by their content) are opened to the depth\n"
-    "allowed; a find inside one is reported on the archive's path, and clean and delete\n"
-    "remove the whole archive. Past a limit the rest of that archive is skipped, and\n"
-    "encrypted or damaged members are skipped; each skip is reported, not counted as an\n"
-    "error. Sizes take a K, M or G suffix (powers of 1024); a limit is never 0.\n"
-    "Symbolic links inside folders are not followed; special files are never opened. Paths\n"
-    "of 260 characters or more, and folders that cannot be listed, are skipped with an error.\n"
-    "Exit status: 0 nothing found, 1 something found, 2 an error occurred.\n";
+// A positive count or size, with an optional K, M or G suffix (powers of 1024) when `size`.
+bool ParseLimit(const std::string& text, bool size, uint64_t max, uint64_t& out) {
+  char* end = nullptr;
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  unsigned long long n = std::strtoull(text.c_str(), &end, 10);
+  std::string suffix = end;
+  uint64_t unit = 1;
+  if (size && (suffix == "K" || suffix == "k")) unit = 1ull << 10;
+  else if (size && (suffix == "M" || suffix == "m")) unit = 1ull << 20;
+  else if (size && (suffix == "G" || suffix == "g")) unit = 1ull << 30;
+  else if (!suffix.empty()) return false;
+  if (n == 0 || n > max / unit) return false;
+  out = n * unit;
+  return true;
+}
+
+// The action's code, or -1 for an unknown action.
+int32_t ActionOf(const std::string& what) {
+  if (what == "ignore") return KillAction::kIgnore;
+  if (what == "clean") return KillAction::kClean;
+  if (what == "delete") return KillAction::kDelete;
+  return -1;
+}
+
+// A thread count: 0 (one per core) to 1024.
+std::optional<unsigned> JobsOf(const std::string& text) {
+  char* end = nullptr;
+  unsigned long jobs = std::strtoul(text.c_str(), &end, 10);
+  if (text.empty() || text[0] < '0' || text[0] > '9' || *end != 0 || jobs > 1024) return std::nullopt;
+  return static_cast<unsigned>(jobs);
+}
+
+std::string CheckAction(const handset::CommandLineOption&, const std::string& what) {
+  return ActionOf(what) >= 0 ? "" : "unknown action '" + what + "' (ignore, clean or delete)";
+}
+std::string CheckJobs(const handset::CommandLineOption&, const std::string& n) {
+  return JobsOf(n) ? "" : "bad --jobs '" + n + "'";
+}
+template <bool kSize>
+std::string CheckLimit(const handset::CommandLineOption& option, const std::string& n) {
+  uint64_t v = 0;
+  if (ParseLimit(n, kSize, kSize ? UINT64_MAX : UINT32_MAX, v)) return "";
+  return std::string("--") + option.longName + " needs a " + (kSize ? "size" : "number") + " above 0, not '" + n + "'";
+}
+
+constexpr handset::CommandLineOption kOptions[] = {
+    {"db", 'd', "DIR",
+     "folder of TarvelDb.dat and TarvelDbInfo.dat, and of the hash\nsignatures TarvelDbHash.dat when it is there "
+     "(default: the\nprogram's folder)"},
+    {"action", 'a', "WHAT",
+     "ignore (default), clean or delete: clean and delete both\nremove the infected file and differ only in the "
+     "outcome\nreported",
+     CheckAction},
+    {"exe-only", 'e', nullptr, "scan only files whose path contains .exe, .dll, .EXE or .DLL"},
+    {"jobs", 'j', "N", "scan with N threads (default 1; 0 = one per core)", CheckJobs},
+    {"json", 0, nullptr, "one JSON object per detection and one for the summary"},
+    {"no-archive", 0, nullptr, "match archives as plain files instead of looking inside them"},
+    {"max-archive-size", 0, "N", "member data read from one archive file, nested archives\nincluded (default 100M)",
+     CheckLimit<true>},
+    {"max-member-size", 0, "N", "data of one member (default 25M)", CheckLimit<true>},
+    {"max-members", 0, "N", "members of one archive file, nested ones included (default\n10000)",
+     CheckLimit<false>},
+    {"max-depth", 0, "N", "archive levels opened, the file itself being the first\n(default 3)",
+     CheckLimit<false>},
+    {"max-ratio", 0, "N", "inflation per compressed byte that stops a member of more\nthan 1M (default 1000)",
+     CheckLimit<false>},
+    {"verbose", 'v', nullptr, "also name the special files (FIFOs, sockets, devices) skipped"},
+};
+
+constexpr handset::CommandSyntax kSyntax = {
+    .name = "kvscan",
+    .synopsis = "[OPTIONS] PATH...",
+    .summary = "Scans files and folders (recursively) for known viruses.",
+    .options = kOptions,
+    .details =
+        "Archives (zip, cab, tar, tar.gz, gz, told by their content) are opened to the depth\n"
+        "allowed; a find inside one is reported on the archive's path, and clean and delete\n"
+        "remove the whole archive. Past a limit the rest of that archive is skipped, and\n"
+        "encrypted or damaged members are skipped; each skip is reported, not counted as an\n"
+        "error. Sizes take a K, M or G suffix (powers of 1024); a limit is never 0.\n"
+        "Symbolic links inside folders are not followed; special files are never opened. Paths\n"
+        "of 260 characters or more, and folders that cannot be listed, are skipped with an error.\n"
+        "Exit status: 0 nothing found, 1 something found, 2 an error occurred.\n",
+    .minOperands = 1,
+    .missing = "no PATH to scan",
+};
 
 struct Options {
   std::string db;
@@ -77,12 +133,6 @@ struct Options {
   ArchiveOptions archives;
   std::vector<std::string> paths;
 };
-
-int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "kvscan: %s\n", problem.c_str());
-  std::fprintf(stderr, "Try 'kvscan --help'.\n");
-  return 2;
-}
 
 // A path as the user reads it: "/" between names, control characters escaped.
 std::string Display(std::u16string_view path) {
@@ -156,93 +206,33 @@ const char* OutcomeWord(int32_t result) {
   }
 }
 
-// A positive count or size, with an optional K, M or G suffix (powers of 1024) when `size`.
-bool ParseLimit(const std::string& text, bool size, uint64_t max, uint64_t& out) {
-  char* end = nullptr;
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-  unsigned long long n = std::strtoull(text.c_str(), &end, 10);
-  std::string suffix = end;
-  uint64_t unit = 1;
-  if (size && (suffix == "K" || suffix == "k")) unit = 1ull << 10;
-  else if (size && (suffix == "M" || suffix == "m")) unit = 1ull << 20;
-  else if (size && (suffix == "G" || suffix == "g")) unit = 1ull << 30;
-  else if (!suffix.empty()) return false;
-  if (n == 0 || n > max / unit) return false;
-  out = n * unit;
-  return true;
-}
-
+// The options as the scan uses them; false with the exit status when the command ends here.
 bool ParseOptions(int argc, char** argv, Options& o, int& exitCode) {
-  bool endOfOptions = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-      size_t eq = arg.find('=');
-      if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-        out = arg.substr(eq + 1);
-        return true;
-      }
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    auto is = [&](const char* shortName, const char* longName) {
-      if (arg == shortName || arg == longName) return true;
-      std::string prefix = std::string(longName) + "=";
-      return arg.rfind(prefix, 0) == 0;
-    };
-    if (endOfOptions || arg.empty() || arg[0] != '-' || arg == "-") {
-      o.paths.push_back(arg);
-    } else if (arg == "--") {
-      endOfOptions = true;
-    } else if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      exitCode = 0;
-      return false;
-    } else if (is("-d", "--db")) {
-      if (!value(o.db)) return (exitCode = UsageError("--db needs a folder")), false;
-    } else if (is("-a", "--action")) {
-      std::string what;
-      if (!value(what)) return (exitCode = UsageError("--action needs ignore, clean or delete")), false;
-      if (what == "ignore") o.action = KillAction::kIgnore;
-      else if (what == "clean") o.action = KillAction::kClean;
-      else if (what == "delete") o.action = KillAction::kDelete;
-      else return (exitCode = UsageError("unknown action '" + what + "' (ignore, clean or delete)")), false;
-    } else if (arg == "-e" || arg == "--exe-only") {
-      o.executablesOnly = true;
-    } else if (is("-j", "--jobs")) {
-      std::string n;
-      char* end = nullptr;
-      if (!value(n)) return (exitCode = UsageError("--jobs needs a number")), false;
-      unsigned long jobs = std::strtoul(n.c_str(), &end, 10);
-      if (n.empty() || *end != 0 || jobs > 1024) return (exitCode = UsageError("bad --jobs '" + n + "'")), false;
-      o.jobs = jobs == 0 ? handset::ProcessorCount() : static_cast<unsigned>(jobs);
-    } else if (arg == "--json") {
-      o.json = true;
-    } else if (arg == "--no-archive") {
-      o.archives.scan = false;
-    } else if (is("", "--max-archive-size") || is("", "--max-member-size") || is("", "--max-members") ||
-               is("", "--max-depth") || is("", "--max-ratio")) {
-      std::string name = arg.substr(0, arg.find('='));
-      std::string n;
-      ArchiveLimits& l = o.archives.limits;
-      bool size = name == "--max-archive-size" || name == "--max-member-size";
-      uint64_t v = 0;
-      if (!value(n) || !ParseLimit(n, size, size ? UINT64_MAX : UINT32_MAX, v)) {
-        return (exitCode = UsageError(name + " needs a " + (size ? "size" : "number") + " above 0, not '" + n + "'")), false;
-      }
-      if (name == "--max-archive-size") l.archiveBytes = v;
-      else if (name == "--max-member-size") l.memberBytes = v;
-      else if (name == "--max-members") l.members = static_cast<uint32_t>(v);
-      else if (name == "--max-depth") l.depth = static_cast<uint32_t>(v);
-      else l.ratio = static_cast<uint32_t>(v);
-    } else if (arg == "-v" || arg == "--verbose") {
-      o.verbose = true;
-    } else {
-      return (exitCode = UsageError("unknown option '" + arg + "'")), false;
+  handset::CommandLineArguments args = handset::ParseCommandLine(kSyntax, argc, argv);
+  if (args.exitStatus) return (exitCode = *args.exitStatus), false;
+  for (const handset::GivenOption& given : args.options) {
+    const std::string name = given.option->longName;
+    const std::string& value = given.value;
+    uint64_t limit = 0;
+    if (name.rfind("max-", 0) == 0) {
+      const bool size = name == "max-archive-size" || name == "max-member-size";
+      ParseLimit(value, size, size ? UINT64_MAX : UINT32_MAX, limit);
     }
+    ArchiveLimits& l = o.archives.limits;
+    if (name == "db") o.db = value;
+    else if (name == "action") o.action = ActionOf(value);
+    else if (name == "exe-only") o.executablesOnly = true;
+    else if (name == "jobs") o.jobs = *JobsOf(value) == 0 ? handset::ProcessorCount() : *JobsOf(value);
+    else if (name == "json") o.json = true;
+    else if (name == "no-archive") o.archives.scan = false;
+    else if (name == "max-archive-size") l.archiveBytes = limit;
+    else if (name == "max-member-size") l.memberBytes = limit;
+    else if (name == "max-members") l.members = static_cast<uint32_t>(limit);
+    else if (name == "max-depth") l.depth = static_cast<uint32_t>(limit);
+    else if (name == "max-ratio") l.ratio = static_cast<uint32_t>(limit);
+    else if (name == "verbose") o.verbose = true;
   }
-  if (o.paths.empty()) return (exitCode = UsageError("no PATH to scan")), false;
+  o.paths = std::move(args.operands);
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "Matcher.h"
 #include "SignatureDb.h"
 #include "VirusNameTable.h"
+#include "handset/CommandLine.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/FileStore.h"
@@ -25,31 +26,81 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: kvsig build --out DIR [--filler N --seed S] [--list FILE] NAME=FILE...\n"
-    "       kvsig import --out DIR FILE...\n"
-    "       kvsig list DIR\n"
-    "       kvsig verify DIR\n"
-    "\n"
-    "build   writes TarvelDb.dat and TarvelDbInfo.dat into DIR, one signature per sample\n"
-    "        FILE named NAME (\"part1.part2.part3\"), then N random filler signatures;\n"
-    "        --list FILE reads further NAME=FILE lines from FILE\n"
-    "import  reads hash lists, lines MD5:SIZE:NAME (.hdb) or SHA256:SIZE:NAME (.hsb, where\n"
-    "        SIZE may be * for any size), and writes TarvelDbHash.dat into DIR, merged\n"
-    "        with the one there (the later name stands); blank lines and lines starting\n"
-    "        with # are skipped; a damaged line is named and nothing is written\n"
-    "list    prints every signature: index, four offsets and CRCs, the composed name;\n"
-    "        then every hash signature as a list line after \"md5\" or \"sha256\"\n"
-    "verify  checks the trailers of both files, and the hash database when there is one\n";
+bool ParseNumber(const char* text, unsigned long long& value) {
+  char* end = nullptr;
+  value = std::strtoull(text, &end, 0);
+  return end != text && *end == 0;
+}
+
+std::string CheckFiller(const handset::CommandLineOption&, const std::string& n) {
+  unsigned long long filler = 0;
+  return ParseNumber(n.c_str(), filler) && filler <= 10000000 ? "" : "bad --filler count";
+}
+std::string CheckSeed(const handset::CommandLineOption&, const std::string& n) {
+  unsigned long long seed = 0;
+  return ParseNumber(n.c_str(), seed) ? "" : "bad --seed";
+}
+
+constexpr handset::CommandLineOption kBuildOptions[] = {
+    {"out", 'o', "DIR", "the folder to write TarvelDb.dat and TarvelDbInfo.dat into"},
+    {"filler", 0, "N", "add N random filler signatures (default 0)", CheckFiller},
+    {"seed", 0, "S", "the filler's random seed (default 1)", CheckSeed},
+    {"list", 0, "FILE", "read further NAME=FILE lines from FILE"},
+};
+constexpr handset::CommandSyntax kBuild = {
+    .name = "kvsig build",
+    .synopsis = "--out DIR [--filler N --seed S] [--list FILE] NAME=FILE...",
+    .summary = "Writes TarvelDb.dat and TarvelDbInfo.dat into DIR, one signature per sample FILE\n"
+               "named NAME (\"part1.part2.part3\"), then N random filler signatures.",
+    .options = kBuildOptions,
+    .brief = "write a signature database from sample files",
+};
+constexpr handset::CommandLineOption kImportOptions[] = {
+    {"out", 'o', "DIR", "the folder of TarvelDbHash.dat"},
+};
+constexpr handset::CommandSyntax kImport = {
+    .name = "kvsig import",
+    .synopsis = "--out DIR FILE...",
+    .summary = "Reads hash lists, lines MD5:SIZE:NAME (.hdb) or SHA256:SIZE:NAME (.hsb, where SIZE\n"
+               "may be * for any size), and writes TarvelDbHash.dat into DIR, merged with the one\n"
+               "there (the later name stands); blank lines and lines starting with # are skipped;\n"
+               "a damaged line is named and nothing is written.",
+    .options = kImportOptions,
+    .minOperands = 1,
+    .missing = "import needs at least one hash list FILE",
+    .brief = "read hash lists into the hash database",
+};
+constexpr handset::CommandSyntax kList = {
+    .name = "kvsig list",
+    .synopsis = "DIR",
+    .summary = "Prints every signature: index, four offsets and CRCs, the composed name; then every\n"
+               "hash signature as a list line after \"md5\" or \"sha256\".",
+    .options = {},
+    .minOperands = 1,
+    .maxOperands = 1,
+    .brief = "print the signatures of a database",
+};
+constexpr handset::CommandSyntax kVerify = {
+    .name = "kvsig verify",
+    .synopsis = "DIR",
+    .summary = "Checks the trailers of TarvelDb.dat and TarvelDbInfo.dat in DIR, and the hash\n"
+               "database when there is one.",
+    .options = {},
+    .details = "Exit status: 0 intact, 1 damaged.",
+    .minOperands = 1,
+    .maxOperands = 1,
+    .brief = "check the databases' integrity",
+};
+constexpr const handset::CommandSyntax* kCommands[] = {&kBuild, &kImport, &kList, &kVerify};
+constexpr handset::SubcommandSet kKvsig = {
+    .name = "kvsig",
+    .summary = "Builds, lists and verifies the signature databases, and imports hash lists.",
+    .subcommands = kCommands,
+    .details = "Exit status: 0 done, 1 a database is damaged (verify), 2 an error.",
+};
 
 // Errors of one import named line by line are cut off after this many.
 constexpr int kShownDamagedLines = 20;
-
-int Usage(const char* problem) {
-  if (problem) std::fprintf(stderr, "kvsig: %s\n", problem);
-  std::fputs(kUsage, stderr);
-  return 2;
-}
 
 std::u16string FolderPath(const std::string& dir) {
   std::u16string folder = handset::Utf8ToUtf16(dir);
@@ -57,45 +108,29 @@ std::u16string FolderPath(const std::string& dir) {
   return folder;
 }
 
-bool ParseNumber(const char* text, unsigned long long& value) {
-  char* end = nullptr;
-  value = std::strtoull(text, &end, 0);
-  return end != text && *end == 0;
-}
-
-int Build(int argc, char** argv) {
-  std::string out;
+int Build(const handset::CommandLineArguments& args) {
+  auto problem = [](const std::string& text) { return handset::CommandLineError(kBuild, text); };
+  const std::string out = args.Value("out").value_or("");
   unsigned long long filler = 0, seed = 1;
+  if (auto n = args.Value("filler")) ParseNumber(n->c_str(), filler);
+  if (auto n = args.Value("seed")) ParseNumber(n->c_str(), seed);
   std::vector<std::pair<std::string, std::string>> samples;
-  for (int i = 0; i < argc; ++i) {
-    std::string arg = argv[i];
-    if ((arg == "--out" || arg == "--filler" || arg == "--seed" || arg == "--list") && i + 1 >= argc) {
-      return Usage(("missing value after " + arg).c_str());
-    }
-    if (arg == "--out") {
-      out = argv[++i];
-    } else if (arg == "--filler") {
-      if (!ParseNumber(argv[++i], filler) || filler > 10000000) return Usage("bad --filler count");
-    } else if (arg == "--seed") {
-      if (!ParseNumber(argv[++i], seed)) return Usage("bad --seed");
-    } else if (arg == "--list") {
-      std::ifstream list(argv[++i]);
-      if (!list) return Usage(("cannot read list " + std::string(argv[i])).c_str());
-      for (std::string line; std::getline(list, line);) {
-        if (line.empty()) continue;
-        size_t eq = line.find('=');
-        if (eq == std::string::npos || eq == 0) return Usage(("expected NAME=FILE, got " + line).c_str());
-        samples.emplace_back(line.substr(0, eq), line.substr(eq + 1));
-      }
-    } else if (arg.rfind("--", 0) == 0) {
-      return Usage(("unknown option " + arg).c_str());
-    } else {
-      size_t eq = arg.find('=');
-      if (eq == std::string::npos || eq == 0) return Usage(("expected NAME=FILE, got " + arg).c_str());
-      samples.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
+  for (const std::string& listFile : args.Values("list")) {
+    std::ifstream list(listFile);
+    if (!list) return problem("cannot read list " + listFile);
+    for (std::string line; std::getline(list, line);) {
+      if (line.empty()) continue;
+      size_t eq = line.find('=');
+      if (eq == std::string::npos || eq == 0) return problem("expected NAME=FILE, got " + line);
+      samples.emplace_back(line.substr(0, eq), line.substr(eq + 1));
     }
   }
-  if (out.empty()) return Usage("build needs --out DIR");
+  for (const std::string& arg : args.operands) {
+    size_t eq = arg.find('=');
+    if (eq == std::string::npos || eq == 0) return problem("expected NAME=FILE, got " + arg);
+    samples.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
+  }
+  if (out.empty()) return problem("build needs --out DIR");
 
   kvsig::DatabaseBuilder builder;
   for (const auto& [name, file] : samples) {
@@ -237,22 +272,10 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
   return !in.bad();
 }
 
-int Import(int argc, char** argv) {
-  std::string out;
-  std::vector<std::string> lists;
-  for (int i = 0; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--out") {
-      if (i + 1 >= argc) return Usage("missing value after --out");
-      out = argv[++i];
-    } else if (arg.rfind("--", 0) == 0) {
-      return Usage(("unknown option " + arg).c_str());
-    } else {
-      lists.push_back(arg);
-    }
-  }
-  if (out.empty()) return Usage("import needs --out DIR");
-  if (lists.empty()) return Usage("import needs at least one hash list FILE");
+int Import(const handset::CommandLineArguments& args) {
+  const std::string out = args.Value("out").value_or("");
+  const std::vector<std::string>& lists = args.operands;
+  if (out.empty()) return handset::CommandLineError(kImport, "import needs --out DIR");
 
   // The database already there comes first, so the lists' names stand over its own.
   kvsig::HashDbBuilder builder;
@@ -329,18 +352,11 @@ int Import(int argc, char** argv) {
 int main(int argc, char** argv) {
   // A host tool: its folders and files are host paths, whatever device the environment names.
   handset::Device::Use({});
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
-  if (argc < 2) return Usage(nullptr);
-  std::string command = argv[1];
-  if (command == "build") return Build(argc - 2, argv + 2);
-  if (command == "import") return Import(argc - 2, argv + 2);
-  if ((command == "list" || command == "verify") && argc == 3) {
-    return command == "list" ? List(argv[2]) : Verify(argv[2]);
-  }
-  return Usage(("unknown or incomplete command " + command).c_str());
+  handset::SubcommandArguments command = handset::ParseSubcommandLine(kKvsig, argc, argv);
+  if (command.exitStatus) return *command.exitStatus;
+  const handset::CommandLineArguments& args = command.arguments;
+  if (command.subcommand == &kBuild) return Build(args);
+  if (command.subcommand == &kImport) return Import(args);
+  if (command.subcommand == &kList) return List(args.operands[0]);
+  return Verify(args.operands[0]);
 }

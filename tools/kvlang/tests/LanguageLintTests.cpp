@@ -215,7 +215,8 @@ TEST_F(LanguageLintTest, TheSourceIsNamedAndABuildNamesTheFirstFaultFirst) {
   EXPECT_FALSE(fs::exists(dir_ / "b.dat"));
 
   EXPECT_EQ(RunKvlang("--help", &out), 0);
-  EXPECT_EQ(out.rfind("usage: kvlang get", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("Usage: kvlang COMMAND", 0), 0u) << out;
+  EXPECT_NE(out.find("Usage: kvlang get FILE SECTION KEY DEFAULT\n"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -367,9 +367,9 @@ TEST_F(KvscanTest, HostToolsWorkOnHostPathsAndSayWhatWentWrong) {
        "this one is written as \"Cabir..\""},
       {"kvsig, two parts", Tool("kvsig") + " build --out short2 Worm.Cabir=samples/Virus.Tiny.c", 0, "",
        "written as \"Worm.Cabir.\""},
-      {"kvlog, no file", Tool("kvlog"), 2, "", "usage: kvlog"},
-      {"kvlang, nonsense", Tool("kvlang") + " nonsense", 2, "", "usage: kvlang"},
-      {"kvsig, nonsense", Tool("kvsig") + " nonsense", 2, "", "unknown or incomplete command"},
+      {"kvlog, no file", Tool("kvlog"), 2, "", "Usage: kvlog"},
+      {"kvlang, nonsense", Tool("kvlang") + " nonsense", 2, "", "kvlang: unknown command 'nonsense'"},
+      {"kvsig, nonsense", Tool("kvsig") + " nonsense", 2, "", "kvsig: unknown command 'nonsense'"},
   };
   for (const Case& c : cases) {
     Outcome r = Run(c.command);
