@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "handset/CommandLine.h"
 
 namespace {
 
@@ -79,19 +80,26 @@ void ReadArchive(const std::string& path, std::vector<uint8_t>& buffer) {
   munmap(data, size);
 }
 
+constexpr handset::CommandLineOption kOptions[] = {
+    {"threads", 't', "N", "read with N threads (default 1; 0 = one per core)", handset::CheckCount},
+};
+constexpr handset::CommandSyntax kSyntax = {
+    .name = "archive_floor",
+    .synopsis = "[--threads N] PATH...",
+    .summary = "Reads every member of every archive under PATH with libarchive alone, the floor of\n"
+               "bench/archive-bench.sh, and prints \"files F members M bytes B seconds S\".",
+    .options = kOptions,
+    .minOperands = 1,
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned threads = 1;
-  std::vector<std::string> roots;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
-      threads = static_cast<unsigned>(std::atoi(argv[++i]));
-      if (threads == 0) threads = std::thread::hardware_concurrency();
-    } else {
-      roots.push_back(argv[i]);
-    }
-  }
+  handset::CommandLineArguments args = handset::ParseCommandLine(kSyntax, argc, argv);
+  if (args.exitStatus) return *args.exitStatus;
+  unsigned threads = static_cast<unsigned>(*handset::ParseCount(args.Value("threads").value_or("1"), 1024 * 1024));
+  if (threads == 0) threads = std::thread::hardware_concurrency();
+  const std::vector<std::string>& roots = args.operands;
   auto start = std::chrono::steady_clock::now();
   std::vector<std::string> files;
   for (const std::string& r : roots) Collect(r, files);

@@ -16,6 +16,7 @@
 #include "ScanStats.h"
 #include "ScanTarget.h"
 #include "handset/Text.h"
+#include "handset/CommandLine.h"
 
 namespace {
 
@@ -31,16 +32,26 @@ double Percentile(std::vector<double> values, double p) {
   return values[std::min(index, values.size() - 1)];
 }
 
+constexpr handset::CommandSyntax kSyntax = {
+    .name = "bubble_floor",
+    .synopsis = "DATABASE_FOLDER FILE COUNT",
+    .summary = "Loads the databases of DATABASE_FOLDER and scans FILE, COUNT times in one process,\n"
+               "the floor of bench/bubble-bench.sh; prints the 50th and 99th percentile in ms.",
+    .options = {},
+    .minOperands = 3,
+    .maxOperands = 3,
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: bubble_floor DATABASE_FOLDER FILE COUNT\n");
-    return 2;
-  }
-  const std::u16string folder = handset::Utf8ToUtf16(std::string(argv[1]) + "/");
-  const std::u16string file = handset::Utf8ToUtf16(argv[2]);
-  const int count = std::atoi(argv[3]);
+  handset::CommandLineArguments args = handset::ParseCommandLine(kSyntax, argc, argv);
+  if (args.exitStatus) return *args.exitStatus;
+  const auto counted = handset::ParseCount(args.operands[2], 1000000);
+  if (!counted || *counted == 0) return handset::CommandLineError(kSyntax, "COUNT is a number from 1 to 1000000");
+  const std::u16string folder = handset::Utf8ToUtf16(args.operands[0] + "/");
+  const std::u16string file = handset::Utf8ToUtf16(args.operands[1]);
+  const int count = static_cast<int>(*counted);
   CountingSink sink;
   ScanStats stats;
   ScanContext context;

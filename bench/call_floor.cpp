@@ -10,15 +10,30 @@
 #include "BlockList.h"
 #include "CallerMatch.h"
 #include "handset/Text.h"
+#include "handset/CommandLine.h"
+
+namespace {
+
+constexpr handset::CommandSyntax kSyntax = {
+    .name = "call_floor",
+    .synopsis = "LIST CALLER COUNT",
+    .summary = "Loads the block list LIST and compares CALLER with it, COUNT times in one process,\n"
+               "the floor of bench/call-bench.sh; prints the 50th and 99th percentile in ms.",
+    .options = {},
+    .minOperands = 3,
+    .maxOperands = 3,
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: call_floor LIST CALLER COUNT\n");
-    return 2;
-  }
-  const std::u16string path = handset::Utf8ToUtf16(argv[1]);
-  const std::u16string caller = handset::Utf8ToUtf16(argv[2]);
-  const int count = std::atoi(argv[3]);
+  handset::CommandLineArguments args = handset::ParseCommandLine(kSyntax, argc, argv);
+  if (args.exitStatus) return *args.exitStatus;
+  const auto counted = handset::ParseCount(args.operands[2], 1000000);
+  if (!counted || *counted == 0) return handset::CommandLineError(kSyntax, "COUNT is a number from 1 to 1000000");
+  const std::u16string path = handset::Utf8ToUtf16(args.operands[0]);
+  const std::u16string caller = handset::Utf8ToUtf16(args.operands[1]);
+  const int count = static_cast<int>(*counted);
   std::vector<double> times;
   for (int i = 0; i < count; ++i) {
     auto start = std::chrono::steady_clock::now();

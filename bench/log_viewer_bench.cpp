@@ -30,6 +30,7 @@
 #include "handset/Device.h"
 #include "handset/Messages.h"
 #include "handset/Window.h"
+#include "handset/CommandLine.h"
 
 namespace fs = std::filesystem;
 
@@ -175,16 +176,28 @@ bool MakeDevice(const fs::path& device, const fs::path& bin, uint64_t mb, bool e
   return MakeLog(device / "store" / kProgramFolderRel / "KVS.Log", mb << 20, empty);
 }
 
+constexpr handset::CommandSyntax kSyntax = {
+    .name = "log_viewer_bench",
+    .synopsis = "WORK_DIR [MB]",
+    .summary = "Makes two devices in WORK_DIR with event logs of MB megabytes (default 30) and times\n"
+               "the scanner's start, its log viewer's opening and moving down, with the peak\n"
+               "resident memory of each step.",
+    .options = {},
+    .minOperands = 1,
+    .maxOperands = 2,
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The child's form, which only the benchmark itself uses.
   if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return Child(argv[2], argv[3], std::atoi(argv[4]));
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: log_viewer_bench WORK_DIR [MB]\n");
-    return 2;
-  }
-  const fs::path work = fs::absolute(argv[1]);
-  const uint64_t mb = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 30;
+  handset::CommandLineArguments args = handset::ParseCommandLine(kSyntax, argc, argv);
+  if (args.exitStatus) return *args.exitStatus;
+  const auto counted = handset::ParseCount(args.operands.size() == 2 ? args.operands[1] : "30", 4096);
+  if (!counted || *counted == 0) return handset::CommandLineError(kSyntax, "MB is a number from 1 to 4096");
+  const fs::path work = fs::absolute(args.operands[0]);
+  const uint64_t mb = *counted;
   const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
   const std::string self = fs::canonical("/proc/self/exe").string();
   std::printf("the scanner's log viewer (%ld cores)\n", sysconf(_SC_NPROCESSORS_ONLN));

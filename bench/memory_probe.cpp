@@ -24,6 +24,7 @@
 #include "SignatureDb.h"
 #include "VirusNameTable.h"
 #include "handset/Text.h"
+#include "handset/CommandLine.h"
 
 namespace {
 
@@ -214,16 +215,26 @@ uint64_t SizeOf(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
+constexpr handset::CommandSyntax kSyntax = {
+    .name = "memory_probe",
+    .synopsis = "WORK_DIR",
+    .summary = "Makes large inputs (logs, databases, language files; about 1.5 GB) in the folder\n"
+               "WORK_DIR once, loads each in a child process and prints the child's peak resident\n"
+               "memory per MB of input.",
+    .options = {},
+    .minOperands = 1,
+    .maxOperands = 1,
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   g_self = argv[0];
+  // The child's form, which only the probe itself uses.
   if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return Child(argv[2], argv[3]);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: memory_probe WORK_DIR\n");
-    return 2;
-  }
-  std::string dir = argv[1];
+  handset::CommandLineArguments args = handset::ParseCommandLine(kSyntax, argc, argv);
+  if (args.exitStatus) return *args.exitStatus;
+  std::string dir = args.operands[0];
   mkdir(dir.c_str(), 0700);
   std::string kvlog = g_self.substr(0, g_self.rfind('/') + 1) + "kvlog";
   struct Input {

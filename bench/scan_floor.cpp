@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Crc32.h"
+#include "handset/CommandLine.h"
 
 namespace {
 
@@ -124,19 +125,32 @@ int ReadCrc(const char* path) {
   return 0;
 }
 
+constexpr handset::CommandLineOption kOptions[] = {
+    {"threads", 't', "N", "share the folders out among N threads (default 1)", handset::CheckCount},
+    {"read-crc", 0, "FILE", "instead, read FILE whole once and take its CRC-32, the floor of a\n"
+                            "database load: prints \"read_crc_seconds S crc C\""},
+};
+constexpr handset::CommandSyntax kSyntax = {
+    .name = "scan_floor",
+    .synopsis = "[--threads N] DIR...\n--read-crc FILE",
+    .summary = "The floor of a scan with the host's system calls: walks DIR, opens each file and\n"
+               "reads the four samples a signature looks at, matching nothing; prints\n"
+               "\"files F seconds S\".",
+    .options = kOptions,
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--read-crc") == 0) return ReadCrc(argv[2]);
-  unsigned threads = 1;
-  std::vector<std::string> roots;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
-      threads = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-    } else {
-      roots.push_back(argv[i]);
-    }
+  handset::CommandLineArguments args = handset::ParseCommandLine(kSyntax, argc, argv);
+  if (args.exitStatus) return *args.exitStatus;
+  if (auto file = args.Value("read-crc")) {
+    if (!args.operands.empty()) return handset::CommandLineError(kSyntax, "--read-crc takes no DIR");
+    return ReadCrc(file->c_str());
   }
+  if (args.operands.empty()) return handset::CommandLineError(kSyntax, "no DIR to walk");
+  unsigned threads = static_cast<unsigned>(*handset::ParseCount(args.Value("threads").value_or("1"), 1024 * 1024));
+  const std::vector<std::string>& roots = args.operands;
   auto start = std::chrono::steady_clock::now();
   if (threads <= 1) {
     for (const std::string& root : roots) WalkOne(root);

@@ -9,15 +9,30 @@
 #include "handset/Device.h"
 #include "handset/internal/StoreNavigation.h"
 #include "handset/internal/StoreObjects.h"
+#include "handset/CommandLine.h"
+
+namespace {
+
+constexpr handset::CommandSyntax kSyntax = {
+    .name = "sms_floor",
+    .synopsis = "DEVICE MESSAGES",
+    .summary = "Stores MESSAGES text messages in the inbox of the device folder DEVICE in one\n"
+               "process, the floor of bench/sms-bench.sh; prints the 50th and 99th percentile.",
+    .options = {},
+    .minOperands = 2,
+    .maxOperands = 2,
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace handset;
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: sms_floor DEVICE MESSAGES\n");
-    return 2;
-  }
-  Device::Use(argv[1]);
-  int count = std::atoi(argv[2]);
+  CommandLineArguments args = ParseCommandLine(kSyntax, argc, argv);
+  if (args.exitStatus) return *args.exitStatus;
+  const auto counted = ParseCount(args.operands[1], 1000000);
+  if (!counted || *counted == 0) return CommandLineError(kSyntax, "MESSAGES is a number from 1 to 1000000");
+  Device::Use(args.operands[0]);
+  int count = static_cast<int>(*counted);
   mapi::Ref<mapi::Session> session;
   mapi::Ref<mapi::MsgStore> store;
   mapi::Ref<mapi::Folder> inbox;
