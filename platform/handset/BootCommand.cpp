@@ -75,7 +75,7 @@ bool StoresWhole(bool resetDamaged) {
 int Boot(const Invocation& inv) {
   const bool resetDamaged = inv.args.size() == 1 && inv.args[0] == "--reset-damaged";
   if (!inv.args.empty() && !resetDamaged) {
-    std::fprintf(stderr, "usage: handset boot [--reset-damaged]\n");
+    UsageError("boot", "takes --reset-damaged or nothing, not '" + inv.args[0] + "'");
     return 2;
   }
   if (!RequireDevice("boot")) return 1;
@@ -100,10 +100,12 @@ int Boot(const Invocation& inv) {
   return 0;
 }
 
-const Command bootCommand("boot",
-                          "[--reset-damaged]   check the device's stores, start its shell and print the screen "
-                          "page's address (--reset-damaged: keep damaged stores aside and begin new ones)",
-                          Boot);
+const Command bootCommand("boot", "[--reset-damaged]",
+                          "Checks the device's stores and starts its shell and service host.\n"
+                          "Prints the address of the screen page.",
+                          Boot,
+                          "A damaged or empty store stops the boot with the file named; --reset-damaged keeps it\n"
+                          "aside under its date and begins a new, empty one.");
 
 }  // namespace
 }  // namespace handset::cli

@@ -17,10 +17,7 @@ namespace {
 constexpr size_t kMaxNumberChars = 63;
 constexpr double kLongestRingSeconds = 600;
 
-int Usage() {
-  std::fprintf(stderr, "usage: handset call [--hidden] [--ring-seconds S] -- NUMBER\n");
-  return 2;
-}
+int Usage() { return ShowUsage("call"); }
 
 int Call(const Invocation& inv) {
   bool hidden = false;
@@ -79,7 +76,10 @@ int Call(const Invocation& inv) {
   return 0;
 }
 
-const Command callCommand("call", "   ring the device: [--hidden] [--ring-seconds S] -- NUMBER", Call);
+const Command callCommand("call", "[--hidden] [--ring-seconds S] -- NUMBER",
+                          "Rings the booted device from NUMBER and prints \"dropped N ms\" or \"rang\".", Call,
+                          "--hidden rings without a caller ID (NUMBER may then be left out); --ring-seconds S\n"
+                          "rings for S seconds (above 0, up to 600; default 3).");
 
 }  // namespace
 }  // namespace handset::cli

@@ -14,13 +14,7 @@ namespace {
 // The options of the phone kinds, in the order a contact holds them.
 const char* const kKindOptions[kPhoneKinds] = {"mobile", "work", "work2", "home", "home2", "car", "assistant"};
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: handset contacts add FIRST LAST [--mobile N] [--work N] [--work2 N] [--home N] [--home2 N] "
-               "[--car N] [--assistant N]\n"
-               "       handset contacts list\n");
-  return 2;
-}
+int Usage() { return ShowUsage("contacts"); }
 
 int Add(const Invocation& inv) {
   if (inv.args.size() < 3) return Usage();
@@ -76,7 +70,12 @@ int Contacts(const Invocation& inv) {
   return Usage();
 }
 
-const Command contactsCommand("contacts", "add FIRST LAST [--mobile N] [--home N] [--work N] ... | list", Contacts);
+const Command contactsCommand("contacts",
+                              "add FIRST LAST [--mobile N] [--work N] [--work2 N] [--home N] [--home2 N] [--car N]\n"
+                              "  [--assistant N]\n"
+                              "list",
+                              "Adds a contact with its numbers to the device's contacts store, or lists them.",
+                              Contacts);
 
 }  // namespace
 }  // namespace handset::cli

@@ -30,8 +30,7 @@ int Create(const Invocation& inv) {
       }
       name = option.substr(2);
     } else {
-      std::fprintf(stderr, "handset create: unknown argument '%s'\n"
-                           "usage: handset create [--platform TEXT] [--screen WxH] [--os TEXT]\n", arg.c_str());
+      UsageError("create", "unknown argument '" + arg + "'");
       return 2;
     }
     std::string error;
@@ -57,7 +56,9 @@ int Create(const Invocation& inv) {
   return 0;
 }
 
-const Command createCommand("create", "[--platform TEXT] [--screen WxH] [--os TEXT]   make the device", Create);
+const Command createCommand("create", "[--platform TEXT] [--screen WxH] [--os TEXT]",
+                            "Makes the device folder with its settings (an existing device keeps its own).",
+                            Create);
 
 }  // namespace
 }  // namespace handset::cli

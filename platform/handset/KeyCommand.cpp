@@ -10,7 +10,7 @@ namespace {
 
 int Key(const Invocation& inv) {
   if (inv.args.empty()) {
-    std::fprintf(stderr, "usage: handset key KEY...   (F1 F2 up down left right action back 0-9 * #)\n");
+    ShowUsage("key");
     return 2;
   }
   protocol::shell::Input request;
@@ -24,7 +24,8 @@ int Key(const Invocation& inv) {
   return 0;
 }
 
-const Command keyCommand("key", "KEY...   press keys (F1 F2 up down left right action back 0-9 * #)", Key);
+const Command keyCommand("key", "KEY...", "Presses keys of the keypad, one after the other.", Key,
+                         "KEY is F1, F2 (the soft keys), up, down, left, right, action, back, 0 to 9, * or #.");
 
 }  // namespace
 }  // namespace handset::cli

@@ -23,7 +23,7 @@ int Kill(const Invocation& inv) {
   uint32_t code = 1;
   if (inv.args.empty() || inv.args.size() > 2 || !ParseNumber(inv.args[0], &pid) ||
       (inv.args.size() == 2 && !ParseNumber(inv.args[1], &code))) {
-    std::fprintf(stderr, "usage: handset kill PID [EXITCODE]\n");
+    ShowUsage("kill");
     return 2;
   }
   // Only processes of this device can be opened, so no host process can be hit.
@@ -39,7 +39,7 @@ int Kill(const Invocation& inv) {
   return 0;
 }
 
-const Command killCommand("kill", "PID [EXITCODE]   end a process of the device (default code 1)", Kill);
+const Command killCommand("kill", "PID [EXITCODE]", "Ends a process of the device with EXITCODE (default 1).", Kill);
 
 }  // namespace
 }  // namespace handset::cli

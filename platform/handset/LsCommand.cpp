@@ -86,14 +86,14 @@ int Ls(const Invocation& inv) {
     if (a == "-r" || a == "--recursive") {
       recursive = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "handset ls: unknown option %s\nusage: handset ls [-r] [DEVICEPATH]\n", a.c_str());
+      UsageError("ls", "unknown option '" + a + "'");
       return 2;
     } else {
       paths.push_back(a);
     }
   }
   if (paths.size() > 1) {
-    std::fprintf(stderr, "usage: handset ls [-r] [DEVICEPATH]\n");
+    UsageError("ls", "takes one DEVICEPATH at most");
     return 2;
   }
   std::u16string path = paths.empty() ? u"\\" : Utf8ToUtf16(paths[0]);
@@ -116,7 +116,8 @@ int Ls(const Invocation& inv) {
   return ListFolder(path, u"", recursive) ? 0 : 1;
 }
 
-const Command lsCommand("ls", "[-r] [DEVICEPATH]   list a folder of the store (default \\)", Ls);
+const Command lsCommand("ls", "[-r] [DEVICEPATH]", "Lists a folder of the store (default \\); -r lists its subfolders too.",
+                        Ls);
 
 }  // namespace
 }  // namespace handset::cli

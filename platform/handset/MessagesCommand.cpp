@@ -13,10 +13,7 @@ namespace handset::cli {
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: handset messages [FOLDER]\n");
-  return 2;
-}
+int Usage() { return ShowUsage("messages"); }
 
 int Messages(const Invocation& inv) {
   if (inv.args.size() > 1 || (!inv.args.empty() && !inv.args[0].empty() && inv.args[0][0] == '-')) return Usage();
@@ -45,7 +42,8 @@ int Messages(const Invocation& inv) {
   return 0;
 }
 
-const Command messagesCommand("messages", "list a folder of the SMS store: [FOLDER] (default Inbox)", Messages);
+const Command messagesCommand("messages", "[FOLDER]",
+                              "Lists a folder of the SMS store (default Inbox): sender, tab, text.", Messages);
 
 }  // namespace
 }  // namespace handset::cli

@@ -12,7 +12,7 @@ namespace {
 
 int Ps(const Invocation& inv) {
   if (!inv.args.empty()) {
-    std::fprintf(stderr, "usage: handset ps\n");
+    UsageError("ps", "takes no arguments");
     return 2;
   }
   auto snapshot = ToolhelpSnapshot::Take(kSnapProcess);
@@ -29,7 +29,7 @@ int Ps(const Invocation& inv) {
   return 0;
 }
 
-const Command psCommand("ps", "   list the device's processes", Ps);
+const Command psCommand("ps", "", "Lists the device's processes.", Ps);
 
 }  // namespace
 }  // namespace handset::cli

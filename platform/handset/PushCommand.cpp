@@ -75,7 +75,7 @@ bool PushFile(const fs::path& host, std::u16string target) {
 
 int Push(const Invocation& inv) {
   if (inv.args.size() != 2) {
-    std::fprintf(stderr, "usage: handset push HOSTPATH DEVICEPATH\n");
+    ShowUsage("push");
     return 2;
   }
   fs::path host = inv.args[0];
@@ -158,7 +158,7 @@ bool PullFolder(const std::u16string& from, const fs::path& to) {
 
 int Pull(const Invocation& inv) {
   if (inv.args.size() != 2) {
-    std::fprintf(stderr, "usage: handset pull DEVICEPATH HOSTPATH\n");
+    ShowUsage("pull");
     return 2;
   }
   std::u16string from = Utf8ToUtf16(inv.args[0]);
@@ -189,8 +189,9 @@ int Pull(const Invocation& inv) {
   return PullFile(from, to) ? 0 : 1;
 }
 
-const Command pushCommand("push", "HOSTPATH DEVICEPATH   copy a host file or folder into the store", Push);
-const Command pullCommand("pull", "DEVICEPATH HOSTPATH   copy a store file or folder to the host (into HOSTPATH/ when it is a folder)", Pull);
+const Command pushCommand("push", "HOSTPATH DEVICEPATH", "Copies a host file or folder into the store.", Push);
+const Command pullCommand("pull", "DEVICEPATH HOSTPATH",
+                          "Copies a store file or folder to the host (into HOSTPATH/ when it is a folder).", Pull);
 
 }  // namespace
 }  // namespace handset::cli

@@ -16,18 +16,7 @@ namespace handset::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: handset reg get KEY [VALUE]\n"
-    "       handset reg set KEY VALUE (--sz TEXT | --dword N | --binary HEX)\n"
-    "       handset reg del KEY [VALUE]\n"
-    "       handset reg list [-r] [KEY]\n"
-    "KEY is ROOT\\PATH with ROOT one of HKEY_CLASSES_ROOT (HKCR), HKEY_CURRENT_USER (HKCU),\n"
-    "HKEY_LOCAL_MACHINE (HKLM); an empty VALUE (\"\") names the key's default value.\n";
-
-int Usage(const char* problem) {
-  std::fprintf(stderr, "handset reg: %s\n%s", problem, kUsage);
-  return 2;
-}
+int Usage(const char* problem) { return UsageError("reg", problem); }
 
 std::string ErrorText(uint32_t code) {
   switch (code) {
@@ -304,8 +293,8 @@ int List(const std::vector<std::string>& args) {
 }
 
 int Reg(const Invocation& inv) {
+  if (inv.args.empty()) return ShowUsage("reg");
   if (!RequireDevice("reg")) return 1;
-  if (inv.args.empty()) return Usage("missing action");
   const std::string& action = inv.args[0];
   std::vector<std::string> rest(inv.args.begin() + 1, inv.args.end());
   if (action == "get") return Get(rest);
@@ -315,7 +304,20 @@ int Reg(const Invocation& inv) {
   return Usage(("unknown action " + action).c_str());
 }
 
-const Command regCommand("reg", "get|set|del|list ...   read and write the device's registry", Reg);
+const Command regCommand("reg",
+                         "get KEY [VALUE]\n"
+                         "set KEY VALUE (--sz TEXT | --dword N | --binary HEX)\n"
+                         "del KEY [VALUE]\n"
+                         "list [-r] [KEY]",
+                         "Reads and writes the device's registry.\n"
+                         "get prints a value (every value of the key without VALUE), set writes one, del\n"
+                         "deletes a value or a whole key, list prints the subkeys (-r: every key below, with\n"
+                         "its values).",
+                         Reg,
+                         "KEY is ROOT\\PATH with ROOT one of HKEY_CLASSES_ROOT (HKCR), HKEY_CURRENT_USER\n"
+                         "(HKCU), HKEY_LOCAL_MACHINE (HKLM); an empty VALUE (\"\") names the key's default\n"
+                         "value. --dword takes -2147483648 to 4294967295 (0x.. for hex), --binary hex bytes\n"
+                         "such as 0a1bff.");
 
 }  // namespace
 }  // namespace handset::cli

@@ -14,10 +14,7 @@ namespace handset::cli {
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: handset regsvr [-u] DEVICEPATH\n");
-  return 2;
-}
+int Usage() { return ShowUsage("regsvr"); }
 
 int Regsvr(const Invocation& inv) {
   bool unregister = false;
@@ -54,7 +51,8 @@ int Regsvr(const Invocation& inv) {
   return 0;
 }
 
-const Command regsvrCommand("regsvr", "  register a component library: [-u] DEVICEPATH", Regsvr);
+const Command regsvrCommand("regsvr", "[-u] DEVICEPATH",
+                            "Registers the component library at DEVICEPATH; -u unregisters it.", Regsvr);
 
 }  // namespace
 }  // namespace handset::cli

@@ -41,7 +41,7 @@ int Run(const Invocation& inv) {
     ++i;
   }
   if (i >= inv.args.size()) {
-    std::fprintf(stderr, "usage: handset run [--wait] DEVICEPATH [ARGS...]\n");
+    ShowUsage("run");
     return 2;
   }
   std::u16string image = Utf8ToUtf16(inv.args[i]);
@@ -64,7 +64,8 @@ int Run(const Invocation& inv) {
   return static_cast<int>(code & 0xFF);
 }
 
-const Command runCommand("run", "[--wait] DEVICEPATH [ARGS...]   start a store program (--wait: its exit code)", Run);
+const Command runCommand("run", "[--wait] DEVICEPATH [ARGS...]",
+                         "Starts a program of the store; --wait waits for it and ends with its exit code.", Run);
 
 }  // namespace
 }  // namespace handset::cli

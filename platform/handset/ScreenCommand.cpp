@@ -13,7 +13,7 @@ namespace {
 int Screen(const Invocation& inv) {
   bool json = inv.args.size() == 1 && inv.args[0] == "--json";
   if (!inv.args.empty() && !json) {
-    std::fprintf(stderr, "usage: handset screen [--json]\n");
+    UsageError("screen", "takes --json or nothing, not '" + inv.args[0] + "'");
     return 2;
   }
   auto reply = AskShell("screen", protocol::shell::Screen{});
@@ -23,7 +23,7 @@ int Screen(const Invocation& inv) {
   return 0;
 }
 
-const Command screenCommand("screen", "[--json]   print the foreground screen", Screen);
+const Command screenCommand("screen", "[--json]", "Prints the foreground screen as text, or as JSON.", Screen);
 
 }  // namespace
 }  // namespace handset::cli

@@ -12,7 +12,7 @@ namespace {
 
 int Services(const Invocation& inv) {
   if (!inv.args.empty()) {
-    std::fprintf(stderr, "usage: handset services\n");
+    UsageError("services", "takes no arguments");
     return 2;
   }
   if (!RequireDevice("services")) return 1;
@@ -27,7 +27,7 @@ int Services(const Invocation& inv) {
   return 0;
 }
 
-const Command servicesCommand("services", "   list the running services: name, handle name, library", Services);
+const Command servicesCommand("services", "", "Lists the running services: name, handle name, library.", Services);
 
 }  // namespace
 }  // namespace handset::cli

@@ -19,8 +19,7 @@ int Settings(const Invocation& inv) {
   for (const std::string& arg : inv.args) {
     size_t eq = arg.find('=');
     if (eq == std::string::npos) {
-      std::fprintf(stderr, "handset settings: '%s' is not NAME=VALUE\n"
-                           "usage: handset settings [NAME=VALUE...]\n", arg.c_str());
+      UsageError("settings", "'" + arg + "' is not NAME=VALUE");
       return 2;
     }
     std::string error;
@@ -37,7 +36,21 @@ int Settings(const Invocation& inv) {
   return 0;
 }
 
-const Command settingsCommand("settings", "[NAME=VALUE...]   print or change the device's settings", Settings);
+const Command settingsCommand(
+    "settings", "[NAME=VALUE...]",
+    "Prints or changes the device's settings.\n"
+    "The changes given are all checked before any is saved; then every setting is printed.",
+    Settings,
+    "The settings:\n"
+    "  platform=TEXT        the platform type, such as SmartPhone or PocketPC\n"
+    "  os=TEXT              the operating system's name, such as \"Windows CE\"\n"
+    "  os_version=M.N[.B]   its version, such as 5.2.1236\n"
+    "  screen=WxH           the screen size, each 1 to 4096, such as 240x320\n"
+    "  gprs=up|down         whether a GPRS connection comes up\n"
+    "  desktop_link=yes|no  whether a desktop link is present\n"
+    "  proxy=[*|HOST:PORT]  the proxy the connection reports (* one without a server name)\n"
+    "  dialup=NAME[,NAME]   the entry names of the open connections\n"
+    "  card=[FOLDER]        insert a storage card mapped to the host FOLDER; card= removes it");
 
 }  // namespace
 }  // namespace handset::cli

@@ -15,10 +15,7 @@ namespace {
 // Waiting for the inbox includes starting it and the messages queued before this one.
 constexpr int kReplyTimeoutMs = 120000;
 
-int Usage() {
-  std::fprintf(stderr, "usage: handset sms -- FROM TEXT\n");
-  return 2;
-}
+int Usage() { return ShowUsage("sms"); }
 
 int Sms(const Invocation& inv) {
   if (inv.args.size() != 3 || inv.args[0] != "--") return Usage();
@@ -43,7 +40,10 @@ int Sms(const Invocation& inv) {
   return 0;
 }
 
-const Command smsCommand("sms", "    deliver a text message: -- FROM TEXT; prints inbox, the folder or deleted", Sms);
+const Command smsCommand("sms", "-- FROM TEXT",
+                         "Delivers a text message to the booted device and prints where it went.\n"
+                         "That is inbox, the folder it was moved to, or deleted.",
+                         Sms);
 
 }  // namespace
 }  // namespace handset::cli

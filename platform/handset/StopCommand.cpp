@@ -19,7 +19,7 @@ constexpr int kServiceStopSeconds = 15;
 
 int Stop(const Invocation& inv) {
   if (!inv.args.empty()) {
-    std::fprintf(stderr, "usage: handset stop\n");
+    UsageError("stop", "takes no arguments");
     return 2;
   }
   if (!RequireDevice("stop")) return 1;
@@ -53,7 +53,7 @@ int Stop(const Invocation& inv) {
   return failed == 0 ? 0 : 1;
 }
 
-const Command stopCommand("stop", "   end the shell and every program of the device", Stop);
+const Command stopCommand("stop", "", "Stops the services, then ends the shell and every program of the device.", Stop);
 
 }  // namespace
 }  // namespace handset::cli

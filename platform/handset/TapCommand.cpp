@@ -12,7 +12,7 @@ namespace {
 
 int Tap(const Invocation& inv) {
   if (inv.args.size() != 1) {
-    std::fprintf(stderr, "usage: handset tap TEXT\n");
+    ShowUsage("tap");
     return 2;
   }
   protocol::shell::Input request;
@@ -26,7 +26,7 @@ int Tap(const Invocation& inv) {
   return 0;
 }
 
-const Command tapCommand("tap", "TEXT   choose the row, menu item or button that shows TEXT", Tap);
+const Command tapCommand("tap", "TEXT", "Chooses the row, menu item or button that shows TEXT.", Tap);
 
 }  // namespace
 }  // namespace handset::cli

@@ -11,7 +11,7 @@ namespace {
 
 int Type(const Invocation& inv) {
   if (inv.args.size() != 1) {
-    std::fprintf(stderr, "usage: handset type TEXT\n");
+    ShowUsage("type");
     return 2;
   }
   protocol::shell::Input request;
@@ -25,7 +25,7 @@ int Type(const Invocation& inv) {
   return 0;
 }
 
-const Command typeCommand("type", "TEXT   type text into the focused field", Type);
+const Command typeCommand("type", "TEXT", "Types TEXT into the focused field.", Type);
 
 }  // namespace
 }  // namespace handset::cli

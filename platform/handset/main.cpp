@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "handset/CommandLine.h"
 #include "handset/Device.h"
 
 namespace handset::cli {
@@ -18,11 +19,43 @@ std::vector<const Command*>& Registry() {
 }
 }  // namespace
 
-Command::Command(const char* n, const char* u, CommandFunction f) : name(n), usage(u), function(f) {
+// Every subcommand takes the device folder, as the command itself does.
+constexpr CommandLineOption kDeviceOption[] = {
+    {"device", 0, "DIR", "the device: the folder DIR, else $HANDSET_DEVICE, else device/ in\nthe checkout"},
+};
+
+Command::Command(const char* n, const char* s, const char* summary_, CommandFunction f, const char* d)
+    : name(n), synopsis(s), summary(summary_), details(d), function(f), fullName(std::string("handset ") + n) {
   Registry().push_back(this);
 }
 
 const std::vector<const Command*>& Commands() { return Registry(); }
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command* c : Registry()) {
+    if (name == c->name) return c;
+  }
+  return nullptr;
+}
+
+std::string UsageText(const Command& c) {
+  const CommandSyntax syntax = {.name = c.fullName.c_str(),
+                                .synopsis = c.synopsis,
+                                .summary = c.summary,
+                                .options = kDeviceOption,
+                                .details = c.details};
+  return handset::UsageText(syntax);
+}
+
+int ShowUsage(const char* name) {
+  if (const Command* c = FindCommand(name)) std::fputs(UsageText(*c).c_str(), stderr);
+  return 2;
+}
+
+int UsageError(const char* name, const std::string& problem) {
+  std::fprintf(stderr, "handset %s: %s\nTry 'handset %s --help'.\n", name, problem.c_str(), name);
+  return 2;
+}
 
 }  // namespace handset::cli
 
@@ -37,11 +70,18 @@ std::filesystem::path DefaultDeviceRoot() {
 }
 
 void PrintUsage(FILE* out) {
-  std::fprintf(out, "usage: handset [--device DIR] COMMAND [ARGS...] [--device DIR]\n\n"
-                    "The device is DIR, else $HANDSET_DEVICE, else device/ in the checkout.\n"
-                    "'handset COMMAND --help' describes one command.\n\n"
-                    "commands:\n");
-  for (const auto* c : handset::cli::Commands()) std::fprintf(out, "  %-8s %s\n", c->name, c->usage);
+  std::fprintf(out, "Usage: handset [--device DIR] COMMAND [ARGUMENTS] [--device DIR]\n"
+                    "Creates, boots, drives and inspects an emulated handset.\n\n"
+                    "Commands:\n");
+  for (const auto* c : handset::cli::Commands()) {
+    const std::string summary = c->summary;
+    std::fprintf(out, "  %-10s %s\n", c->name, summary.substr(0, summary.find('\n')).c_str());
+  }
+  std::fprintf(out, "\nOptions:\n"
+                    "      --device DIR      the device: the folder DIR, else $HANDSET_DEVICE, else\n"
+                    "                        device/ in the checkout\n"
+                    "  -h, --help            show this help and exit\n\n"
+                    "'handset COMMAND --help' shows one command's usage.\n");
 }
 
 // Takes --device DIR (or --device=DIR) out of args[at]; false when it is no such option.
@@ -78,12 +118,12 @@ int main(int argc, char** argv) {
       PrintUsage(stdout);
       return 0;
     } else {
-      std::fprintf(stderr, "handset: unknown option %s\n", args[i].c_str());
+      std::fprintf(stderr, "handset: unknown option '%s'\nTry 'handset --help'.\n", args[i].c_str());
       return 2;
     }
   }
   if (!ok) {
-    std::fprintf(stderr, "handset: --device needs a folder\n");
+    std::fprintf(stderr, "handset: --device needs a folder\nTry 'handset --help'.\n");
     return 2;
   }
   if (i >= args.size()) {
@@ -91,13 +131,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string name = args[i];
-  const handset::cli::Command* command = nullptr;
-  for (const auto* c : handset::cli::Commands()) {
-    if (name == c->name) command = c;
-  }
+  const handset::cli::Command* command = handset::cli::FindCommand(name);
   if (command == nullptr) {
-    std::fprintf(stderr, "handset: unknown command '%s'\n", name.c_str());
-    PrintUsage(stderr);
+    std::fprintf(stderr, "handset: unknown command '%s'\nTry 'handset --help'.\n", name.c_str());
     return 2;
   }
   // After the command, up to a "--": --device DIR as before it, and --help or -h.
@@ -105,14 +141,11 @@ int main(int argc, char** argv) {
   inv.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
   for (size_t k = 0; k < inv.args.size() && inv.args[k] != "--";) {
     if (TakeDevice(inv.args, k, device, ok)) {
-      if (!ok) {
-        std::fprintf(stderr, "handset %s: --device needs a folder\n", name.c_str());
-        return 2;
-      }
+      if (!ok) return handset::cli::UsageError(command->name, "--device needs a folder");
       continue;
     }
     if (inv.args[k] == "--help" || inv.args[k] == "-h") {
-      std::printf("usage: handset %s %s\n", command->name, command->usage);
+      std::fputs(handset::cli::UsageText(*command).c_str(), stdout);
       return 0;
     }
     ++k;

@@ -11,8 +11,7 @@ namespace {
 
 int InstallPackage(const Invocation& inv) {
   if (inv.args.size() != 1) {
-    std::fprintf(stderr, "usage: handset install PACKAGEDIR\n");
-    return 2;
+    return ShowUsage("install");
   }
   if (!RequireDevice("install")) return 1;
   return installer::Install(inv.args[0], stdout, stderr);
@@ -20,15 +19,15 @@ int InstallPackage(const Invocation& inv) {
 
 int UninstallPackage(const Invocation& inv) {
   if (inv.args.size() != 1) {
-    std::fprintf(stderr, "usage: handset uninstall NAME\n");
-    return 2;
+    return ShowUsage("uninstall");
   }
   if (!RequireDevice("uninstall")) return 1;
   return installer::Uninstall(inv.args[0], stdout, stderr);
 }
 
-const Command installCommand("install", "PACKAGEDIR  install a package folder (package.json) on the device", InstallPackage);
-const Command uninstallCommand("uninstall", "NAME  remove an installed package", UninstallPackage);
+const Command installCommand("install", "PACKAGEDIR", "Installs a package folder (package.json) on the device.",
+                             InstallPackage);
+const Command uninstallCommand("uninstall", "NAME", "Removes an installed package.", UninstallPackage);
 
 }  // namespace
 }  // namespace handset::cli

@@ -454,7 +454,10 @@ TEST_F(DeviceTest, HelpForEveryCommandAndTheDeviceAfterTheCommand) {
     for (const char* help : {"--help", "-h"}) {
       auto r = RunHandset(root_, {command, help});
       EXPECT_EQ(r.exitCode, 0) << command << help << r.err;
-      EXPECT_EQ(r.out.rfind(std::string("usage: handset ") + command + " ", 0), 0u) << command << r.out;
+      const std::string first = r.out.substr(0, r.out.find('\n'));
+      EXPECT_TRUE(first == std::string("Usage: handset ") + command ||
+                  first.rfind(std::string("Usage: handset ") + command + " ", 0) == 0)
+          << command << r.out;
     }
   }
   EXPECT_FALSE(fs::exists(root_));  // asking for help made no device
