@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "HostProcess.h"
 #include "handset/internal/ProcessStartup.h"
@@ -91,6 +93,31 @@ std::optional<ProcessId> ParseId(const char* text) {
 }  // namespace
 
 ProcessId CurrentProcessId() { return static_cast<ProcessId>(getpid()); }
+
+std::optional<int> AnswerHostStart(int argc, char** argv) {
+  if (std::getenv("HANDSET_IMAGE") != nullptr || ImageInStore(nullptr)) return std::nullopt;
+  std::string name = argc > 0 ? argv[0] : "program";
+  name = name.substr(name.find_last_of('/') + 1);
+  const std::string usage =
+      "Usage: handset run DEVICEPATH [ARGUMENTS]\n" + name +
+      " is a program of the handset: it runs on a device, from the device's store, where the\n"
+      "installer or 'handset push' puts it; 'handset run' and the handset's own programs start\n"
+      "it there. Started from a folder of the host it does nothing.\n"
+      "\n"
+      "Options:\n"
+      "  -h, --help            show this help and exit\n";
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (first == "--help" || first == "-h") {
+    std::fputs(usage.c_str(), stdout);
+    return 0;
+  }
+  if (first.size() > 1 && first[0] == '-') {
+    std::fprintf(stderr, "%s: unknown option '%s'\nTry '%s --help'.\n", name.c_str(), first.c_str(), name.c_str());
+  } else {
+    std::fputs(usage.c_str(), stderr);
+  }
+  return 2;
+}
 
 std::u16string StartProgram(int argc, char** argv) {
   const char* claimedImage = std::getenv("HANDSET_IMAGE");
