@@ -3,10 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "CIOFile.h"
+#include "ProductKey.h"
 #include "handset/FileStore.h"
-#include "handset/Registry.h"
 
 namespace {
 
@@ -42,13 +43,9 @@ void EncodeRecord(const BlockEntry& entry, uint8_t* bytes) {
 
 // A registry bound: a missing value, another type or -1 counts as absent.
 int ReadBound(const char16_t* name, int fallback) {
-  handset::RegistryKey key;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel\\CallWarden", key) != 0) {
-    return fallback;
-  }
-  uint32_t value = 0;
-  if (key.GetDword(name, value) != 0 || value == 0xFFFFFFFFu) return fallback;
-  return static_cast<int>(value);
+  std::optional<uint32_t> value = ReadSetting(kCallWardenSettingsKey, name);
+  if (!value || *value == 0xFFFFFFFFu) return fallback;
+  return static_cast<int>(*value);
 }
 
 }  // namespace

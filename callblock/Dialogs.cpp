@@ -7,13 +7,12 @@
 #include "EntryRules.h"
 #include "FullScreenDialog.h"
 #include "MainWindow.h"
+#include "ProductKey.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
 #include "handset/Registry.h"
 
 namespace {
-
-constexpr const char16_t* kSettingsKey = u"SOFTWARE\\Tarvel\\CallWarden";
 
 // OK of the entry dialog; true when the dialog is to close.
 bool ConfirmEntry(std::u16string_view name, std::u16string_view number) {
@@ -73,19 +72,11 @@ intptr_t EntryProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
   return EntryDialogMessage(kEntry, app.instance, app.table.get(), kCallWardenSection, dialog, message, wParam, lParam);
 }
 
-uint32_t StoredSettings() {
-  handset::RegistryKey key;
-  uint32_t value = 0;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kSettingsKey, key) != 0 ||
-      key.GetDword(u"Settings", value) != 0) {
-    return 0;
-  }
-  return value;
-}
+uint32_t StoredSettings() { return ReadSetting(kCallWardenSettingsKey, u"Settings").value_or(0); }
 
 void StoreSettings(uint32_t value) {
   handset::RegistryKey key;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kSettingsKey, key) == 0) {
+  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kCallWardenSettingsKey, key) == 0) {
     key.SetDword(u"Settings", value);
   }
 }

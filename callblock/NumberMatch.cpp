@@ -1,14 +1,10 @@
 // The comparison's shared steps: its setting, the address's brackets, the trailing characters.
 #include "NumberMatch.h"
 
-#include "handset/Registry.h"
+#include "ProductKey.h"
 
 uint32_t ReadStoredCompareChars(uint32_t fallback) {
-  handset::RegistryKey key;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kCompareCharsKey, key) != 0) return fallback;
-  uint32_t value = 0;
-  if (key.GetDword(u"CompareChars", value) != 0) return fallback;
-  return value;
+  return ReadSetting(kSmsWardenSettingsKey, u"CompareChars").value_or(fallback);
 }
 
 std::u16string_view StripAddressBrackets(std::u16string_view address) {

@@ -4,10 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-// The key below HKEY_CURRENT_USER whose "CompareChars" both comparisons read.
-inline constexpr const char16_t* kCompareCharsKey = u"SOFTWARE\\Tarvel\\SmsWarden";
-
-// "CompareChars" as it is stored; `fallback` when the key or a REG_DWORD value is missing.
+// "CompareChars" of the SMS filter's key, which both comparisons read, as it is stored;
+// `fallback` when the key or a REG_DWORD value is missing.
 uint32_t ReadStoredCompareChars(uint32_t fallback);
 
 // The address without one closing ">" and then without one opening "<".

@@ -3,21 +3,11 @@
 
 #include "KillAction.h"
 #include "ScanContext.h"
-#include "handset/Errors.h"
-#include "handset/Registry.h"
 
 bool ReadScannerSetting(std::u16string_view name, uint32_t& value) {
-  handset::RegistryKey key;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kScannerSettingsKey, key) !=
-      handset::kErrorSuccess) {
-    return false;
-  }
-  uint32_t type = 0;
-  uint32_t data = 0;
-  uint32_t size = sizeof data;
-  if (key.QueryValue(name, &type, &data, &size) != handset::kErrorSuccess) return false;
-  if (type != handset::kRegDword || size != sizeof data) return false;
-  value = data;
+  std::optional<uint32_t> read = ReadSetting(kScannerSettingsKey, name);
+  if (!read) return false;
+  value = *read;
   return true;
 }
 

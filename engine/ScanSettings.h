@@ -4,14 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ProductKey.h"
+
 struct ArchiveOptions;
 struct ScanContext;
 
-// HKEY_CURRENT_USER\Software\Tarvel\KivCE.
-constexpr const char16_t* kScannerSettingsKey = u"Software\\Tarvel\\KivCE";
-
-// Reads a REG_DWORD value of the scanner's key; false when the key or the value is
-// missing or of another type.
+// Reads a REG_DWORD value of the scanner's key (kScannerSettingsKey); false when the key
+// or the value is missing or of another type.
 bool ReadScannerSetting(std::u16string_view name, uint32_t& value);
 
 // The scanner's rule: the action from "KillType" (a missing value cleans) and the

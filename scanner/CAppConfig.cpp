@@ -1,6 +1,7 @@
 // The scanner's settings key and its three values.
 #include "CAppConfig.h"
 
+#include "ProductKey.h"
 #include "ScanSettings.h"
 #include "handset/Errors.h"
 
@@ -29,13 +30,9 @@ bool CAppConfig::Prepare() {
 
 int32_t CAppConfig::Get(const char16_t* name) const {
   if (!m_open) return -1;
-  uint32_t type = 0;
-  uint32_t data = 0;
-  uint32_t size = sizeof data;
-  if (m_key.QueryValue(name, &type, &data, &size) != handset::kErrorSuccess) return -1;
   // The scanner writes only REG_DWORD values; anything else counts as missing.
-  if (type != handset::kRegDword || size != sizeof data) return -1;
-  return static_cast<int32_t>(data);
+  std::optional<uint32_t> value = ReadSetting(m_key, name);
+  return value ? static_cast<int32_t>(*value) : -1;
 }
 
 bool CAppConfig::Set(const char16_t* name, int32_t value) const {

@@ -31,12 +31,7 @@ std::u16string ServiceText(KivSvcText text) {
 
 std::u16string TitleText() { return Module().title; }
 
-bool OptionOn(const char16_t* name) {
-  handset::RegistryKey key;
-  uint32_t value = 0;
-  return handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kProductKey, key) == handset::kErrorSuccess &&
-         key.GetDword(name, value) == handset::kErrorSuccess && value == 1;
-}
+bool OptionOn(const char16_t* name) { return ReadSetting(kProductKey, name) == 1u; }
 
 bool WriteOption(const char16_t* name, uint32_t value) {
   handset::RegistryKey key;

@@ -2,27 +2,15 @@
 #include "Svcer.h"
 
 #include "FileMonitor.h"
+#include "ProductKey.h"
 #include "ServiceModule.h"
 #include "SvcDialog.h"
 #include "SvcTray.h"
-#include "handset/Errors.h"
-#include "handset/Registry.h"
-
-namespace {
-
-bool RealTimeMonitorEnabled() {
-  handset::RegistryKey key;
-  uint32_t value = 0;
-  return handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kProductKey, key) == handset::kErrorSuccess &&
-         key.GetDword(u"RealTimeMon", value) == handset::kErrorSuccess && value == 1;
-}
-
-}  // namespace
 
 int Svcer::Start() {
   int result = 0;
   // Read once per start: a change takes effect at the next start of the service.
-  if (RealTimeMonitorEnabled()) {
+  if (ReadSetting(kProductKey, u"RealTimeMon") == 1u) {
     if (!hasDialog) hasDialog = CreateSvcDialog();
     if (!hasDialog) {
       Trace("Create SvcDialog fail!\r\n");

@@ -3,14 +3,15 @@
 // identified caller against the block list read afresh, CloseLine closes the line at
 // every stop and clean-up.
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "BlockList.h"
 #include "CallerMatch.h"
 #include "PlatformType.h"
+#include "ProductKey.h"
 #include "ServiceModule.h"
 #include "Svcer.h"
-#include "handset/Registry.h"
 #include "handset/Telephony.h"
 
 namespace {
@@ -21,12 +22,8 @@ constexpr size_t kMaxCallerChars = 63;
 
 // "Settings" absent or 0: listed callers are rejected; anything else screens nothing.
 bool ScreeningOn() {
-  handset::RegistryKey key;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel\\CallWarden", key) != 0) {
-    return true;
-  }
-  uint32_t value = 0;
-  return key.GetDword(u"Settings", value) != 0 || value == 0;
+  std::optional<uint32_t> settings = ReadSetting(kCallWardenSettingsKey, u"Settings");
+  return !settings || *settings == 0;
 }
 
 // The caller's number of the call information: at most 63 characters, never read past

@@ -5,6 +5,7 @@
 #include "BlockList.h"
 #include "KvMAPI.h"
 #include "PlatformType.h"
+#include "ProductKey.h"
 #include "ReferenceTrace.h"
 #include "SenderMatch.h"
 #include "handset/Debug.h"
@@ -39,15 +40,13 @@ HRESULT OpenSpamFolder(Folder** spam) {
 uint32_t ReadFilterAction() {
   RegistryKey key;
   uint32_t disposition = 0;
-  if (RegistryKey::Create(RegistryRoot::kCurrentUser, u"Software\\Tarvel\\SmsWarden", key, &disposition) != 0)
+  if (RegistryKey::Create(RegistryRoot::kCurrentUser, kSmsWardenSettingsKey, key, &disposition) != 0)
     return kActMoveToSpam;
   if (disposition == kRegCreatedNewKey) {
     key.SetDword(u"Act", kActMoveToSpam);
     return kActMoveToSpam;
   }
-  uint32_t act = kActMoveToSpam;
-  if (key.GetDword(u"Act", act) != 0) return kActMoveToSpam;
-  return act;
+  return ReadSetting(key, u"Act").value_or(kActMoveToSpam);
 }
 
 com::HResult CMailRuleClient::QueryInterface(const com::Guid& iid, void** out) {

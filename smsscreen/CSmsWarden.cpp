@@ -2,6 +2,7 @@
 #include "CSmsWarden.h"
 
 #include "PlatformType.h"
+#include "ProductKey.h"
 #include "SmsWardenIds.h"
 #include "handset/DeviceInfo.h"
 #include "handset/Dialog.h"
@@ -40,7 +41,7 @@ void CSmsWarden::PrepareSpamFolderAndSettings() {
     return;
   }
   uint32_t disposition = 0;
-  if (handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, kSmsSettingsKey, settings.key, &disposition) ==
+  if (handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, kSmsWardenSettingsKey, settings.key, &disposition) ==
           0 &&
       disposition == handset::kRegCreatedNewKey) {
     settings.key.SetDword(u"Act", 0);

@@ -13,7 +13,6 @@
 
 inline constexpr const char16_t* kFilterListFile = u"key.klt";
 inline constexpr const char16_t* kSmsWardenClass = u"KvSmsWarden";
-inline constexpr const char16_t* kSmsSettingsKey = u"Software\\Tarvel\\SmsWarden";
 
 enum class EditorMode { kAdd, kEdit };
 

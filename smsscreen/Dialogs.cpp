@@ -7,6 +7,7 @@
 #include "FilterEntryRules.h"
 #include "FullScreenDialog.h"
 #include "MainWindow.h"
+#include "ProductKey.h"
 #include "SmsWardenIds.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
@@ -75,12 +76,7 @@ intptr_t EntryProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wPa
 }
 
 // "Act" from the key opened at start; 0 when it is not open, missing or of another type.
-uint32_t StoredAct() {
-  CSmsWarden& app = CSmsWarden::Get();
-  uint32_t act = 0;
-  if (!app.settings.key.IsOpen() || app.settings.key.GetDword(u"Act", act) != 0) return 0;
-  return act;
-}
+uint32_t StoredAct() { return ReadSetting(CSmsWarden::Get().settings.key, u"Act").value_or(0); }
 
 void StoreAct(uint32_t value) {
   CSmsWarden& app = CSmsWarden::Get();

@@ -297,13 +297,8 @@ namespace {
 
 // A number setting of the upgrade program; def when it is missing or 0.
 uint32_t NumberSetting(const char16_t* name, uint32_t def) {
-  handset::RegistryKey key;
-  uint32_t value = 0;
-  if (handset::RegistryKey::Open(handset::RegistryRoot::kCurrentUser, kUpgradeSettingsKey, key) == handset::kErrorSuccess &&
-      key.GetDword(name, value) == handset::kErrorSuccess && value > 0) {
-    return value;
-  }
-  return def;
+  const uint32_t value = ReadSetting(kUpgradeSettingsKey, name).value_or(0);
+  return value > 0 ? value : def;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CUpdateSet.h"
+#include "ProductKey.h"
 #include "handset/Net.h"
 
 // How the worker's internet handles are opened.
@@ -40,7 +41,6 @@ inline constexpr const char16_t* kUserAgent =
 // the longest a server may stay silent (milliseconds, "Timeout") before its fetch fails,
 // and the pace below which a fetch fails however steadily its bytes come: fewer than
 // "FloorBytes" bytes in "FloorPeriod" milliseconds of waiting (both REG_DWORD).
-inline constexpr const char16_t* kUpgradeSettingsKey = u"Software\\Tarvel\\Upgrade";
 inline constexpr const char16_t* kDefaultFallbackProxy = u"10.0.0.172:80";
 constexpr uint32_t kDefaultReceiveTimeout = 30000;
 constexpr uint32_t kDefaultFloorBytes = 1024;
