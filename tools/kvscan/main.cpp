@@ -1,36 +1,25 @@
-// kvscan: the command-line scanner over the scan engine, for host files and folders.
-#include <algorithm>
-#include <atomic>
+// kvscan: the command-line scanner over the scan engine, for host files and folders. This
+// file reads the options and runs the engine's lifecycle (load the databases, scan, report
+// the summary); the walk and the reports have files of their own.
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "ArchiveLimits.h"
-#include "ArchiveReport.h"
 #include "CIOFile.h"
-#include "FolderWalk.h"
 #include "HashDb.h"
-#include "KillAction.h"
-#include "ObjectScanner.h"
-#include "ScanFlags.h"
-#include "ScanRecord.h"
-#include "ScanTarget.h"
+#include "KvscanOptions.h"
+#include "OrderedScanWalk.h"
+#include "ScanReport.h"
 #include "SignatureDb.h"
 #include "VirusNameTable.h"
 #include "handset/CommandLine.h"
 #include "handset/Device.h"
-#include "handset/Errors.h"
 #include "handset/FileStore.h"
-#include "handset/Json.h"
 #include "handset/Text.h"
 #include "handset/Thread.h"
 
@@ -123,91 +112,8 @@ constexpr handset::CommandSyntax kSyntax = {
     .missing = "no PATH to scan",
 };
 
-struct Options {
-  std::string db;
-  int32_t action = KillAction::kIgnore;
-  bool executablesOnly = false;
-  unsigned jobs = 1;
-  bool json = false;
-  bool verbose = false;
-  ArchiveOptions archives;
-  std::vector<std::string> paths;
-};
-
-// A path as the user reads it: "/" between names, control characters escaped.
-std::string Display(std::u16string_view path) {
-  std::u16string text(path);
-  std::replace(text.begin(), text.end(), u'\\', u'/');
-  return handset::TerminalText(text);
-}
-
-// A path as a JSON string literal, "/" between names. The literal is always valid UTF-8:
-// a byte of a host name that is not UTF-8 is written as the escape of the lone surrogate
-// that carries it (\udc80 to \udcff), which JSON readers that keep lone surrogates turn
-// back into that byte; a backslash inside a host name is a plain backslash.
-std::string JsonPath(std::u16string_view path) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  std::u16string run;  // characters waiting to be written as UTF-8
-  auto flush = [&] {
-    out += handset::Utf16ToUtf8(run);
-    run.clear();
-  };
-  for (size_t i = 0; i < path.size(); ++i) {
-    char16_t u = path[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
-      run += u;  // a character beyond U+FFFF, whatever its low half
-      run += path[++i];
-      continue;
-    }
-    if (u == u'\\') u = u'/';
-    if (u == handset::kEscapedBackslash || u == u'"' || u < 0x20 || (u >= 0xDC80 && u <= 0xDCFF)) {
-      flush();
-      if (u == handset::kEscapedBackslash) {
-        out += "\\\\";
-      } else if (u == u'"') {
-        out += "\\\"";
-      } else {
-        out += "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
-      }
-    } else {
-      run += u;
-    }
-  }
-  flush();
-  return out + "\"";
-}
-
-// A JSON string literal of the text.
-std::string JsonString(const std::string& text) { return handset::JsonValue(text).Serialize(); }
-
-const char* ActionName(int32_t action) {
-  return action == KillAction::kClean ? "clean" : action == KillAction::kDelete ? "delete" : "ignore";
-}
-
-const char* OutcomeText(int32_t result) {
-  switch (result) {
-    case KillAction::kCleanSucceeded: return "Cleaned (removed).";
-    case KillAction::kDeleteSucceeded: return "Removed.";
-    case KillAction::kCleanFailed: return "Clean failed: the file could not be removed.";
-    case KillAction::kDeleteFailed: return "Remove failed: the file could not be removed.";
-    default: return "";
-  }
-}
-
-const char* OutcomeWord(int32_t result) {
-  switch (result) {
-    case KillAction::kCleanSucceeded: return "cleaned";
-    case KillAction::kDeleteSucceeded: return "removed";
-    case KillAction::kCleanFailed: return "clean failed";
-    case KillAction::kDeleteFailed: return "remove failed";
-    default: return "ignored";
-  }
-}
-
 // The options as the scan uses them; false with the exit status when the command ends here.
-bool ParseOptions(int argc, char** argv, Options& o, int& exitCode) {
+bool ParseOptions(int argc, char** argv, KvscanOptions& o, int& exitCode) {
   handset::CommandLineArguments args = handset::ParseCommandLine(kSyntax, argc, argv);
   if (args.exitStatus) return (exitCode = *args.exitStatus), false;
   for (const handset::GivenOption& given : args.options) {
@@ -236,364 +142,6 @@ bool ParseOptions(int argc, char** argv, Options& o, int& exitCode) {
   return true;
 }
 
-// One scanned file, in walk order, or a path the walk could not or would not scan.
-struct Result {
-  std::u16string path;
-  bool tooLong = false;  // not scanned: the path is too long for the handset
-  bool moved = false;    // not scanned: its folder was replaced by another after it was listed
-  bool special = false;  // not scanned: a FIFO, socket or device node
-  uint32_t unlisted = 0; // not scanned: a folder whose listing failed with this error
-  bool opened = false;
-  bool infected = false;
-  int32_t signatureIndex = -1;
-  uint8_t hashKind = 0;  // ScanRecord's: 0, or 1 + HashDb::Kind for a hash find
-  int32_t outcome = 0;
-  std::u16string virusName;
-  MemberChain member;                   // the member that carried the find, if one did
-  std::vector<ArchiveSkipEntry> skips;  // what was skipped inside the archive
-  uint32_t skipCount = 0;               // all skips, also those past the listed ones
-};
-
-// With several threads the walk itself is shared out: every folder is a task that lists
-// its entries, and its files are scanned in chunks by whichever thread is free. The tasks
-// form a tree in walk order, and the output follows that tree depth first, so it comes out
-// in the same order as a walk on one thread.
-class Scan : public IWalkSink {
- public:
-  Scan(const Options& options, const SignatureDb& db, const VirusNameTable& names, const HashDb* hashes)
-      : m_options(options), m_db(db), m_names(names), m_hashes(hashes), m_inline(db, names, hashes) {
-    m_inline.SetArchiveOptions(options.archives);
-  }
-
-  void Run(const std::vector<std::u16string>& roots) {
-    if (m_options.jobs <= 1) {
-      ScanFlags flags;
-      for (const std::u16string& root : roots) WalkFolder(root, flags, *this);
-      return;
-    }
-    m_top.kind = Task::kFolder;
-    m_top.done = true;
-    for (const std::u16string& root : roots) {
-      m_tasks.push_back(std::make_unique<Task>());
-      m_tasks.back()->kind = Task::kFolder;
-      m_tasks.back()->folder = root;
-      m_top.parts.push_back(m_tasks.back().get());
-      m_queue.push_back(m_tasks.back().get());
-    }
-    m_pending = m_queue.size();
-    m_printing.push_back({&m_top, 0});
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < m_options.jobs; ++i) workers.emplace_back([this] { Work(); });
-    for (std::thread& t : workers) t.join();
-  }
-
-  // The walk on one thread scans each file as it comes.
-  void OnObject(std::u16string_view path) override {
-    if (m_options.executablesOnly && !PassesExecutableFilter(path)) return;
-    // One result reused for every file, so a file costs no allocation of its own.
-    Result& r = m_current;
-    r.path.assign(path);
-    r.opened = r.infected = false;
-    r.signatureIndex = -1;
-    r.hashKind = 0;
-    r.outcome = 0;
-    r.virusName.clear();
-    r.member.clear();
-    r.skips.clear();
-    r.skipCount = 0;
-    Fill(m_inline, r);
-    Print(r);
-  }
-  void OnTooLong(std::u16string_view path) override {
-    Result r;
-    r.path = path;
-    r.tooLong = true;
-    Print(r);
-  }
-  void OnUnlisted(std::u16string_view path, uint32_t error) override {
-    Result r;
-    r.path = path;
-    r.unlisted = error;
-    Print(r);
-  }
-  void OnSpecial(std::u16string_view path) override {
-    Result r;
-    r.path = path;
-    r.special = true;
-    Print(r);
-  }
-
-  int32_t scanned = 0;
-  int32_t infected = 0;
-  int32_t errors = 0;
-  int32_t archiveSkips = 0;
-
- private:
-  static constexpr size_t kChunk = 32;
-
-  struct Task {
-    enum Kind { kFolder, kFiles } kind = kFiles;
-    // The folder to list (kFolder), or the one the files were listed in (kFiles; empty for
-    // a file given as a root).
-    std::u16string folder;
-    // The folder as it was listed, for every task but the roots: the task is done only in
-    // that folder, never in what its path leads to by the time a worker takes it.
-    handset::FileId folderId;
-    std::vector<Result> files;    // kFiles: the files to scan, then their results
-    std::vector<Task*> parts;     // kFolder: its file chunks and subfolders, in walk order
-    bool done = false;
-  };
-
-  // Lists one folder for a worker: files go into chunks, subfolders become tasks of their own.
-  class FolderLister : public IWalkSink {
-   public:
-    FolderLister(const Options& options, std::vector<std::unique_ptr<Task>>& made)
-        : m_options(options), m_made(made) {}
-    void OnObject(std::u16string_view path) override {
-      if (m_options.executablesOnly && !PassesExecutableFilter(path)) return;
-      Chunk().files.emplace_back().path = path;
-      if (m_chunk->files.size() >= kChunk) m_chunk = nullptr;
-    }
-    void OnTooLong(std::u16string_view path) override {
-      Result& r = Chunk().files.emplace_back();
-      r.path = path;
-      r.tooLong = true;
-    }
-    void OnUnlisted(std::u16string_view path, uint32_t error) override {
-      Result& r = Chunk().files.emplace_back();
-      r.path = path;
-      r.unlisted = error;
-    }
-    void OnSpecial(std::u16string_view path) override {
-      Result& r = Chunk().files.emplace_back();
-      r.path = path;
-      r.special = true;
-    }
-    bool OnFolder(std::u16string_view path, unsigned depth) override {
-      if (depth == 0) {
-        m_folder = path;
-        return true;
-      }
-      m_chunk = nullptr;
-      Task& t = Make(Task::kFolder);
-      t.folder = path;
-      handset::GetFileId(path, t.folderId);  // the entry of the folder being listed
-      return false;
-    }
-
-   private:
-    Task& Chunk() {
-      if (m_chunk == nullptr) {
-        m_chunk = &Make(Task::kFiles);
-        m_chunk->folder = m_folder;
-        handset::GetFileId(m_folder, m_chunk->folderId);  // the folder being listed
-      }
-      return *m_chunk;
-    }
-    Task& Make(Task::Kind kind) {
-      m_made.push_back(std::make_unique<Task>());
-      m_made.back()->kind = kind;
-      return *m_made.back();
-    }
-    const Options& m_options;
-    std::vector<std::unique_ptr<Task>>& m_made;
-    Task* m_chunk = nullptr;
-    std::u16string m_folder;  // the folder being listed
-  };
-
-  void Fill(ObjectScanner& scanner, Result& r) {
-    if (r.tooLong || r.special || r.unlisted != 0 || r.moved) return;
-    ScanRecord record{};
-    r.opened = scanner.Scan(r.path, ScanTarget::kFile, 0, m_options.action, record);
-    r.infected = r.opened && record.infected;
-    r.signatureIndex = record.signatureIndex;
-    r.hashKind = record.hashKind;
-    r.outcome = record.result;
-    if (r.infected) r.virusName = record.virusName;
-    if (record.archive != nullptr) {
-      r.member = record.archive->found;
-      r.skips = record.archive->skips;
-      r.skipCount = record.archive->skipCount;
-    }
-  }
-
-  void Work() {
-    ObjectScanner scanner(m_db, m_names, m_hashes);
-    scanner.SetArchiveOptions(m_options.archives);
-    ScanFlags flags;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-      m_ready.wait(lock, [this] { return !m_queue.empty() || m_pending == 0; });
-      if (m_queue.empty()) return;
-      Task* task = m_queue.front();
-      m_queue.pop_front();
-      lock.unlock();
-      std::vector<std::unique_ptr<Task>> made;
-      if (task->kind == Task::kFiles) {
-        // The files of a chunk lie in one folder: held open, they are read and removed
-        // relative to it, and only while it is still the folder they were listed in.
-        std::optional<handset::FolderScope> folder;
-        if (!task->folder.empty()) folder.emplace(task->folder);
-        bool same = !folder || folder->Id().SameAs(task->folderId);
-        for (Result& r : task->files) {
-          r.moved = !same && !r.tooLong && !r.special && r.unlisted == 0;
-          Fill(scanner, r);
-        }
-      } else if (!task->folderId.known) {
-        FolderLister lister(m_options, made);
-        WalkFolder(task->folder, flags, lister);
-      } else {
-        // A subfolder is listed from the folder held, and only while it is the one listed.
-        handset::FolderScope folder(task->folder);
-        FolderLister lister(m_options, made);
-        if (folder.Id().SameAs(task->folderId)) {
-          WalkFolder(task->folder, flags, lister);
-        } else {
-          lister.OnUnlisted(task->folder, handset::kErrorFileInvalid);
-        }
-      }
-      lock.lock();
-      for (std::unique_ptr<Task>& t : made) {
-        task->parts.push_back(t.get());
-        m_queue.push_back(t.get());
-        m_tasks.push_back(std::move(t));
-      }
-      m_pending += made.size();
-      task->done = true;
-      --m_pending;
-      PrintReady();
-      if (!made.empty() || m_pending == 0) m_ready.notify_all();
-    }
-  }
-
-  // Prints, depth first, every result whose turn has come.
-  void PrintReady() {
-    while (!m_printing.empty()) {
-      auto& [task, next] = m_printing.back();
-      if (!task->done) return;
-      if (task->kind == Task::kFiles) {
-        for (const Result& r : task->files) Print(r);
-        task->files.clear();
-        m_printing.pop_back();
-      } else if (next < task->parts.size()) {
-        m_printing.push_back({task->parts[next++], 0});
-      } else {
-        m_printing.pop_back();
-      }
-    }
-  }
-
-  void Print(const Result& r) {
-    // Most files are clean and print nothing: their path is shown only when needed.
-    struct ShownPath {
-      const std::u16string& raw;
-      std::string text;
-      const char* c_str() {
-        if (text.empty()) text = Display(raw);
-        return text.c_str();
-      }
-    } path{r.path, {}};
-    if (r.tooLong) {
-      std::fprintf(stderr, "kvscan: %s: path too long (260 characters or more), skipped\n", path.c_str());
-      ++errors;
-      return;
-    }
-    if (r.moved) {
-      std::fprintf(stderr, "kvscan: %s: its folder was replaced during the scan, skipped\n", path.c_str());
-      ++errors;
-      return;
-    }
-    if (r.unlisted != 0) {
-      std::fprintf(stderr, "kvscan: %s: cannot list folder (%s), skipped\n", path.c_str(),
-                   handset::ErrorText(r.unlisted).c_str());
-      ++errors;
-      return;
-    }
-    if (r.special) {
-      if (!m_options.verbose) return;
-      if (m_options.json) {
-        std::printf("{\"path\":%s,\"skipped\":\"not a regular file\"}\n", JsonPath(r.path).c_str());
-      } else {
-        std::printf("%s: not a regular file (FIFO, socket or device), skipped\n", path.c_str());
-      }
-      return;
-    }
-    ++scanned;
-    if (!r.opened) {
-      std::fprintf(stderr, "kvscan: %s: cannot open file\n", path.c_str());
-      ++errors;
-      return;
-    }
-    PrintSkips(r, path.c_str());
-    if (!r.infected) return;
-    ++infected;
-    if (m_options.json) {
-      // A hash find names the digest that matched; it has no sampled signature's index.
-      const char* hash = r.hashKind == 1 + HashDb::kMd5      ? "\"hash\":\"md5\","
-                         : r.hashKind == 1 + HashDb::kSha256 ? "\"hash\":\"sha256\","
-                                                             : "";
-      std::printf("{\"path\":%s,\"virus\":%s,\"signature\":%d,%s%s\"action\":\"%s\",\"result\":\"%s\"}\n",
-                  JsonPath(r.path).c_str(), JsonString(handset::Utf16ToUtf8(r.virusName)).c_str(), r.signatureIndex,
-                  hash, JsonMember(r.member).c_str(), ActionName(m_options.action), OutcomeWord(r.outcome));
-    } else {
-      std::printf("%s: %s FOUND\n", path.c_str(), handset::TerminalText(r.virusName).c_str());
-      if (m_options.action != KillAction::kIgnore) std::printf("%s: %s\n", path.c_str(), OutcomeText(r.outcome));
-    }
-  }
-
-  // `"member":...,"chain":[...],` for a member chain; empty for none.
-  static std::string JsonMember(const MemberChain& chain) {
-    if (chain.empty()) return {};
-    std::string text = "\"member\":" + JsonPath(chain.back()) + ",\"chain\":[";
-    for (size_t i = 0; i < chain.size(); ++i) {
-      if (i > 0) text += ',';
-      text += JsonPath(chain[i]);
-    }
-    return text + "],";
-  }
-
-  // What was skipped inside an archive: one line each, on standard output (a skip is no
-  // error), with a line for those past the listed ones.
-  void PrintSkips(const Result& r, const char* shownPath) {
-    archiveSkips += static_cast<int32_t>(r.skipCount);
-    for (const ArchiveSkipEntry& skip : r.skips) {
-      if (m_options.json) {
-        std::string member = JsonMember(skip.chain);
-        if (!member.empty()) member.pop_back();
-        std::printf("{\"path\":%s,\"skipped\":\"%s\"%s%s}\n", JsonPath(r.path).c_str(), ArchiveSkipName(skip.reason),
-                    member.empty() ? "" : ",", member.c_str());
-      } else if (skip.chain.empty()) {
-        std::printf("%s: archive skipped (%s)\n", shownPath, ArchiveSkipName(skip.reason));
-      } else {
-        std::string chain = Display(MemberChainText(skip.chain));
-        std::printf("%s: %s: skipped in archive (%s)\n", shownPath, chain.c_str(), ArchiveSkipName(skip.reason));
-      }
-    }
-    if (r.skipCount > r.skips.size()) {
-      unsigned more = static_cast<unsigned>(r.skipCount - r.skips.size());
-      if (m_options.json) {
-        std::printf("{\"path\":%s,\"skipped_unlisted\":%u}\n", JsonPath(r.path).c_str(), more);
-      } else {
-        std::printf("%s: %u more skipped in archive\n", shownPath, more);
-      }
-    }
-  }
-
-  const Options& m_options;
-  const SignatureDb& m_db;
-  const VirusNameTable& m_names;
-  const HashDb* m_hashes;
-  ObjectScanner m_inline;
-  Result m_current;  // the file being scanned by the walk on one thread
-  std::mutex m_mutex;
-  std::condition_variable m_ready;
-  Task m_top;                                  // the roots, in the order given
-  std::vector<std::unique_ptr<Task>> m_tasks;  // every task, owned here
-  std::deque<Task*> m_queue;                   // tasks waiting for a worker
-  size_t m_pending = 0;                        // tasks queued or being worked on
-  std::vector<std::pair<Task*, size_t>> m_printing;  // the depth-first print position
-};
-
 std::string ProgramFolder() {
   std::error_code ec;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -613,7 +161,7 @@ int LoadTable(const std::u16string& folder, Table& table) {
 int main(int argc, char** argv) {
   // A host tool: every path is a host path, whatever device the environment names.
   handset::Device::Use({});
-  Options options;
+  KvscanOptions options;
   int exitCode = 0;
   if (!ParseOptions(argc, argv, options, exitCode)) return exitCode;
   auto start = std::chrono::steady_clock::now();
@@ -656,8 +204,9 @@ int main(int argc, char** argv) {
   }
   auto loaded = std::chrono::steady_clock::now();
 
-  Scan scan(options, signatures, names, hashDamaged ? nullptr : &hashes);
-  if (hashDamaged) ++scan.errors;
+  std::unique_ptr<ScanReport> report = MakeScanReport(options);
+  OrderedScanWalk walk(options, signatures, names, hashDamaged ? nullptr : &hashes, *report);
+  if (hashDamaged) report->AddError();
   std::vector<std::u16string> roots;
   for (std::string path : options.paths) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -665,31 +214,21 @@ int main(int argc, char** argv) {
     if (handset::GetFileAttributes(root) == handset::kInvalidAttributes) {
       std::fprintf(stderr, "kvscan: %s: no such file or folder, or it cannot be read\n",
                    handset::TerminalText(root).c_str());
-      ++scan.errors;
+      report->AddError();
       continue;
     }
     roots.push_back(root);
   }
-  scan.Run(roots);
+  walk.Run(roots);
   auto end = std::chrono::steady_clock::now();
 
-  double seconds = std::chrono::duration<double>(end - start).count();
-  double loadSeconds = std::chrono::duration<double>(loaded - start).count();
-  if (options.json) {
-    std::printf("{\"summary\":{\"known_viruses\":%zu,\"scanned_files\":%d,\"infected_files\":%d,"
-                "\"errors\":%d,\"archive_skips\":%d,\"hash_signatures\":%zu,\"load_seconds\":%.6f,\"seconds\":%.6f}}\n",
-                signatures.Count() + hashes.Count(), scan.scanned, scan.infected, scan.errors, scan.archiveSkips,
-                hashes.Count(), loadSeconds, seconds);
-  } else {
-    std::printf("\n----------- SCAN SUMMARY -----------\n");
-    std::printf("Known viruses: %zu\n", signatures.Count() + hashes.Count());
-    std::printf("Scanned files: %d\n", scan.scanned);
-    std::printf("Infected files: %d\n", scan.infected);
-    if (scan.errors > 0) std::printf("Total errors: %d\n", scan.errors);
-    if (scan.archiveSkips > 0) std::printf("Skipped in archives: %d\n", scan.archiveSkips);
-    std::printf("Time: %.3f sec\n", seconds);
-  }
+  ScanSummary summary;
+  summary.knownViruses = signatures.Count() + hashes.Count();
+  summary.hashSignatures = hashes.Count();
+  summary.loadSeconds = std::chrono::duration<double>(loaded - start).count();
+  summary.seconds = std::chrono::duration<double>(end - start).count();
+  report->Summary(summary);
   std::fflush(stdout);
-  if (scan.errors > 0) return 2;
-  return scan.infected > 0 ? 1 : 0;
+  if (report->Errors() > 0) return 2;
+  return report->Infected() > 0 ? 1 : 0;
 }
