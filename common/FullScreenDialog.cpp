@@ -9,17 +9,20 @@
 
 namespace {
 
-// Back erases in the focused field instead of leaving the dialog; the number field takes
-// the keypad's digits.
+// The number field takes the keypad's digits.
 void PrepareEntryFields(handset::WindowHandle dialog, int numberField) {
-  handset::SendMessage(handset::GetSoftKeyBar(dialog), handset::kShcmbmOverrideKey, handset::kVkTBack,
-                       handset::MakeOverrideFlags(handset::kShmbofNoDefault | handset::kShmbofNotify,
-                                                  handset::kShmbofNoDefault | handset::kShmbofNotify));
+  KeepBackForFields(dialog);
   handset::SendDlgItemMessage(dialog, numberField, handset::kEmSetInputMode, 0, handset::kImNumbers);
 }
 
-// The Back key's hot key (passed to the focused field) and the minimise (closes as Cancel);
-// true when the message was one of them.
+}  // namespace
+
+void KeepBackForFields(handset::WindowHandle dialog) {
+  handset::SendMessage(handset::GetSoftKeyBar(dialog), handset::kShcmbmOverrideKey, handset::kVkTBack,
+                       handset::MakeOverrideFlags(handset::kShmbofNoDefault | handset::kShmbofNotify,
+                                                  handset::kShmbofNoDefault | handset::kShmbofNotify));
+}
+
 bool HandleEntryDialogMessage(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (message == handset::kWmHotKey) {
     if (handset::HighWord(static_cast<uintptr_t>(lParam)) == handset::kVkTBack) {
@@ -33,8 +36,6 @@ bool HandleEntryDialogMessage(handset::WindowHandle dialog, uint32_t message, ui
   }
   return false;
 }
-
-}  // namespace
 
 bool SetUpFullScreenDialog(handset::WindowHandle dialog, int barId, handset::ModuleHandle instance,
                            LanguageTable* table, const char16_t* section, uint32_t initFlags) {

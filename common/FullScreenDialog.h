@@ -22,6 +22,12 @@ bool SetUpFullScreenDialog(handset::WindowHandle dialog, int barId, handset::Mod
 bool StartDialog(handset::WindowHandle dialog, int barId, handset::ModuleHandle instance, LanguageTable* table,
                  const char16_t* section, const char16_t* titleKey, const char16_t* title);
 
+// Back erases in the focused field of the dialog instead of leaving it.
+void KeepBackForFields(handset::WindowHandle dialog);
+// The Back key's hot key (passed to the focused field) and the minimise (closes as Cancel)
+// of a dialog with fields; true when the message was one of them.
+bool HandleEntryDialogMessage(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
 // A name-and-number entry dialog: its bar, fields and commands, its built-in title when it
 // adds an entry, the entry it opens with when it edits one, and what its OK does.
 struct EntryDialog {

@@ -7,6 +7,7 @@
 #include "CUpdateSet.h"
 #include "LanguageFormat.h"
 #include "PlatformType.h"
+#include "ServerSetting.h"
 #include "SetAddress.h"
 #include "UpgradeApp.h"
 #include "handset/Controls.h"
@@ -44,6 +45,14 @@ std::u16string Formatted(UpgradeText text, TextArg value) {
   return out;
 }
 void Post(uint32_t message, uintptr_t wParam = 0) { handset::PostThreadMessage(App().mainThread, message, wParam, 0); }
+
+// The address a failure message names (see CUpgradeApp::triedAddress).
+void SetTried(const std::u16string& address) {
+  handset::CriticalSectionLock hold(App().refusedLock);
+  App().triedAddress = address;
+}
+// The server's folder of a base address, for a set refused after it was fetched.
+std::u16string FolderAddress(const std::string& base) { return handset::AnsiToWide(base) + u"/"; }
 
 void Refuse(uintptr_t reason, const std::string& file) {
   {
@@ -182,6 +191,7 @@ void RunWorker(DownloadWorker& worker) {
   CUpgradeApp& app = App();
   const std::u16string& folder = app.programFolder;
   CKvConf conf;
+  SetTried({});
   if (!conf.Load((folder + u"kvcon.inf").c_str())) {
     Post(kInstalledConfFailed);
     return;
@@ -193,12 +203,16 @@ void RunWorker(DownloadWorker& worker) {
   std::u16string loading = app.Text(u"msg_dcf");
   SetStatus(loading);
   AddLog(loading);
-  const std::string base = conf.BaseAddress();
+  // The user's update server stands in for the installed configuration's address.
+  const std::string base = UpdateBase(conf.BaseAddress());
+  AddLog(Formatted(u"msg_srvl", handset::AnsiToWide(base)));
   DownloadItem confItem;
   confItem.configuration = true;
   confItem.name = u"kvcon.inf";
   confItem.limit = kMaxConfBytes;
-  if (Fetch(worker, SetFileAddress(base, "kvcon.inf"), folder + u"update\\kvcon.inf", confItem) != 0) {
+  const std::u16string confAddress = SetFileAddress(base, "kvcon.inf");
+  SetTried(confAddress);
+  if (Fetch(worker, confAddress, folder + u"update\\kvcon.inf", confItem) != 0) {
     Post(kServerConfFailed);
     return;
   }
@@ -223,8 +237,9 @@ void RunWorker(DownloadWorker& worker) {
   listItem.limit = kMaxListBytes;
   uint8_t key[handset::kEd25519PublicKeySize];
   bool haveKey = ReadUpdateKey(key);
-  if (Fetch(worker, SetFileAddress(base, handset::WideToAnsi(kUpdateListName)), folder + u"Update\\" + kUpdateListName,
-            listItem) != 0) {
+  const std::u16string listAddress = SetFileAddress(base, handset::WideToAnsi(kUpdateListName));
+  SetTried(listAddress);
+  if (Fetch(worker, listAddress, folder + u"Update\\" + kUpdateListName, listItem) != 0) {
     DropFetched(folder, nullptr);
     Refuse(haveKey ? kSetNoList : kSetNoKey, {});
     return;
@@ -233,6 +248,7 @@ void RunWorker(DownloadWorker& worker) {
   SetCheck check = set.CheckSigned(folder + u"Update\\", conf, haveKey ? key : nullptr);
   if (check.fault == kSetOk) check = set.CheckDestinations(folder);
   if (check.fault != kSetOk) {
+    SetTried(FolderAddress(base));
     DropFetched(folder, nullptr);
     Refuse(check.fault, check.file);
     return;
@@ -242,8 +258,9 @@ void RunWorker(DownloadWorker& worker) {
   AddLog(Formatted(u"msg_fnbd", total));
   for (const std::string& name : set.Names()) AddLog(u"Dateien:" + handset::AnsiToWide(name));
   SetProgress(9);
-  const std::string fileBase = conf.BaseAddress();
+  const std::string fileBase = UpdateBase(conf.BaseAddress());
   std::string failed;
+  std::u16string failedAddress;
   uintptr_t failure = kSetFetchFailed;
   for (int i = 0; i < total; ++i) {
     const std::string& name = set.Names()[static_cast<size_t>(i)];
@@ -252,25 +269,30 @@ void RunWorker(DownloadWorker& worker) {
     item.index = i;
     item.name = handset::AnsiToWide(name);
     item.limit = set.FetchLimit(name);
-    if (Fetch(worker, SetFileAddress(fileBase, name), folder + u"Update\\" + item.name, item) != 0 && failed.empty()) {
+    const std::u16string address = SetFileAddress(fileBase, name);
+    if (Fetch(worker, address, folder + u"Update\\" + item.name, item) != 0 && failed.empty()) {
       failed = name;
+      failedAddress = address;
       // More than its list gives cannot be the listed file.
       if (item.tooLong) failure = kSetFileMismatch;
     }
   }
   // A set is used whole or not at all.
   if (!failed.empty()) {
+    SetTried(failedAddress);
     DropFetched(folder, &set);
     Refuse(failure, failed);
     return;
   }
   check = set.CheckFiles(folder + u"Update\\");
   if (check.fault != kSetOk) {
+    SetTried(FolderAddress(fileBase));
     DropFetched(folder, &set);
     Refuse(check.fault, check.file);
     return;
   }
 
+  SetTried({});
   ReleaseConnection(worker);
   if (handset::CreateProcess(folder + u"Swapit.exe", u"inner")) {
     handset::Sleep(800);

@@ -40,7 +40,8 @@ inline constexpr const char16_t* kUserAgent =
 // operator's gateway used when the connection's proxy names no server ("FallbackProxy"),
 // the longest a server may stay silent (milliseconds, "Timeout") before its fetch fails,
 // and the pace below which a fetch fails however steadily its bytes come: fewer than
-// "FloorBytes" bytes in "FloorPeriod" milliseconds of waiting (both REG_DWORD).
+// "FloorBytes" bytes in "FloorPeriod" milliseconds of waiting (both REG_DWORD). The update
+// server's address ("Server") is read in ServerSetting.h.
 inline constexpr const char16_t* kDefaultFallbackProxy = u"10.0.0.172:80";
 constexpr uint32_t kDefaultReceiveTimeout = 30000;
 constexpr uint32_t kDefaultFloorBytes = 1024;

@@ -20,6 +20,16 @@ constexpr int kLogId = 50002;
 constexpr int kUpgradeBar = 101;
 constexpr int kExitKeyString = 102;
 constexpr int kExitCommand = 4008;
+// The menu key's popup, its item, and the update server's dialog with its bar and keys.
+constexpr int kMenuKey = 4009;
+constexpr int kServerCommand = 4010;
+constexpr int kServerDialog = 103;
+constexpr int kServerBar = 104;
+constexpr int kServerOk = 4011;
+constexpr int kServerCancel = 4012;
+constexpr int kServerLabel = 1101;
+constexpr int kServerField = 1102;
+constexpr int kServerNote = 1103;
 
 // Outcomes the worker posts to the main thread, and the window messages they become.
 constexpr uint32_t kApplierStarted = 50003, kWmApplierStarted = 50004;
@@ -55,5 +65,11 @@ class CUpgradeApp {
   std::atomic<bool> finished{false};
   std::unique_ptr<handset::Thread> worker;
   std::u16string refusedFile;  // the file a refused set named, for the window's message
+  // The address of the fetch that failed, or the server a refused set came from; empty
+  // when the run failed before it fetched anything.
+  std::u16string triedAddress;
   handset::CriticalSection refusedLock;
+  // Set by a failure outcome, cleared when a run starts (the window's thread only): a run
+  // that failed is run again once the user changes the update server.
+  bool runFailed = false;
 };

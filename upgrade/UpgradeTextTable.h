@@ -41,9 +41,25 @@ inline constexpr BuiltInText kUpgradeTexts[] = {
     {u"msg_rfil", u"The update file (%s) does not match its signature. Nothing was changed."},
     {u"msg_rres", u"The update names a file that the handset uses itself (%s). Nothing was changed."},
     {u"msg_rget", u"Failed to obtain update file (%s). Nothing was changed."},
+    // The update server: the address a failure tried, the server a run uses, its dialog.
+    {u"msg_addr", u"Address tried: %s"},
+    {u"msg_srvl", u"Update server: %s"},
+    {u"msg_srvt", u"Update server"},
+    {u"msg_srvc", u"When this is empty, the address in the installed configuration is used: %s"},
+    {u"msg_srvb", u"This is not an http or https address that the handset can use."},
+    {u"msg_srvs", u"The address could not be saved."},
+    {u"1101", u"Address of the update server:", kLabelKind},
     {u"4008", u"", kLabelKind},  // the soft key's label is the program's string 102
-    {u"101", u"4008$", kButtonListKind},
+    {u"4009", u"Menu", kLabelKind},
+    {u"4010", u"Update server", kLabelKind},
+    {u"4011", u"OK", kLabelKind},
+    {u"4012", u"Cancel", kLabelKind},
+    {u"101", u"4008,4009$", kButtonListKind},
+    {u"104", u"4011,4012$", kButtonListKind},
 };
 
 // A text of the program, named by its key.
 using UpgradeText = TextOf<kUpgradeTexts>;
+
+// The built-in text of a control, menu item or soft key of the program's resources.
+consteval const char16_t* UpgradeLabel(int id) { return FindBuiltInLabel(kUpgradeTexts, id); }

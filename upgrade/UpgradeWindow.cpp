@@ -7,6 +7,7 @@
 #include "LanguageFormat.h"
 #include "PlatformType.h"
 #include "ProgramWindow.h"
+#include "ServerDialog.h"
 #include "UpgradeApp.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
@@ -15,16 +16,42 @@ namespace {
 
 namespace h = handset;
 
+// How long a changed server waits for the failed run's worker to return before running
+// the update again.
+constexpr uint32_t kWorkerEndWait = 5000;
+
 CUpgradeApp& App() { return CUpgradeApp::Get(); }
 
 int Box(const std::u16string& text, uint32_t type) {
   return h::MessageBox(App().mainWindow, text, App().title, type);
 }
 
-void ShowOutcome(const std::u16string& shortText, const std::u16string& longText) {
-  h::SetWindowText(App().status, shortText);
-  Box(longText, h::kMbOk | h::kMbIconInformation);
+// The latest version already installed: the bar is full.
+void ShowDone(const std::u16string& text) {
+  h::SetWindowText(App().status, text);
+  Box(text, h::kMbOk | h::kMbIconInformation);
   h::SendMessage(App().progress, h::kPbmSetPos, 100, 0);
+}
+
+// The long text of a failure, with the address the run tried when it tried one.
+std::u16string WithTriedAddress(std::u16string text) {
+  std::u16string address;
+  {
+    h::CriticalSectionLock hold(App().refusedLock);
+    address = App().triedAddress;
+  }
+  if (address.empty()) return text;
+  std::u16string format = App().Text(u"msg_addr");
+  return text + u" " + FormatLanguageText(format.c_str(), UpgradeText(u"msg_addr").Default(), {address});
+}
+
+// A failure: the bar goes back to empty, since nothing was updated, and the run can be
+// made again with another update server.
+void ShowFailure(const std::u16string& shortText, const std::u16string& longText) {
+  App().runFailed = true;
+  h::SendMessage(App().progress, h::kPbmSetPos, 0, 0);
+  h::SetWindowText(App().status, shortText);
+  Box(WithTriedAddress(longText), h::kMbOk | h::kMbIconInformation);
 }
 
 // Why a set was refused, with the file it names.
@@ -78,8 +105,21 @@ bool BuildWindow(h::WindowHandle window, const h::CreateInfo* info) {
   std::u16string first = app.Text(u"app_title");
   h::SendMessage(app.log, h::kLbAddString, 0, reinterpret_cast<intptr_t>(first.c_str()));
   h::SendMessage(app.progress, h::kPbmSetPos, 3, 0);
+  app.runFailed = false;
   StartDownloadWorker();
   return true;
+}
+
+// The menu's update server: a changed address runs a failed update again at once, with
+// the new address; a run still going keeps the address it started with.
+void OnServerCommand(h::WindowHandle window) {
+  CUpgradeApp& app = App();
+  if (!RunServerDialog(window) || !app.runFailed) return;
+  if (app.worker && app.worker->WaitServingSentMessages(kWorkerEndWait) != h::kWaitObject0) return;
+  app.runFailed = false;
+  h::SetWindowText(app.status, app.Text(u"msg_ulog"));
+  h::SendMessage(app.progress, h::kPbmSetPos, 3, 0);
+  StartDownloadWorker();
 }
 
 void OnExitKey(h::WindowHandle window) {
@@ -106,34 +146,37 @@ intptr_t UpgradeWindowProc(h::WindowHandle window, uint32_t message, uintptr_t w
         OnExitKey(window);
         return 0;
       }
+      if (h::LowWord(wParam) == kServerCommand) {
+        OnServerCommand(window);
+        return 0;
+      }
       break;
     case kWmApplierStarted:
       app.finished = true;
       return 0;
     case kWmNotNewer: {
       app.finished = true;
-      const std::u16string text = app.Text(u"msg_lvai");
-      ShowOutcome(text, text);
+      ShowDone(app.Text(u"msg_lvai"));
       return 0;
     }
     case kWmGprsFailed:
-      ShowOutcome(app.Text(u"msg_fou"),
+      ShowFailure(app.Text(u"msg_fou"),
                   app.Text(u"msg_fign"));
       return 0;
     case kWmServerConfFailed:
-      ShowOutcome(app.Text(u"msg_fou"),
+      ShowFailure(app.Text(u"msg_fou"),
                   app.Text(u"msg_fou2"));
       return 0;
     case kWmInstalledConfFailed:
-      ShowOutcome(app.Text(u"msg_lcf"),
+      ShowFailure(app.Text(u"msg_lcf"),
                   app.Text(u"msg_lcf2"));
       return 0;
     case kWmApplierFailed:
-      ShowOutcome(app.Text(u"msg_flup"),
+      ShowFailure(app.Text(u"msg_flup"),
                   app.Text(u"msg_flup2"));
       return 0;
     case kWmSetRefused:
-      ShowOutcome(app.Text(u"msg_usr"), RefusalText(wParam));
+      ShowFailure(app.Text(u"msg_usr"), RefusalText(wParam));
       return 0;
     default:
       break;

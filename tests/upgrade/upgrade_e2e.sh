@@ -85,10 +85,11 @@ unchanged() {
   "$handset" ps | grep -q "^ *$scanner_pid .*KivCE.exe" || fail "$1: the scanner was ended"
 }
 
-# Leaves the upgrade window after an outcome: the box's OK, then Exit and its question.
+# Leaves the upgrade window after a failure: the box's OK, then Exit and its question. The
+# bar is empty again, as nothing was updated.
 leave_upgrade() {
   "$handset" key F1
-  expect "== Tarvel update program ==" "-- [退出] --"
+  expect "== Tarvel update program ==" "-- [退出] [Menu] --" "] 0%"
   "$handset" key F1
   expect "(information) Exit? The update is incomplete."
   "$handset" key F1
@@ -174,6 +175,48 @@ for entry in "${cases[@]}"; do
   fi
 done
 grep -q "GET $base/kvcon.inf" "$work/proxy.log" || fail "the fetches did not go through the proxy"
+
+# The update server's address. A failure names the address it tried; the menu shows the
+# installed configuration's address and takes another one, the "Server" setting, which
+# stands in for it: the failed update runs again at once from there.
+build_set 1.0
+dead="http://127.0.0.1:$(free_port)/nowhere"
+"$kvpack" build --key "$work/keys/update.key" --version 1.0 --base "$dead" --out "$work/vdead" >/dev/null
+cp "$work/vdead/kvcon.inf" "$store/kvcon.inf"
+"$handset" run "${product}Upgrade.exe" >/dev/null
+expect "(information) Failed to obtain update files. Ensure that your mobile is connected to a GPRS network. Address tried: $dead/kvcon.inf"
+"$handset" key F1
+expect "Update server: $dead" "] 0%"
+"$handset" key F2
+expect "-- menu --" "Update server"
+"$handset" tap "Update server"
+expect "== Update server ==" "Address of the update server:" "installed configuration is used: $dead" "-- [OK] [Cancel] --"
+# What is no address is refused, and the dialog stays.
+"$handset" type "no address"
+"$handset" key F1
+expect "(information) This is not an http or https address that the handset can use."
+"$handset" key F1
+expect "== Update server ==" "no address"
+"$handset" reg get 'HKEY_CURRENT_USER\Software\Tarvel\Upgrade' Server >/dev/null 2>&1 && fail "a refused address was stored"
+# Back erases in the field.
+mapfile -t erase < <(yes back | head -10)
+"$handset" key "${erase[@]}"
+"$handset" type "$base/"
+"$handset" key F1
+expect "(information) Latest version already installed"
+[[ $("$handset" reg get 'HKEY_CURRENT_USER\Software\Tarvel\Upgrade' Server) == "$base" ]] ||
+  fail "the server's address was not stored without its final slash"
+"$handset" key F1
+expect "Update server: $base" "[####################] 100%"
+"$handset" key F1
+for _ in $(seq 1 100); do "$handset" ps | grep -q Upgrade.exe || break; sleep 0.1; done
+"$handset" ps | grep -q Upgrade.exe && fail "Exit after the latest version from the server setting asked or failed"
+# A server that is set is used every time; no setting leaves the configuration's address.
+"$handset" run "${product}Upgrade.exe" >/dev/null
+expect "(information) Latest version already installed"
+"$handset" key F1 F1
+"$handset" reg del 'HKEY_CURRENT_USER\Software\Tarvel\Upgrade' Server >/dev/null
+cp "$work/v1/kvcon.inf" "$store/kvcon.inf"
 
 # Links: a handset whose GPRS does not come up, and a proxy on a Palm-size PC.
 build_set 2.0

@@ -84,31 +84,44 @@ TEST_F(UpgradeWindowTest, OutcomesShowTheirTextsAndLeavingAsksUnlessFinished) {
   struct Case {
     uint32_t message;
     uintptr_t wParam;
+    std::u16string tried;  // the address the run tried, none when empty
     std::u16string status, box;
-    bool asks;
+    bool asks;  // a failure: leaving asks, and the bar is empty again
   };
   {
     h::CriticalSectionLock hold(app.refusedLock);
     app.refusedFile = u"..\\KivCE.exe";
   }
+  const std::u16string conf = u"http://127.0.0.1:1/set/kvcon.inf";
   const Case cases[] = {
-      {kWmNotNewer, 0, u"Latest version already installed", u"Latest version already installed", false},
-      {kWmGprsFailed, 0, u"Failed to obtain update files", u"Failed to initialize GPRS network. Try again in a few moments.",
+      {kWmNotNewer, 0, conf, u"Latest version already installed", u"Latest version already installed", false},
+      {kWmGprsFailed, 0, u"", u"Failed to obtain update files",
+       u"Failed to initialize GPRS network. Try again in a few moments.", true},
+      {kWmServerConfFailed, 0, conf, u"Failed to obtain update files",
+       u"Failed to obtain update files. Ensure that your mobile is connected to a GPRS network. Address tried: " + conf,
        true},
-      {kWmInstalledConfFailed, 0, u"Failed to load update configuration file",
+      {kWmInstalledConfFailed, 0, u"", u"Failed to load update configuration file",
        u"Failed to load update configuration file. The configuration file may be damaged.", true},
-      {kWmApplierFailed, 0, u"Failed to launch update program", u"Failed to launch update program. Please try again.",
+      {kWmApplierFailed, 0, u"", u"Failed to launch update program",
+       u"Failed to launch update program. Please try again.", true},
+      {kWmSetRefused, kSetBadName, u"http://127.0.0.1:1/set/", u"Update refused",
+       u"The update names a file outside the program folder (..\\KivCE.exe). Nothing was changed. Address tried: "
+       u"http://127.0.0.1:1/set/",
        true},
-      {kWmSetRefused, kSetBadName, u"Update refused",
-       u"The update names a file outside the program folder (..\\KivCE.exe). Nothing was changed.", true},
   };
   for (const Case& c : cases) {
     h::WindowHandle w = Open(kPlatformSmartphone);
     h::testing::BoxAnswerer boxes({});
+    h::SendMessage(app.progress, h::kPbmSetPos, 54, 0);
+    {
+      h::CriticalSectionLock hold(app.refusedLock);
+      app.triedAddress = c.tried;
+    }
     h::SendMessage(w, c.message, c.wParam, 0);
     EXPECT_EQ(h::GetWindowText(app.status), c.status);
-    EXPECT_EQ(h::SendMessage(app.progress, h::kPbmGetPos), 100);
+    EXPECT_EQ(h::SendMessage(app.progress, h::kPbmGetPos), c.asks ? 0 : 100);
     EXPECT_EQ(app.finished.load(), !c.asks);
+    EXPECT_EQ(app.runFailed, c.asks);
     h::SendMessage(w, h::kWmCommand, kExitCommand, 0);
     EXPECT_FALSE(h::IsWindow(w));
     std::vector<std::u16string> expected{c.box};
