@@ -99,7 +99,8 @@ std::vector<StoreDamage> CheckDeviceStores(const Device& device) {
   return damaged;
 }
 
-std::optional<std::string> KeepDamagedStoreAside(const Device& device, const std::string& file, std::time_t when) {
+std::optional<std::string> KeepDamagedStoreAside(const Device& device, const std::string& file, std::time_t when,
+                                                 std::string& why) {
   const fs::path from = device.Root() / file;
   std::string kept = file + ".damaged-" + DateStamp(when);
   std::error_code ec;
@@ -107,7 +108,10 @@ std::optional<std::string> KeepDamagedStoreAside(const Device& device, const std
     kept = file + ".damaged-" + DateStamp(when) + "-" + std::to_string(n);
   }
   fs::rename(from, device.Root() / kept, ec);
-  if (ec) return std::nullopt;
+  if (ec) {
+    why = ec.message();
+    return std::nullopt;
+  }
   // The journal files belong to the damaged file; left, they would be read into the new one.
   for (const char* suffix : {"-wal", "-shm", "-journal"}) {
     const fs::path journal = from.string() + suffix;
@@ -117,7 +121,10 @@ std::optional<std::string> KeepDamagedStoreAside(const Device& device, const std
   }
   // A new registry gets its schema at once, as a new device's does, so that the device's
   // first processes do not all race to make it.
-  if (from == device.RegistryFile() && !RegistryDatabase::Initialize(from)) return std::nullopt;
+  if (from == device.RegistryFile() && !RegistryDatabase::Initialize(from)) {
+    why = "kept as " + kept + ", but a new registry cannot be made";
+    return std::nullopt;
+  }
   return kept;
 }
 

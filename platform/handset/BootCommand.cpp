@@ -1,8 +1,6 @@
 // handset boot: checks the device's stores, starts the device's shell, then its radio and
 // service host when installed, and prints the address of the screen page.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include "handset/internal/DeviceStores.h"
@@ -56,9 +54,10 @@ bool StoresWhole(bool resetDamaged) {
       whole = false;
       continue;
     }
-    std::optional<std::string> kept = KeepDamagedStoreAside(device, d.file, std::time(nullptr));
+    std::string why;
+    std::optional<std::string> kept = KeepDamagedStoreAside(device, d.file, std::time(nullptr), why);
     if (!kept) {
-      std::fprintf(stderr, "handset boot: cannot keep %s aside (%s)\n", d.file.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "handset boot: cannot keep %s aside (%s)\n", d.file.c_str(), why.c_str());
       whole = false;
       continue;
     }

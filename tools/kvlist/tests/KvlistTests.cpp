@@ -10,6 +10,7 @@
 
 #include "HostTool.h"
 #include "ListCsv.h"
+#include "Sanitizers.h"
 #include "TestFiles.h"
 #include "handset/Text.h"
 
@@ -105,9 +106,9 @@ TEST_F(KvlistTest, ImportTakesAByteOrderMarkAndReadsOnlyBoundedRegularFiles) {
   };
   for (const Case& c : cases) {
     // Within 1 GiB of address space, so that reading the endless device ends the tool, not
-    // the machine's memory.
-    auto r = handset::testing::RunTool("kvlist", {"import", c.csv.string(), (dir_ / "out.lst").string()}, {},
-                                       rlim_t{1} << 30);
+    // the machine's memory (a sanitizer reserves more than that; the plain build runs first).
+    const rlim_t limit = handset::testing::kSanitized ? 0 : rlim_t{1} << 30;
+    auto r = handset::testing::RunTool("kvlist", {"import", c.csv.string(), (dir_ / "out.lst").string()}, {}, limit);
     EXPECT_EQ(r.exitCode, 2) << c.what;
     EXPECT_NE(r.err.find(c.error), std::string::npos) << c.what << ": " << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "out.lst")) << c.what;

@@ -28,8 +28,9 @@ std::vector<StoreDamage> CheckDeviceStores(const Device& device);
 
 // Keeps a damaged store file aside under "<file>.damaged-<YYYYMMDD-HHMMSS>" (its journal
 // files go with it) and, for the registry, makes a new empty one in its place. The name it
-// was given, or nullopt when it could not be moved.
-std::optional<std::string> KeepDamagedStoreAside(const Device& device, const std::string& file, std::time_t when);
+// was given, or nullopt (why says what failed) when it could not be moved or made.
+std::optional<std::string> KeepDamagedStoreAside(const Device& device, const std::string& file, std::time_t when,
+                                                 std::string& why);
 
 }  // namespace handset
 
