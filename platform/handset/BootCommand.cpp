@@ -5,8 +5,8 @@
 
 #include "handset/internal/DeviceStores.h"
 #include "handset/internal/RunSocket.h"
-#include "handset/internal/RadioProtocol.h"
-#include "handset/internal/ShellLink.h"
+#include "handset/internal/ConnectionToRadio.h"
+#include "handset/internal/ConnectionToShell.h"
 #include "Command.h"
 #include "Installer.h"
 #include "RequireDevice.h"

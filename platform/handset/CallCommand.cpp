@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "handset/internal/RadioProtocol.h"
+#include "handset/internal/ConnectionToRadio.h"
 #include "Command.h"
 #include "RequireDevice.h"
 #include "handset/Text.h"

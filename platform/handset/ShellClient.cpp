@@ -8,7 +8,7 @@
 
 #include "handset/Device.h"
 #include "handset/internal/RunSocket.h"
-#include "handset/internal/ShellLink.h"
+#include "handset/internal/ConnectionToShell.h"
 
 namespace handset::cli {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "handset/internal/RadioProtocol.h"
+#include "handset/internal/ConnectionToRadio.h"
 #include "Command.h"
 #include "RequireDevice.h"
 #include "handset/Text.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "handset/internal/RadioProtocol.h"
+#include "handset/internal/ConnectionToRadio.h"
 
 namespace handset::radio {
 

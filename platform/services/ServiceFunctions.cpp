@@ -2,7 +2,7 @@
 #include "handset/Errors.h"
 #include "handset/Services.h"
 #include "handset/Text.h"
-#include "handset/internal/ServiceProtocol.h"
+#include "handset/internal/ConnectionToServiceHost.h"
 
 namespace services = handset::services;
 namespace wire = handset::protocol::services;

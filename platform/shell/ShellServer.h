@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "handset/internal/protocol/ShellProtocol.h"
-#include "handset/internal/ShellLink.h"
+#include "handset/internal/ConnectionToShell.h"
 #include "FileWatchList.h"
 #include "InputQueue.h"
 #include "ServiceHostWatch.h"

@@ -15,7 +15,7 @@
 #include "handset/Telephony.h"
 #include "handset/Text.h"
 #include "handset/internal/LineEvents.h"
-#include "handset/internal/RadioProtocol.h"
+#include "handset/internal/ConnectionToRadio.h"
 
 namespace handset {
 

@@ -2,7 +2,7 @@
 // texts, states, rows, focus and soft keys, and the open popup menu. The shell renders
 // the screen from them; they are built on the windows' own thread.
 #include "WindowSystem.h"
-#include "handset/internal/ShellLink.h"
+#include "handset/internal/ConnectionToShell.h"
 
 namespace handset::windows {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "handset/internal/protocol/ShellProtocol.h"
-#include "handset/internal/ShellLink.h"
+#include "handset/internal/ConnectionToShell.h"
 #include "WindowSystem.h"
 #include "handset/Errors.h"
 #include "handset/Resources.h"

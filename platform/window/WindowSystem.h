@@ -222,7 +222,7 @@ JsonValue DescribeProcess();
 JsonValue DrawOwnerItem(WindowHandle control, int item, uint32_t state, const Rect& rect, intptr_t itemData,
                         uint32_t controlType);
 
-// The shell connection (ShellConnection.cpp). Without a shell these report failure and
+// The shell connection (ConnectionToShell.cpp). Without a shell these report failure and
 // the program keeps to its own windows.
 void OnTopLevelChanged();
 bool ShellPostMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);

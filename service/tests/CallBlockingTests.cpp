@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "handset/internal/RadioProtocol.h"
+#include "handset/internal/ConnectionToRadio.h"
 #include "BlockList.h"
 #include "CallerMatch.h"
 #include "DeviceRadio.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <thread>
 
-#include "handset/internal/RadioProtocol.h"
+#include "handset/internal/ConnectionToRadio.h"
 #include "TempDevice.h"
 
 namespace handset::testing {

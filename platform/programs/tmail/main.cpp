@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "handset/internal/RadioProtocol.h"
+#include "handset/internal/ConnectionToRadio.h"
 #include "Inbox.h"
 #include "handset/Debug.h"
 #include "handset/Program.h"

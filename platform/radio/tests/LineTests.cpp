@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "handset/internal/RadioProtocol.h"
+#include "handset/internal/ConnectionToRadio.h"
 #include "DeviceRadio.h"
 #include "HostTool.h"
 #include "TestMessages.h"

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "handset/internal/ServiceProtocol.h"
+#include "handset/internal/ConnectionToServiceHost.h"
 #include "ServiceHost.h"
 #include "handset/Debug.h"
 #include "handset/Program.h"

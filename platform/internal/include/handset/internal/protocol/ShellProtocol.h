@@ -6,9 +6,9 @@
 //   program → shell, tray and bubbles   platform/shell/TrayMessages.cpp
 //   program → shell, file changes       platform/shell/FileWatchMessages.cpp
 //   command → shell, screen and input   platform/shell/CommandMessages.cpp
-//   shell → program                     platform/window/ShellConnection.cpp
+//   shell → program                     platform/window/ConnectionToShell.cpp
 // Adding a message: declare it here, give it a row in the handler table of its receiver
-// (ShellServer::Handlers in platform/shell/ShellServer.cpp, or ShellConnection::Routes).
+// (ShellServer::Handlers in platform/shell/ShellServer.cpp, or ConnectionToShell::Routes).
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,6 @@
-// The link between a program's window system and the device's shell: the framing of the
-// messages both exchange over the shell's socket, and the side the shell itself takes.
+// The connection from a program's window system to the device's shell: the shell's socket,
+// the framing of the messages declared in protocol/ShellProtocol.h, the program's requests
+// of the shell, and the side the shell process itself takes instead of connecting.
 #pragma once
 #include <cstdint>
 #include <filesystem>

@@ -1,5 +1,5 @@
-// The service host's socket and the client side of one request.
-#include "handset/internal/ServiceProtocol.h"
+// The connection to the service host: its socket and one request with its answer.
+#include "handset/internal/ConnectionToServiceHost.h"
 
 #include "handset/Errors.h"
 

@@ -1,5 +1,6 @@
-// The service host's socket and the framing of its messages (declared in
-// protocol/ServiceHostProtocol.h beside this): one request and one answer per connection.
+// The connection to the service host, as its clients make it (the service functions of
+// coredll.dll, the handset command): the host's socket and the framing of the messages
+// declared in protocol/ServiceHostProtocol.h, one request and one answer per connection.
 #pragma once
 #include <filesystem>
 #include <optional>

@@ -1,5 +1,5 @@
-// The radio's socket and the client side of one request.
-#include "handset/internal/RadioProtocol.h"
+// The connection to the radio: its socket and one request with its answer.
+#include "handset/internal/ConnectionToRadio.h"
 
 namespace handset::radio {
 

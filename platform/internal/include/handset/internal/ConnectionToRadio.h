@@ -1,6 +1,6 @@
-// The radio's socket and the framing of its messages (declared in
-// protocol/RadioProtocol.h beside this): JSON objects, one per line, over "radio.sock" in the
-// device's run folder.
+// The connection to the radio, as its clients make it (the line API, the inbox, the
+// handset command): the radio's socket "radio.sock" in the device's run folder and the
+// framing of the messages declared in protocol/RadioProtocol.h, JSON objects one per line.
 #pragma once
 #include <filesystem>
 #include <optional>

@@ -18,7 +18,7 @@
 
 #include "handset/internal/RunSocket.h"
 #include "handset/internal/protocol/ShellProtocol.h"
-#include "handset/internal/ShellLink.h"
+#include "handset/internal/ConnectionToShell.h"
 #include "WindowSystem.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
@@ -61,10 +61,10 @@ struct RemoteWindow {
 };
 
 // One connection per process, made when the program first shows a window.
-class ShellConnection {
+class ConnectionToShell {
  public:
-  static ShellConnection& Get() {
-    static auto* connection = new ShellConnection();
+  static ConnectionToShell& Get() {
+    static auto* connection = new ConnectionToShell();
     return *connection;
   }
 
@@ -241,21 +241,21 @@ class ShellConnection {
   // The shell's messages to the program, one row each.
   struct Route {
     std::string_view name;
-    void (*handle)(ShellConnection& connection, const JsonValue& message);
+    void (*handle)(ConnectionToShell& connection, const JsonValue& message);
   };
-  template <class M, void (ShellConnection::*Method)(const M&)>
+  template <class M, void (ConnectionToShell::*Method)(const M&)>
   static Route On() {
-    return {M::kName, [](ShellConnection& c, const JsonValue& m) { (c.*Method)(protocol::Decode<M>(m)); }};
+    return {M::kName, [](ConnectionToShell& c, const JsonValue& m) { (c.*Method)(protocol::Decode<M>(m)); }};
   }
   static const std::vector<Route>& Routes() {
     static const std::vector<Route> routes = {
-        On<p::Key, &ShellConnection::OnKey>(),
-        On<p::Tap, &ShellConnection::OnTap>(),
-        On<p::TypeText, &ShellConnection::OnTypeText>(),
-        On<p::FileChanged, &ShellConnection::OnFileChanged>(),
-        On<p::WatchEnded, &ShellConnection::OnWatchEnded>(),
-        On<p::Front, &ShellConnection::OnFront>(),
-        On<p::Post, &ShellConnection::OnPost>(),
+        On<p::Key, &ConnectionToShell::OnKey>(),
+        On<p::Tap, &ConnectionToShell::OnTap>(),
+        On<p::TypeText, &ConnectionToShell::OnTypeText>(),
+        On<p::FileChanged, &ConnectionToShell::OnFileChanged>(),
+        On<p::WatchEnded, &ConnectionToShell::OnWatchEnded>(),
+        On<p::Front, &ConnectionToShell::OnFront>(),
+        On<p::Post, &ConnectionToShell::OnPost>(),
     };
     return routes;
   }
@@ -377,14 +377,14 @@ void ActAsShell(ShellSide* side) { shellSide = side; }
 
 void OnTopLevelChanged() {
   if (shellSide.load() != nullptr) return;
-  auto& connection = ShellConnection::Get();
+  auto& connection = ConnectionToShell::Get();
   if (connection.EnsureConnected()) connection.Changed();
 }
 
 bool ShellPostMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (ShellSide* side = shellSide.load()) return side->Post(window, message, wParam, lParam);
   p::Post m{HandleText(window), message, static_cast<uint64_t>(wParam), static_cast<int64_t>(lParam)};
-  auto& connection = ShellConnection::Get();
+  auto& connection = ConnectionToShell::Get();
   if (!connection.EnsureConnected() || !connection.Send(protocol::Encode(m))) {
     SetLastError(kErrorInvalidHandle);
     return false;
@@ -403,7 +403,7 @@ WindowHandle ShellFindWindow(std::u16string_view className, std::u16string_view 
   WindowHandle w = HandleFromText(*reply->handle);
   if (w == nullptr || IsLocalHandle(w)) return nullptr;
   const JsonValue& r = reply->rect ? *reply->rect : JsonValue();
-  ShellConnection::Get().Remember(w, Rect{static_cast<int>(r[0].AsInt()), static_cast<int>(r[1].AsInt()),
+  ConnectionToShell::Get().Remember(w, Rect{static_cast<int>(r[0].AsInt()), static_cast<int>(r[1].AsInt()),
                                           static_cast<int>(r[0].AsInt() + r[2].AsInt()),
                                           static_cast<int>(r[1].AsInt() + r[3].AsInt())});
   return w;
@@ -413,10 +413,10 @@ bool ShellBringToFront(WindowHandle window) {
   if (ShellSide* side = shellSide.load()) return side->BringToFront(window);
   if (IsLocalHandle(window)) {
     // The shell learns about a local change from the next publication.
-    ShellConnection::Get().Changed();
+    ConnectionToShell::Get().Changed();
     return true;
   }
-  auto& connection = ShellConnection::Get();
+  auto& connection = ConnectionToShell::Get();
   return connection.EnsureConnected() && connection.Send(protocol::Encode(p::Front{HandleText(window)}));
 }
 
@@ -428,21 +428,21 @@ WindowHandle ShellForegroundWindow() {
   return nullptr;
 }
 
-std::optional<Rect> ShellWindowRect(WindowHandle window) { return ShellConnection::Get().RemoteRect(window); }
+std::optional<Rect> ShellWindowRect(WindowHandle window) { return ConnectionToShell::Get().RemoteRect(window); }
 
 }  // namespace handset::windows
 
 namespace handset::windows {
 
 void KeepWithShell(const std::string& key, JsonValue request) {
-  if (shellSide.load() == nullptr) ShellConnection::Get().KeepStanding(key, std::move(request));
+  if (shellSide.load() == nullptr) ConnectionToShell::Get().KeepStanding(key, std::move(request));
 }
 
-void ForgetWithShell(const std::string& key) { ShellConnection::Get().DropStanding(key); }
+void ForgetWithShell(const std::string& key) { ConnectionToShell::Get().DropStanding(key); }
 
 std::optional<JsonValue> RequestOfShell(const JsonValue& request) {
   if (shellSide.load() != nullptr) return std::nullopt;
-  return ShellConnection::Get().Request(request, std::chrono::seconds(5));
+  return ConnectionToShell::Get().Request(request, std::chrono::seconds(5));
 }
 
 }  // namespace handset::windows
