@@ -4,7 +4,7 @@
 #include <string>
 
 #include "handset/Json.h"
-#include "handset/internal/protocol/ShellProtocol.h"
+#include "handset/internal/ShellSocket.h"
 
 namespace handset::cli {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "handset/internal/ConnectionToRadio.h"
+#include "handset/internal/RadioSocket.h"
 
 namespace handset::radio {
 

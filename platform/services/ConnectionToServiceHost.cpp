@@ -1,11 +1,9 @@
-// The connection to the service host: its socket and one request with its answer.
+// The connection to the service host: one request with its answer.
 #include "handset/internal/ConnectionToServiceHost.h"
 
 #include "handset/Errors.h"
 
 namespace handset::services {
-
-std::filesystem::path HostSocketPath() { return RunSocketPath("services.sock"); }
 
 std::optional<JsonValue> AskHost(const JsonValue& request, int timeoutMs) {
   uint32_t error = 0;

@@ -21,6 +21,7 @@
 
 #include "handset/internal/protocol/ShellProtocol.h"
 #include "handset/internal/ConnectionToShell.h"
+#include "handset/internal/ShellSocket.h"
 #include "FileWatchList.h"
 #include "InputQueue.h"
 #include "ServiceHostWatch.h"

@@ -1,9 +1,7 @@
-// The connection to the radio: its socket and one request with its answer.
+// The connection to the radio: a socket to it and one request with its answer.
 #include "handset/internal/ConnectionToRadio.h"
 
 namespace handset::radio {
-
-std::filesystem::path RadioSocketPath() { return RunSocketPath("radio.sock"); }
 
 int ConnectToRadio() { return ConnectRunSocket(RadioSocketPath()); }
 

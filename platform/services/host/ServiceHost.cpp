@@ -10,6 +10,7 @@
 #include "handset/Registry.h"
 #include "handset/Text.h"
 #include "handset/Thread.h"
+#include "handset/internal/MessageCodec.h"
 #include "handset/internal/protocol/ServiceHostProtocol.h"
 
 namespace handset::services {

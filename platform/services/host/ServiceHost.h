@@ -9,6 +9,7 @@
 
 #include "handset/Json.h"
 #include "handset/Library.h"
+#include "handset/internal/MessageCodec.h"
 #include "handset/internal/protocol/ServiceHostProtocol.h"
 
 namespace handset::services {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "handset/internal/ConnectionToServiceHost.h"
+#include "handset/internal/ServiceHostSocket.h"
 #include "ServiceHost.h"
 #include "handset/Debug.h"
 #include "handset/Program.h"

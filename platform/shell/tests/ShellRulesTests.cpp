@@ -7,6 +7,7 @@
 #include "TrayAndBubbles.h"
 #include "handset/Shell.h"
 #include "handset/Window.h"
+#include "handset/internal/MessageCodec.h"
 
 namespace handset::shell {
 namespace {

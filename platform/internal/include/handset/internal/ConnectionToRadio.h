@@ -1,44 +1,21 @@
 // The connection to the radio, as its clients make it (the line API, the inbox, the
-// handset command): the radio's socket "radio.sock" in the device's run folder and the
-// framing of the messages declared in protocol/RadioProtocol.h, JSON objects one per line.
+// handset command): a socket to the running radio and one request with its answer, over
+// the socket and framing of RadioSocket.h.
 #pragma once
-#include <filesystem>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "handset/Json.h"
-#include "handset/internal/RunSocket.h"
-#include "handset/internal/protocol/RadioProtocol.h"
+#include "handset/internal/RadioSocket.h"
 
 #pragma GCC visibility push(default)
 
 namespace handset::radio {
 
-// Requests and events are small; a longer line is refused.
-constexpr size_t kMaxRadioLine = 16 * 1024;
-// The longest caller identification the network delivers.
-constexpr size_t kMaxCallerIdUnits = 255;
-// The longest sender address and text message the network delivers, in UTF-16 units.
-constexpr size_t kMaxSenderUnits = 512;
-constexpr size_t kMaxSmsUnits = 4096;
-
-// The radio's socket in the current device's run folder; empty outside a device.
-std::filesystem::path RadioSocketPath();
 // A connected socket to the running radio, or -1.
 int ConnectToRadio();
 // Sends one request and waits up to timeoutMs for its reply; nullopt when no radio answers.
 std::optional<JsonValue> AskRadio(const JsonValue& request, int timeoutMs);
 
-// Writes one declared message, or the answer to one.
-template <class M>
-bool Send(int fd, const M& message) {
-  return WriteJsonLine(fd, protocol::Encode(message));
-}
-template <class A>
-bool SendAnswer(int fd, const A& answer) {
-  return WriteJsonLine(fd, protocol::EncodeFields(answer));
-}
 // Sends one declared request on a connection of its own and waits up to timeoutMs for its
 // decoded answer; nullopt when no radio answers.
 template <class M>
@@ -47,12 +24,6 @@ std::optional<typename M::Answer> Ask(const M& message, int timeoutMs) {
   if (!answer) return std::nullopt;
   return protocol::Decode<typename M::Answer>(*answer);
 }
-
-// Reads the lines of one connection to the radio.
-class LineReader : public JsonLineReader {
- public:
-  explicit LineReader(int fd) : JsonLineReader(fd, kMaxRadioLine) {}
-};
 
 }  // namespace handset::radio
 

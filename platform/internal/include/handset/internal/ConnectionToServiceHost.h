@@ -1,24 +1,16 @@
 // The connection to the service host, as its clients make it (the service functions of
-// coredll.dll, the handset command): the host's socket and the framing of the messages
-// declared in protocol/ServiceHostProtocol.h, one request and one answer per connection.
+// coredll.dll, the handset command): one request and one answer per connection, over the
+// socket of ServiceHostSocket.h.
 #pragma once
-#include <filesystem>
 #include <optional>
-#include <string_view>
 
 #include "handset/Json.h"
-#include "handset/internal/RunSocket.h"
-#include "handset/internal/protocol/ServiceHostProtocol.h"
+#include "handset/internal/ServiceHostSocket.h"
 
 #pragma GCC visibility push(default)
 
 namespace handset::services {
 
-// Requests and replies are small; a longer line is refused.
-constexpr size_t kMaxServiceLine = 64 * 1024;
-
-// The host's socket in the current device's run folder; empty outside a device.
-std::filesystem::path HostSocketPath();
 // Sends one request to the running host and waits up to `timeoutMs` for its answer;
 // nullopt (last error set) when no host answers.
 std::optional<JsonValue> AskHost(const JsonValue& request, int timeoutMs);

@@ -1,31 +1,21 @@
-// The connection from a program's window system to the device's shell: the shell's socket,
-// the framing of the messages declared in protocol/ShellProtocol.h, the program's requests
-// of the shell, and the side the shell process itself takes instead of connecting.
+// The connection from a program's window system (and the handset command) to the
+// device's shell, over the socket of ShellSocket.h: the program's requests of the shell,
+// and the side the shell process itself takes instead of connecting.
 #pragma once
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "handset/Json.h"
 #include "handset/Window.h"
-#include "handset/internal/protocol/Message.h"
+#include "handset/internal/ShellSocket.h"
 
 #pragma GCC visibility push(default)
 
 namespace handset::windows {
 
-// Every message is one JSON object on one line (platform/process/RunSocket.h frames them);
-// a line longer than this ends the connection, one that is not a JSON object is dropped.
-constexpr size_t kMaxLine = 8 * 1024 * 1024;
-
-// The socket of the device's shell, in the device's run folder; empty outside a device.
-std::filesystem::path ShellSocketPath();
 // Connects to the shell's socket; -1 when no shell listens.
 int ConnectToShell();
-
-std::string HandleText(WindowHandle handle);
-WindowHandle HandleFromText(const std::string& text);
 
 // The shell process answers its own window requests instead of asking over the socket.
 class ShellSide {
