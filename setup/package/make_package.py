@@ -10,6 +10,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 PRODUCT = "%InstallDir%\\Sentrix"
 # The product folder's files, in the order they are installed; kvsUi.dll is also the
@@ -32,10 +33,13 @@ HASH_SAMPLES = {
     "Tarvel.Test.Md5": ("sample3.txt", "Tarvel Sentrix harmless test sample three, known by its MD5.", "md5"),
     "Tarvel.Test.Sha256": ("sample4.txt", "Tarvel Sentrix harmless test sample four, known by its SHA-256.", "sha256"),
 }
-SHORTCUTS = [  # name in the start menu, program
-    ("Tarvel杀毒", "KivCE.exe"), ("来电防火墙", "CallWarden.exe"), ("短信防火墙", "SmsWarden.exe"),
-    ("智能升级", "Upgrade.exe"), ("任务管理器", "tskvw.exe"),
+SHORTCUTS = [  # name in the start menu, in the package's language (English), program
+    ("Tarvel Antivirus", "KivCE.exe"), ("Call Firewall", "CallWarden.exe"), ("SMS Firewall", "SmsWarden.exe"),
+    ("Upgrade", "Upgrade.exe"), ("Task Manager", "tskvw.exe"),
 ]
+# The version of the installed set (its kvcon.inf), which the package also records as the
+# installed "Version" with the package's date as "UpdateTime".
+VERSION = "1.8"
 # The scanner's settings as the scanner itself defaults them.
 SCANNER_DEFAULTS = {"FileType": 0, "KillType": 0, "LogSize": 50}
 RULE_CLIENT = "{7C3A0F52-9D1E-4b68-A2F7-03C5E8B4D61F}"
@@ -105,7 +109,7 @@ def main():
         update_key = f.read().strip()
     conf = os.path.join(staging, "conf")
     run(os.path.join(a.bin, "kvpack"), "build", "--key", os.path.join(a.keys, "update.key"),
-        "--version", "1.8", "--base", a.base, "--out", conf)
+        "--version", VERSION, "--base", a.base, "--out", conf)
     shutil.move(os.path.join(conf, "kvcon.inf"), os.path.join(staging, "kvcon.inf"))
     shutil.rmtree(conf)
     files.append({"source": "kvcon.inf", "folder": PRODUCT})
@@ -115,6 +119,15 @@ def main():
         {"key": "HKEY_LOCAL_MACHINE\\Services\\KivSVC", "value": "Prefix", "sz": "KVS"},
         {"key": "HKEY_LOCAL_MACHINE\\Services\\KivSVC", "value": "Index", "dword": 0},
         {"key": "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvel", "value": "UpdateKey", "sz": update_key},
+    ]
+    # What the about box shows: the version this package installs and the date its signatures
+    # were made, as an update records them ("%d.%d", "%d-%d-%d"). Written by every
+    # installation, so a reinstall never shows the version an earlier update left.
+    made = time.localtime()
+    registry += [
+        {"key": "HKEY_CURRENT_USER\\SOFTWARE\\Tarvel", "value": "Version", "sz": VERSION},
+        {"key": "HKEY_CURRENT_USER\\SOFTWARE\\Tarvel", "value": "UpdateTime",
+         "sz": f"{made.tm_year}-{made.tm_mon}-{made.tm_mday}"},
     ]
     # The default settings are the user's once installed: kept by a new installation and
     # by the removal.

@@ -45,7 +45,16 @@ for default in FileType=0 KillType=0 LogSize=50; do
   [[ $(scanner_setting "${default%=*}") == "${default#*=}" ]] || fail "${default%=*} is $(scanner_setting "${default%=*}"), not ${default#*=}"
 done
 [[ -f "$store/Windows/SmsTrap.dll" && -f "$store/Program Files/Tarvel/Sentrix/KivSVC.dll" ]] || fail "files missing"
-[[ -f "$store/Windows/Start Menu/Programs/Tarvel杀毒.lnk" ]] || fail "no shortcut for the scanner"
+for shortcut in 'Tarvel Antivirus' 'Call Firewall' 'SMS Firewall' 'Upgrade' 'Task Manager'; do
+  [[ -f "$store/Windows/Start Menu/Programs/$shortcut.lnk" ]] || fail "no shortcut '$shortcut'"
+done
+# The version this package installs and the date it was made, for the about box.
+product_value() { "$handset" reg get 'HKCU\Software\Tarvel' "$1" | awk '{ print $NF }'; }
+[[ $(product_value Version) == 1.8 ]] || fail "Version is $(product_value Version), not 1.8"
+made=$(python3 -c 'import json, sys
+print(next(r["sz"] for r in json.load(open(sys.argv[1]))["registry"] if r["value"] == "UpdateTime"))' "$package/package.json")
+[[ $made =~ ^20[0-9][0-9]-[0-9]{1,2}-[0-9]{1,2}$ && $(product_value UpdateTime) == "$made" ]] ||
+  fail "UpdateTime is $(product_value UpdateTime), not the package's date $made"
 
 # A listed sender for SmsTrap; the list lies outside the installation folder.
 printf 'name,number\nSpammer,+8613900000001\n' >"$work/list.csv"
@@ -75,6 +84,9 @@ expect "-- notification:" "File: \\My Documents\\sample3.txt" "Virus: Tarvel.Tes
 # Again over the running suite: the scanner ends first, the new one starts; the user's
 # scanner settings stay.
 "$handset" reg set 'HKCU\Software\Tarvel\KivCE' KillType --dword 2 >/dev/null
+# As an update to 1.9 leaves them: the installation writes its own version again.
+"$handset" reg set 'HKCU\Software\Tarvel' Version --sz 1.9 >/dev/null
+"$handset" reg set 'HKCU\Software\Tarvel' UpdateTime --sz 2026-12-31 >/dev/null
 "$handset" run "${product}KivCE.exe" >/dev/null
 expect "== Tarvel Antivirus ==" "Virus scan"
 (( $(running KivCE.exe) == 1 )) || fail "the scanner does not run"
@@ -86,6 +98,8 @@ for _ in $(seq 1 300); do (( $(running KivCE.exe) == 0 )) && break; sleep 0.1; d
 expect "== Tarvel Antivirus ==" "Virus scan"
 [[ $("$handset" services) == *KivSVC* ]] || fail "the service went with the new installation"
 [[ $(scanner_setting KillType) == 2 ]] || fail "the new installation set KillType to $(scanner_setting KillType)"
+[[ $(product_value Version) == 1.8 && $(product_value UpdateTime) != 2026-12-31 ]] ||
+  fail "the new installation left Version $(product_value Version), UpdateTime $(product_value UpdateTime)"
 
 # Removal: a read-only file in the installation folder goes with it.
 printf 'left by the user' >"$store/Program Files/Tarvel/Sentrix/notes.txt"
@@ -95,7 +109,7 @@ out=$("$handset" uninstall "$name") || fail "uninstall: $out"
 [[ $("$handset" services) != *KivSVC* ]] || fail "the service still runs: $("$handset" services)"
 (( $(running KivCE.exe) == 0 )) || fail "the scanner still runs"
 [[ -e "$store/Program Files/Tarvel" ]] && fail "the installation folder is still there: $(find "$store/Program Files/Tarvel")"
-[[ -e "$store/Windows/SmsTrap.dll" || -e "$store/Windows/Start Menu/Programs/Tarvel杀毒.lnk" ]] && fail "files left behind"
+[[ -e "$store/Windows/SmsTrap.dll" || -e "$store/Windows/Start Menu/Programs/Tarvel Antivirus.lnk" ]] && fail "files left behind"
 "$handset" messages 'Tarvel Spam' >/dev/null 2>&1 && fail "the spam folder is still there"
 [[ $("$handset" messages 'Deleted Items') == *$'13900000001\thello'* ]] || fail "the spam is not in Deleted Items"
 [[ -f "$store/Storage/windows/key.klt" ]] || fail "key.klt went"
