@@ -2,7 +2,8 @@
 """Makes the suite's package folder for `handset install`: the built deliverables, the
 signature files and the hash signatures made from harmless test samples, the language file, the installed update
 configuration, and package.json naming where each goes, the registry entries and the
-shortcuts. A deliverable the build did not make is left out and named on the output."""
+shortcuts; the signature files also go beside kvscan in the bin folder. A deliverable the
+build did not make is left out and named on the output."""
 import argparse
 import hashlib
 import json
@@ -159,6 +160,11 @@ def main():
         f.write("".join(name + "\n" for name in missing))
     shutil.rmtree(a.out, ignore_errors=True)
     os.rename(staging, a.out)
+    # The same test databases beside kvscan, which uses the ones in its own folder when it
+    # is given no --db.
+    for name in ("TarvelDb.dat", "TarvelDbInfo.dat", "TarvelDbHash.dat"):
+        shutil.copy2(os.path.join(a.out, name), os.path.join(a.bin, name + ".new"))
+        os.replace(os.path.join(a.bin, name + ".new"), os.path.join(a.bin, name))
     for name in missing:
         print(f"package: {name} is not built yet and left out", file=sys.stderr)
 

@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "kvscan: no database: cannot open %s/%s\n"
                    "Point --db at the folder of TarvelDb.dat and TarvelDbInfo.dat (kvscan --db DIR PATH...);\n"
-                   "kvsig build --out DIR NAME=FILE... makes one, and tools/run.sh leaves test ones beside kvscan.\n",
+                   "kvsig build --out DIR NAME=FILE... makes one, and the build leaves test ones beside kvscan.\n",
                    db.c_str(), file);
       return 2;
     }

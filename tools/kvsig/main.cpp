@@ -72,9 +72,11 @@ constexpr handset::CommandSyntax kImport = {
 };
 constexpr handset::CommandSyntax kList = {
     .name = "kvsig list",
-    .synopsis = "DIR",
+    .synopsis = "DIR|FILE",
     .summary = "Prints every signature: index, four offsets and CRCs, the composed name; then every\n"
-               "hash signature as a list line after \"md5\" or \"sha256\".",
+               "hash signature as a list line after \"md5\" or \"sha256\". A FILE of the folder lists\n"
+               "that file: TarvelDb.dat (named from the TarvelDbInfo.dat beside it),\n"
+               "TarvelDbInfo.dat (naming the TarvelDb.dat beside it) or TarvelDbHash.dat.",
     .options = {},
     .minOperands = 1,
     .maxOperands = 1,
@@ -168,17 +170,22 @@ int Build(const handset::CommandLineArguments& args) {
   return 0;
 }
 
-// Loads the hash database of `folder`: 0 loaded, 1 not there, 2 damaged (said on stderr).
-int LoadHashDb(const std::string& dir, HashDb& hashes) {
-  std::u16string path = FolderPath(dir) + HashDb::kFileName;
+// Loads the hash database file `path` (shown as `shown`): 0 loaded, 1 not there, 2 damaged
+// (said on stderr).
+int LoadHashFile(const std::u16string& path, const std::string& shown, HashDb& hashes) {
   if (handset::GetFileAttributes(path) == handset::kInvalidAttributes) return 1;
   CIOFile file;
   if (!file.Open(path, u"r") || !hashes.Load(file)) {
-    std::fprintf(stderr, "kvsig: %s/TarvelDbHash.dat is damaged (%s)\n", dir.c_str(),
+    std::fprintf(stderr, "kvsig: %s is damaged (%s)\n", shown.c_str(),
                  file.IsOpen() ? hashes.Problem() : "cannot be opened");
     return 2;
   }
   return 0;
+}
+
+// Loads the hash database of `folder`: 0 loaded, 1 not there, 2 damaged (said on stderr).
+int LoadHashDb(const std::string& dir, HashDb& hashes) {
+  return LoadHashFile(FolderPath(dir) + HashDb::kFileName, dir + "/TarvelDbHash.dat", hashes);
 }
 
 std::string Hex(const uint8_t* data, size_t size) {
@@ -188,37 +195,35 @@ std::string Hex(const uint8_t* data, size_t size) {
   return text;
 }
 
-int List(const std::string& dir) {
-  std::u16string folder = FolderPath(dir);
-  HashDb hashes;
-  int hashState = LoadHashDb(dir, hashes);
-  bool pairMissing = handset::GetFileAttributes(folder + SignatureDb::kFileName) == handset::kInvalidAttributes &&
-                     handset::GetFileAttributes(folder + VirusNameTable::kFileName) == handset::kInvalidAttributes;
-  // A folder with only a hash database lists that one.
-  if (!pairMissing || hashState != 0) {
-    SignatureDb signatures;
-    VirusNameTable names;
-    CIOFile file;
-    if (!file.Open(folder + SignatureDb::kFileName, u"r") || !signatures.Load(file)) {
-      std::fprintf(stderr, "kvsig: %s/TarvelDb.dat is missing or damaged\n", dir.c_str());
-      return 2;
-    }
-    file.Close();
-    if (!file.Open(folder + VirusNameTable::kFileName, u"r") || !names.Load(file)) {
-      std::fprintf(stderr, "kvsig: %s/TarvelDbInfo.dat is missing or damaged\n", dir.c_str());
-      return 2;
-    }
-    file.Close();
-    for (size_t i = 0; i < signatures.Count(); ++i) {
-      const SignatureRecord& s = signatures[i];
-      std::u16string name;
-      ComposeVirusName(names, s, name);
-      std::printf("%zu", i);
-      for (const SampleRegion& r : s.regions) std::printf(" %08x:%08x", r.offset, r.crc);
-      std::printf(" %s\n", handset::Utf16ToUtf8(name).c_str());
-    }
+// Every signature of the signature file with its name composed from the name file; 0, or 2
+// when either is missing or damaged (said on stderr).
+int PrintSignatures(const std::u16string& signatureFile, const std::u16string& nameFile) {
+  SignatureDb signatures;
+  VirusNameTable names;
+  CIOFile file;
+  if (!file.Open(signatureFile, u"r") || !signatures.Load(file)) {
+    std::fprintf(stderr, "kvsig: %s is missing or damaged\n", handset::Utf16ToUtf8(signatureFile).c_str());
+    return 2;
   }
-  // Hash signatures as the lines they were imported from, so a list can be imported again.
+  file.Close();
+  if (!file.Open(nameFile, u"r") || !names.Load(file)) {
+    std::fprintf(stderr, "kvsig: %s is missing or damaged\n", handset::Utf16ToUtf8(nameFile).c_str());
+    return 2;
+  }
+  file.Close();
+  for (size_t i = 0; i < signatures.Count(); ++i) {
+    const SignatureRecord& s = signatures[i];
+    std::u16string name;
+    ComposeVirusName(names, s, name);
+    std::printf("%zu", i);
+    for (const SampleRegion& r : s.regions) std::printf(" %08x:%08x", r.offset, r.crc);
+    std::printf(" %s\n", handset::Utf16ToUtf8(name).c_str());
+  }
+  return 0;
+}
+
+// Hash signatures as the lines they were imported from, so a list can be imported again.
+void PrintHashes(const HashDb& hashes) {
   for (HashDb::Kind kind : {HashDb::kMd5, HashDb::kSha256}) {
     for (size_t i = 0; i < hashes.Count(kind); ++i) {
       HashDb::Entry e = hashes.At(kind, i);
@@ -228,7 +233,51 @@ int List(const std::string& dir) {
                   handset::TerminalText(hashes.Name(e)).c_str());
     }
   }
+}
+
+int ListFolder(const std::string& dir) {
+  std::u16string folder = FolderPath(dir);
+  HashDb hashes;
+  int hashState = LoadHashDb(dir, hashes);
+  bool pairMissing = handset::GetFileAttributes(folder + SignatureDb::kFileName) == handset::kInvalidAttributes &&
+                     handset::GetFileAttributes(folder + VirusNameTable::kFileName) == handset::kInvalidAttributes;
+  // A folder with only a hash database lists that one.
+  if (!pairMissing || hashState != 0) {
+    if (int state = PrintSignatures(folder + SignatureDb::kFileName, folder + VirusNameTable::kFileName)) return state;
+  }
+  PrintHashes(hashes);
   return hashState == 2 ? 2 : 0;
+}
+
+// A folder lists its databases; one file of them lists that file: the signature file with
+// the names of the name file beside it (and the other way round), the hash file alone. A
+// file of another name is read as a hash database when it is one, as signatures otherwise.
+int List(const std::string& target) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(target, ec)) return ListFolder(target);
+  if (!std::filesystem::is_regular_file(target, ec)) {
+    std::fprintf(stderr, "kvsig: %s: no such folder or database file\n", target.c_str());
+    return 2;
+  }
+  const std::filesystem::path path(target);
+  const std::string dir = path.has_parent_path() ? path.parent_path().string() : std::string(".");
+  const std::u16string folder = FolderPath(dir);
+  const std::u16string given = handset::Utf8ToUtf16(target);
+  const std::u16string name = handset::Utf8ToUtf16(path.filename().string());
+  auto named = [&](const char16_t* fileName) { return handset::EqualsNoCase(name, fileName); };
+  if (named(VirusNameTable::kFileName)) return PrintSignatures(folder + SignatureDb::kFileName, given);
+  if (!named(SignatureDb::kFileName)) {
+    HashDb hashes;
+    CIOFile file;
+    if (named(HashDb::kFileName) || (file.Open(given, u"r") && hashes.Load(file))) {
+      file.Close();
+      HashDb listed;
+      if (LoadHashFile(given, target, listed) != 0) return 2;
+      PrintHashes(listed);
+      return 0;
+    }
+  }
+  return PrintSignatures(given, folder + VirusNameTable::kFileName);
 }
 
 int Verify(const std::string& dir) {

@@ -344,6 +344,24 @@ TEST_F(KvscanTest, PlainOutputShowsControlCharactersEscaped) {
   EXPECT_NE(json.out.find("{\"path\":\"t9/\\u001b]0;owned\\u0007\\u001b[2J.com\""), std::string::npos) << json.out;
 }
 
+// Without --db kvscan takes the databases beside itself, where the build leaves the test
+// ones made from the samples in build/samples; kvsig lists them there.
+TEST_F(KvscanTest, WithoutDbTheTestDatabasesBesideKvscanAreUsed) {
+  const std::string samples = (fs::path(HANDSET_BIN_DIR).parent_path() / "samples").string();
+  Outcome r = Run(Tool("kvscan") + " " + Quote(samples));
+  EXPECT_EQ(r.status, 1) << r.err;
+  std::vector<std::string> found = Found(r.out);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{samples + "/eicar.com: EICAR.Test.File FOUND",
+                                             samples + "/sample2.txt: Tarvel.Test.Sample FOUND",
+                                             samples + "/sample3.txt: Tarvel.Test.Md5 FOUND",
+                                             samples + "/sample4.txt: Tarvel.Test.Sha256 FOUND"}))
+      << r.out;
+  Outcome listed = Run(Tool("kvsig") + " list " + Quote(std::string(HANDSET_BIN_DIR) + "/TarvelDb.dat"));
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find(" EICAR.Test.File\n"), std::string::npos) << listed.out;
+}
+
 // The host tools work on host paths whatever HANDSET_DEVICE names, print their usage on
 // standard output for --help and -h, and never exit 2 without saying why.
 TEST_F(KvscanTest, HostToolsWorkOnHostPathsAndSayWhatWentWrong) {

@@ -175,6 +175,35 @@ TEST_F(KvsigImportTest, ImportsMergesListsAndVerifies) {
   EXPECT_EQ(onlyHashes.out, expected);
 }
 
+// list takes one file of a database folder too, and lists that file.
+TEST_F(KvsigImportTest, ListReadsTheFileItIsGiven) {
+  Put("a.hdb", kMd5 + ":68:Eicar.Md5\n");
+  ASSERT_EQ(Kvsig({"import", "--out", "db", "a.hdb"}).exitCode, 0);
+  const std::string signature = Kvsig({"list", "db"}).out.substr(0, Kvsig({"list", "db"}).out.find('\n') + 1);
+  ASSERT_NE(signature.find(" Test.Sampled.a\n"), std::string::npos) << signature;
+  const std::string hash = "md5 " + kMd5 + ":68:Eicar.Md5\n";
+  fs::copy_file(dir_ / "db" / "TarvelDbHash.dat", dir_ / "hashes.bin");
+  struct Case {
+    std::string path;
+    int status;
+    std::string out;
+  } cases[] = {
+      {"db", 0, signature + hash},
+      {"db/TarvelDb.dat", 0, signature},
+      {"db/TarvelDbInfo.dat", 0, signature},
+      {"db/TarvelDbHash.dat", 0, hash},
+      {"hashes.bin", 0, hash},  // a hash database under another name
+      {"a.hdb", 2, ""},         // neither kind of database
+      {"db/none.dat", 2, ""},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = Kvsig({"list", c.path});
+    EXPECT_EQ(r.exitCode, c.status) << c.path << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.path;
+    EXPECT_EQ(r.err.empty(), c.status == 0) << c.path << ": " << r.err;
+  }
+}
+
 TEST_F(KvsigImportTest, ADamagedLineOrDatabaseWritesNothing) {
   Put("good.hdb", kMd5 + ":68:Eicar.Md5\n");
   ASSERT_EQ(Kvsig({"import", "--out", "db", "good.hdb"}).exitCode, 0);
