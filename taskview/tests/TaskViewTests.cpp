@@ -1,6 +1,7 @@
 // The task manager: the row texts and system programs, and its window in this process
 // over programs of a temporary device.
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "TaskRows.h"
@@ -62,12 +63,21 @@ TEST_F(TaskViewTest, TheListShowsTheDevicesProgramsSortedAndTheThreadsOfTheSelec
   Command(cmd::kThreads);
   EXPECT_EQ(handset::GetFocus(), app.threadList);
   EXPECT_FALSE(handset::IsWindowVisible(app.processList));
-  // Its three threads, each with the handset's base priority 251, in the order of their ids.
+  // Its threads as the host lists them (a sanitizer's runtime may add one of its own), the
+  // three it started among them, each with the handset's base priority 251, in the order
+  // of their ids.
   std::vector<std::u16string> expected;
-  std::istringstream ids(*zetaThreads);
-  for (handset::ThreadId id; ids >> id;) expected.push_back(FormatHex(id, false) + u"|0x000000fb");
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(zeta) + "/task")) {
+    expected.push_back(FormatHex(static_cast<uint32_t>(std::stoul(task.path().filename().string())), false) +
+                       u"|0x000000fb");
+  }
   std::sort(expected.begin(), expected.end());
-  ASSERT_EQ(expected.size(), 3u);
+  std::istringstream ids(*zetaThreads);
+  int started = 0;
+  for (handset::ThreadId id; ids >> id; ++started) {
+    EXPECT_TRUE(std::binary_search(expected.begin(), expected.end(), FormatHex(id, false) + u"|0x000000fb")) << id;
+  }
+  ASSERT_EQ(started, 3);
   EXPECT_EQ(Rows(app.threadList), expected);
   EXPECT_EQ(SelectedValue(app.threadList), zeta);  // its main thread sorts first
 
