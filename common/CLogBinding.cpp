@@ -1,4 +1,4 @@
-// The scanner's run-time binding of the event log library "KvLog.dll".
+// The run-time binding of the event log library "KvLog.dll".
 #include "CLogBinding.h"
 
 #include "handset/Library.h"
@@ -7,6 +7,7 @@ namespace {
 
 using OpenFn = int (*)(const char16_t*);
 using WriteFn = int (*)(const char*, ...);
+using WriteBelowFn = int (*)(int, const char*, ...);
 using ReadFn = int (*)(int, LogEntry*);
 using NoArgFn = int (*)();
 
@@ -36,6 +37,13 @@ int CLogBinding::Open(const char16_t* path) {
 int CLogBinding::Write(const char* text) {
   auto fn = reinterpret_cast<WriteFn>(Find("LOG_Write"));
   return fn ? fn("%s", text != nullptr ? text : "") : 0;
+}
+
+int CLogBinding::WriteBelow(int limit, const char* text) {
+  if (auto fn = reinterpret_cast<WriteBelowFn>(Find("LOG_WriteBelow"))) return fn(limit, "%s", text != nullptr ? text : "");
+  // The size test runs before the write, so the log may pass the limit by one entry.
+  if (GetSize() >= limit) return 0;
+  return Write(text);
 }
 
 int CLogBinding::Read(int index, LogEntry* entry) {

@@ -1,4 +1,5 @@
-// The scanner's run-time binding of the event log library "KvLog.dll".
+// The run-time binding of the event log library "KvLog.dll", the scanner's and the other
+// writers'.
 #pragma once
 #include <memory>
 #include <string_view>
@@ -29,6 +30,10 @@ class CLogBinding {
   int Open(const char16_t* path);
   // Writes `text` as the argument of "%s", so a "%" in it is never read as a conversion.
   int Write(const char* text);
+  // Writes `text` the same way while the log's size is below `limit`: through
+  // LOG_WriteBelow, which tests the file as every process wrote it and writes in the same
+  // step, or, with a library that lacks it, by LOG_GetSize and then LOG_Write.
+  int WriteBelow(int limit, const char* text);
   int Read(int index, LogEntry* entry);
   int Clear();
   int GetSize();

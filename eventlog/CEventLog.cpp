@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CIOFile.h"
+#include "handset/Errors.h"
 #include "LogImage.h"
 
 void FormatLogDate(const handset::LocalTime& t, char (&date)[kLogDateRoom],
@@ -17,13 +18,22 @@ void FormatLogDate(const handset::LocalTime& t, char (&date)[kLogDateRoom],
 
 int CEventLog::Open(const char16_t* path) {
   m_entries.Clear();
+  m_unwritten.clear();
   m_path.clear();
+  m_file = {};
   if (path == nullptr) return 0;
   const std::u16string_view given(path);
   if (given.empty() || given.size() >= handset::kMaxPath) return 0;
   m_path = given;
+  return Load(u"a+b") == LoadResult::kWhole ? 1 : 0;
+}
+
+CEventLog::LoadResult CEventLog::Load(std::u16string_view mode) {
   CIOFile file;
-  if (!file.Open(m_path, u"a+b")) return 0;
+  if (!file.Open(m_path, mode)) {
+    m_file = {};
+    return LoadResult::kNotRead;
+  }
   // The file is read into one buffer of its size, which the table keeps when the file is
   // exactly as this library writes it.
   const int32_t length = file.GetLength();
@@ -37,19 +47,65 @@ int CEventLog::Open(const char16_t* path) {
   } else if (!readOk) {
     image.clear();
   }
+  // The identity of the file read, taken from the open stream: a file put in its place
+  // meanwhile is another.
+  const handset::FileId id = file.Id();
   file.Close();
   const bool whole = m_entries.Parse(std::move(image));
-  return readOk && whole ? 1 : 0;
+  for (const LogEntry& e : m_unwritten) m_entries.Append(e);
+  // A file that could not be read whole is read again at the next change, which must not
+  // write back less than the file holds.
+  m_file = readOk ? id : handset::FileId{};
+  if (!readOk) return LoadResult::kNotRead;
+  return whole ? LoadResult::kWhole : LoadResult::kDamaged;
 }
 
-bool CEventLog::Rewrite() const {
+bool CEventLog::Refresh(bool forChange) {
   if (m_path.empty()) return false;
-  return handset::WriteFileAtomic(m_path, m_entries.Data(), m_entries.Size());
+  handset::FileId now;
+  if (!handset::GetFileId(m_path, now)) {
+    const uint32_t error = handset::GetLastError();
+    if (error != handset::kErrorFileNotFound && error != handset::kErrorPathNotFound) return false;
+    // No file: the log holds nothing but what this process has not written yet.
+    if (m_file.known || m_entries.Count() != m_unwritten.size()) {
+      m_entries.Clear();
+      for (const LogEntry& e : m_unwritten) m_entries.Append(e);
+    }
+    m_file = {};
+    return true;
+  }
+  // Every writer replaces the file whole, so the same file is the same content. Where the
+  // host gives no birth time a number freed by one replacement may name the next file,
+  // so a change reads the file again whatever its identity says.
+  if (now.SameAs(m_file) && (now.birth != 0 || !forChange)) return true;
+  // A damaged file still counts as read: what survived is what the next rewrite keeps.
+  return Load(u"rb") != LoadResult::kNotRead;
 }
 
-int CEventLog::Close() { return Rewrite() ? 1 : 0; }
+std::u16string CEventLog::Folder() const {
+  const size_t slash = m_path.find_last_of(u"\\/");
+  if (slash == std::u16string::npos) return u".";
+  return m_path.substr(0, slash == 0 ? 1 : slash);
+}
 
-int CEventLog::Write(const char* format, va_list args) {
+bool CEventLog::Rewrite() {
+  if (m_path.empty()) return false;
+  if (!handset::WriteFileAtomic(m_path, m_entries.Data(), m_entries.Size())) return false;
+  m_unwritten.clear();
+  // No other writer runs while the lock is held, so the file named now is this one.
+  handset::FileId id;
+  m_file = handset::GetFileId(m_path, id) ? id : handset::FileId{};
+  return true;
+}
+
+int CEventLog::Close() {
+  if (m_path.empty()) return 0;
+  auto lock = handset::FolderLock::Acquire(Folder(), kLockWaitMs);
+  if (lock == nullptr || !Refresh(true)) return 0;
+  return Rewrite() ? 1 : 0;
+}
+
+int CEventLog::Add(const char* format, va_list args, const int* limit) {
   if (format == nullptr) return 0;
   char text[kLogEventRoom];
   const int n = std::vsnprintf(text, sizeof text, format, args);
@@ -58,20 +114,48 @@ int CEventLog::Write(const char* format, va_list args) {
   std::memset(&entry, 0, sizeof entry);
   FormatLogDate(handset::GetLocalTime(), entry.date, entry.time);
   SetLogField(entry.event, kLogEventRoom, text, static_cast<size_t>(n));
+  // The file is read again and written back under the folder's lock, so an entry another
+  // process wrote meanwhile is kept. Without the lock or the file the entry waits in the
+  // list for the next change.
+  std::unique_ptr<handset::FolderLock> lock;
+  if (!m_path.empty()) lock = handset::FolderLock::Acquire(Folder(), kLockWaitMs);
+  const bool current = lock != nullptr && Refresh(true);
+  if (limit != nullptr && m_entries.DiskSize() >= *limit) return 0;
   m_entries.Append(entry);
+  m_unwritten.push_back(entry);
+  if (!current) return 0;
   return Rewrite() ? 1 : 0;
 }
 
+int CEventLog::Write(const char* format, va_list args) { return Add(format, args, nullptr); }
+
+int CEventLog::WriteBelow(int limit, const char* format, va_list args) { return Add(format, args, &limit); }
+
 int CEventLog::Read(int index, LogEntry* entry) const {
-  if (entry == nullptr || index < 0 || static_cast<size_t>(index) >= m_entries.Count()) return 0;
+  if (entry == nullptr || index < 0) return 0;
+  if (static_cast<size_t>(index) >= m_entries.Count()) return 0;
   m_entries.Read(static_cast<size_t>(index), *entry);
   return 1;
 }
 
 int CEventLog::Clear() {
   m_entries.Clear();
-  if (!m_path.empty()) handset::WriteFileAtomic(m_path, nullptr, 0);
+  m_unwritten.clear();
+  m_file = {};
+  if (m_path.empty()) return 1;
+  // Cleared also when another process holds the lock past the wait: the user asked.
+  auto lock = handset::FolderLock::Acquire(Folder(), kLockWaitMs);
+  handset::FileId id;
+  if (handset::WriteFileAtomic(m_path, nullptr, 0) && handset::GetFileId(m_path, id)) m_file = id;
   return 1;
 }
 
-int CEventLog::GetSize() const { return m_entries.DiskSize(); }
+int CEventLog::GetCount() {
+  Refresh(false);
+  return static_cast<int>(m_entries.Count());
+}
+
+int CEventLog::GetSize() {
+  Refresh(false);
+  return m_entries.DiskSize();
+}

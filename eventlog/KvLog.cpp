@@ -1,4 +1,5 @@
-// Exports of the event log library "KvLog.dll": plain C entry points, one lock per process.
+// Exports of the event log library "KvLog.dll": plain C entry points, one lock per process,
+// one log file shared by the processes that write it.
 #include "KvLog.h"
 
 #include <cstdarg>
@@ -39,6 +40,14 @@ int LOG_Write(const char* format, ...) {
   va_list args;
   va_start(args, format);
   const int result = Locked([&] { return g_log.Write(format, args); });
+  va_end(args);
+  return result;
+}
+
+int LOG_WriteBelow(int limit, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int result = Locked([&] { return g_log.WriteBelow(limit, format, args); });
   va_end(args);
   return result;
 }

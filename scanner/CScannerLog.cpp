@@ -28,8 +28,7 @@ int CScannerLog::Clear() const { return m_binding.Clear(); }
 bool CScannerLog::WriteLimited(const char* text) const {
   if (!m_binding.IsLoaded()) return false;
   // The size test runs before the write, so the log may pass the limit by one entry.
-  if (GetSize() >= m_limit.load()) return false;
-  return m_binding.Write(text) != 0;
+  return m_binding.WriteBelow(m_limit.load(), text) != 0;
 }
 
 bool CScannerLog::WriteLimited(std::u16string_view text) const {

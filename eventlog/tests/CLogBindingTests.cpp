@@ -67,6 +67,12 @@ TEST(CLogBindingTest, TheRealLibraryGetsTheTextAsAnArgumentNeverAsTheFormat) {
   EXPECT_STREQ(entry.event, "100% %s %n %d");
   EXPECT_EQ(log.GetSize(), static_cast<int>(fs::file_size(dir / "KVS.Log")));
   EXPECT_EQ(log.Read(1, &entry), 0);
+  // Below the limit only, and the text again an argument.
+  EXPECT_EQ(log.WriteBelow(log.GetSize(), "refused"), 0);
+  EXPECT_EQ(log.WriteBelow(log.GetSize() + 1, "%s below"), 1);
+  ASSERT_EQ(log.Read(1, &entry), 1);
+  EXPECT_STREQ(entry.event, "%s below");
+  EXPECT_EQ(log.GetCount(), 2);
   EXPECT_EQ(log.Clear(), 1);
   EXPECT_EQ(log.GetCount(), 0);
   EXPECT_EQ(fs::file_size(dir / "KVS.Log"), 0u);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "AddressSpace.h"
 #include "Sanitizers.h"
@@ -273,6 +277,150 @@ TEST_F(KvLogTest, ConcurrentWritersNeverInterleaveAnEntry) {
   EXPECT_EQ(seen['a'], 60);
   EXPECT_EQ(seen['b'], 60);
   EXPECT_EQ(seen['c'], 60);
+}
+
+// Other processes of the same log: children forked from the test, each with its own copy
+// of the library's state, as the scanner, the service and the rule client each have one.
+class LogProcesses {
+ public:
+  // Starts `body` in a child that first waits for Release(); its result is its exit code.
+  void Start(const std::function<int()>& body) {
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(gate[1]);
+      char go = 0;
+      const bool released = read(gate[0], &go, 1) == 1;
+      _exit(released ? body() : 99);
+    }
+    close(gate[0]);
+    children_.push_back({pid, gate[1]});
+  }
+  // Lets every child started so far run at once, and waits for them; their exit codes.
+  std::vector<int> Release() {
+    for (const Child& c : children_) {
+      EXPECT_EQ(write(c.gate, "g", 1), 1);
+      close(c.gate);
+    }
+    std::vector<int> codes;
+    for (const Child& c : children_) {
+      int status = 0;
+      codes.push_back(waitpid(c.pid, &status, 0) == c.pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    children_.clear();
+    return codes;
+  }
+  // Runs one body in a child to its end; its exit code.
+  int Run(const std::function<int()>& body) {
+    Start(body);
+    std::vector<int> codes = Release();
+    return codes.empty() ? -1 : codes[0];
+  }
+
+ private:
+  struct Child {
+    pid_t pid;
+    int gate;
+  };
+  std::vector<Child> children_;
+};
+
+// Each writer's entries are "<tag> <number> " padded with its tag to a length of its own
+// choosing, so a torn, mixed or doubled entry shows at once.
+std::string TaggedText(char tag, int number) {
+  std::string text = std::string(1, tag) + " " + std::to_string(number) + " ";
+  text.append(static_cast<size_t>(20 + number % 200), tag);
+  return text;
+}
+
+TEST_F(KvLogTest, SeveralProcessesWritingAtOnceLoseNoEntryAndTearNone) {
+  ASSERT_EQ(LOG_Open(path_.c_str()), 1);
+  ASSERT_EQ(LOG_Write("%s", "before"), 1);
+  constexpr int kPerWriter = 120;
+  const std::string tags = "abcde";
+  LogProcesses writers;
+  for (char tag : tags) {
+    writers.Start([&, tag] {
+      if (LOG_Open(path_.c_str()) != 1) return 1;
+      for (int i = 0; i < kPerWriter; ++i) {
+        if (LOG_Write("%s", TaggedText(tag, i).c_str()) != 1) return 2;
+      }
+      return 0;
+    });
+  }
+  for (int code : writers.Release()) EXPECT_EQ(code, 0);
+
+  // This process opened the log before they wrote: its queries see what they wrote.
+  const int total = 1 + static_cast<int>(tags.size()) * kPerWriter;
+  ASSERT_EQ(LOG_GetCount(), total);
+  bool whole = false;
+  const auto onDisk = FileEntries(&whole);
+  EXPECT_TRUE(whole);
+  ASSERT_EQ(onDisk.size(), static_cast<size_t>(total));
+  EXPECT_EQ(LOG_GetSize(), static_cast<int>(fs::file_size(file_)));
+  EXPECT_STREQ(onDisk[0].event, "before");
+  std::map<char, int> next;
+  for (int i = 1; i < total; ++i) {
+    LogEntry e;
+    ASSERT_EQ(LOG_Read(i, &e), 1);
+    EXPECT_STREQ(e.event, onDisk[static_cast<size_t>(i)].event);
+    const char tag = e.event[0];
+    ASSERT_NE(tags.find(tag), std::string::npos) << "entry " << i << ": " << e.event;
+    // Each writer's entries come whole and in its own order.
+    EXPECT_EQ(e.event, TaggedText(tag, next[tag]++)) << "entry " << i;
+  }
+  for (char tag : tags) EXPECT_EQ(next[tag], kPerWriter) << tag;
+}
+
+TEST_F(KvLogTest, WritersInSeveralProcessesPassTheLimitByOneEntryAtMost) {
+  ASSERT_EQ(LOG_Open(path_.c_str()), 1);
+  const std::string text(100, 'x');
+  const int entrySize = 6 + static_cast<int>(std::strlen("2006-12-5") + std::strlen("9:5:0")) + 100;
+  constexpr int kLimit = 6000;
+  // Every writer writes until the log is full, so the log ends at or above the limit.
+  LogProcesses writers;
+  for (int w = 0; w < 6; ++w) {
+    writers.Start([&] {
+      if (LOG_Open(path_.c_str()) != 1) return 1;
+      while (LOG_WriteBelow(kLimit, "%s", text.c_str()) == 1) {
+      }
+      return LOG_GetSize() >= kLimit ? 0 : 2;
+    });
+  }
+  for (int code : writers.Release()) EXPECT_EQ(code, 0);
+  const int size = static_cast<int>(fs::file_size(file_));
+  EXPECT_GE(size, kLimit);
+  // Dates and times are at most 10 and 8 bytes: one entry is at most 124 bytes.
+  EXPECT_LT(size, kLimit + entrySize + 4);
+  EXPECT_EQ(LOG_GetSize(), size);
+
+  // The test is against the file as the others wrote it, not against this process's list.
+  EXPECT_EQ(LOG_WriteBelow(kLimit, "%s", "one more"), 0);
+  EXPECT_EQ(static_cast<int>(fs::file_size(file_)), size);
+  EXPECT_EQ(LOG_WriteBelow(size + 1, "%s", "one more"), 1);
+  EXPECT_STREQ(FileEntries().back().event, "one more");
+}
+
+TEST_F(KvLogTest, AClearByAnotherProcessIsNotUndoneAndAWaitingEntryIsKept) {
+  ASSERT_EQ(LOG_Open(path_.c_str()), 1);
+  ASSERT_EQ(LOG_Write("%s", "mine, cleared"), 1);
+  LogProcesses other;
+  ASSERT_EQ(other.Run([&] { return LOG_Open(path_.c_str()) == 1 && LOG_Clear() == 1 ? 0 : 1; }), 0);
+  EXPECT_EQ(LOG_GetCount(), 0);
+
+  // While another process holds the folder past the wait, the entry waits in the list and
+  // goes into the file with the next write.
+  handset::faults::FailAfter(handset::faults::HostCall::kFolderLock);
+  EXPECT_EQ(LOG_Write("%s", "waited"), 0);
+  EXPECT_EQ(LOG_GetCount(), 1);
+  EXPECT_EQ(fs::file_size(file_), 0u);
+  ASSERT_EQ(other.Run([&] { return LOG_Open(path_.c_str()) == 1 && LOG_Write("%s", "theirs") == 1 ? 0 : 1; }), 0);
+  EXPECT_EQ(LOG_Write("%s", "after"), 1);
+  std::vector<std::string> events;
+  for (const LogEntry& e : FileEntries()) events.push_back(e.event);
+  EXPECT_EQ(events, (std::vector<std::string>{"theirs", "waited", "after"}));
 }
 
 using handset::testing::kSanitized;

@@ -23,6 +23,7 @@ inline const char* HostCallName(faults::HostCall call) {
     case faults::HostCall::kRegistryWrite: return "registry write";
     case faults::HostCall::kProcessCreate: return "process create";
     case faults::HostCall::kChangeQueue: return "change queue read";
+    case faults::HostCall::kFolderLock: return "folder lock";
     case faults::HostCall::kCount: break;
   }
   return "host call";

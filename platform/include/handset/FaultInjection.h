@@ -17,6 +17,7 @@ enum class HostCall : uint32_t {
   kRegistryWrite,
   kProcessCreate,  // the host's start of a device program
   kChangeQueue,    // a read of the host's queue of file changes: it overflowed, so what it held is lost
+  kFolderLock,     // the wait for a folder's lock: it ran out
   kCount
 };
 

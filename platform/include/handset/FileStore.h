@@ -164,6 +164,24 @@ class FileFinder {
   std::unique_ptr<Impl> impl_;
 };
 
+// An exclusive lock on a folder, which the processes that change one file of it take in
+// turn, so that a read, a change and the rewrite of that file by one of them never meet
+// another's. Advisory: it keeps out only those who take it too, and nothing in the folder
+// changes. Held until destroyed; a process that dies drops it.
+class FolderLock {
+ public:
+  // Waits at most `timeoutMs` for the lock. nullptr when the folder cannot be opened
+  // (its error) or the wait ran out (kErrorTimeout).
+  static std::unique_ptr<FolderLock> Acquire(std::u16string_view folder, uint32_t timeoutMs);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  explicit FolderLock(int descriptor);
+  int descriptor_;
+};
+
 // Holds a folder open on this thread for as long as it lives, so that the files of that
 // folder the thread opens as "folder\name" are opened (and listed and removed) relative to
 // it, as while a FileFinder enumerates it: for a thread that opens many files of one
