@@ -15,6 +15,9 @@ inline constexpr const char16_t* kProductKey = u"SOFTWARE\\Tarvel";
 
 // The programs' keys below HKEY_CURRENT_USER, each written as the program creates it.
 inline constexpr const char16_t* kScannerSettingsKey = u"Software\\Tarvel\\KivCE";
+// Below it, notes of the files the quarantine is putting back or just put back, which the
+// real-time monitor leaves alone (RestoredFiles.h).
+inline constexpr const char16_t* kRestoredFilesKey = u"Software\\Tarvel\\KivCE\\Restored";
 inline constexpr const char16_t* kCallWardenSettingsKey = u"SOFTWARE\\Tarvel\\CallWarden";
 inline constexpr const char16_t* kSmsWardenSettingsKey = u"Software\\Tarvel\\SmsWarden";
 inline constexpr const char16_t* kUpgradeSettingsKey = u"Software\\Tarvel\\Upgrade";

@@ -5,6 +5,7 @@
 
 void ScanJob::ScanRunningPrograms() {}
 
-int32_t KillAction::ApplyToRunningProgram(const ScanTarget&, int32_t action, const char16_t*) {
+int32_t KillAction::ApplyToRunningProgram(const ScanTarget&, int32_t action, const char16_t*,
+                                          const QuarantineRequest*) {
   return action == kClean ? kCleanFailed : kDeleteFailed;
 }

@@ -62,7 +62,10 @@ bool ObjectScanner::Scan(std::u16string_view path, int32_t kind, handset::Proces
     ComposeVirusName(m_names, m_signatures[index], name);
   }
   handset::StrCopy(record.virusName, ScanRecord::kNameLimit + 1, name);
-  record.result = KillAction::Apply(target, action, record.path);
+  m_outcome = QuarantineOutcome{};
+  const QuarantineRequest request{m_quarantine, name, &m_outcome};
+  record.result = KillAction::Apply(target, action, record.path, m_quarantine != nullptr ? &request : nullptr);
+  if (m_outcome.tried) record.quarantine = &m_outcome;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "ArchiveLimits.h"
 #include "ArchiveReport.h"
 #include "ArchiveScan.h"
+#include "CQuarantine.h"
 #include "HashMatcher.h"
 #include "SampleCache.h"
 #include "handset/Process.h"
@@ -31,6 +32,8 @@ class ObjectScanner : private IObjectMatcher {
   // Whether files that are archives are opened, and the limits for them (opened, with the
   // default limits, unless set otherwise).
   void SetArchiveOptions(const ArchiveOptions& options) { m_archiveOptions = options; }
+  // Where the action's removal step puts a file (not owned); none deletes it.
+  void SetQuarantine(CQuarantine* quarantine) { m_quarantine = quarantine; }
 
   // Fills the record's path, infected flag, signature index, virus name (its first 32
   // characters) and result for the object at `path` of `kind` (ScanTarget), running
@@ -41,7 +44,8 @@ class ObjectScanner : private IObjectMatcher {
   // A file whose own bytes match nothing and that is an archive is read member by member
   // (ArchiveScan): a find inside is the file's find, and the action applies to the whole
   // file. The record then points at the report of what was found and skipped inside,
-  // valid until the next Scan.
+  // valid until the next Scan; so does its quarantine outcome, when the removal step asked
+  // the quarantine.
   bool Scan(std::u16string_view path, int32_t kind, handset::ProcessId processId,
             int32_t action, ScanRecord& record);
 
@@ -62,4 +66,6 @@ class ObjectScanner : private IObjectMatcher {
   ArchiveReport m_report;
   HashMatcher m_hashMatcher;
   HashMatcher::Find m_memberHash;
+  CQuarantine* m_quarantine = nullptr;
+  QuarantineOutcome m_outcome;
 };

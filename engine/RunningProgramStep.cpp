@@ -18,13 +18,14 @@ void ScanJob::ScanRunningPrograms() {
   }
 }
 
-int32_t KillAction::ApplyToRunningProgram(const ScanTarget& target, int32_t action, const char16_t* path) {
+int32_t KillAction::ApplyToRunningProgram(const ScanTarget& target, int32_t action, const char16_t* path,
+                                          const QuarantineRequest* quarantine) {
   int32_t failed = action == kClean ? kCleanFailed : kDeleteFailed;
   if (target.processId == 0) return failed;
   std::unique_ptr<handset::ProcessHandle> process = handset::ProcessHandle::Open(target.processId);
   if (!process || !process->Terminate(0)) return failed;
   // The program file can only go once the process has really ended.
   process->Wait(5000);
-  if (!RemoveScannedFile(target, path)) return failed;
+  if (!RemoveScannedFile(target, path, quarantine)) return failed;
   return action == kClean ? kCleanSucceeded : kDeleteSucceeded;
 }

@@ -7,6 +7,7 @@
 #include "ArchiveLimits.h"
 
 class CCallback;
+class CQuarantine;
 struct ScanStats;
 
 // The owner may change the action and the filter while a scan runs (the settings dialog
@@ -19,4 +20,7 @@ struct ScanContext {
   // Whether archives are opened and their limits: set before the walk by the thread that
   // runs the scan, and read only by it.
   ArchiveOptions archives;
+  // Where the removal step puts what it removes (not owned; none deletes it), set before
+  // the walk. Its folder is never scanned.
+  CQuarantine* quarantine = nullptr;
 };

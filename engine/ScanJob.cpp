@@ -3,6 +3,7 @@
 
 #include "CCallback.h"
 #include "CIOFile.h"
+#include "CQuarantine.h"
 #include "FolderWalk.h"
 #include "HashDb.h"
 #include "ObjectScanner.h"
@@ -28,6 +29,8 @@ class JobWalkSink : public IWalkSink {
   void OnObject(std::u16string_view path) override {
     m_job.ScanObject(path, ScanTarget::kFile, 0);
   }
+  // The quarantine's folder is left out, whether the walk starts there or passes it.
+  bool OnFolder(std::u16string_view path, unsigned) override { return !m_job.IsQuarantined(path); }
 
  private:
   ScanJob& m_job;
@@ -137,8 +140,13 @@ void ScanJob::WalkChosenItems(IChosenItems& items, IChosenItems::ItemId node) {
   }
 }
 
+bool ScanJob::IsQuarantined(std::u16string_view path) const {
+  return m_context != nullptr && m_context->quarantine != nullptr && m_context->quarantine->Holds(path);
+}
+
 void ScanJob::ScanObject(std::u16string_view path, int32_t kind, handset::ProcessId processId) {
   if (m_flags.stop || !m_loaded || m_context == nullptr) return;
+  if (IsQuarantined(path)) return;
   if (kind == ScanTarget::kFile && m_context->executablesOnly &&
       !PassesExecutableFilter(path)) {
     return;
@@ -147,6 +155,7 @@ void ScanJob::ScanObject(std::u16string_view path, int32_t kind, handset::Proces
   record.context = m_context;
   record.stats = m_context->stats;
   m_scanner->SetArchiveOptions(m_context->archives);
+  m_scanner->SetQuarantine(m_context->quarantine);
   bool opened = m_scanner->Scan(path, kind, processId, m_context->action, record);
   if (m_context->stats != nullptr) {
     if (opened && record.infected) ++m_context->stats->found;

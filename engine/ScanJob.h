@@ -76,8 +76,11 @@ class ScanJob {
   void WalkFolder(std::u16string_view path);
   // Checked children of `node` are walked, partially checked ones are descended into.
   void WalkChosenItems(IChosenItems& items, IChosenItems::ItemId node);
+  // Whether `path` lies in the context's quarantine, which no scan looks at.
+  bool IsQuarantined(std::u16string_view path) const;
   // The object scan: the executables-only filter (files only), open, match, name, act,
-  // count, and the sink. Nothing happens once the stop flag is set or without tables.
+  // count, and the sink. Nothing happens once the stop flag is set or without tables, nor
+  // for a path in the quarantine.
   void ScanObject(std::u16string_view path, int32_t kind, handset::ProcessId processId);
   // Sets the stop flag: the job has finished.
   void MarkFinished() { m_flags.stop = 1; }

@@ -5,6 +5,7 @@
 #include "handset/FileStore.h"
 
 struct ArchiveReport;
+struct QuarantineOutcome;
 struct ScanContext;
 struct ScanStats;
 
@@ -24,4 +25,8 @@ struct ScanRecord {
   // When the object was read as an archive: the member that carried the find and what was
   // skipped inside (owned by the scanner, valid during the sink's call); null otherwise.
   const ArchiveReport* archive;
+  // When the action's removal step asked the quarantine: whether it took the file, or why
+  // not, and the entries it dropped for room (owned by the scanner, valid during the sink's
+  // call); null otherwise.
+  const QuarantineOutcome* quarantine;
 };

@@ -55,8 +55,10 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
 // over `target`. On any failure the temporary file is removed and `target` is untouched.
 // The new file gets `mode`: a replaced file keeps its permissions (a program stays
 // runnable), as it would when overwritten in place.
+// With noReplace a target that is there when the rename comes is left as it is (and the
+// write fails with kErrorFileExists).
 bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data, size_t size, int sourceFd,
-                       mode_t mode) {
+                       mode_t mode, bool noReplace = false) {
   const std::filesystem::path& target = resolved.host;
   std::filesystem::path tmp = TemporaryBeside(target);
   if (ShouldFail(HostCall::kFileOpen)) return Fail(kErrorAccessDenied);
@@ -112,12 +114,14 @@ bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data
   if (ok && ShouldFail(HostCall::kFileRename)) {
     ok = false;
     savedErrno = EIO;
-  } else if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+  } else if (ok && (noReplace ? ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE)
+                               : ::rename(tmp.c_str(), target.c_str())) != 0) {
     ok = false;
     savedErrno = errno;
   }
   if (!ok) {
     ::unlink(tmp.c_str());
+    if (noReplace && savedErrno == EEXIST) return Fail(kErrorFileExists);
     errno = savedErrno;
     return FailErrno();
   }
@@ -260,6 +264,69 @@ bool DeleteFileIfSame(std::u16string_view path, const FileId& id) {
   // Only a regular file was ever read: anything else under the name is another file.
   if (!S_ISREG(mode) || !now.SameAs(id)) return Fail(kErrorFileInvalid);
   return RemoveEntry(entry.folder, entry.name.c_str(), mode);
+}
+
+bool CopyFileIfSame(std::u16string_view from, const FileId& id, std::u16string_view to, bool failIfExists) {
+  if (!id.known) return Fail(kErrorInvalidParameter);
+  ReachedEntry entry;
+  if (!Reach(from, entry)) return false;
+  auto b = Resolve(to, LastLink::kFollow);
+  if (!b) return false;
+  // Without waiting and never through a link: the name may hold a FIFO or a link by now.
+  int src = ::openat(entry.folder, entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (src < 0) return errno == ELOOP ? Fail(kErrorFileInvalid) : FailErrno();
+  FileId now;
+  mode_t srcMode = 0;
+  // The identity of what was opened, so the bytes copied are the file's whatever the name
+  // holds afterwards.
+  if (!filestore::IdentityAt(src, "", AT_EMPTY_PATH, now, &srcMode)) {
+    int e = errno;
+    ::close(src);
+    errno = e;
+    return FailErrno();
+  }
+  if (!S_ISREG(srcMode) || !now.SameAs(id)) {
+    ::close(src);
+    return Fail(kErrorFileInvalid);
+  }
+  const mode_t exec = srcMode & (b->root.empty() ? 0111 : 0100);
+  mode_t mode = filestore::NewFileMode(!b->root.empty()) | exec;
+  struct stat tst;
+  if (lstat(b->host.c_str(), &tst) == 0) {
+    bool refused = failIfExists || S_ISDIR(tst.st_mode) || (tst.st_mode & S_IWUSR) == 0;
+    if (refused) {
+      ::close(src);
+      return Fail(failIfExists ? kErrorFileExists : kErrorAccessDenied);
+    }
+    if (S_ISREG(tst.st_mode)) mode = (tst.st_mode & 0777) | exec;
+  }
+  bool ok = ReplaceAtomically(*b, nullptr, 0, src, mode, failIfExists);
+  ::close(src);
+  return ok;
+}
+
+bool MoveFileIfSame(std::u16string_view from, const FileId& id, std::u16string_view to) {
+  if (!id.known) return Fail(kErrorInvalidParameter);
+  ReachedEntry entry;
+  if (!Reach(from, entry)) return false;
+  auto b = Resolve(to, LastLink::kKeep);
+  if (!b) return false;
+  FileId now;
+  mode_t mode = 0;
+  if (!filestore::IdentityAt(entry.folder, entry.name.c_str(), 0, now, &mode)) return FailErrno();
+  if (!S_ISREG(mode) || !now.SameAs(id)) return Fail(kErrorFileInvalid);
+  if (ShouldFail(HostCall::kFileRename)) return Fail(kErrorAccessDenied);
+  if (::renameat2(entry.folder, entry.name.c_str(), AT_FDCWD, b->host.c_str(), RENAME_NOREPLACE) != 0) {
+    return FailErrno();
+  }
+  // The name may have been given to another file between the look and the move: that one
+  // goes back where it was, and nothing of the file asked for moved.
+  FileId moved;
+  if (filestore::IdentityAt(AT_FDCWD, b->host.c_str(), 0, moved) && !moved.SameAs(id)) {
+    ::renameat2(AT_FDCWD, b->host.c_str(), entry.folder, entry.name.c_str(), RENAME_NOREPLACE);
+    return Fail(kErrorFileInvalid);
+  }
+  return true;
 }
 
 bool GetFileId(std::u16string_view path, FileId& id) {

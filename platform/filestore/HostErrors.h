@@ -22,6 +22,7 @@ inline uint32_t ErrnoToError(int e) {
     case ENAMETOOLONG: return kErrorFilenameTooLong;
     case ENOMEM: return kErrorNotEnoughMemory;
     case ENOSPC: return kErrorWriteFault;
+    case EXDEV: return kErrorNotSameDevice;
     default: return kErrorGeneric;
   }
 }

@@ -122,6 +122,76 @@ TEST_P(SwappedEntryTest, OnlyTheFileThatWasReadIsDeleted) {
   EXPECT_TRUE(fs::exists(t.Host("d/x")));
 }
 
+// Copy and move keep to the same rule: only the file that was read is copied or moved, and
+// a copy of a runnable file runs too; neither replaces a target that is there.
+TEST_P(SwappedEntryTest, OnlyTheFileThatWasReadIsCopiedOrMoved) {
+  struct Case {
+    const char* what;
+    std::function<void(const Tree&)> after;
+    uint32_t error;  // 0: copied and moved
+  } cases[] = {
+      {"unchanged", [](const Tree&) {}, 0},
+      {"another file renamed over it",
+       [](const Tree& t) {
+         t.Put("d/new", "other");
+         fs::rename(t.Host("d/new"), t.Host("d/x"));
+       },
+       kErrorFileInvalid},
+      {"a link to another file in its place",
+       [](const Tree& t) {
+         fs::remove(t.Host("d/x"));
+         fs::create_symlink("../victim", t.Host("d/x"));
+       },
+       kErrorFileInvalid},
+      {"its folder swapped for a link to a folder with the same name in it",
+       [](const Tree& t) { t.SwapForLink("d", "v"); }, kErrorFileInvalid},
+      {"gone", [](const Tree& t) { fs::remove(t.Host("d/x")); }, kErrorFileNotFound},
+  };
+  for (bool move : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(move ? "move, " : "copy, ") + c.what);
+      Tree t(GetParam());
+      ASSERT_TRUE(t.Made());
+      t.Put("d/x", "read");
+      t.Put("victim", "victim");
+      t.Put("v/x", "victim");
+      t.Put("out/keep", "kept");
+      fs::permissions(t.Host("d/x"), fs::perms::owner_exec, fs::perm_options::add);
+      FileId id = IdOfRead(t.Path("d/x"));
+      c.after(t);
+      SetLastError(0);
+      const bool done = move ? MoveFileIfSame(t.Path("d/x"), id, t.Path("out/y"))
+                             : CopyFileIfSame(t.Path("d/x"), id, t.Path("out/y"), true);
+      EXPECT_EQ(done, c.error == 0);
+      if (!done) {
+        EXPECT_EQ(GetLastError(), c.error);
+      }
+      EXPECT_EQ(handset::testing::ReadWhole(t.Host("victim")), "victim");
+      EXPECT_EQ(handset::testing::ReadWhole(t.Host("v/x")), "victim");
+      if (c.error != 0) {
+        EXPECT_FALSE(fs::exists(t.Host("out/y")));
+        continue;
+      }
+      EXPECT_EQ(handset::testing::ReadWhole(t.Host("out/y")), "read");
+      EXPECT_NE(fs::status(t.Host("out/y")).permissions() & fs::perms::owner_exec, fs::perms::none);
+      EXPECT_EQ(fs::exists(t.Host("d/x")), !move);
+      if (move) {
+        FileId there;
+        ASSERT_TRUE(GetFileId(t.Path("out/y"), there));
+        EXPECT_TRUE(there.SameAs(id));
+      }
+      // A target that is there stays as it is.
+      t.Put("d/z", "second");
+      FileId second = IdOfRead(t.Path("d/z"));
+      EXPECT_FALSE(move ? MoveFileIfSame(t.Path("d/z"), second, t.Path("out/keep"))
+                        : CopyFileIfSame(t.Path("d/z"), second, t.Path("out/keep"), true));
+      EXPECT_EQ(GetLastError(), move ? kErrorAlreadyExists : kErrorFileExists);
+      EXPECT_EQ(handset::testing::ReadWhole(t.Host("out/keep")), "kept");
+      EXPECT_TRUE(fs::exists(t.Host("d/z")));
+    }
+  }
+}
+
 // A walk lists tree, enters a and reads its files; meanwhile a is renamed and a link to
 // victims, whose files have the same names, is put in its place, and b too.
 TEST_P(SwappedEntryTest, AListedFolderSwappedForALinkKeepsTheWalkInsideIt) {

@@ -19,6 +19,7 @@ enum ErrorCode : uint32_t {
   kErrorReadFault = 30,
   kErrorNoMoreFiles = 18,
   kErrorFileExists = 80,
+  kErrorNotSameDevice = 17,    // a move whose two paths lie on different volumes
   kErrorInvalidParameter = 87,
   kErrorInsufficientBuffer = 122,
   kErrorInvalidName = 123,      // a path with a NUL or a name no host name reads back as

@@ -114,6 +114,17 @@ bool DeleteFile(std::u16string_view path);         // a link: the link itself
 // other by its folder as the path resolves, its last component never followed. Deletion
 // rules as DeleteFile's. False (kErrorFileInvalid) when the name holds another file now.
 bool DeleteFileIfSame(std::u16string_view path, const FileId& id);
+// Copies the file `from` names to `to` only while it is still the file `id`, reached as
+// DeleteFileIfSame reaches it and read from the file opened there (never through a link):
+// through a temporary file in the target's folder renamed over the target, the copy
+// runnable when the source was. failIfExists refuses a target that is there (also one made
+// while the copy was written). False (kErrorFileInvalid) when the name holds another file.
+bool CopyFileIfSame(std::u16string_view from, const FileId& id, std::u16string_view to, bool failIfExists);
+// Moves the file `from` names to `to` (which must not exist) only while it is still the
+// file `id`, reached as DeleteFileIfSame reaches it; the file keeps its identity. False with
+// kErrorNotSameDevice when the two lie on different volumes (the caller copies instead),
+// kErrorFileInvalid when the name holds another file, kErrorAlreadyExists for a target.
+bool MoveFileIfSame(std::u16string_view from, const FileId& id, std::u16string_view to);
 // The identity of the entry `path` names (a link: the link itself), reached as
 // DeleteFileIfSame reaches it; the folder this thread enumerates or holds is its own.
 bool GetFileId(std::u16string_view path, FileId& id);
