@@ -6,6 +6,7 @@
 #include "TemplateStyles.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
+#include "handset/ProgramIcon.h"
 #include "handset/Resources.h"
 
 namespace {
@@ -100,6 +101,7 @@ constexpr h::PictureResource kPictures[] = {
     {res::kBackground, u"callwarden109.png", 32, 32},
     {res::kBackgroundMedium, u"callwarden110.png", 32, 32},
 };
+HANDSET_PROGRAM_ICON(kPictures, res::kIcon);
 
 constexpr h::ResourceTable kResources = {kDialogs, kMenus, kBars, kStrings, kPictures};
 

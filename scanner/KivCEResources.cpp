@@ -6,6 +6,7 @@
 #include "TemplateStyles.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
+#include "handset/ProgramIcon.h"
 #include "handset/Resources.h"
 
 namespace {
@@ -191,6 +192,8 @@ constexpr h::PictureResource kPictures[] = {
     KIVCE_PICTURE(149, 52, 13), KIVCE_PICTURE(150, 80, 15),
 };
 #undef KIVCE_PICTURE
+// The product's picture of the about box is the program's own icon.
+HANDSET_PROGRAM_ICON(kPictures, 175);
 
 // The main window's accelerator table holds no keys: every key of the keypad belongs to
 // the focused list or the soft keys.

@@ -5,6 +5,7 @@
 #include "TemplateStyles.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
+#include "handset/ProgramIcon.h"
 #include "handset/Resources.h"
 
 namespace {
@@ -90,6 +91,7 @@ constexpr h::PictureResource kPictures[] = {
     {res::kIcon, u"smswarden112.png", 16, 16},
     {res::kBackground, u"smswarden114.png", 32, 32},
 };
+HANDSET_PROGRAM_ICON(kPictures, res::kIcon);
 
 constexpr h::ResourceTable kResources = {kDialogs, kMenus, kBars, {}, kPictures};
 

@@ -36,6 +36,7 @@ constexpr int kThreadDialog = 102;
 constexpr int kProcessDialog = 103;
 constexpr int kBackground = 112;
 constexpr int kBackgroundSmall = 113;  // for a 176 x 220 screen
+constexpr int kIcon = 104;  // the program's own, in the start menu
 constexpr int kBackLabel = 40001;
 constexpr int kInitFailureCaption = 40006;
 constexpr int kClassName = 40007;

@@ -5,6 +5,7 @@
 #include "TemplateStyles.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
+#include "handset/ProgramIcon.h"
 #include "handset/Resources.h"
 
 namespace {
@@ -78,7 +79,9 @@ constexpr h::StringResource kStrings[] = {
 constexpr h::PictureResource kPictures[] = {
     {res::kBackground, u"tskvw112.png", 32, 32},
     {res::kBackgroundSmall, u"tskvw113.png", 32, 32},
+    {res::kIcon, u"tskvw104.svg", 32, 32},
 };
+HANDSET_PROGRAM_ICON(kPictures, res::kIcon);
 
 constexpr h::ResourceTable kResources = {kDialogs, kMenus, kBars, kStrings, kPictures};
 

@@ -30,6 +30,7 @@ constexpr int kServerCancel = 4012;
 constexpr int kServerLabel = 1101;
 constexpr int kServerField = 1102;
 constexpr int kServerNote = 1103;
+constexpr int kUpgradeIcon = 105;  // the program's own, in the start menu
 
 // Outcomes the worker posts to the main thread, and the window messages they become.
 constexpr uint32_t kApplierStarted = 50003, kWmApplierStarted = 50004;

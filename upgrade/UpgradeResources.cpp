@@ -1,8 +1,9 @@
-// The upgrade program's resources: its soft-key bars, the menu, the update server's dialog
-// and the exit key's built-in label.
+// The upgrade program's resources: its soft-key bars, the menu, the update server's dialog,
+// the exit key's built-in label and the program's icon.
 #include "TemplateStyles.h"
 #include "UpgradeApp.h"
 #include "handset/Dialog.h"
+#include "handset/ProgramIcon.h"
 #include "handset/Resources.h"
 
 namespace {
@@ -34,7 +35,9 @@ constexpr h::SoftKeyButtonTemplate kServerKeys[] = {{kServerOk, UpgradeLabel(kSe
                                                     {kServerCancel, UpgradeLabel(kServerCancel)}};
 constexpr h::SoftKeyBarTemplate kBars[] = {{kUpgradeBar, kUpgradeBar, kKeys}, {kServerBar, 0, kServerKeys}};
 constexpr h::StringResource kStrings[] = {{kExitKeyString, u"退出"}};
-constexpr h::ResourceTable kResources = {kDialogs, kMenus, kBars, kStrings};
+constexpr h::PictureResource kPictures[] = {{kUpgradeIcon, u"upgrade105.svg", 32, 32}};
+HANDSET_PROGRAM_ICON(kPictures, kUpgradeIcon);
+constexpr h::ResourceTable kResources = {kDialogs, kMenus, kBars, kStrings, kPictures};
 
 }  // namespace
 

@@ -13,6 +13,7 @@ protocol::Ok ShellServer::OnWatch(Connection& c, const p::Watch& m) {
 protocol::Ok ShellServer::OnUnwatch(Connection&, const p::Unwatch& m) { return {fileWatches_.Remove(m.handle)}; }
 
 void ShellServer::Deliver(const FileChange& change) {
+  if (home_.Affects(change)) home_.Reload();
   for (const FileWatchList::Watch& w : fileWatches_.Reached(change)) {
     Connection* target = ProgramConnection(w.pid);
     if (target == nullptr || target->drop) continue;

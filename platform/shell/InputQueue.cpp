@@ -30,7 +30,7 @@ void InputQueue::Pump() {
       continue;
     }
     const Step step = job.steps[job.next++];
-    if (step.kind == Step::Kind::kTap && own_(step)) continue;
+    if (own_(step)) continue;
     uint64_t seq = nextSeq_++;
     ProcessId target = send_(step, seq);
     if (target == 0) {

@@ -23,7 +23,8 @@ class InputQueue {
     uint32_t key = 0;
     std::u16string text;
   };
-  // Hands a step to the shell itself (a tap on the tray or a bubble); true when it took it.
+  // Hands a step to the shell itself (a tap on the tray or a bubble, a key or tap on the
+  // home screen); true when it took it.
   using OwnStep = std::function<bool(const Step&)>;
   // Sends a step with its number to the foreground program; the program's id, 0 when no
   // program could take it.

@@ -46,6 +46,7 @@ JsonValue ShellServer::State() const {
   s["menu"] = p ? p->screen["menu"] : JsonValue::Array();
   s["tray"] = tray_.TrayState();
   s["bubbles"] = tray_.BubbleState();
+  AddHomeState(s, w == nullptr);
   return s;
 }
 
@@ -78,7 +79,9 @@ void ShellServer::OnHttp(Connection& c) {
       SendHttp(c, 200, "application/json", State().Serialize());
     } else if (request.path == "/picture") {
       std::string type, body;
-      if (Picture(request.query["pid"], request.query["file"], &type, &body)) SendHttp(c, 200, type, body);
+      bool found = request.query.count("program") ? HomePicture(request.query["program"], &type, &body)
+                                                  : Picture(request.query["pid"], request.query["file"], &type, &body);
+      if (found) SendHttp(c, 200, type, body);
       else SendHttp(c, 404, "text/plain", "no such picture\n");
     } else if (const ScreenPage::Asset* asset = ScreenPage::Find(request.path)) {
       std::string body = asset->body;

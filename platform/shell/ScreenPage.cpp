@@ -7,6 +7,10 @@
 extern const char kPageIndexHtml[];
 extern const char kPageScreenJs[];
 extern const char kPageScreenCss[];
+extern const char kPageHomeJs[];
+extern const char kPageHomeCss[];
+extern const char kPageProgramSvg[];
+extern const char kPageFolderSvg[];
 
 namespace handset::shell {
 
@@ -104,6 +108,11 @@ const ScreenPage::Asset* ScreenPage::Find(const std::string& path) {
       {"/screen", "text/html; charset=utf-8", kPageIndexHtml},
       {"/screen.js", "text/javascript; charset=utf-8", kPageScreenJs},
       {"/screen.css", "text/css; charset=utf-8", kPageScreenCss},
+      {"/home.js", "text/javascript; charset=utf-8", kPageHomeJs},
+      {"/home.css", "text/css; charset=utf-8", kPageHomeCss},
+      // The home screen's plain pictures of a program and of a folder.
+      {"/program.svg", "image/svg+xml", kPageProgramSvg},
+      {"/folder.svg", "image/svg+xml", kPageFolderSvg},
   };
   for (const Asset& a : assets)
     if (path == a.path) return &a;

@@ -3,8 +3,11 @@
 #include "ScreenText.h"
 
 #include "BubbleHtml.h"
+#include "HomeScreen.h"
 
 #include <string>
+
+#include "handset/Text.h"
 
 namespace handset::shell {
 
@@ -120,9 +123,13 @@ std::string ScreenText(const JsonValue& state) {
   if (w["done"].AsBool()) bar += " [OK]";
   for (const JsonValue& icon : state["tray"].Items()) bar += " (tray " + std::to_string(icon["id"].AsInt()) + ")";
   bar += " " + state["clock"].AsString();
+  // A Pocket PC's title bar begins with its Start.
+  if (state.Has("start")) bar = "[" + Utf16ToUtf8(HomeScreen::kStart) + "] " + bar;
   out += bar + "\n";
   if (w.IsObject()) {
-    if (w["kind"].AsString() == "messagebox") {
+    if (w["kind"].AsString() == "home") {
+      out += HomeScreenText(w);
+    } else if (w["kind"].AsString() == "messagebox") {
       std::string icon = w["icon"].AsString();
       for (const JsonValue& c : w["controls"].Items())
         out += (icon.empty() ? "" : "(" + icon + ") ") + c["text"].AsString() + "\n";
@@ -131,6 +138,7 @@ std::string ScreenText(const JsonValue& state) {
       for (const JsonValue& c : w["controls"].Items()) Control(c, 0, out);
     }
   }
+  out += StartMenuText(state["start"]);
   const JsonValue& menu = state["menu"];
   for (size_t level = 0; level < menu.Size(); ++level) {
     out += "-- menu --\n";

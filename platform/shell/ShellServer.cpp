@@ -44,8 +44,12 @@ intptr_t PassiveProcedure(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp)
 
 ShellServer::ShellServer(Limits limits)
     : limits_(limits),
-      input_([this](const InputQueue::Step& step) { return step.kind == InputQueue::Step::Kind::kTap && ShellTap(step.text); },
+      input_([this](const InputQueue::Step& step) {
+               if (step.kind == InputQueue::Step::Kind::kTap && ShellTap(step.text)) return true;
+               return HomeStep(step);
+             },
              [this](const InputQueue::Step& step, uint64_t seq) { return SendStep(step, seq); }),
+      home_(!EqualsNoCase(PlatformTypeText(), u"SmartPhone")),
       hostWatch_([](const std::string& line) {
         std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
@@ -115,11 +119,11 @@ bool ShellServer::Start() {
     return false;
   }
 
-  // The task bar and the input-panel button are the shell's own windows.
+  // The task bar, the input-panel button and the home screen are the shell's own windows.
   bool smartphone = EqualsNoCase(PlatformTypeText(), u"SmartPhone");
   ScreenSize screen = GetScreenSize();
   std::u16string barClass = smartphone ? u"MSStart" : u"HHTaskBar";
-  for (const std::u16string& name : {barClass, std::u16string(u"MS_SIPBUTTON")}) {
+  for (const std::u16string& name : {barClass, std::u16string(u"MS_SIPBUTTON"), std::u16string(HomeScreen::kClassName)}) {
     WindowClass c;
     c.className = name;
     c.procedure = PassiveProcedure;
@@ -130,10 +134,15 @@ bool ShellServer::Start() {
   ownWindows_.push_back(CreateWindow(u"MS_SIPBUTTON", u"", kWsVisible, screen.width / 2 - 20,
                                      screen.height - kSoftKeyBarHeight, 40, kSoftKeyBarHeight, nullptr, 0, nullptr,
                                      nullptr, kWsExNoActivate));
+  homeWindow_ = CreateWindow(std::u16string(HomeScreen::kClassName), u"", kWsVisible, 0, kTitleBarHeight, screen.width,
+                             screen.height - kTitleBarHeight - kSoftKeyBarHeight, nullptr, 0, nullptr, nullptr,
+                             kWsExNoActivate);
+  ownWindows_.push_back(homeWindow_);
   registry_.SetBackground(CurrentProcessId());
   PublishOwnWindows();
   if (!store_.Start(Device::Current()->Store()))
     std::fprintf(stderr, "shell: cannot watch the store; no file-change notifications\n");
+  home_.Reload();
   return true;
 }
 

@@ -10,6 +10,7 @@
 //   FileWatchMessages.cpp  watch, unwatch, and the changes sent out (rules in FileWatchList)
 //   CommandMessages.cpp    screen, input, stop (the steps in InputQueue)
 //   ScreenHttp.cpp         the screen page's requests
+//   HomeMessages.cpp       the home screen's input, state and pictures (rules in HomeScreen)
 #pragma once
 #include <chrono>
 #include <deque>
@@ -23,6 +24,7 @@
 #include "handset/internal/ConnectionToShell.h"
 #include "handset/internal/ShellSocket.h"
 #include "FileWatchList.h"
+#include "HomeScreen.h"
 #include "InputQueue.h"
 #include "ServiceHostWatch.h"
 #include "StoreWatcher.h"
@@ -185,6 +187,16 @@ class ShellServer : public windows::ShellSide {
   // A picture file beside the program `pid`, for the page.
   bool Picture(const std::string& pid, const std::string& file, std::string* type, std::string* body) const;
 
+  // HomeMessages.cpp
+  // A key or tap for the home screen or the Start menu; true when it took it.
+  bool HomeStep(const InputQueue::Step& step);
+  void Launch(const HomeScreen::Launch& launch);
+  // The home window where no program's is in front, and the Start menu of a Pocket PC.
+  void AddHomeState(JsonValue& state, bool homeShown) const;
+  // The icon of a program that a row of the home screen starts, or the plain picture of
+  // a program without one.
+  bool HomePicture(const std::string& program, std::string* type, std::string* body) const;
+
   Limits limits_;
   WindowRegistry registry_;
   std::map<uint64_t, Connection> connections_;
@@ -201,6 +213,8 @@ class ShellServer : public windows::ShellSide {
   InputQueue input_;
   TrayAndBubbles tray_;
   std::vector<WindowHandle> ownWindows_;
+  HomeScreen home_;
+  WindowHandle homeWindow_ = nullptr;
   std::string restored_;  // the sent-behind window last asked to come back
 
   StoreWatcher store_;

@@ -19,8 +19,8 @@ PRODUCT = "%InstallDir%\\Sentrix"
 PRODUCT_FILES = [
     "KivCE.exe", "KvLog.dll", "muilng.dat", "KivCE.htm", "KivSVC.dll",
     "CallWarden.exe", "callwarden105.png", "callwarden109.png", "callwarden110.png",
-    "SmsWarden.exe", "smswarden104.png", "smswarden112.png", "smswarden114.png", "tskvw.exe", "tskvw112.png", "tskvw113.png",
-    "Upgrade.exe", "Update.dll", "Swapit.exe", "kvsUi.dll",
+    "SmsWarden.exe", "smswarden104.png", "smswarden112.png", "smswarden114.png", "tskvw.exe", "tskvw112.png", "tskvw113.png", "tskvw104.svg",
+    "Upgrade.exe", "upgrade105.svg", "Update.dll", "Swapit.exe", "kvsUi.dll",
 ]
 # The two harmless samples the test signatures are made from: the industry's standard
 # antivirus test file and a text of ours.

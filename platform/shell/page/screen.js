@@ -293,6 +293,7 @@
     const overlay = document.getElementById("overlay");
     overlay.replaceChildren();
     if (isBox) messageBox(w, overlay);
+    window.HandsetHome.render(s, { content: content, overlay: overlay, tap: tap, el: el, q: q });
     menu(s.menu || [], overlay);
     bubbles(s.bubbles || [], overlay);
     let keys = [];
@@ -323,6 +324,7 @@
 
   for (const b of document.querySelectorAll("[data-key]")) b.addEventListener("click", () => key(b.dataset.key));
   document.getElementById("done").addEventListener("click", () => tap("OK"));
+  window.HandsetHome.bind(tap);
   const keyboard = { F1: "F1", F2: "F2", ArrowUp: "up", ArrowDown: "down", ArrowLeft: "left", ArrowRight: "right",
     Enter: "action", Escape: "back", Backspace: "back" };
   document.addEventListener("keydown", (ev) => {
