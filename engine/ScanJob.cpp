@@ -29,8 +29,14 @@ class JobWalkSink : public IWalkSink {
   void OnObject(std::u16string_view path) override {
     m_job.ScanObject(path, ScanTarget::kFile, 0);
   }
-  // The quarantine's folder is left out, whether the walk starts there or passes it.
-  bool OnFolder(std::u16string_view path, unsigned) override { return !m_job.IsQuarantined(path); }
+  // The quarantine's folder is left out, whether the walk starts there or passes it. The
+  // folders below where the walk began are told to the sink: the object line names the
+  // walk's own start with its first file anyway.
+  bool OnFolder(std::u16string_view path, unsigned depth) override {
+    if (m_job.IsQuarantined(path)) return false;
+    if (depth > 0) m_job.EnterFolder(path);
+    return true;
+  }
 
  private:
   ScanJob& m_job;
@@ -142,6 +148,11 @@ void ScanJob::WalkChosenItems(IChosenItems& items, IChosenItems::ItemId node) {
 
 bool ScanJob::IsQuarantined(std::u16string_view path) const {
   return m_context != nullptr && m_context->quarantine != nullptr && m_context->quarantine->Holds(path);
+}
+
+void ScanJob::EnterFolder(std::u16string_view path) {
+  if (m_flags.stop || m_context == nullptr || m_context->sink == nullptr || m_context->stats == nullptr) return;
+  m_context->sink->OnFolder(path, *m_context->stats);
 }
 
 void ScanJob::ScanObject(std::u16string_view path, int32_t kind, handset::ProcessId processId) {

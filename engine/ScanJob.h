@@ -82,6 +82,8 @@ class ScanJob {
   // count, and the sink. Nothing happens once the stop flag is set or without tables, nor
   // for a path in the quarantine.
   void ScanObject(std::u16string_view path, int32_t kind, handset::ProcessId processId);
+  // Tells the sink that the walk enters `path`; nothing once the stop flag is set.
+  void EnterFolder(std::u16string_view path);
   // Sets the stop flag: the job has finished.
   void MarkFinished() { m_flags.stop = 1; }
 

@@ -9,6 +9,11 @@
 #include "handset/Controls.h"
 #include "handset/Debug.h"
 
+void CScanSink::OnFolder(std::u16string_view folder, const ScanStats& stats) {
+  handset::SetDlgItemInt(m_window, ctl::kScanned, static_cast<unsigned>(stats.scanned.load()), true);
+  handset::SetDlgItemText(m_window, ctl::kCurrentObject, folder);
+}
+
 void CScanSink::OnScanned(const ScanRecord& record, const ScanStats& stats) {
   handset::SetDlgItemInt(m_window, ctl::kScanned, static_cast<unsigned>(stats.scanned.load()), true);
   handset::SetDlgItemInt(m_window, ctl::kFound, static_cast<unsigned>(stats.found.load()), true);

@@ -12,6 +12,8 @@ class CScanSink : public CCallback {
   // Runs on the scan thread; the controls are changed by messages, which the
   // user-interface thread serves.
   void OnScanned(const ScanRecord& record, const ScanStats& stats) override;
+  // The object line names the folder the walk is in until its first file is scanned.
+  void OnFolder(std::u16string_view folder, const ScanStats& stats) override;
 
  private:
   CKivCEApp& m_app;

@@ -23,6 +23,10 @@ void CCardScanCallback::OnScanned(const ScanRecord& record, const ScanStats& sta
   h::DebugOutput(std::u16string(record.path) + u"\n");
 }
 
+void CCardScanCallback::OnFolder(std::u16string_view folder, const ScanStats&) {
+  SetControlText(Module().statusControl, std::u16string(folder));
+}
+
 void CFileMonCallback::OnScanned(const ScanRecord& record, const ScanStats&) {
   if (record.infected) ShowDetection(record);
 }

@@ -11,6 +11,8 @@ class CCardScanCallback : public CCallback {
  public:
   // On the card-scan worker: counters, the current path and a result row in the dialog.
   void OnScanned(const ScanRecord& record, const ScanStats& stats) override;
+  // On the card-scan worker: the status line names the folder the walk enters.
+  void OnFolder(std::u16string_view folder, const ScanStats& stats) override;
 };
 
 class CFileMonCallback : public CCallback {

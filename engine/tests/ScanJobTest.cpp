@@ -214,6 +214,12 @@ TEST_F(ScanJobTest, ExecutablesOnlyIsACaseSensitiveSubstringTest) {
   EXPECT_EQ(paths, (std::set<std::string>{"\\t\\a\\setup.exe.bak", "\\t\\a\\C.DLL", "\\t\\x.dll.d\\readme", "\\t\\y.EXE"}));
   EXPECT_EQ(stats_.scanned, 4);
   EXPECT_EQ(stats_.found, 4);
+  // The sink hears of every folder the walk enters below the chosen one, also of those whose
+  // files it leaves out.
+  std::lock_guard<std::mutex> hold(sink_.mutex);
+  EXPECT_EQ(std::set<std::u16string>(sink_.folders.begin(), sink_.folders.end()),
+            (std::set<std::u16string>{u"\\t\\a", u"\\t\\x.dll.d"}));
+  EXPECT_EQ(sink_.folders.size(), 2u);
 }
 
 TEST_F(ScanJobTest, StopEndsTheWalkAndStillNotifies) {

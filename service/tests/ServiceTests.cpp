@@ -22,6 +22,8 @@
 #include "KillAction.h"
 #include "ScanContext.h"
 #include "ScanSettings.h"
+#include "ScanSinks.h"
+#include "ScanStats.h"
 #include "ServiceModule.h"
 #include "SvcDialog.h"
 #include "SvcTray.h"
@@ -300,6 +302,11 @@ TEST_F(ServiceTest, TheMonitorAndTheCardScanMatchHashSignaturesAndTellADamagedHa
   SetDword(kScannerSettingsKey, u"KillType", 2);  // ignore
   ASSERT_TRUE(CreateSvcDialog());
   ServiceModule& m = Module();
+  // The status line names the folder the card's walk enters.
+  CCardScanCallback walking;
+  ScanStats none;
+  walking.OnFolder(u"\\Storage Card\\photos", none);
+  EXPECT_EQ(h::GetWindowText(m.statusControl), u"\\Storage Card\\photos");
   Plant("card/1.com");
   Plant("card/2.doc", hashed);
   Plant("card/3.txt", Bytes("clean"));

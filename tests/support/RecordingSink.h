@@ -40,6 +40,11 @@ class RecordingSink : public CCallback {
     if (hook) hook(record);
   }
 
+  void OnFolder(std::u16string_view folder, const ScanStats&) override {
+    std::lock_guard<std::mutex> hold(mutex);
+    folders.emplace_back(folder);
+  }
+
   std::vector<ScannedObject> Snapshot() {
     std::lock_guard<std::mutex> hold(mutex);
     return seen;
@@ -91,6 +96,7 @@ class RecordingSink : public CCallback {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<ScannedObject> seen;
+  std::vector<std::u16string> folders;  // the folders the walk entered, in order
   bool sameStats = true;  // every record pointed at the statistics it was reported with
   std::function<void(const ScanRecord&)> hook;
 };

@@ -202,6 +202,19 @@ TEST_F(ScanWindowTest, AScanWithoutDetectionsEndsWithAnEmptyListAndTheSummary) {
   EXPECT_EQ(CKivCEApp::Get().scanWindow, scan);
 }
 
+// A walk through folders whose files it leaves out still shows where it is and its count.
+TEST_F(ScanWindowTest, TheObjectLineNamesTheFolderTheWalkEnters) {
+  Start();
+  handset::WindowHandle scan = OpenScan();
+  ASSERT_TRUE(WaitForSummary(scan));
+  CScanSink sink(CKivCEApp::Get(), scan);
+  ScanStats stats;
+  stats.scanned = 41;
+  sink.OnFolder(u"\\My Documents\\many\\d7", stats);
+  EXPECT_EQ(ItemText(scan, ctl::kCurrentObject), u"\\My Documents\\many\\d7");
+  EXPECT_EQ(ItemText(scan, ctl::kScanned), u"41");
+}
+
 TEST_F(ScanWindowTest, AResultCodeOutsideTheTableShowsAnEmptyStateAndEndsTheLogTextWithAComma) {
   fs::remove(ProgramDir() / "TarvelDb.dat");  // the window's own scan does nothing
   Start();
