@@ -4,6 +4,7 @@
 #include "FolderChooser.h"
 #include "HandsetKind.h"
 #include "MainWindow.h"
+#include "SettingsChoice.h"
 #include "handset/Dialog.h"
 #include "handset/Process.h"
 #include "handset/Program.h"
@@ -46,6 +47,7 @@ int ProgramMain(handset::ModuleHandle instance, std::u16string_view commandLine,
     return 0;
   }
   app.config.Prepare();
+  app.log.SetLimit(StartLogLimit(app.config));
 
   handset::WindowHandle main = CreateMainWindow();
   if (!main) return 0;

@@ -19,6 +19,10 @@ int32_t LogLimitOfEntry(int entry) {
   }
 }
 
+int LogSizeEntryOf(int32_t stored) { return stored >= 0 && stored < kLogSizeEntries ? stored : 0; }
+
+int32_t StartLogLimit(const CAppConfig& config) { return LogLimitOfEntry(LogSizeEntryOf(config.GetLogSize())); }
+
 void ApplySettingsChoice(const SettingsChoice& choice, const CAppConfig& config,
                          ScanContext* context, CScannerLog& log) {
   if (choice.fileType >= 0 && choice.fileType < kFileTypeEntries) {

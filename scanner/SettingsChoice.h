@@ -17,6 +17,11 @@ int SelectionOf(int32_t stored, int entries);
 
 // The log size limit in bytes of a log size entry (0, 1, 2); 0 for any other entry.
 int32_t LogLimitOfEntry(int entry);
+// The log size entry a stored "LogSize" stands for: 0, 1 or 2 as stored; anything else (the
+// first start's 50, a missing or odd value) is entry 0, the 50 KB the log then has.
+int LogSizeEntryOf(int32_t stored);
+// The log size limit the program starts with: the stored setting's.
+int32_t StartLogLimit(const CAppConfig& config);
 
 // The dialog's choices when it is confirmed; kNoSelection changes nothing of that list.
 struct SettingsChoice {

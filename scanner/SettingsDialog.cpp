@@ -16,13 +16,12 @@ constexpr ScannerText kFileTypes[] = {u"IDS_ALLFILE", u"IDS_EXEFILE"};
 constexpr ScannerText kLogSizes[] = {u"IDS_LOGSIZE1", u"IDS_LOGSIZE2", u"IDS_LOGSIZE3"};
 
 template <size_t N>
-void Fill(handset::WindowHandle dialog, int id, const ScannerText (&entries)[N], int32_t stored) {
+void Fill(handset::WindowHandle dialog, int id, const ScannerText (&entries)[N], int selection) {
   CKivCEApp& app = CKivCEApp::Get();
   for (const ScannerText& e : entries) {
     std::u16string text = app.Text(e);
     handset::SendDlgItemMessage(dialog, id, handset::kLbAddString, 0, reinterpret_cast<intptr_t>(text.c_str()));
   }
-  int selection = SelectionOf(stored, static_cast<int>(N));
   handset::SendDlgItemMessage(dialog, id, handset::kLbSetCurSel, static_cast<uintptr_t>(selection), 0);
 }
 
@@ -42,9 +41,10 @@ intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t 
       }
       RelabelScannerDialog(dialog);
       handset::SetWindowText(dialog, app.Text(u"40098"));
-      Fill(dialog, ctl::kActionList, kActions, app.config.GetKillType());
-      Fill(dialog, ctl::kFileTypeList, kFileTypes, app.config.GetFileType());
-      Fill(dialog, ctl::kLogSizeList, kLogSizes, app.config.GetLogSize());
+      Fill(dialog, ctl::kActionList, kActions, SelectionOf(app.config.GetKillType(), kActionEntries));
+      Fill(dialog, ctl::kFileTypeList, kFileTypes, SelectionOf(app.config.GetFileType(), kFileTypeEntries));
+      // The log size shown is the one in effect, also before the setting was ever chosen.
+      Fill(dialog, ctl::kLogSizeList, kLogSizes, LogSizeEntryOf(app.config.GetLogSize()));
       return 1;
     case handset::kWmCommand:
       switch (handset::LowWord(wParam)) {

@@ -41,7 +41,7 @@ void Control(const JsonValue& c, int depth, std::string& out) {
   if (kind == "static") {
     if (!text.empty()) line = text;
   } else if (kind == "icon") {
-    line = "(icon)";
+    line = c.Has("picture") ? "(icon " + c["picture"].AsString() + ")" : "(icon)";
   } else if (kind == "edit") {
     line = "[" + text + "]" + (c["number"].AsBool() ? " (123)" : "");
   } else if (kind == "button") {

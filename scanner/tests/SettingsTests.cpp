@@ -31,10 +31,11 @@ TEST_F(SettingsTest, FirstStartCreatesTheKeyWithItsDefaultsAndLaterStartsKeepThe
   EXPECT_EQ(config.GetFileType(), 0);
   EXPECT_EQ(config.GetKillType(), 0);
   EXPECT_EQ(config.GetLogSize(), 50);
-  // The dialog then shows all files, clean, and no log size entry.
+  // The dialog then shows all files, clean, and 50 KB, the log size the program starts with.
   EXPECT_EQ(SelectionOf(config.GetFileType(), kFileTypeEntries), 0);
   EXPECT_EQ(SelectionOf(config.GetKillType(), kActionEntries), 0);
-  EXPECT_EQ(SelectionOf(config.GetLogSize(), kLogSizeEntries), kNoSelection);
+  EXPECT_EQ(LogSizeEntryOf(config.GetLogSize()), 0);
+  EXPECT_EQ(StartLogLimit(config), 51200);
 
   ASSERT_TRUE(config.SetKillType(2));
   CAppConfig again;
@@ -98,10 +99,15 @@ TEST_F(SettingsTest, ConfirmingTheDialogWritesTheValuesAndChangesTheRunningScanA
   ApplySettingsChoice({kNoSelection, kNoSelection, 2}, config, nullptr, log);
   EXPECT_EQ(log.Limit(), 262144);
 
-  // After a restart the limit is 50 KB again, although the dialog preselects 256 KB.
-  CScannerLog restarted;
-  EXPECT_EQ(restarted.Limit(), 51200);
-  EXPECT_EQ(SelectionOf(config.GetLogSize(), kLogSizeEntries), 2);
+  // After a restart the limit is the chosen one, and the dialog shows it; a value that is no
+  // entry stands for the 50 KB the log then has.
+  EXPECT_EQ(StartLogLimit(config), 262144);
+  EXPECT_EQ(LogSizeEntryOf(config.GetLogSize()), 2);
+  for (int32_t odd : {50, 3, -1}) {
+    ASSERT_TRUE(config.SetLogSize(odd));
+    EXPECT_EQ(StartLogLimit(config), 51200) << odd;
+    EXPECT_EQ(LogSizeEntryOf(config.GetLogSize()), 0) << odd;
+  }
 }
 
 TEST_F(SettingsTest, AFailedRegistryWriteStillChangesTheInMemoryValues) {

@@ -92,7 +92,14 @@
     let e = null;
     const kind = c.kind;
     if (kind === "static") { if (c.text) e = el("div", "line", c.text); }
-    else if (kind === "icon") e = el("div", "line", "\u25A3");
+    else if (kind === "icon") {
+      // The picture its module names; a picture that cannot be found shows nothing.
+      if (c.picture && pid !== null) {
+        e = el("img", "icon");
+        e.src = picture(pid, c.picture);
+        e.alt = "";
+      }
+    }
     else if (kind === "edit") e = el("div", "line edit", c.text);
     else if (kind === "button" && c.drawn && c.drawn.drawing && c.drawn.drawing.length) {
       // An owner-drawn button shows what its owner drew, where it is.

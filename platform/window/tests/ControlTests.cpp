@@ -5,6 +5,8 @@
 #include "TestScreens.h"
 #include "handset/Device.h"
 #include "handset/Json.h"
+#include "handset/Resources.h"
+#include "handset/Text.h"
 #include "handset/internal/WindowInspection.h"
 #include "../WindowSystem.h"
 
@@ -92,6 +94,37 @@ TEST_F(ControlTest, ListViewKeysMoveSelectionActivateAndToggleChecks) {
 }
 
 // Owner-drawn rows: what the owner draws in answer to kWmDrawItem is what the screen shows.
+// An icon static shows the picture its text "#ID" names among its module's resources.
+TEST_F(ControlTest, AnIconShowsThePictureOfItsModule) {
+  static char moduleTag;
+  const ModuleHandle module = reinterpret_cast<ModuleHandle>(&moduleTag);
+  static constexpr PictureResource kPictures[] = {{175, u"pictures\\175.svg", 32, 32}};
+  static constexpr ResourceTable kTable = {{}, {}, {}, {}, kPictures};
+  ResourceRegistration registration(module, &kTable);
+  WindowHandle top = CreateWindow(kStaticClass, u"About", kWsVisible, 0, 0, 240, 300, nullptr);
+  struct Case {
+    const char16_t* text;
+    uint32_t style;
+    const char* kind;
+    const char* picture;  // "" for none
+  } cases[] = {
+      {u"#175", kSsIcon, "icon", "pictures\\175.svg"},
+      {u"#176", kSsIcon, "icon", ""},      // no such picture
+      {u"#17x", kSsIcon, "icon", ""},      // no identifier
+      {u"#175", kSsLeft, "static", ""},    // a label that reads "#175"
+  };
+  for (const Case& c : cases) {
+    WindowHandle icon = CreateWindow(kStaticClass, c.text, kWsChild | kWsVisible | c.style, 8, 8, 32, 32, top, 1031,
+                                     module);
+    ASSERT_NE(icon, nullptr);
+    const JsonValue d = windows::DescribeTopLevel(top);
+    const JsonValue& control = d["controls"][d["controls"].Items().size() - 1];
+    EXPECT_EQ(control["kind"].AsString(), c.kind) << Utf16ToUtf8(c.text);
+    EXPECT_EQ(control["picture"].AsString(), c.picture) << Utf16ToUtf8(c.text);
+    DestroyWindow(icon);
+  }
+}
+
 TEST_F(ControlTest, AnHtmlViewShowsItsMarkupToTheScreenAndItsTextToTheTextScreen) {
   WindowHandle top = CreateWindow(kStaticClass, u"Page", kWsVisible, 0, 0, 240, 300, nullptr);
   WindowHandle view = CreateWindow(kHtmlViewClass, u"Hello 世界", kWsChild | kWsVisible, 0, 0, 240, 300, top, 7);

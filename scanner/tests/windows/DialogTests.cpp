@@ -10,6 +10,8 @@
 #include "LogViewer.h"
 #include "ScannerCommands.h"
 #include "ScannerWindowFixture.h"
+#include "handset/Json.h"
+#include "handset/internal/WindowInspection.h"
 
 namespace scannertest {
 namespace {
@@ -24,6 +26,16 @@ void Select(handset::WindowHandle dialog, int id, int entry) {
 }
 
 class DialogTest : public ScannerWindowTest {};
+
+TEST(LogTimeTest, MinutesAndSecondsShowTwoDigits) {
+  const std::pair<const char*, const char16_t*> cases[] = {
+      {"9:5:0", u"9:05:00"},   {"2:9:25", u"2:09:25"}, {"23:59:59", u"23:59:59"}, {"0:00:07", u"0:00:07"},
+      // Not a time the log writes: shown as it is.
+      {"", u""},               {"9:5", u"9:5"},        {"9:5:0:1", u"9:5:0:1"},   {"9:123:0", u"9:123:0"},
+      {"a:b:c", u"a:b:c"},     {"9:5:0 ", u"9:5:0 "},
+  };
+  for (const auto& [stored, shown] : cases) EXPECT_EQ(ShownLogTime(stored), shown) << stored;
+}
 
 TEST_F(DialogTest, SettingsShowTheStoredValuesAndConfirmingChangesThemAtOnce) {
   Start();
@@ -43,10 +55,10 @@ TEST_F(DialogTest, SettingsShowTheStoredValuesAndConfirmingChangesThemAtOnce) {
     Command(main_, cmd::kSystemSettings);
     EXPECT_TRUE(driver.Ran());
   }
-  // First start: all files, clean, and no log size entry (the stored 50 is no entry).
+  // First start: all files, clean, and 50 KB (the stored 50 is the log size it starts with).
   EXPECT_EQ(shown[0], 0);
   EXPECT_EQ(shown[1], 0);
-  EXPECT_EQ(shown[2], -1);
+  EXPECT_EQ(shown[2], 0);
   EXPECT_EQ(label, u"发现病毒的处理方式：");
   EXPECT_EQ(app.config.GetKillType(), 2);
   EXPECT_EQ(app.config.GetLogSize(), 2);
@@ -133,7 +145,7 @@ TEST_F(DialogTest, TheLogViewerListsTheLogShowsAnEntryAndClearsAfterTheQuestion)
     handset::SendMessage(viewer, handset::kWmNotify, ctl::kLogList, reinterpret_cast<intptr_t>(&note));
   }
   EXPECT_EQ(app.selectedLogEntry, 0);
-  EXPECT_EQ(when, handset::AnsiToWide(first.date) + u" " + handset::AnsiToWide(first.time));
+  EXPECT_EQ(when, handset::AnsiToWide(first.date) + u" " + ShownLogTime(first.time));
   EXPECT_EQ(event, u"手动扫描");
 
   {
@@ -337,6 +349,15 @@ TEST_F(DialogTest, TheAboutBoxShowsTheRecordedVersionOnlyWhenItIsAText) {
   EXPECT_EQ(ItemText(about, ctl::kAboutVersion), u"1.8");
   EXPECT_EQ(ItemText(about, ctl::kAboutUpdateTime), u"2006-12-13");
   EXPECT_FALSE(ItemText(about, 1018).empty());  // the product name of the build
+  // The icon is the product's picture.
+  const handset::JsonValue described = handset::windows::DescribeTopLevel(about);
+  bool icon = false;
+  for (const handset::JsonValue& c : described["controls"].Items()) {
+    if (c["kind"].AsString() != "icon") continue;
+    icon = true;
+    EXPECT_EQ(c["picture"].AsString(), "pictures\\175.svg");
+  }
+  EXPECT_TRUE(icon);
   Command(about, cmd::kOk);
   EXPECT_FALSE(handset::IsWindow(about));
 
