@@ -240,3 +240,51 @@ size_t FormatLanguageText(char16_t* dst, size_t cap, const char16_t* text, const
   dst[n] = 0;
   return n;
 }
+
+std::optional<std::vector<std::u16string>> MatchFormattedText(std::u16string_view format,
+                                                              std::u16string_view formatted) {
+  // The literal parts around the conversions.
+  std::vector<std::u16string> literals(1);
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != u'%') {
+      literals.back() += format[i];
+    } else if (i + 1 < format.size() && format[i + 1] == u'%') {
+      literals.back() += u'%';
+      ++i;
+    } else if (i + 1 < format.size() && format[i + 1] == u's') {
+      literals.emplace_back();
+      ++i;
+    } else {
+      return std::nullopt;
+    }
+  }
+  const std::u16string_view first = literals.front(), last = literals.back();
+  if (literals.size() == 1) {
+    if (formatted != first) return std::nullopt;
+    return std::vector<std::u16string>{};
+  }
+  if (formatted.substr(0, first.size()) != first || formatted.size() < first.size() + last.size() ||
+      formatted.substr(formatted.size() - last.size()) != last) {
+    return std::nullopt;
+  }
+  const std::u16string_view inner = formatted.substr(first.size(), formatted.size() - first.size() - last.size());
+  std::vector<std::u16string> fields;
+  size_t pos = 0;
+  for (size_t i = 1; i + 1 < literals.size(); ++i) {
+    const size_t at = inner.find(literals[i], pos);
+    if (at == std::u16string_view::npos) return std::nullopt;
+    fields.emplace_back(inner.substr(pos, at - pos));
+    pos = at + literals[i].size();
+  }
+  fields.emplace_back(inner.substr(pos));
+  return fields;
+}
+
+std::optional<std::vector<std::u16string>> MatchLanguageText(const char16_t* text, const char16_t* def,
+                                                             std::u16string_view formatted) {
+  if (text != nullptr && def != nullptr && SameConversions(text, def)) {
+    if (auto fields = MatchFormattedText(text, formatted)) return fields;
+  }
+  if (def == nullptr) return std::nullopt;
+  return MatchFormattedText(def, formatted);
+}

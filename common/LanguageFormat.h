@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -50,3 +51,16 @@ std::u16string FormatLanguageText(const char16_t* text, const char16_t* def,
 // terminated when cap > 0. Returns the units written without the terminator.
 size_t FormatLanguageText(char16_t* dst, size_t cap, const char16_t* text,
                           const char16_t* def, std::initializer_list<TextArg> args);
+
+// The texts that the "%s" conversions of `format` stand for in `formatted`, when it is what
+// formatting `format` gives: every literal part of the format is in its place, each text
+// but the last ends where the literal after it first follows, and the last takes everything
+// up to the literal that ends the format (so only the last may hold that literal itself).
+// nullopt when it does not match, or the format holds a conversion other than a plain "%s".
+std::optional<std::vector<std::u16string>> MatchFormattedText(std::u16string_view format,
+                                                              std::u16string_view formatted);
+// The same against a looked-up `text` when SameConversions(text, def), and else (or when
+// that does not match) against `def`, so a text written before the language changed is
+// still read when it was written with the built-in text.
+std::optional<std::vector<std::u16string>> MatchLanguageText(const char16_t* text, const char16_t* def,
+                                                             std::u16string_view formatted);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace handset {
@@ -28,3 +29,7 @@ inline constexpr const char16_t* kUpgradeSettingsKey = u"Software\\Tarvel\\Upgra
 std::optional<uint32_t> ReadSetting(std::u16string_view key, std::u16string_view name);
 // The same for a key the caller holds open.
 std::optional<uint32_t> ReadSetting(const handset::RegistryKey& key, std::u16string_view name);
+
+// The product folder: "InstallDir" of the suite's key (REG_SZ, at most 255 bytes) +
+// "\Sentrix\"; false, with the folder empty, when the value could not be read.
+bool ProductFolder(std::u16string& folder);

@@ -1,12 +1,6 @@
 // The scanner's size-limited writes to the bound log library.
 #include "CScannerLog.h"
 
-#include "handset/Text.h"
-
-namespace {
-constexpr size_t kLogTextRoom = 256;  // 255 bytes and the terminator
-}  // namespace
-
 CScannerLog::CScannerLog() = default;
 CScannerLog::~CScannerLog() = default;
 
@@ -33,10 +27,4 @@ bool CScannerLog::WriteLimited(const char* text) const {
 
 bool CScannerLog::WriteLimited(std::u16string_view text) const {
   return WriteLimited(ToLogText(text).c_str());
-}
-
-std::string ToLogText(std::u16string_view text) {
-  char buffer[kLogTextRoom];
-  handset::WideToAnsi(text, buffer, sizeof buffer);
-  return buffer;
 }

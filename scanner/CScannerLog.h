@@ -8,11 +8,12 @@
 
 #include "CLogBinding.h"
 #include "LogEntry.h"
+#include "ProductLog.h"
 
 class CScannerLog {
  public:
   // The limit at start-up, whatever "LogSize" holds.
-  static constexpr int32_t kStartLimit = 51200;
+  static constexpr int32_t kStartLimit = kLogSizeLimits[0];
 
   CScannerLog();
   ~CScannerLog();  // unloads the library
@@ -46,6 +47,3 @@ class CScannerLog {
   mutable CLogBinding m_binding;
   std::atomic<int32_t> m_limit{kStartLimit};
 };
-
-// Converts a text for the log: the ANSI code page, at most 255 bytes and the terminator.
-std::string ToLogText(std::u16string_view text);

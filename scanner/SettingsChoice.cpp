@@ -4,19 +4,17 @@
 #include "CAppConfig.h"
 #include "CScannerLog.h"
 #include "KillAction.h"
+#include "ProductLog.h"
 #include "ScanContext.h"
 
 int SelectionOf(int32_t stored, int entries) {
   return stored >= 0 && stored < entries ? stored : kNoSelection;
 }
 
+static_assert(std::size(kLogSizeLimits) == kLogSizeEntries);
+
 int32_t LogLimitOfEntry(int entry) {
-  switch (entry) {
-    case 0: return 51200;
-    case 1: return 102400;
-    case 2: return 262144;
-    default: return 0;
-  }
+  return entry >= 0 && entry < kLogSizeEntries ? kLogSizeLimits[entry] : 0;
 }
 
 int LogSizeEntryOf(int32_t stored) { return stored >= 0 && stored < kLogSizeEntries ? stored : 0; }

@@ -78,9 +78,6 @@ handset::ModuleHandle KivSvcInstance();
 
 // Writes one trace line (its own line ending included).
 void Trace(const char* text);
-// "InstallDir" (REG_SZ, at most 255 bytes) + "\Sentrix\"; false, with the folder empty,
-// when the value could not be read.
-bool ProductFolder(std::u16string& folder);
 // A text of the service's section, copied out of the table's one result buffer.
 std::u16string ServiceText(KivSvcText text);
 // The title text as a string.

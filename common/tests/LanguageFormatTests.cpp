@@ -114,3 +114,46 @@ TEST(LanguageFormatTest, BufferFormIsCutAndTerminated) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reading a formatted text back into the texts its "%s" conversions stood for.
+TEST(LanguageFormatTest, AFormattedTextIsReadBackIntoItsTexts) {
+  struct Case {
+    const char16_t* format;
+    const char16_t* formatted;
+    std::vector<std::u16string> fields;  // none: no match
+    bool match;
+  } cases[] = {
+      {u"拦截来电：%s,%s", u"拦截来电：13800000000,张三", {u"13800000000", u"张三"}, true},
+      {u"Call blocked: %s,%s", u"Call blocked: 1,Smith, John", {u"1", u"Smith, John"}, true},  // the last takes commas
+      {u"Call blocked: %s,%s", u"Call blocked: 1,", {u"1", u""}, true},
+      {u"Call blocked: %s,%s", u"Call blocked: 1", {}, false},  // a separator missing
+      {u"Call blocked: %s,%s", u"Real-time scan: a,b", {}, false},
+      {u"(%s) 100%% [%s]", u"(a) 100% [b]]", {u"a", u"b]"}, true},
+      {u"(%s) 100%% [%s]", u"(a) 100% [b", {}, false},  // the closing literal missing
+      {u"%s", u"", {u""}, true},
+      {u"none", u"none", {}, true},
+      {u"none", u"none!", {}, false},
+      {u"%d,%s", u"7,x", {}, false},  // only plain %s is read back
+      {u"%5s", u"    x", {}, false},
+      {u"ab%s", u"a", {}, false},  // shorter than its literals
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.format) + " | " + Utf8(c.formatted));
+    auto fields = MatchFormattedText(c.format, c.formatted);
+    ASSERT_EQ(fields.has_value(), c.match);
+    if (fields) {
+      EXPECT_EQ(*fields, c.fields);
+    }
+  }
+  // A translation is read with its own format only when it has the default's conversions;
+  // the default's form is read whatever the translation.
+  const char16_t* def = u"拦截来电：%s,%s";
+  EXPECT_EQ(MatchLanguageText(u"Blocked %s (%s)", def, u"Blocked 5 (x)"), (std::vector<std::u16string>{u"5", u"x"}));
+  EXPECT_EQ(MatchLanguageText(u"Blocked %s (%s)", def, u"拦截来电：5,x"), (std::vector<std::u16string>{u"5", u"x"}));
+  EXPECT_FALSE(MatchLanguageText(u"Blocked %s (%d)", def, u"Blocked 5 (7)"));
+  EXPECT_FALSE(MatchLanguageText(nullptr, def, u"Blocked 5 (x)"));
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// The suite's event log as the programs beside the scanner write it (the service, the
+// inbox's rule client): the log library "KvLog.dll" and its file "KVS.Log" of the product
+// folder, bound for each write, under the size limit the scanner's "LogSize" chooses.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The log size limits in bytes of the "LogSize" values 0, 1 and 2 (50, 100 and 256 KB).
+inline constexpr int32_t kLogSizeLimits[] = {51200, 102400, 262144};
+
+// The limit of a stored "LogSize": its entry of kLogSizeLimits, and 50 KB for anything
+// else (a missing value, the first start's 50), as the scanner starts with.
+int32_t LogLimitOfSetting(std::optional<uint32_t> logSize);
+
+// A text for the log: in the ANSI code page, at most 255 bytes and the terminator.
+std::string ToLogText(std::u16string_view text);
+
+// Writes one entry into the log of the product folder (`productFolder` ends in "\") while
+// the log is below the limit of the scanner's "LogSize"; true when it was written.
+bool WriteProductLog(const std::u16string& productFolder, std::u16string_view text);
+// The same in the product folder the registry names; false without one.
+bool WriteProductLog(std::u16string_view text);
