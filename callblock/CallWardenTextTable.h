@@ -50,6 +50,10 @@ inline constexpr BuiltInText kCallWardenTexts[] = {
     {u"1", u"完成", kLabelKind},
     {u"40019", u"工具", kLabelKind},  // the picker's second tools key
     {u"119", u"40019,1$", kButtonListKind},
+    // The event log's entry of a blocked call, which the service writes: the number and
+    // the matching list entry's name.
+    {u"IDS_LOG_CALLBLOCKED", u"拦截来电：%s,%s"},
+    {u"IDS_LOG_NONUMBER", u"(无号码)"},
 };
 
 // A text of the program, named by its key.

@@ -1,15 +1,21 @@
 // The service's telephony line and its incoming-call blocking: IniTAPILine opens the
 // "Cellular Line" as owner at every start of the service, lineFuncCallback screens each
-// identified caller against the block list read afresh, CloseLine closes the line at
-// every stop and clean-up.
+// identified caller against the block list read afresh (and a caller without a number by
+// "BlockHidden") and records each dropped call in the event log, CloseLine closes the line
+// at every stop and clean-up.
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include "BlockList.h"
+#include "CallHistory.h"
+#include "CallWardenTextTable.h"
 #include "CallerMatch.h"
+#include "LanguageTable.h"
+#include "NumberMatch.h"
 #include "PlatformType.h"
 #include "ProductKey.h"
+#include "ProductLog.h"
 #include "ServiceModule.h"
 #include "Svcer.h"
 #include "handset/Telephony.h"
@@ -45,24 +51,55 @@ std::u16string CallerOf(const std::vector<uint8_t>& buffer) {
   return caller;
 }
 
+// "BlockHidden" 1: a call without caller identification is dropped; absent or anything
+// else lets it ring.
+bool BlockingHidden() { return ReadSetting(kCallWardenSettingsKey, u"BlockHidden") == 1u; }
+
+// Records a dropped call in the suite's event log, in the call-blocking manager's words.
+void LogBlockedCall(const BlockedCall& call) {
+  std::u16string folder;
+  if (!ProductFolder(folder)) return;
+  LanguageTable texts;
+  const std::u16string path = folder + u"MUILNG.DAT";
+  LanguageTable* table = texts.Load(path.c_str(), kCallWardenSection) ? &texts : nullptr;
+  WriteProductLog(folder, BlockedCallText(table, call));
+}
+
 void lineFuncCallback(uint32_t handle, uint32_t message, uintptr_t, uintptr_t param1, uintptr_t, uintptr_t) {
   Trace("enter lineFuncCallback\r\n");
   if (message != handset::kLineCallInfo || param1 != handset::kLineCallInfoStateCallerId) return;
-  if (!ScreeningOn()) return;
+  const bool screening = ScreeningOn();
+  const bool blockingHidden = BlockingHidden();
+  if (!screening && !blockingHidden) return;
   std::vector<uint8_t> buffer(kCallInfoBytes, 0);
   auto* info = reinterpret_cast<handset::LineCallInfo*>(buffer.data());
   info->totalSize = kCallInfoBytes;
   if (handset::LineGetCallInfo(handle, info) != 0) return;
   std::u16string caller = CallerOf(buffer);
+  // A caller without identification (withheld, or no number given) is never compared with
+  // the list: only "BlockHidden" decides.
+  if ((info->callerIdFlags & handset::kLineCallerIdAddress) == 0 || caller.empty()) {
+    if (!blockingHidden) return;
+    Trace("lineDrop is ok\r\n");
+    handset::LineDrop(handle, nullptr, 0);
+    LogBlockedCall({});
+    return;
+  }
+  if (!screening) return;
   // Read afresh for every call, so a change made in the list editor is in force at once.
   // The list's folder is the Pocket PC's or, on any other handset, the Smartphone's.
   const int kind = Module().platformType == kPlatformPocketPc ? kPlatformPocketPc : kPlatformSmartphone;
   BlockList list;
   if (!list.LoadBlackList(ListFilePath(kind, kBlockListFile))) return;
   Trace("LoadBlackList is ok\r\n");
-  if (MatchCaller(list, caller)) {
+  const int matched = MatchingCallerEntry(list, caller);
+  if (matched >= 0) {
     Trace("lineDrop is ok\r\n");
     handset::LineDrop(handle, nullptr, 0);
+    // The drop comes first: the log's file is written after the caller is gone.
+    BlockEntry entry{};
+    list.GetEntry(static_cast<size_t>(matched), &entry);
+    LogBlockedCall({std::u16string(StripAddressBrackets(caller)), std::u16string(EntryName(entry))});
   }
 }
 

@@ -107,7 +107,9 @@ void ReadEvents(LineHandle line, int fd) {
       record.hidden = offered.hidden;
       record.states = kLineCallStateOffering;
       QueueEvent(s, line, call, kLineCallState, kLineCallStateOffering);
-      if (!record.hidden) QueueEvent(s, line, call, kLineCallInfo, kLineCallInfoStateCallerId);
+      // The network's caller identification is known at once: the number, or that the
+      // caller withheld it (the call information's flags say which).
+      QueueEvent(s, line, call, kLineCallInfo, kLineCallInfoStateCallerId);
     } else if (kind == wire::CallEnded::kName) {
       uint32_t radioCall = protocol::Decode<wire::CallEnded>(*event).call;
       if (radioCall == 0) continue;

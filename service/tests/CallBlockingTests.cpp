@@ -6,13 +6,17 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "handset/internal/ConnectionToRadio.h"
 #include "BlockList.h"
+#include "CallHistory.h"
 #include "CallerMatch.h"
+#include "LogImage.h"
 #include "DeviceRadio.h"
 #include "ServiceModule.h"
 #include "Svcer.h"
@@ -87,6 +91,23 @@ class CallBlockingTest : public h::testing::DeviceTest {
     ASSERT_TRUE(radio_.has_value());
     Module().platformType = 1;
     ASSERT_TRUE(Module().trace.Open(u"\\KivSvc.log"));
+    // The product folder with the log library, where dropped calls are recorded.
+    h::RegistryKey product;
+    ASSERT_EQ(h::RegistryKey::Create(h::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel", product), 0u);
+    ASSERT_EQ(product.SetString(u"InstallDir", u"\\Program Files\\Tarvel"), 0u);
+    fs::create_directories(ProductDir());
+    fs::copy_file(fs::path(HANDSET_BIN_DIR) / "KvLog.dll", ProductDir() / "KvLog.dll");
+  }
+  fs::path ProductDir() const { return root_ / "store/Program Files/Tarvel/Sentrix"; }
+  // The event texts of the log, oldest first.
+  std::vector<std::u16string> LoggedEvents() const {
+    std::ifstream in(ProductDir() / "KVS.Log", std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<LogEntry> entries;
+    ParseLogImage(bytes.data(), bytes.size(), entries);
+    std::vector<std::u16string> events;
+    for (const LogEntry& e : entries) events.push_back(h::AnsiToWide(e.event));
+    return events;
   }
   void TearDown() override {
     svc_.CloseLine();
@@ -95,11 +116,16 @@ class CallBlockingTest : public h::testing::DeviceTest {
     DeviceTest::TearDown();
   }
   void WriteList(std::initializer_list<const char16_t*> numbers) {
+    std::vector<std::pair<const char16_t*, const char16_t*>> named;
+    for (const char16_t* n : numbers) named.emplace_back(u"n", n);
+    WriteNamedList(named);
+  }
+  void WriteNamedList(const std::vector<std::pair<const char16_t*, const char16_t*>>& entries) {
     fs::create_directories(root_ / "store/Storage/windows");
-    BlockList list = ListOf(numbers);
+    BlockList list;
     list.LoadBlackList(u"\\Storage\\windows\\Kvcfw.lst");
     list.ClearEntries();
-    for (const char16_t* n : numbers) list.AppendEntry(MakeBlockEntry(u"n", n));
+    for (const auto& [name, number] : entries) list.AppendEntry(MakeBlockEntry(name, number));
     ASSERT_TRUE(list.SaveBlackList());
   }
   void SetDword(const char16_t* key, const char16_t* name, uint32_t value) {
@@ -109,9 +135,9 @@ class CallBlockingTest : public h::testing::DeviceTest {
   }
   // Rings and serves this thread's messages (the line's callbacks) until the call ended:
   // "dropped" or "rang".
-  std::string Ring(const std::u16string& number, int ringMs = 1500) {
-    auto ring = std::async(std::launch::async, [number, ringMs] {
-      return h::radio::AskRadio(h::protocol::Encode(h::protocol::radio::Ring{number, false, ringMs}), ringMs + 10000);
+  std::string Ring(const std::u16string& number, int ringMs = 1500, bool hidden = false) {
+    auto ring = std::async(std::launch::async, [number, ringMs, hidden] {
+      return h::radio::AskRadio(h::protocol::Encode(h::protocol::radio::Ring{number, hidden, ringMs}), ringMs + 10000);
     });
     while (ring.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
       h::Message m;
@@ -196,6 +222,58 @@ TEST_F(CallBlockingTest, DamagedListsAndOverlongCallerIdsNeitherCrashNorStopTheS
   WriteList({u"2222222"});
   EXPECT_EQ(Ring(longId, 300), "rang");
   EXPECT_EQ(Ring(u"+862222222"), "dropped");  // still screening
+}
+
+TEST_F(CallBlockingTest, DroppedCallsAreLoggedAndACallerWithoutANumberIsDroppedOnlyWithBlockHidden) {
+  ASSERT_TRUE(svc_.IniTAPILine());
+  // A lone star would match an empty number: a hidden caller is never compared with the list.
+  WriteNamedList({{u"Boss", u"13700000001"}, {u"Range", u"0108*"}, {u"Everyone", u"*"}});
+  EXPECT_EQ(Ring(u"<+8613700000001>"), "dropped");
+  EXPECT_EQ(Ring(u"01081234567"), "dropped");
+  const auto kCalls = std::vector<std::u16string>{u"拦截来电：+8613700000001,Boss", u"拦截来电：01081234567,Range"};
+  EXPECT_EQ(LoggedEvents(), kCalls);
+  TakeTrace();
+  EXPECT_EQ(Ring(u"13700000001", 300, true), "rang");  // "BlockHidden" absent
+  EXPECT_EQ(TakeTrace(), "enter lineFuncCallback\r\nenter lineFuncCallback\r\nenter lineFuncCallback\r\n"
+                         "enter lineFuncCallback\r\n");
+  EXPECT_EQ(LoggedEvents(), kCalls);
+
+  struct Case {
+    std::optional<uint32_t> blockHidden, settings;
+    const char* hidden;  // what a call without a number does
+    const char* listed;  // and a listed caller
+  } cases[] = {
+      {1u, std::nullopt, "dropped", "dropped"},
+      {1u, 1u, "dropped", "rang"},  // "answer as usual" is for listed callers only
+      {0u, 1u, "rang", "rang"},
+      {2u, 0u, "rang", "dropped"},  // only 1 blocks
+  };
+  size_t logged = kCalls.size();
+  for (const Case& c : cases) {
+    h::RegistryKey key;
+    ASSERT_EQ(h::RegistryKey::Create(h::RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel\\CallWarden", key), 0u);
+    key.DeleteValue(u"Settings");
+    if (c.blockHidden) key.SetDword(u"BlockHidden", *c.blockHidden);
+    if (c.settings) key.SetDword(u"Settings", *c.settings);
+    const std::string what = "BlockHidden " + std::to_string(c.blockHidden.value_or(99)) + " Settings " +
+                             std::to_string(c.settings.value_or(99));
+    const bool hiddenDropped = std::string(c.hidden) == "dropped";
+    EXPECT_EQ(Ring(u"", hiddenDropped ? 1500 : 300, true), c.hidden) << what;
+    const bool listedDropped = std::string(c.listed) == "dropped";
+    EXPECT_EQ(Ring(u"13700000001", listedDropped ? 1500 : 300), c.listed) << what;
+    std::vector<std::u16string> events = LoggedEvents();
+    ASSERT_EQ(events.size(), logged + hiddenDropped + listedDropped) << what;
+    if (hiddenDropped) {
+      EXPECT_EQ(events[logged], u"拦截来电：(无号码),") << what;
+    }
+    if (listedDropped) {
+      EXPECT_EQ(events.back(), u"拦截来电：13700000001,Boss") << what;
+    }
+    logged = events.size();
+  }
+  // What was recorded reads back as the calls that were dropped.
+  EXPECT_EQ(ReadBlockedCall(nullptr, LoggedEvents()[2]), (BlockedCall{}));
+  EXPECT_EQ(ReadBlockedCall(nullptr, LoggedEvents()[0]), (BlockedCall{u"+8613700000001", u"Boss"}));
 }
 
 TEST_F(CallBlockingTest, CloseLineClearsTheHandlesAndAClosedLineScreensNothing) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Incoming calls on a booted handset with the protection service: callers on the block list
 # (an exact number and a wildcard) are dropped, others ring through, "Settings" 1 lets
-# everyone through, and a changed list is in force for the next call.
+# everyone through, and a changed list is in force for the next call. A caller without a
+# number rings unless "BlockHidden" is 1. Every dropped call is in the event log.
 set -euo pipefail
 bin=$1
 # shellcheck source=../screen-helpers.sh
@@ -33,6 +34,7 @@ code=0
 [[ $code == 2 ]] || fail "a call to a device that is not booted gave exit code $code"
 
 "$handset" push "$bin/KivSVC.dll" "$product"
+"$handset" push "$bin/KvLog.dll" "$product"
 # shellcheck source=../service-register.sh
 source "$(dirname "$0")/../service-register.sh"
 reg 'HKCU\SOFTWARE\Tarvel' RealTimeMon --dword 0
@@ -69,4 +71,17 @@ decisions=$(grep -a -o 'LoadBlackList is ok\|lineDrop is ok' "$trace" | sed 's/L
 # Per call: +8613700000001 LD, 01081234567 LD, 13800000000 L, hidden -, with "Settings" 1 -,
 # +8613700000001 LD, with the new list 13800000000 LD and +8613700000001 L, the last LD.
 [[ $decisions == LDLDLLDLDLLD ]] || fail "the service's decisions were $decisions, not LDLDLLDLDLLD"
+
+# "BlockHidden" 1 drops a caller without a number whatever the list, 0 lets it ring.
+reg 'HKCU\SOFTWARE\Tarvel\CallWarden' BlockHidden --dword 1
+[[ $(call --hidden -- 13800000000) == dropped ]] || fail "BlockHidden 1 let a hidden caller through"
+reg 'HKCU\SOFTWARE\Tarvel\CallWarden' BlockHidden --dword 0
+[[ $(call --ring-seconds 1 --hidden -- 13800000000) == rang ]] || fail "BlockHidden 0 dropped a hidden caller"
+
+# The event log, pulled from the handset, holds every dropped call with the number (as the
+# network gave it, without angle brackets) and the list entry's name, oldest first.
+"$handset" pull "${product}KVS.Log" "$work/KVS.Log" >/dev/null
+"$bin/kvlog" "$work/KVS.Log" | cut -f3 >"$work/events" || fail "kvlog could not read the pulled log"
+expected=$'拦截来电：+8613700000001,n\n拦截来电：01081234567,n\n拦截来电：+8613700000001,n\n拦截来电：13800000000,n\n拦截来电：13800000000,n\n拦截来电：(无号码),'
+[[ $(cat "$work/events") == "$expected" ]] || fail "the event log holds $(cat "$work/events")"
 echo "call blocking scenario passed"

@@ -25,7 +25,10 @@ using CallHandle = uint32_t;
 using LineCallback = void (*)(uint32_t handle, uint32_t message, uintptr_t instance, uintptr_t param1,
                               uintptr_t param2, uintptr_t param3);
 
-// Line messages and their first parameters.
+// Line messages and their first parameters. Every offered call gets one kLineCallInfo
+// with kLineCallInfoStateCallerId once the network's caller identification is known,
+// also when it says that the caller withheld the number: the call information's
+// callerIdFlags then hold kLineCallerIdBlocked and it carries no caller-ID text.
 constexpr uint32_t kLineCallInfo = 1;
 constexpr uint32_t kLineCallState = 2;
 constexpr uint32_t kLineCallInfoStateCallerId = 0x8000;

@@ -218,15 +218,19 @@ TEST_F(LineTest, AHiddenCallerHasNoCallerIdAndAnUnansweredCallRingsThrough) {
   std::optional<JsonValue> result = ring.get();
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ((*result)["result"].AsString(), "rang");
-  PumpUntilSeen(3);
-  ASSERT_EQ(g_seen.size(), 3u);  // offering, disconnected, idle: no caller ID
-  for (const Seen& s : g_seen) EXPECT_EQ(s.message, kLineCallState);
+  PumpUntilSeen(4);
+  // Offering, the caller ID event that says the number is withheld, disconnected, idle.
+  ASSERT_EQ(g_seen.size(), 4u);
+  EXPECT_EQ(g_seen[1].message, kLineCallInfo);
+  EXPECT_EQ(g_seen[1].param1, kLineCallInfoStateCallerId);
+  for (size_t i : {0u, 2u, 3u}) EXPECT_EQ(g_seen[i].message, kLineCallState) << i;
   std::vector<uint8_t> buffer(1352);
   auto* info = reinterpret_cast<LineCallInfo*>(buffer.data());
   info->totalSize = 1352;
-  ASSERT_EQ(LineGetCallInfo(g_seen[0].handle, info), 0);
+  ASSERT_EQ(LineGetCallInfo(g_seen[1].handle, info), 0);
   EXPECT_EQ(info->callerIdFlags, kLineCallerIdBlocked);
   EXPECT_EQ(info->callerIdSize, 0u);
+  EXPECT_EQ(info->callerIdOffset, 0u);
 }
 
 TEST_F(LineTest, TheCallCommandRingsAndSaysWhetherTheCallWasDropped) {
@@ -270,6 +274,27 @@ TEST_F(LineTest, TheCallCommandRingsAndSaysWhetherTheCallWasDropped) {
   info->totalSize = 1352;
   ASSERT_EQ(LineGetCallInfo(g_seen[0].handle, info), 0);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer.data() + info->callerIdOffset)), u"<+86137>");
+
+  // --hidden: the same number withheld, its caller ID event telling so; an owner that
+  // drops it is answered as for any call.
+  g_seen.clear();
+  auto hidden = std::async(std::launch::async, [this] {
+    std::string printed;
+    int status = Handset({"call", "--hidden", "--ring-seconds", "20", "--", "<+86137>"}, &printed);
+    return std::make_pair(status, printed);
+  });
+  PumpUntilSeen(4);
+  const auto answer = hidden.get();
+  const int hiddenCode = answer.first;
+  const std::string& hiddenText = answer.second;
+  EXPECT_EQ(hiddenCode, 0);
+  EXPECT_EQ(hiddenText.rfind("dropped ", 0), 0u) << hiddenText;
+  ASSERT_GE(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[1].message, kLineCallInfo);
+  info->totalSize = 1352;
+  ASSERT_EQ(LineGetCallInfo(g_seen[1].handle, info), 0);
+  EXPECT_EQ(info->callerIdFlags, kLineCallerIdBlocked);
+  EXPECT_EQ(info->callerIdSize, 0u);
 }
 
 }  // namespace
