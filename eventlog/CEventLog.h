@@ -50,7 +50,7 @@ class CEventLog {
 
  private:
   // How long a change waits for another process's change to end.
-  static constexpr uint32_t kLockWaitMs = 2000;
+  static constexpr uint32_t kLockWaitMs = 10000;
 
   int Add(const char* format, va_list args, const int* limit);
   // Reads the file again when it is no longer the one the list holds; false when it could

@@ -37,9 +37,9 @@ std::unique_ptr<FolderLock> FolderLock::Acquire(std::u16string_view folder, uint
     return nullptr;
   }
   // Polled rather than blocked on, so the wait is bounded: a holder that hangs costs the
-  // others their write, never their thread. The pause grows from 1 to 16 ms.
+  // others their write, never their thread. The pause stays short, so a waiter is not
+  // starved by holders that take the lock again and again while it sleeps.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  auto pause = std::chrono::milliseconds(1);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) {
@@ -50,8 +50,7 @@ std::unique_ptr<FolderLock> FolderLock::Acquire(std::u16string_view folder, uint
       SetLastError(kErrorTimeout);
       return nullptr;
     }
-    std::this_thread::sleep_for(pause);
-    if (pause < std::chrono::milliseconds(16)) pause *= 2;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   return lock;
 }
