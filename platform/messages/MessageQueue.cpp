@@ -80,14 +80,14 @@ void MessageQueue::Close() {
   for (PendingCall* pending : orphaned) Complete(pending, false);
 }
 
-bool MessageQueue::Post(const Message& message) {
+bool MessageQueue::Post(const Message& message, bool beyondLimit) {
   {
     std::lock_guard lock(mutex_);
     if (closed_) {
       SetLastError(kErrorInvalidParameter);
       return false;
     }
-    if (posted_.size() >= kMaxPostedMessages) {
+    if (posted_.size() >= kMaxPostedMessages && !beyondLimit) {
       SetLastError(kErrorNotEnoughMemory);
       return false;
     }

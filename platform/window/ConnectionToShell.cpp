@@ -27,9 +27,6 @@ namespace handset::windows {
 
 int ConnectToShell() { return ConnectRunSocket(ShellSocketPath()); }
 
-void DeliverFileChange(const protocol::shell::FileChanged& change);
-void DeliverSubscriptionEnded(const protocol::shell::WatchEnded& ended);
-
 namespace {
 
 namespace p = protocol::shell;

@@ -11,7 +11,9 @@
 #include "handset/internal/ConnectionToShell.h"
 #include "WindowSystem.h"
 #include "handset/Errors.h"
+#include "handset/FileStore.h"
 #include "handset/Resources.h"
+#include "handset/internal/MessageQueue.h"
 
 namespace handset {
 
@@ -145,16 +147,72 @@ namespace {
 struct OwnedFileChange {
   FileChangeInfo info;
   std::u16string item1, item2;
+  WindowHandle lostFor = nullptr;  // set on the record that tells `lostFor` of lost changes
+};
+// A window whose full queue could not take a change: whether the record telling it so
+// waits for it still, and whether more were lost since that record went in.
+struct LostChanges {
+  bool told = false;
+  bool lostSince = false;
 };
 std::mutex fileChangeLock;
 std::map<const FileChangeInfo*, std::unique_ptr<OwnedFileChange>>& LiveFileChanges() {
   static auto* live = new std::map<const FileChangeInfo*, std::unique_ptr<OwnedFileChange>>();
   return *live;
 }
+std::map<WindowHandle, LostChanges>& LostChangesOf() {
+  static auto* lost = new std::map<WindowHandle, LostChanges>();
+  return *lost;
+}
+
+// Posts `record` to `sink`, a window of this process; `beyondLimit` also into a full queue.
+bool Queue(WindowHandle sink, const FileChangeInfo* record, bool beyondLimit) {
+  auto object = Object(sink);
+  std::shared_ptr<MessageQueue> queue = object ? MessageQueue::Of(object->thread) : nullptr;
+  return queue && queue->Post(Message{sink, kWmFileChangeInfo, 0, reinterpret_cast<intptr_t>(record), 0}, beyondLimit);
+}
+
+std::unique_ptr<OwnedFileChange> RecordOf(const protocol::shell::FileChanged& m) {
+  auto change = std::make_unique<OwnedFileChange>();
+  change->info.eventId = m.event;
+  change->info.attributes = m.attributes;
+  if (m.item1) {
+    change->item1 = *m.item1;
+    change->info.item1 = change->item1.c_str();
+  }
+  if (m.item2) {
+    change->item2 = *m.item2;
+    change->info.item2 = change->item2.c_str();
+  }
+  return change;
+}
+
+// Tells `sink` that changes it should have had were lost: one record of the store's root
+// that the window must look through again, queued beyond its queue's limit, so a window
+// that lost thousands gets it once. Under fileChangeLock.
+void TellLostChanges(WindowHandle sink) {
+  LostChanges& lost = LostChangesOf()[sink];
+  if (lost.told) {
+    lost.lostSince = true;
+    return;
+  }
+  protocol::shell::FileChanged m;
+  m.event = kShcneUpdateDir;
+  m.item1 = u"\\";
+  m.attributes = kAttrDirectory;
+  std::unique_ptr<OwnedFileChange> change = RecordOf(m);
+  change->lostFor = sink;
+  const FileChangeInfo* record = &change->info;
+  LiveFileChanges()[record] = std::move(change);
+  if (Queue(sink, record, true)) {
+    lost = LostChanges{true, false};
+  } else {
+    LiveFileChanges().erase(record);  // the window's queue is gone
+    LostChangesOf().erase(sink);
+  }
+}
 
 }  // namespace
-
-void DeliverFileChange(const protocol::shell::FileChanged& m);
 
 void DeliverSubscriptionEnded(const protocol::shell::WatchEnded& m) {
   protocol::shell::FileChanged ended;
@@ -167,23 +225,15 @@ void DeliverSubscriptionEnded(const protocol::shell::WatchEnded& m) {
 void DeliverFileChange(const protocol::shell::FileChanged& m) {
   WindowHandle sink = HandleFromText(m.handle);
   if (!IsWindow(sink)) return;
-  auto change = std::make_unique<OwnedFileChange>();
-  change->info.eventId = m.event;
-  change->info.attributes = m.attributes;
-  if (m.item1) {
-    change->item1 = *m.item1;
-    change->info.item1 = change->item1.c_str();
-  }
-  if (m.item2) {
-    change->item2 = *m.item2;
-    change->info.item2 = change->item2.c_str();
-  }
+  std::unique_ptr<OwnedFileChange> change = RecordOf(m);
   const FileChangeInfo* record = &change->info;
-  {
-    std::lock_guard lock(fileChangeLock);
-    LiveFileChanges()[record] = std::move(change);
-  }
-  if (!PostMessage(sink, kWmFileChangeInfo, 0, reinterpret_cast<intptr_t>(record))) ShellChangeNotifyFree(record);
+  std::lock_guard lock(fileChangeLock);
+  LiveFileChanges()[record] = std::move(change);
+  // The end of a subscription comes once per subscription and must reach the window, which
+  // would otherwise never ask again.
+  if (Queue(sink, record, m.event == kShcneSubscriptionEnded)) return;
+  LiveFileChanges().erase(record);
+  TellLostChanges(sink);
 }
 
 }  // namespace windows
@@ -210,7 +260,17 @@ bool ShellChangeNotifyDeregister(WindowHandle sink) {
 
 void ShellChangeNotifyFree(const FileChangeInfo* info) {
   std::lock_guard lock(fileChangeLock);
-  LiveFileChanges().erase(info);
+  auto it = windows::LiveFileChanges().find(info);
+  if (it == windows::LiveFileChanges().end()) return;
+  const WindowHandle lostFor = it->second->lostFor;
+  windows::LiveFileChanges().erase(it);
+  if (lostFor == nullptr) return;
+  // The window has had the news; what it lost while it had them is told anew.
+  auto lost = windows::LostChangesOf().find(lostFor);
+  if (lost == windows::LostChangesOf().end()) return;
+  const bool again = lost->second.lostSince;
+  windows::LostChangesOf().erase(lost);
+  if (again && IsWindow(lostFor)) windows::TellLostChanges(lostFor);
 }
 
 }  // namespace handset

@@ -9,6 +9,7 @@
 #include "handset/Json.h"
 #include "handset/Window.h"
 #include "handset/internal/ShellSocket.h"
+#include "handset/internal/protocol/ShellProtocol.h"
 
 #pragma GCC visibility push(default)
 
@@ -41,6 +42,15 @@ std::optional<typename M::Answer> AskShell(const M& request) {
 // kept under `key` until forgotten; it is sent on every new connection.
 void KeepWithShell(const std::string& key, JsonValue request);
 void ForgetWithShell(const std::string& key);
+
+// A change of the store the shell sent, and the end of a subscription, handed to the
+// subscribed window's queue. A change its full queue cannot take is not dropped untold:
+// the window gets one "contents changed" record (kShcneUpdateDir) of the store's root beyond
+// the queue's limit, and another once it has freed that one when more were lost meanwhile;
+// the end of a subscription always goes in.
+void DeliverFileChange(const protocol::shell::FileChanged& change);
+void DeliverSubscriptionEnded(const protocol::shell::WatchEnded& ended);
+
 // A request answered with success or failure: false also when no shell answers.
 template <class M>
 bool ShellSays(const M& request) {

@@ -31,8 +31,10 @@ class MessageQueue {
   explicit MessageQueue(ThreadId tid) : tid_(tid) {}
   ThreadId Tid() const { return tid_; }
 
-  // From any thread. False when the queue is closed or full (last error set).
-  bool Post(const Message& message);
+  // From any thread. False when the queue is closed or full (last error set). `beyondLimit`
+  // lets the message into a full queue, for the few whose sender keeps them bounded and that
+  // must not be lost.
+  bool Post(const Message& message, bool beyondLimit = false);
   // Queues `call` and waits, running calls sent to the calling thread meanwhile.
   bool Call(const std::function<void()>& call);
 
