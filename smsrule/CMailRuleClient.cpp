@@ -1,13 +1,18 @@
-// CMailRuleClient: the filter's decision for one message and the move or delete it asks
-// of the store.
+// CMailRuleClient: the filter's decision for one message, the move or delete it asks of
+// the store, and the event log's entry of what it did.
 #include "CMailRuleClient.h"
 
 #include "BlockList.h"
 #include "KvMAPI.h"
+#include "LanguageTable.h"
+#include "NumberMatch.h"
 #include "PlatformType.h"
 #include "ProductKey.h"
+#include "ProductLog.h"
 #include "ReferenceTrace.h"
 #include "SenderMatch.h"
+#include "SmsHistory.h"
+#include "SmsWardenTextTable.h"
 #include "handset/Debug.h"
 #include "handset/Registry.h"
 #include "handset/Text.h"
@@ -33,6 +38,17 @@ HRESULT OpenSpamFolder(Folder** spam) {
   if (com::Succeeded(hr)) hr = session.OpenOrCreateSubfolder(kSpamFolderName, spam);
   session.Close();
   return hr;
+}
+
+// Records a message the filter moved or deleted in the suite's event log, in the SMS
+// filter manager's words.
+void LogFilteredMessage(const FilteredMessage& message) {
+  std::u16string folder;
+  if (!ProductFolder(folder)) return;
+  LanguageTable texts;
+  const std::u16string path = folder + u"MUILNG.DAT";
+  LanguageTable* table = texts.Load(path.c_str(), kSmsWardenSection) ? &texts : nullptr;
+  WriteProductLog(folder, FilteredMessageText(table, message));
 }
 
 }  // namespace
@@ -112,7 +128,12 @@ com::HResult CMailRuleClient::ProcessMessage(MsgStore* store, uint32_t messageId
   StrCopy(sender, kSenderUnits, values[0].value.text);
   StoreSession::FreeBuffer(values);
 
-  if (!MatchSender(list, sender)) return com::kSOk;
+  const int matched = MatchSenderWithin(list, sender, ReadCompareChars());
+  if (matched < 0) return com::kSOk;
+  FilterEntry entry{};
+  list.GetEntry(static_cast<size_t>(matched), &entry);
+  const FilteredMessage logged{std::u16string(StripAddressBrackets(sender)), std::u16string(EntryName(entry)),
+                               action == kActDelete};
 
   Binary one{messageIdSize, const_cast<uint8_t*>(messageId)};
   EntryList entries{1, &one};
@@ -136,6 +157,7 @@ com::HResult CMailRuleClient::ProcessMessage(MsgStore* store, uint32_t messageId
     }
     *eventType = mail::kEventObjectDeleted;
     *handled = mail::kMrcHandledDontContinue;
+    LogFilteredMessage(logged);
     return com::kSOk;
   }
   if (action == kActDelete) {
@@ -152,6 +174,7 @@ com::HResult CMailRuleClient::ProcessMessage(MsgStore* store, uint32_t messageId
     }
     *eventType = mail::kEventObjectDeleted;
     *handled = mail::kMrcHandledDontContinue;
+    LogFilteredMessage(logged);
     return com::kSOk;
   }
   return com::kSOk;

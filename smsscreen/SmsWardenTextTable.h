@@ -49,6 +49,10 @@ inline constexpr BuiltInText kSmsWardenTexts[] = {
     {u"117", u"40027,40030$", kButtonListKind},
     {u"40035", u"工具", kLabelKind},
     {u"119", u"40035,1$", kButtonListKind},
+    // The event log's entries of filtered messages, which the inbox's rule client writes:
+    // the sender and the matching list entry's name.
+    {u"IDS_LOG_SMSMOVED", u"Message moved to spam: %s,%s"},
+    {u"IDS_LOG_SMSDELETED", u"Message deleted: %s,%s"},
 };
 
 // A text of the program, named by its key.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "handset/internal/StoreNavigation.h"
 #include "handset/internal/StoreObjects.h"
@@ -11,8 +13,12 @@
 #include "CFactory.h"
 #include "CMailRuleClient.h"
 #include "KvMAPI.h"
+#include "LanguageFiles.h"
+#include "LanguageTable.h"
+#include "LogImage.h"
 #include "PlatformType.h"
 #include "SenderMatch.h"
+#include "SmsHistory.h"
 #include "TempDevice.h"
 #include "handset/FileStore.h"
 #include "handset/Library.h"
@@ -198,6 +204,55 @@ TEST_F(SmsTrapTest, EachMessageEndsWhereTheActionAndTheListSay) {
   SetDword(u"Software\\Tarvel\\SmsWarden", u"Act", 0);
   EXPECT_EQ(inbox.Deliver(u"13800000000", u"now listed"), u"Tarvel Spam");
   EXPECT_EQ(inbox.Deliver(u"13900000001", u"no longer"), u"inbox");
+}
+
+TEST_F(SmsTrapTest, EveryMessageMovedOrDeletedIsInTheEventLogWithItsSenderAndEntry) {
+  RegisterSmsTrap();
+  RegistryKey product;
+  ASSERT_EQ(RegistryKey::Create(RegistryRoot::kCurrentUser, u"SOFTWARE\\Tarvel", product), 0u);
+  ASSERT_EQ(product.SetString(u"InstallDir", u"\\Program Files\\Tarvel"), 0u);
+  const std::filesystem::path folder = Store() / "Program Files" / "Tarvel" / "Sentrix";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(std::string(HANDSET_BIN_DIR) + "/KvLog.dll", folder / "KvLog.dll");
+  // The texts come from the product's language file, the SMS filter manager's section.
+  handset::testing::WriteLanguageFile(folder / "muilng.dat",
+                             u"[smswarden]\r\nIDS_LOG_SMSMOVED=移至垃圾箱：%s,%s\r\n");
+  FilterList list;
+  list.LoadBlackList(ListFilePath(kPlatformSmartphone, u"key.klt"));
+  list.AppendEntry(MakeBlockEntry(u"Shop", u"95555"));
+  list.AppendEntry(MakeBlockEntry(u"Spam, Ltd", u"13900000001"));
+  ASSERT_TRUE(list.SaveBlackList());
+  inbox::Inbox inbox;
+  const struct {
+    uint32_t act;
+    const char16_t* from;
+    const char16_t* logged;  // none: nothing is logged
+  } kCases[] = {
+      {0, u"<+8613900000001>", u"移至垃圾箱：+8613900000001,Spam, Ltd"},
+      {1, u"95555", u"Message deleted: 95555,Shop"},
+      {0, u"13800000000", nullptr},  // not listed
+      {2, u"95555", nullptr},        // delivered normally
+  };
+  std::vector<std::u16string> expected;
+  for (const auto& c : kCases) {
+    SetDword(u"Software\\Tarvel\\SmsWarden", u"Act", c.act);
+    inbox.Deliver(std::u16string(c.from), u"hello");
+    if (c.logged) expected.push_back(c.logged);
+    std::ifstream in(folder / "KVS.Log", std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<LogEntry> entries;
+    ParseLogImage(bytes.data(), bytes.size(), entries);
+    std::vector<std::u16string> events;
+    for (const LogEntry& e : entries) events.push_back(AnsiToWide(e.event));
+    EXPECT_EQ(events, expected) << Utf16ToUtf8(c.from);
+  }
+  // The manager reads them back with the same language file.
+  LanguageTable texts;
+  ASSERT_TRUE(texts.Load(u"\\Program Files\\Tarvel\\Sentrix\\muilng.dat", u"smswarden"));
+  EXPECT_EQ(ReadFilteredMessage(&texts, expected[0]), (FilteredMessage{u"+8613900000001", u"Spam, Ltd", false}));
+  EXPECT_EQ(ReadFilteredMessage(&texts, expected[1]), (FilteredMessage{u"95555", u"Shop", true}));
+  EXPECT_EQ(ReadFilteredMessage(&texts, u"Message moved to spam: 1,x"), (FilteredMessage{u"1", u"x", false}));
+  EXPECT_FALSE(ReadFilteredMessage(&texts, u"拦截来电：13900000001,x"));
 }
 
 TEST_F(SmsTrapTest, AMissingOrDamagedListLeavesTheMessageInTheInbox) {
