@@ -60,8 +60,9 @@ void Control(const JsonValue& c, int depth, std::string& out) {
   } else if (kind == "progress") {
     long long lo = c["min"].AsInt(), hi = c["max"].AsInt(), pos = c["position"].AsInt();
     int filled = hi > lo ? static_cast<int>((pos - lo) * 20 / (hi - lo)) : 0;
-    line = "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(20 - filled), '.') +
-           "] " + std::to_string(hi > lo ? (pos - lo) * 100 / (hi - lo) : 0) + "%";
+    line = "[";
+    line.append(static_cast<size_t>(filled), '#').append(static_cast<size_t>(20 - filled), '.');
+    line.append("] ").append(std::to_string(hi > lo ? (pos - lo) * 100 / (hi - lo) : 0)).append("%");
   } else if (kind == "listview") {
     line = "list";
     if (c["header"].AsBool() && c["columns"].Size() > 0) {

@@ -125,7 +125,9 @@ class StartMenuTest : public testing::DeviceTest {
   static constexpr const char* kMenu = "Windows/Start Menu/Programs/";
   // A shortcut file as the installer writes it.
   void Shortcut(const std::string& name, const std::string& target) {
-    device_->Put(kMenu + name, std::to_string(Utf8ToUtf16(target).size() + 2) + "#\"" + target + "\"");
+    std::string text = std::to_string(Utf8ToUtf16(target).size() + 2);
+    text.append("#\"").append(target).append("\"");
+    device_->Put(std::string(kMenu).append(name), text);
   }
   // A program file that declares the icon "home7.png": a copy of this test program.
   void Program(const std::string& relative) { device_->Install("/proc/self/exe", relative); }
@@ -183,7 +185,9 @@ class HomeScreenTest : public StartMenuTest {
   }
   static std::string Launched(const HomeScreen::Outcome& o) {
     if (!o.launch) return o.taken ? "taken" : "not taken";
-    return Utf16ToUtf8(o.launch->program) + (o.launch->arguments.empty() ? "" : " " + Utf16ToUtf8(o.launch->arguments));
+    std::string text = Utf16ToUtf8(o.launch->program);
+    if (!o.launch->arguments.empty()) text.append(" ").append(Utf16ToUtf8(o.launch->arguments));
+    return text;
   }
   static std::string Title(const HomeScreen& home) {
     return home.Window("1", LocalTime{2024, 5, 2, 14, 9, 5, 0, 0}, {240, 320})["title"].AsString();
