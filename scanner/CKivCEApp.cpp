@@ -3,6 +3,7 @@
 
 #include "CFolderTree.h"
 #include "CManualScan.h"
+#include "CQuarantine.h"
 #include "CScanSink.h"
 #include "HandsetKind.h"
 #include "handset/DeviceInfo.h"
@@ -31,6 +32,7 @@ void CKivCEApp::Initialise(handset::ModuleHandle module, const std::u16string& f
   platformType = DetectPlatformType();
   screenClass = ScreenClassOf(handset::GetScreenSize());
   uiThread = handset::CurrentThreadId();
+  quarantine = std::make_unique<CQuarantine>(programFolder);
 }
 
 void CKivCEApp::Reset() {
@@ -44,7 +46,7 @@ void CKivCEApp::Reset() {
   }
   scan.reset();
   scanSink.reset();
-  for (handset::WindowHandle* w : {&scanWindow, &scanScreen, &chooserWindow, &mainWindow}) {
+  for (handset::WindowHandle* w : {&scanWindow, &scanScreen, &chooserWindow, &quarantineWindow, &mainWindow}) {
     if (*w && handset::IsWindow(*w)) handset::DestroyWindow(*w);
     *w = nullptr;
   }

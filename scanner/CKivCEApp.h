@@ -14,6 +14,7 @@
 
 class CFolderTree;
 class CManualScan;
+class CQuarantine;
 class CScanSink;
 
 // Window messages between the parts of the scanner.
@@ -41,6 +42,7 @@ constexpr int kLogSizeList = 40114;
 constexpr int kTree = 40017;
 constexpr int kAboutVersion = 1027;
 constexpr int kAboutUpdateTime = 1030;
+constexpr int kQuarantineList = 1040;
 }  // namespace ctl
 
 // Resource identifiers.
@@ -68,6 +70,9 @@ constexpr int kScanScreenBackgroundSmall = 162;
 constexpr int kScanScreenBackground = 163;
 constexpr int kMainBackground = 164;
 constexpr int kMainBackgroundSmall = 188;
+constexpr int kQuarantineIcon = 190;
+constexpr int kQuarantineDialog = 205;
+constexpr int kQuarantineBar = 206;
 }  // namespace res
 
 class CKivCEApp {
@@ -108,6 +113,9 @@ class CKivCEApp {
   std::unique_ptr<CManualScan> scan;
   CAppConfig config;
   int selectedLogEntry = -1;
+  // The product folder's quarantine, made by Initialise; its window while it is open.
+  std::unique_ptr<CQuarantine> quarantine;
+  handset::WindowHandle quarantineWindow = nullptr;
 
  private:
   CKivCEApp();

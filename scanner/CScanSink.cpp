@@ -36,4 +36,5 @@ void CScanSink::OnScanned(const ScanRecord& record, const ScanStats& stats) {
     handset::ListViewSetItemText(list, row, 2, result);
   }
   m_app.log.WriteLimited(DetectionLogText(record.virusName, record.path, result));
+  for (const std::u16string& line : QuarantineLogTexts(m_app.texts, record)) m_app.log.WriteLimited(line);
 }

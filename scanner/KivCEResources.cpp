@@ -62,6 +62,11 @@ constexpr DialogItemTemplate kLogDetailItems[] = {
     {h::kStaticClass, ScannerLabel(1033), 1033, kLabelStyle, 4, 48, 232, 18},
     {h::kStaticClass, u"", ctl::kLogEvent, kLabelStyle, 4, 68, 232, 120},
 };
+// 205: the quarantine.
+constexpr DialogItemTemplate kQuarantineItems[] = {
+    {h::kListViewClass, u"", ctl::kQuarantineList, kChildStyle | h::kWsTabStop | h::kLvsReport | h::kLvsSingleSel, 0, 0,
+     240, 270},
+};
 // 1009: the about box.
 constexpr DialogItemTemplate kAboutItems[] = {
     {h::kStaticClass, u"#175", 1031, kChildStyle | h::kSsIcon, 8, 8, 32, 32},
@@ -83,6 +88,7 @@ constexpr h::DialogTemplate kDialogs[] = {
     {res::kLogDialog, ScannerText(u"IDS_DLGLOG").Default(), kDialogStyle, 0, 0, 240, 270, kLogItems},
     {res::kLogDetailDialog, ScannerText(u"IDS_DLGLOG").Default(), kDialogStyle, 0, 0, 240, 270, kLogDetailItems},
     {res::kAboutDialog, ScannerText(u"1001").Default(), kDialogStyle, 0, 0, 240, 270, kAboutItems},
+    {res::kQuarantineDialog, ScannerText(u"40150").Default(), kDialogStyle, 0, 0, 240, 270, kQuarantineItems},
 };
 
 constexpr h::MenuEntry kMainMenu[] = {
@@ -119,6 +125,7 @@ constexpr h::MenuEntry kPocketMenu[] = {
     MenuItem(cmd::kFolderChooser, ScannerLabel(cmd::kFolderChooser)),
     MenuItem(cmd::kSettings, u"详细设置"),
     MenuItem(cmd::kLogViewer, ScannerLabel(cmd::kLogViewer)),
+    MenuItem(cmd::kQuarantine, ScannerText(u"40150").Default()),
     MenuEnd(),
     MenuPopup(u"帮助"),
     MenuItem(cmd::kHomePage, ScannerLabel(cmd::kHomePage)),
@@ -134,8 +141,18 @@ constexpr h::MenuEntry kScreenMenu[] = {
     MenuItem(cmd::kSettings, ScannerLabel(cmd::kSettings)),
     MenuEnd(),
 };
+constexpr h::MenuEntry kQuarantineMenu[] = {
+    MenuPopup(ScannerLabel(cmd::kQuarantineMenu), cmd::kQuarantineMenu),
+    MenuItem(cmd::kQuarantineRestore, ScannerLabel(cmd::kQuarantineRestore)),
+    MenuItem(cmd::kQuarantineDelete, ScannerLabel(cmd::kQuarantineDelete)),
+    MenuItem(cmd::kQuarantineDeleteAll, ScannerLabel(cmd::kQuarantineDeleteAll)),
+    MenuSeparator(),
+    MenuItem(cmd::kQuarantineBack, ScannerLabel(cmd::kQuarantineBack)),
+    MenuEnd(),
+};
 constexpr h::MenuTemplate kMenus[] = {
     {res::kMainBar, kMainMenu},
+    {res::kQuarantineBar, kQuarantineMenu},
     {res::kPocketMenu, kPocketMenu},
     {res::kScanScreenBar, kScreenMenu},
 };
@@ -152,7 +169,11 @@ constexpr h::SoftKeyButtonTemplate kLogKeys[] = {{cmd::kLogDone, ScannerLabel(cm
 constexpr h::SoftKeyButtonTemplate kOkKeys[] = {{cmd::kOk, ScannerLabel(cmd::kOk)}};
 constexpr h::SoftKeyButtonTemplate kChooserKeys[] = {{cmd::kSelect, ScannerLabel(cmd::kSelect)},
                                                      {cmd::kDone, ScannerLabel(cmd::kDone)}};
+constexpr h::SoftKeyButtonTemplate kQuarantineKeys[] = {
+    {cmd::kQuarantineRestore, ScannerLabel(cmd::kQuarantineRestore)},
+    {cmd::kQuarantineMenu, ScannerLabel(cmd::kQuarantineMenu), 0}};
 constexpr h::SoftKeyBarTemplate kBars[] = {
+    {res::kQuarantineBar, res::kQuarantineBar, kQuarantineKeys},
     {res::kMainBar, res::kMainBar, kMainKeys},
     {res::kScanScreenBar, res::kScanScreenBar, kScreenKeys},
     {res::kScanBar, 0, kScanKeys},
@@ -186,7 +207,7 @@ constexpr h::PictureResource kPictures[] = {
     KIVCE_PICTURE(175, 32, 32), KIVCE_PICTURE(176, 16, 16), KIVCE_PICTURE(177, 16, 16),
     KIVCE_PICTURE(178, 16, 16), KIVCE_PICTURE(179, 16, 16), KIVCE_PICTURE(180, 16, 16),
     KIVCE_PICTURE(182, 16, 16), KIVCE_PICTURE(183, 16, 16), KIVCE_PICTURE(184, 16, 16),
-    KIVCE_PICTURE(189, 16, 16),
+    KIVCE_PICTURE(189, 16, 16), KIVCE_PICTURE(190, 16, 16),
     // The folder chooser's state pictures (13 x 13: none, checked, partial, unchecked) and
     // item pictures (16 x 15: open folder, closed folder, program, unused, file).
     KIVCE_PICTURE(149, 52, 13), KIVCE_PICTURE(150, 80, 15),

@@ -8,6 +8,7 @@
 #include "KivCEBuild.h"
 #include "LogViewer.h"
 #include "ProgramWindow.h"
+#include "QuarantineWindow.h"
 #include "ScanScreen.h"
 #include "ScanWindow.h"
 #include "ScannerCommands.h"
@@ -17,14 +18,17 @@
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr IconRow kMainRows[] = {
-    {u"40050", 0}, {u"40133", 1}, {u"40111", 2}, {u"40112", 3}, {u"40113", 4}, {u"1001", 5},
+    {u"40050", 0}, {u"40133", 1}, {u"40111", 2}, {u"40112", 3}, {u"40113", 4}, {u"1001", 5}, {u"40150", 9},
 };
-constexpr int kMainRowCount = 6;
-// Icons of the program's image list: the main rows' six, then the virus-scan screen's three.
-constexpr int kListIcons[] = {184, 189, 176, 177, 178, 179, 180, 182, 183};
+constexpr int kMainRowCount = 7;
+// Icons of the program's image list: the main rows' first six, the virus-scan screen's
+// three, then the quarantine's row.
+constexpr int kListIcons[] = {184, 189, 176, 177, 178, 179, 180, 182, 183, res::kQuarantineIcon};
 
 struct PocketButton {
   int id;
@@ -68,7 +72,7 @@ void ShowPocketMenu(handset::WindowHandle window, int index) {
   handset::TrackPopupMenu(popup, handset::kTpmLeftAlign | handset::kTpmBottomAlign, r.left, r.top, window);
 }
 
-// The list's keys: the digits 1 to 6 run their row at once; everything else is the list's.
+// The list's keys: the digits 1 to 7 run their row at once; everything else is the list's.
 intptr_t MainListProc(handset::WindowHandle list, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (message == handset::kWmChar) {
     int row = RowOfDigit(wParam, kMainRowCount);
@@ -91,7 +95,7 @@ void CreateSmartphoneContent(handset::WindowHandle window) {
       0, 0, client.Width(), client.Height(), window, ctl::kMainList, app.instance);
   if (!app.mainList) return;
   if (!app.images) {
-    app.images = handset::ImageListCreate(16, 16, 0, 9, 0);
+    app.images = handset::ImageListCreate(16, 16, 0, static_cast<int>(std::size(kListIcons)), 0);
     for (int icon : kListIcons) handset::ImageListAddIcon(app.images, app.instance, icon);
   }
   FillIconList(app.mainList, kMainRows, kMainRowCount, u"Path");
@@ -217,6 +221,7 @@ void RunMainRow(handset::WindowHandle owner, int row) {
     case 3: RunMainCommand(owner, cmd::kTaskView, true); break;
     case 4: RunMainCommand(owner, cmd::kUpgrade, true); break;
     case 5: RunMainCommand(owner, cmd::kAbout, true); break;
+    case 6: RunMainCommand(owner, cmd::kQuarantine, true); break;
   }
 }
 
@@ -247,6 +252,7 @@ void RunMainCommand(handset::WindowHandle owner, int command, bool fromList) {
     case MainAction::kScanWindow: ShowScanWindow(app.mainWindow ? app.mainWindow : owner); break;
     case MainAction::kStartCallWarden: StartOrSay(owner, kCallProgram); break;
     case MainAction::kLogViewer: OpenLogViewer(owner); break;
+    case MainAction::kQuarantine: OpenQuarantineWindow(owner); break;
   }
 }
 

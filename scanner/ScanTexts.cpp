@@ -1,7 +1,10 @@
 // Result texts, detection log lines and the scan summary.
 #include "ScanTexts.h"
 
+#include "CQuarantine.h"
+#include "KillAction.h"
 #include "LanguageFormat.h"
+#include "ScanRecord.h"
 #include "ScannerTexts.h"
 
 #include <iterator>
@@ -43,6 +46,33 @@ std::u16string ArchiveSkipLogText(const CScannerTexts& texts, std::u16string_vie
   text += u',';
   text += MemberChainText(skip.chain);
   return text;
+}
+
+std::u16string QuarantineLogText(const CScannerTexts& texts, ScannerText text, std::u16string_view path) {
+  std::u16string line = texts.Get(text);
+  line += u',';
+  line += path;
+  return line;
+}
+
+std::vector<std::u16string> QuarantineLogTexts(const CScannerTexts& texts, const ScanRecord& record) {
+  std::vector<std::u16string> lines;
+  const QuarantineOutcome* outcome = record.quarantine;
+  if (outcome == nullptr) return lines;
+  for (const QuarantineEntry& dropped : outcome->dropped) {
+    lines.push_back(QuarantineLogText(texts, u"IDS_QLOG_DROPPED", dropped.record.originalPath));
+  }
+  const bool removed = record.result == KillAction::kCleanSucceeded || record.result == KillAction::kDeleteSucceeded;
+  ScannerText text = u"IDS_QLOG_FAILED";
+  if (outcome->result == QuarantineTake::kTaken) {
+    text = u"IDS_QLOG_TAKEN";
+  } else if (removed && outcome->result == QuarantineTake::kTooLarge) {
+    text = u"IDS_QLOG_TOOLARGE";
+  } else if (removed) {
+    text = u"IDS_QLOG_NOROOM";
+  }
+  lines.push_back(QuarantineLogText(texts, text, record.path));
+  return lines;
 }
 
 std::u16string SummaryText(const CScannerTexts& texts, int32_t scanned, int32_t found) {

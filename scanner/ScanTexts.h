@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ArchiveReport.h"
+#include "ScannerTextTable.h"
 
 class CScannerTexts;
+struct ScanRecord;
 
 // The fixed log texts (UTF-16 here; written in the ANSI code page).
 inline constexpr const char16_t* kLogManualScan = u"手动扫描";
@@ -23,6 +26,12 @@ std::u16string DetectionLogText(std::u16string_view virusName, std::u16string_vi
 // The log text of what a scan left out inside an archive: "why it was skipped,archive's
 // path,member > member" (the last part empty when the archive itself was skipped).
 std::u16string ArchiveSkipLogText(const CScannerTexts& texts, std::u16string_view path, const ArchiveSkipEntry& skip);
+// A log line of the quarantine: "text,path".
+std::u16string QuarantineLogText(const CScannerTexts& texts, ScannerText text, std::u16string_view path);
+// The log lines of what the quarantine did with a detection's file: each entry it removed
+// to make room, then whether it took the file, or why the file was deleted instead (or
+// not removed at all). None when the removal step did not ask the quarantine.
+std::vector<std::u16string> QuarantineLogTexts(const CScannerTexts& texts, const ScanRecord& record);
 // "IDS_SCANRESULT" with the two counters; a translation whose conversions differ from
 // the default's is not used.
 std::u16string SummaryText(const CScannerTexts& texts, int32_t scanned, int32_t found);

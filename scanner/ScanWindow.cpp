@@ -78,6 +78,8 @@ bool Initialise(handset::WindowHandle dialog) {
     // Once the folder chooser exists, scans walk what is checked in it.
     IChosenItems* chosen = app.chooserWindow ? app.chooserModel.get() : nullptr;
     app.scan = std::make_unique<CManualScan>(app.scanSink.get(), chosen, app.programFolder, app.uiThread);
+    // What the scan cleans or deletes goes into the quarantine.
+    app.scan->Context().quarantine = app.quarantine.get();
     if (!app.scan->Start()) {
       app.scan.reset();
       app.scanSink.reset();

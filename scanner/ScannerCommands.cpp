@@ -25,6 +25,7 @@ constexpr MainCommand kMainCommands[] = {
     {cmd::kScan, MainAction::kScanWindow, 0},
     {cmd::kCallWarden, MainAction::kStartCallWarden, 0},
     {cmd::kLogViewer, MainAction::kLogViewer, 0},
+    {cmd::kQuarantine, MainAction::kQuarantine, 0},
 };
 
 }  // namespace

@@ -30,6 +30,13 @@ constexpr int kLogViewer = 40138;
 constexpr int kLogClear = 40139;
 constexpr int kLogDone = 40141;
 constexpr int kSystemSettings = 40144;
+// The quarantine: the main list's row 7 and menu item, and its window's commands.
+constexpr int kQuarantine = 40150;
+constexpr int kQuarantineRestore = 40151;
+constexpr int kQuarantineMenu = 40152;
+constexpr int kQuarantineDelete = 40153;
+constexpr int kQuarantineDeleteAll = 40154;
+constexpr int kQuarantineBack = 40155;
 }  // namespace cmd
 
 // What a command of the main window does.
@@ -49,6 +56,7 @@ enum class MainAction {
   kScanWindow,     // show, creating it (and a scan) when none exists
   kStartCallWarden,
   kLogViewer,
+  kQuarantine,     // the quarantine's window
 };
 
 struct MainCommand {

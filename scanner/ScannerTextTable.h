@@ -102,6 +102,30 @@ inline constexpr BuiltInText kScannerTexts[] = {
     {u"1022", u"", kLabelKind},  // texts of the build
     {u"1024", u"", kLabelKind},
     {u"1026", u"", kLabelKind},
+    // The quarantine: the main list's row and the menu item, its window, its questions and
+    // answers, and its log lines ("text,path").
+    {u"40150", u"Quarantine"},
+    {u"40151", u"Restore", kLabelKind},
+    {u"40152", u"Menu", kLabelKind},
+    {u"40153", u"Delete", kLabelKind},
+    {u"40154", u"Delete all", kLabelKind},
+    {u"40155", u"Back", kLabelKind},
+    {u"206", u"40151,40152$", kButtonListKind},
+    {u"IDS_QDAMAGED", u"Damaged entry"},
+    {u"IDS_QRESTORED", u"The file was put back as %s."},
+    {u"IDS_QREPLACE", u"There is a file %s now. Replace it with the one from the quarantine?"},
+    {u"IDS_QRESTORE_DAMAGED", u"This entry is damaged and cannot be restored."},
+    {u"IDS_QRESTORE_FAILED", u"The file could not be put back as %s."},
+    {u"IDS_QDELETE", u"Delete %s from the quarantine for good?"},
+    {u"IDS_QDELETEALL", u"Delete all %d entries from the quarantine for good?"},
+    {u"IDS_QDELETE_FAILED", u"The entry could not be deleted."},
+    {u"IDS_QLOG_TAKEN", u"Moved to the quarantine"},
+    {u"IDS_QLOG_TOOLARGE", u"Too large for the quarantine, deleted"},
+    {u"IDS_QLOG_NOROOM", u"The quarantine could not take it, deleted"},
+    {u"IDS_QLOG_FAILED", u"Not moved to the quarantine"},
+    {u"IDS_QLOG_DROPPED", u"Removed from the quarantine to make room"},
+    {u"IDS_QLOG_RESTORED", u"Restored from the quarantine"},
+    {u"IDS_QLOG_DELETED", u"Deleted from the quarantine"},
 };
 
 inline constexpr BuiltInTextSection kScannerTextSection = {kScannerSection, kScannerTexts};

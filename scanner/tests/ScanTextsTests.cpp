@@ -1,7 +1,10 @@
 // The texts of a manual scan, with and without a language file.
 #include <gtest/gtest.h>
 
+#include "CQuarantine.h"
 #include "CScannerLog.h"
+#include "KillAction.h"
+#include "ScanRecord.h"
 #include "ScanTexts.h"
 #include "ScannerTestSupport.h"
 #include "ScannerTexts.h"
@@ -23,6 +26,38 @@ TEST_F(ScanTextsTest, ResultTextsByCodeAndEmptyOutsideTheTable) {
   // An unknown code ends the detection's log text with a comma.
   EXPECT_EQ(DetectionLogText(u"Worm.Cabir.a", u"\\a.exe", ResultText(texts, 9)), u"Worm.Cabir.a,\\a.exe,");
   EXPECT_EQ(DetectionLogText(u"V", u"\\p", ResultText(texts, 2)), u"V,\\p,删除成功");
+}
+
+TEST_F(ScanTextsTest, TheQuarantinesLogLinesSayWhatBecameOfTheFile) {
+  CScannerTexts texts;
+  struct Case {
+    QuarantineTake take;
+    int32_t result;
+    std::u16string line;
+  };
+  const Case cases[] = {
+      {QuarantineTake::kTaken, KillAction::kCleanSucceeded, u"Moved to the quarantine,\\a.exe"},
+      {QuarantineTake::kTooLarge, KillAction::kDeleteSucceeded, u"Too large for the quarantine, deleted,\\a.exe"},
+      {QuarantineTake::kNotTaken, KillAction::kDeleteSucceeded, u"The quarantine could not take it, deleted,\\a.exe"},
+      {QuarantineTake::kNotTaken, KillAction::kDeleteFailed, u"Not moved to the quarantine,\\a.exe"},
+      {QuarantineTake::kNotSame, KillAction::kCleanFailed, u"Not moved to the quarantine,\\a.exe"},
+  };
+  for (const Case& c : cases) {
+    ScanRecord record{};
+    handset::StrCopy(record.path, handset::kMaxPath, u"\\a.exe");
+    record.result = c.result;
+    QuarantineOutcome outcome;
+    outcome.tried = true;
+    outcome.result = c.take;
+    QuarantineEntry dropped;
+    dropped.record.originalPath = u"\\old.exe";
+    outcome.dropped.push_back(dropped);
+    record.quarantine = &outcome;
+    EXPECT_EQ(QuarantineLogTexts(texts, record),
+              (std::vector<std::u16string>{u"Removed from the quarantine to make room,\\old.exe", c.line}));
+  }
+  ScanRecord untried{};
+  EXPECT_TRUE(QuarantineLogTexts(texts, untried).empty());
 }
 
 TEST_F(ScanTextsTest, SummaryUsesATranslationOnlyWithTheDefaultsConversions) {

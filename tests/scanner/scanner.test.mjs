@@ -22,10 +22,10 @@ try {
   await waitText(page, "#title", "Tarvel杀毒");
   await waitText(page, "#content", "病毒扫描");
   assert.equal(await page.locator("#soft1").textContent(), "菜单");
-  // Each of the six rows shows its icon, served from the program's pictures folder.
+  // Each of the seven rows shows its icon, served from the program's pictures folder.
   await page.waitForFunction(() => {
     const icons = [...document.querySelectorAll("#content .row img.icon")];
-    return icons.length === 6 && icons.every((i) => i.complete && i.naturalWidth > 0);
+    return icons.length === 7 && icons.every((i) => i.complete && i.naturalWidth > 0);
   }, null, { timeout: 20000 });
   const iconUrl = new URL(await page.locator("#content .row img.icon").first().getAttribute("src"), url);
   assert.equal(iconUrl.searchParams.get("file"), "pictures\\184.svg");

@@ -16,15 +16,21 @@ class MainWindowTest : public ScannerWindowTest {
   }
 };
 
-TEST_F(MainWindowTest, SmartphoneListHasSixRowsAndItsDigitsRunThem) {
+TEST_F(MainWindowTest, SmartphoneListHasSevenRowsAndItsDigitsRunThem) {
   Start();
   CKivCEApp& app = CKivCEApp::Get();
   ASSERT_NE(app.mainList, nullptr);
   EXPECT_EQ(handset::GetDlgItem(main_, cmd::kPopupOperation), nullptr);  // no picture buttons
   EXPECT_EQ(Rows(app.mainList, 1), (std::vector<std::u16string>{u"病毒扫描", u"来电防火墙", u"短信防火墙",
-                                                                u"任务管理器", u"升级", u"关于"}));
-  Digit(app.mainList, u'7');
+                                                                u"任务管理器", u"升级", u"关于", u"Quarantine"}));
+  Digit(app.mainList, u'8');
   EXPECT_EQ(app.scanScreen, nullptr);
+  EXPECT_EQ(app.quarantineWindow, nullptr);
+  Digit(app.mainList, u'7');
+  ASSERT_NE(app.quarantineWindow, nullptr);
+  EXPECT_EQ(handset::GetWindowText(app.quarantineWindow), u"Quarantine");
+  Command(app.quarantineWindow, cmd::kQuarantineBack);
+  EXPECT_EQ(app.quarantineWindow, nullptr);
   Digit(app.mainList, u'1');
   ASSERT_NE(app.scanScreen, nullptr);
   handset::WindowHandle list = handset::GetDlgItem(app.scanScreen, ctl::kScanScreenList);
@@ -90,6 +96,13 @@ TEST_F(MainWindowTest, PocketPcHasPictureButtonsAndNoList) {
   // The folder chooser's button opens the chooser.
   Command(main_, cmd::kFolderChooser);
   EXPECT_NE(app.chooserWindow, nullptr);
+  // The quarantine is an item of the tools' menu.
+  handset::MenuHandle tools = handset::GetSubMenu(app.pocketMenu, 1);
+  std::vector<int> items;
+  for (int i = 0; i < handset::GetMenuItemCount(tools); ++i) items.push_back(handset::GetMenuItemID(tools, i));
+  EXPECT_NE(std::find(items.begin(), items.end(), cmd::kQuarantine), items.end());
+  Command(main_, cmd::kQuarantine);
+  EXPECT_NE(app.quarantineWindow, nullptr);
 }
 
 TEST_F(MainWindowTest, ExitClosesTheMainWindowAndTheChooserAndEndsTheLoop) {

@@ -2,6 +2,7 @@
 // log, the stop question, and signature files that do not load.
 #include "ArchiveFiles.h"
 #include "CManualScan.h"
+#include "CQuarantine.h"
 #include "CScanSink.h"
 #include "HashList.h"
 #include "ScanRecord.h"
@@ -52,9 +53,12 @@ TEST_F(ScanWindowTest, TwoDetectionsShowNewestFirstWithTheSummaryAndAreLogged) {
   EXPECT_FALSE(InStore("Docs/a_first.bin"));
   EXPECT_FALSE(InStore("Docs/b_second.bin"));
 
-  EXPECT_EQ(LogEvents(), (std::vector<std::u16string>{u"手动扫描",
-                                                      u"Worm.Cabir.a,\\Docs\\a_first.bin,清除成功",
-                                                      u"Trojan.Skuller.b,\\Docs\\b_second.bin,清除成功", summary}));
+  // Each clean moved its file into the quarantine, and the log says so after the find.
+  EXPECT_EQ(LogEvents(), (std::vector<std::u16string>{u"手动扫描", u"Worm.Cabir.a,\\Docs\\a_first.bin,清除成功",
+                                                      u"Moved to the quarantine,\\Docs\\a_first.bin",
+                                                      u"Trojan.Skuller.b,\\Docs\\b_second.bin,清除成功",
+                                                      u"Moved to the quarantine,\\Docs\\b_second.bin", summary}));
+  EXPECT_EQ(CKivCEApp::Get().quarantine->List().size(), 2u);
 
   // Done after the end closes the window at once; the next open starts a new scan.
   Command(scan, cmd::kScanDone);
@@ -80,9 +84,10 @@ TEST_F(ScanWindowTest, AFindInsideAnArchiveShowsTheArchiveAndSkipsAreLogged) {
   EXPECT_FALSE(InStore("Docs/a_mail.zip"));  // the whole archive is removed
   EXPECT_TRUE(InStore("Docs/b_secret.zip"));
   std::vector<std::u16string> events = LogEvents();
-  ASSERT_EQ(events.size(), 4u);
+  ASSERT_EQ(events.size(), 5u);
   EXPECT_EQ(events[1], u"Worm.Cabir.a,\\Docs\\a_mail.zip,清除成功");
-  EXPECT_EQ(events[2], u"加密的成员，未扫描,\\Docs\\b_secret.zip,secret.exe");
+  EXPECT_EQ(events[2], u"Moved to the quarantine,\\Docs\\a_mail.zip");
+  EXPECT_EQ(events[3], u"加密的成员，未扫描,\\Docs\\b_secret.zip,secret.exe");
 }
 
 TEST_F(ScanWindowTest, AtTheLogLimitDetectionsStillShowButNothingIsLogged) {
