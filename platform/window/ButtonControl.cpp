@@ -16,6 +16,7 @@ std::u16string Plain(const std::u16string& text) {
 
 struct ButtonData : ControlData {
   uintptr_t check = kBstUnchecked;
+  bool pressed = false;  // a touch went down on it and has not been lifted
 
   void Describe(WindowHandle self, JsonValue& out) override {
     switch (Kind(self)) {
@@ -93,6 +94,21 @@ intptr_t ButtonProcedure(WindowHandle window, uint32_t message, uintptr_t wParam
     case kWmKeyDown:
       if (wParam == kVkReturn) SendMessage(window, kBmClick);
       return 0;
+    // A touch presses the button; lifting it on the button clicks it, lifting it
+    // elsewhere lets go without a click.
+    case kWmLButtonDown:
+      if (Kind(window) == kBsGroupBox) return 0;
+      data->pressed = true;
+      SetFocus(window);
+      return 0;
+    case kWmLButtonUp: {
+      if (!data->pressed) return 0;
+      data->pressed = false;
+      Rect r;
+      GetClientRect(window, &r);
+      if (Contains(r, ParamPoint(lParam))) SendMessage(window, kBmClick);
+      return 0;
+    }
   }
   return DefWindowProc(window, message, wParam, lParam);
 }

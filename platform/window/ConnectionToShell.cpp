@@ -228,6 +228,7 @@ class ConnectionToShell {
     static const std::vector<Route> routes = {
         On<p::Key, &ConnectionToShell::OnKey>(),
         On<p::Tap, &ConnectionToShell::OnTap>(),
+        On<p::Touch, &ConnectionToShell::OnTouch>(),
         On<p::TypeText, &ConnectionToShell::OnTypeText>(),
         On<p::FileChanged, &ConnectionToShell::OnFileChanged>(),
         On<p::WatchEnded, &ConnectionToShell::OnWatchEnded>(),
@@ -246,6 +247,19 @@ class ConnectionToShell {
   }
   void OnTap(const p::Tap& m) { PostText(m.seq, kInputTap, m.text); }
   void OnTypeText(const p::TypeText& m) { PostText(m.seq, kInputText, m.text); }
+  void OnTouch(const p::Touch& m) {
+    static const std::pair<std::string_view, uint32_t> kActions[] = {
+        {"tap", kTouchTap}, {"press", kTouchPress}, {"move", kTouchMove}, {"release", kTouchRelease}};
+    ThreadId ui = UiThread();
+    uintptr_t id = 0;
+    bool posted = false;
+    for (const auto& [name, action] : kActions) {
+      if (name != m.action || ui == 0) continue;
+      id = StoreTouch(PendingTouch{action, Point{static_cast<int>(m.x), static_cast<int>(m.y)}});
+      posted = PostThreadMessage(ui, kInputPoint, id, 0);
+    }
+    QueueAnswer(m.seq, posted ? ui : 0, id);
+  }
   void PostText(uint64_t seq, uint32_t message, const std::u16string& text) {
     ThreadId ui = UiThread();
     uintptr_t tap = 0;

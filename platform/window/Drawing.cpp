@@ -16,10 +16,14 @@ namespace windows {
 
 namespace {
 
+struct ImageListPicture {
+  std::u16string file;    // the picture's file, relative to its module's folder
+  std::u16string module;  // the library it comes with; empty for the program's own
+};
 struct ImageListObject {
   int width = 0;
   int height = 0;
-  std::vector<std::u16string> pictures;  // the file each picture comes from
+  std::vector<ImageListPicture> pictures;
 };
 
 std::map<uintptr_t, std::shared_ptr<ImageListObject>>& ImageLists() {
@@ -95,7 +99,8 @@ int ImageListAddPicture(ImageListHandle list, ModuleHandle instance, int picture
   std::lock_guard lock(WindowTable::Get().Lock());
   int first = static_cast<int>(l->pictures.size());
   int count = picture->width >= l->width ? picture->width / l->width : 1;
-  for (int i = 0; i < count; ++i) l->pictures.emplace_back(picture->file);
+  const std::u16string module = ModuleOfResource(picture);
+  for (int i = 0; i < count; ++i) l->pictures.push_back({std::u16string(picture->file), module});
   return first;
 }
 
@@ -106,8 +111,9 @@ int ImageListAddIcon(ImageListHandle list, ModuleHandle instance, int iconId) {
     SetLastError(kErrorInvalidParameter);
     return -1;
   }
+  const std::u16string module = ModuleOfResource(picture);
   std::lock_guard lock(WindowTable::Get().Lock());
-  l->pictures.emplace_back(picture->file);
+  l->pictures.push_back({std::u16string(picture->file), module});
   return static_cast<int>(l->pictures.size()) - 1;
 }
 
@@ -182,6 +188,8 @@ void DrawPicture(DrawSurface surface, ModuleHandle instance, int pictureId, cons
   context->background = std::u16string(p->file);
   JsonValue op = JsonValue::Object();
   op["picture"] = p->file;
+  const std::u16string module = ModuleOfResource(p);
+  if (!module.empty()) op["module"] = module;
   op["rect"] = RectValue(rect);
   JsonValue size = JsonValue::Array();
   size.Push(p->width);
@@ -196,12 +204,15 @@ void DrawImage(DrawSurface surface, ImageListHandle list, int index, int x, int 
   JsonValue image = JsonValue::Object();
   image["index"] = index;
   const bool known = l && index >= 0 && index < static_cast<int>(l->pictures.size());
-  if (known) image["file"] = l->pictures[static_cast<size_t>(index)];
+  const ImageListPicture picture = known ? l->pictures[static_cast<size_t>(index)] : ImageListPicture{};
+  if (known) image["file"] = picture.file;
+  if (!picture.module.empty()) image["module"] = picture.module;
   DeviceContext* context = ContextOf(surface);
   context->images.Push(std::move(image));
   if (!known) return;
   JsonValue op = JsonValue::Object();
-  op["image"] = l->pictures[static_cast<size_t>(index)];
+  op["image"] = picture.file;
+  if (!picture.module.empty()) op["module"] = picture.module;
   op["rect"] = RectValue(Rect{x, y, x + l->width, y + l->height});
   context->ops.Push(std::move(op));
 }

@@ -1,6 +1,7 @@
 // Routing of the keypad and of taps to the active screen: open menus first, then the
-// soft keys and the Back key of the active window, then its focused control. Input is
-// posted to the thread of the active window; the texts of taps wait here until routed.
+// soft keys and the Back key of the active window, then its focused control. Touches of
+// the screen go to what the hit test finds under their point. Input is posted to the
+// thread of the active window; the texts of taps and the touches wait here until routed.
 #include <map>
 #include <mutex>
 
@@ -11,12 +12,6 @@ namespace handset::windows {
 namespace {
 
 bool IsDigit(uint32_t key) { return key >= '0' && key <= '9'; }
-
-WindowHandle ActiveTopLevel() {
-  WindowHandle active = GetActiveWindow();
-  if (active && IsWindowVisible(active)) return active;
-  return NextActiveCandidate(nullptr);
-}
 
 bool TapControls(WindowHandle parent, const std::u16string& text) {
   for (WindowHandle child : ChildWindows(parent)) {
@@ -29,6 +24,12 @@ bool TapControls(WindowHandle parent, const std::u16string& text) {
 }
 
 }  // namespace
+
+WindowHandle ActiveTopLevel() {
+  WindowHandle active = GetActiveWindow();
+  if (active && IsWindowVisible(active)) return active;
+  return NextActiveCandidate(nullptr);
+}
 
 void RouteKey(uint32_t key) {
   if (MenuHandleKey(key)) return;
@@ -94,13 +95,78 @@ bool RouteTap(const std::u16string& text) {
 
 namespace {
 
+// The window a press found: it gets the moves and the release of its drag.
+WindowHandle pressed = nullptr;
+
+void SendTouch(WindowHandle target, uint32_t message, Point screen) {
+  Rect r;
+  if (!GetWindowRect(target, &r)) return;
+  SendMessage(target, message, 0, PointParam(Point{screen.x - r.left, screen.y - r.top}));
+}
+
+}  // namespace
+
+bool RoutePoint(uint32_t action, Point screen) {
+  SetPointerPosition(screen);
+  if (action == kTouchMove || action == kTouchRelease) {
+    if (MenuIsOpen()) return MenuHandlePoint(action, screen);
+    WindowHandle target = pressed;
+    if (action == kTouchRelease) pressed = nullptr;
+    if (!IsWindow(target)) return false;
+    SendTouch(target, action == kTouchMove ? kWmMouseMove : kWmLButtonUp, screen);
+    return true;
+  }
+  pressed = nullptr;
+  if (MenuIsOpen()) return MenuHandlePoint(action, screen);
+  ScreenHit hit = HitTestScreen(screen);
+  switch (hit.hit.part) {
+    case HitPart::kNothing:
+    case HitPart::kDisabled:
+      return false;
+    case HitPart::kSoftKey:
+      // A key acts when tapped; a drag that starts on it does nothing.
+      if (action == kTouchTap) PressSoftKey(hit.top, hit.hit.item);
+      return true;
+    default:
+      break;
+  }
+  // A tap on a window behind the active one brings it forward first.
+  if (GetActiveWindow() != hit.top) SetActiveWindow(hit.top);
+  SendTouch(hit.control, kWmLButtonDown, screen);
+  if (action == kTouchPress) {
+    pressed = hit.control;
+    return true;
+  }
+  if (IsWindow(hit.control)) SendTouch(hit.control, kWmLButtonUp, screen);
+  return true;
+}
+
+namespace {
+
 std::mutex tapLock;
 Point pointer;  // where the last tap touched, under tapLock
 std::map<uintptr_t, std::u16string> pendingTaps;
+std::map<uintptr_t, PendingTouch> pendingTouches;
 std::map<uintptr_t, bool> tapOutcomes;
 uintptr_t nextTap = 1;
 
 }  // namespace
+
+uintptr_t StoreTouch(PendingTouch touch) {
+  std::lock_guard lock(tapLock);
+  uintptr_t id = nextTap++;
+  pendingTouches[id] = touch;
+  return id;
+}
+
+std::optional<PendingTouch> TakeTouch(uintptr_t id) {
+  std::lock_guard lock(tapLock);
+  auto it = pendingTouches.find(id);
+  if (it == pendingTouches.end()) return std::nullopt;
+  PendingTouch touch = it->second;
+  pendingTouches.erase(it);
+  return touch;
+}
 
 bool PostInput(uint32_t kind, uintptr_t wParam) {
   EnsureMessageQueue();
@@ -136,7 +202,7 @@ void RecordTapOutcome(uintptr_t id, bool matched) {
 
 bool TapPending(uintptr_t id) {
   std::lock_guard lock(tapLock);
-  return pendingTaps.count(id) > 0;
+  return pendingTaps.count(id) > 0 || pendingTouches.count(id) > 0;
 }
 
 std::optional<bool> TapOutcome(uintptr_t id) {
@@ -176,6 +242,12 @@ bool PressKey(uint32_t virtualKey) { return PostInput(kInputKey, virtualKey); }
 bool TapText(std::u16string_view text) {
   uintptr_t id = StoreTapText(std::u16string(text));
   return PostInput(kInputTap, id);
+}
+
+bool TouchScreen(uint32_t action, Point screen) {
+  if (action > kTouchRelease) return false;
+  uintptr_t id = StoreTouch(PendingTouch{action, screen});
+  return PostInput(kInputPoint, id);
 }
 
 bool TypeText(std::u16string_view text) {

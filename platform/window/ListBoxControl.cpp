@@ -1,6 +1,8 @@
 // The list box. One line high it is the handset's spin list: it shows the selected entry
 // and left and right choose the previous or next one (its spinner, msctls_updown32, only
 // names its buddy). Taller, it shows its entries as rows and up and down move the selection.
+#include <algorithm>
+
 #include "WindowSystem.h"
 
 namespace handset::windows {
@@ -20,17 +22,87 @@ bool ShowsRows(WindowHandle self) {
   return GetClientRect(self, &r) && r.Height() > kOneLineHeight;
 }
 
+int ShownRows(WindowHandle self) {
+  Rect r;
+  GetClientRect(self, &r);
+  return std::max(1, r.Height() / kListRowHeight);
+}
+
 struct ListBoxData : ControlData {
   std::vector<ListBoxEntry> entries;
   int selected = -1;
+  int top = 0;  // the first row a tall list shows
+  ControlHit downHit;
+  bool down = false;
 
   void Describe(WindowHandle self, JsonValue& out) override {
-    out["kind"] = ShowsRows(self) ? "listbox" : "spinlist";
+    const bool rows = ShowsRows(self);
+    out["kind"] = rows ? "listbox" : "spinlist";
     JsonValue items = JsonValue::Array();
     for (const auto& e : entries) items.Push(JsonValue(e.text));
     out["items"] = std::move(items);
     out["selected"] = selected;
     out["text"] = selected >= 0 ? JsonValue(entries[selected].text) : JsonValue("");
+    if (rows) {
+      out["rowHeight"] = kListRowHeight;
+      out["top"] = top;
+      if (static_cast<int>(entries.size()) > ShownRows(self)) out["vscroll"] = ScrollBarValue(Bar(self), true, Count(), ShownRows(self), top);
+    } else {
+      out["arrowWidth"] = kSpinArrowWidth;
+    }
+  }
+
+  int Count() const { return static_cast<int>(entries.size()); }
+  static Rect Bar(WindowHandle self) {
+    Rect r;
+    GetClientRect(self, &r);
+    return Rect{r.Width() - kScrollBarWidth, 0, r.Width(), r.Height()};
+  }
+  void Scroll(WindowHandle self, int t) {
+    const int old = top;
+    top = std::clamp(t, 0, std::max(0, Count() - ShownRows(self)));
+    if (top != old) WindowTable::Get().Touch();
+  }
+
+  // A spin list's arrows lie at its two ends, the text between them; a tall list's rows
+  // lie under each other, its scroll bar at the right when they do not all show.
+  ControlHit HitTest(WindowHandle self, Point p) override {
+    Rect r;
+    GetClientRect(self, &r);
+    if (!ShowsRows(self)) {
+      if (p.x < kSpinArrowWidth) return ControlHit{HitPart::kSpinPrevious, -1, -1};
+      if (p.x >= r.Width() - kSpinArrowWidth) return ControlHit{HitPart::kSpinNext, -1, -1};
+      return ControlHit{HitPart::kSpinText, selected, -1};
+    }
+    if (Count() > ShownRows(self) && Contains(Bar(self), p))
+      return ControlHit{ScrollPartAt(p.y, r.Height(), Count(), ShownRows(self), top), 0, -1};
+    const int row = top + p.y / kListRowHeight;
+    if (p.y < 0 || row >= Count()) return ControlHit{HitPart::kListEmpty, -1, -1};
+    return ControlHit{HitPart::kListRow, row, 0};
+  }
+
+  // Steps the spin list to the previous or next entry; the spinner wraps around, as the
+  // handset's does.
+  void Spin(WindowHandle self, int step) {
+    if (entries.empty()) return;
+    int next = selected + step;
+    if (next >= Count()) next = 0;
+    if (next < 0) next = Count() - 1;
+    Select(self, next);
+  }
+
+  void OnTouchUp(WindowHandle self) {
+    if (!down) return;
+    down = false;
+    SetFocus(self);
+    switch (downHit.part) {
+      case HitPart::kSpinPrevious: Spin(self, -1); break;
+      case HitPart::kSpinNext: Spin(self, 1); break;
+      case HitPart::kListRow: Select(self, downHit.item); break;
+      case HitPart::kScrollBefore: Scroll(self, top - ShownRows(self)); break;
+      case HitPart::kScrollAfter: Scroll(self, top + ShownRows(self)); break;
+      default: break;
+    }
   }
 
   bool Tap(WindowHandle self, const std::u16string& text) override {
@@ -46,6 +118,11 @@ struct ListBoxData : ControlData {
   void Select(WindowHandle self, int index) {
     if (index == selected) return;
     selected = index;
+    if (ShowsRows(self) && index >= 0) {
+      const int n = ShownRows(self);
+      if (index < top) Scroll(self, index);
+      else if (index >= top + n) Scroll(self, index - n + 1);
+    }
     WindowTable::Get().Touch();
     CommandParent(self, kLbnSelChange);
   }
@@ -122,18 +199,20 @@ intptr_t ListBoxProcedure(WindowHandle window, uint32_t message, uintptr_t wPara
       return valid(wParam) ? entries[wParam].data : kLbErr;
     case kWmGetDlgCode:
       return ShowsRows(window) ? kDlgcWantArrows : 0;
+    case kWmLButtonDown:
+      data->down = true;
+      data->downHit = data->HitTest(window, ParamPoint(lParam));
+      return 0;
+    case kWmLButtonUp:
+      data->OnTouchUp(window);
+      return 0;
     case kWmKeyDown:
       if (ShowsRows(window) && (wParam == kVkUp || wParam == kVkDown)) {
         if (count == 0) return 0;
         int next = data->selected < 0 ? 0 : data->selected + (wParam == kVkDown ? 1 : -1);
         if (next >= 0 && next < count) data->Select(window, next);
       } else if (!ShowsRows(window) && (wParam == kVkLeft || wParam == kVkRight)) {
-        if (count == 0) return 0;
-        int next = data->selected + (wParam == kVkRight ? 1 : -1);
-        // The spinner wraps around, as the handset's does.
-        if (next >= count) next = 0;
-        if (next < 0) next = count - 1;
-        data->Select(window, next);
+        data->Spin(window, wParam == kVkRight ? 1 : -1);
       }
       return 0;
   }
@@ -142,9 +221,16 @@ intptr_t ListBoxProcedure(WindowHandle window, uint32_t message, uintptr_t wPara
 
 struct UpDownData : ControlData {
   WindowHandle buddy = nullptr;
+  ControlHit downHit;
   void Describe(WindowHandle self, JsonValue& out) override {
     out["kind"] = "spinner";
     out["buddy"] = GetDlgCtrlID(buddy);
+  }
+  // The spinner's two arrows: its left half steps back, its right half forward.
+  ControlHit HitTest(WindowHandle self, Point p) override {
+    Rect r;
+    GetClientRect(self, &r);
+    return ControlHit{p.x < r.Width() / 2 ? HitPart::kSpinPrevious : HitPart::kSpinNext, -1, -1};
   }
 };
 
@@ -166,6 +252,16 @@ intptr_t UpDownProcedure(WindowHandle window, uint32_t message, uintptr_t wParam
     }
     case kUdmGetBuddy:
       return reinterpret_cast<intptr_t>(data->buddy);
+    case kWmLButtonDown:
+      data->downHit = data->HitTest(window, ParamPoint(lParam));
+      return 0;
+    case kWmLButtonUp:
+      // A tap on an arrow steps the buddy list, as its keys do.
+      if (auto list = DataOf<ListBoxData>(data->buddy)) {
+        SetFocus(data->buddy);
+        if (IsWindow(data->buddy)) list->Spin(data->buddy, data->downHit.part == HitPart::kSpinPrevious ? -1 : 1);
+      }
+      return 0;
   }
   return DefWindowProc(window, message, wParam, lParam);
 }

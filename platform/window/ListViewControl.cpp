@@ -8,8 +8,9 @@ namespace handset::windows {
 
 namespace {
 
-constexpr int kRowHeight = 20;
+constexpr int kRowHeight = kListRowHeight;
 constexpr size_t kDescribedRows = 500;  // a screen never shows more; the rest is left out
+constexpr int kDragSlop = 4;  // a press that moves less than this is a tap
 
 struct Column {
   std::u16string text;
@@ -26,17 +27,109 @@ struct Row {
 
 const char16_t* const kTextCallback = reinterpret_cast<const char16_t*>(-1);
 
+// Where the parts of the list lie in its client area: the header, the rows that show,
+// the columns (scrolled sideways as a whole with the header when they are wider than the
+// list) and the scroll bars.
+struct ListLayout {
+  int width = 0, height = 0;  // the client area
+  int header = 0;             // the header's height
+  int content = 0;            // the width of the columns (and the check boxes)
+  int shownWidth = 0;         // the width the rows show, beside a vertical bar
+  int rowsHeight = 0;         // the height the rows show, above a horizontal bar
+  int shownRows = 1;
+  bool vbar = false, hbar = false;
+  Rect RowsArea() const { return Rect{0, header, shownWidth, header + rowsHeight}; }
+  Rect VBar() const { return Rect{width - kScrollBarWidth, header, width, header + rowsHeight}; }
+  Rect HBar() const { return Rect{0, height - kScrollBarWidth, shownWidth, height}; }
+};
+
 struct ListViewData : ControlData {
   std::vector<Column> columns;
   std::vector<Row> rows;
   uint32_t extended = 0;
   int selectionMark = -1;
   ImageListHandle images[3] = {};
+  int top = 0;      // the first row shown
+  int scrollX = 0;  // how far the columns are scrolled to the left
+  // A touch under way: where it went down, the row it found selected there, and the
+  // scroll position then.
+  struct Press {
+    bool down = false;
+    bool dragged = false;
+    Point at;
+    ControlHit hit;
+    bool wasSelected = false;
+    int top = 0, scrollX = 0;
+  } press;
 
   bool Valid(int i) const { return i >= 0 && i < static_cast<int>(rows.size()); }
 
   void Describe(WindowHandle self, JsonValue& out) override;
   bool Tap(WindowHandle self, const std::u16string& text) override;
+  ControlHit HitTest(WindowHandle self, Point client) override;
+
+  ListLayout LayOut(WindowHandle self) const {
+    ListLayout l;
+    Rect client;
+    GetClientRect(self, &client);
+    const uint32_t style = static_cast<uint32_t>(GetWindowLong(self, kGwlStyle));
+    l.width = client.Width();
+    l.height = client.Height();
+    l.header = (style & kLvsNoColumnHeader) || columns.empty() ? 0 : kListHeaderHeight;
+    if (style & kLvsOwnerDrawFixed) {
+      l.content = 0;  // an owner draws its rows as wide as the list
+    } else {
+      l.content = (extended & kLvsExCheckBoxes) ? kListCheckWidth : 0;
+      for (const auto& c : columns) l.content += c.width;
+    }
+    const int count = static_cast<int>(rows.size());
+    // A bar takes room from the other direction, which may call for the other bar.
+    for (int round = 0; round < 2; ++round) {
+      l.shownWidth = l.width - (l.vbar ? kScrollBarWidth : 0);
+      l.rowsHeight = std::max(0, l.height - l.header - (l.hbar ? kScrollBarWidth : 0));
+      l.hbar = l.content > l.shownWidth;
+      l.vbar = count * kRowHeight > l.rowsHeight;
+    }
+    l.shownWidth = l.width - (l.vbar ? kScrollBarWidth : 0);
+    if (style & kLvsOwnerDrawFixed) l.content = l.shownWidth;
+    l.rowsHeight = std::max(0, l.height - l.header - (l.hbar ? kScrollBarWidth : 0));
+    l.shownRows = std::max(1, l.rowsHeight / kRowHeight);
+    return l;
+  }
+
+  // Keeps the scroll positions inside what there is to scroll.
+  void Clamp(const ListLayout& l) {
+    top = std::clamp(top, 0, std::max(0, static_cast<int>(rows.size()) - l.shownRows));
+    scrollX = std::clamp(scrollX, 0, std::max(0, l.content - l.shownWidth));
+  }
+  void Scroll(WindowHandle self, int newTop, int newX) {
+    const int oldTop = top, oldX = scrollX;
+    top = newTop;
+    scrollX = newX;
+    Clamp(LayOut(self));
+    if (top != oldTop || scrollX != oldX) WindowTable::Get().Touch();
+  }
+  void EnsureVisible(WindowHandle self, int i) {
+    if (!Valid(i)) return;
+    const ListLayout l = LayOut(self);
+    int t = top;
+    if (i < t) t = i;
+    if (i >= t + l.shownRows) t = i - l.shownRows + 1;
+    Scroll(self, t, scrollX);
+  }
+  // The column edges, from the left of the content.
+  std::vector<int> ColumnStarts() const {
+    std::vector<int> starts;
+    int x = (extended & kLvsExCheckBoxes) ? kListCheckWidth : 0;
+    for (const auto& c : columns) {
+      starts.push_back(x);
+      x += c.width;
+    }
+    return starts;
+  }
+  void OnTouchDown(WindowHandle self, Point at);
+  void OnTouchMove(WindowHandle self, Point at);
+  void OnTouchUp(WindowHandle self, Point at);
 
   void Notify(WindowHandle self, int32_t code, int item, uint32_t newState, uint32_t oldState) {
     ListViewNotify n{};
@@ -82,8 +175,115 @@ struct ListViewData : ControlData {
 
   void Choose(WindowHandle self, int i) {
     SetState(self, i, kLvisSelected | kLvisFocused, kLvisSelected | kLvisFocused);
+    EnsureVisible(self, i);
+  }
+
+  // What a tap on row `i` tells the owner: the click, with the row, the column and the point.
+  void NotifyClick(WindowHandle self, int32_t code, int i, int column, Point at) {
+    ListViewNotify n{};
+    n.item = i;
+    n.subItem = column < 0 ? 0 : column;
+    n.point = at;
+    n.changed = 0;
+    if (Valid(i)) {
+      n.newState = n.oldState = rows[i].state;
+      n.param = rows[i].param;
+    }
+    NotifyParent(self, code, &n.header);
   }
 };
+
+ControlHit ListViewData::HitTest(WindowHandle self, Point p) {
+  const ListLayout l = LayOut(self);
+  const int count = static_cast<int>(rows.size());
+  if (l.vbar && Contains(l.VBar(), p))
+    return ControlHit{ScrollPartAt(p.y - l.header, l.rowsHeight, count, l.shownRows, top), 0, -1};
+  if (l.hbar && Contains(l.HBar(), p))
+    return ControlHit{ScrollPartAt(p.x, l.shownWidth, l.content, l.shownWidth, scrollX), 1, -1};
+  if (p.x < 0 || p.x >= l.shownWidth || p.y < 0) return ControlHit{HitPart::kClient, -1, -1};
+  const int x = p.x + scrollX;
+  int column = -1;
+  const std::vector<int> starts = ColumnStarts();
+  for (size_t c = 0; c < columns.size(); ++c)
+    if (x >= starts[c] && x < starts[c] + columns[c].width) column = static_cast<int>(c);
+  if (p.y < l.header) return ControlHit{HitPart::kListHeader, -1, column};
+  const int row = top + (p.y - l.header) / kRowHeight;
+  if (p.y >= l.header + l.rowsHeight || row >= count) return ControlHit{HitPart::kListEmpty, -1, -1};
+  if ((extended & kLvsExCheckBoxes) && x < kListCheckWidth) return ControlHit{HitPart::kListCheckBox, row, -1};
+  return ControlHit{HitPart::kListRow, row, column};
+}
+
+void ListViewData::OnTouchDown(WindowHandle self, Point at) {
+  press = Press{};
+  press.down = true;
+  press.at = at;
+  press.hit = HitTest(self, at);
+  press.top = top;
+  press.scrollX = scrollX;
+  if (press.hit.part == HitPart::kListRow || press.hit.part == HitPart::kListCheckBox) {
+    const Row& r = rows[press.hit.item];
+    press.wasSelected = (r.state & kLvisSelected) && (r.state & kLvisFocused) && GetFocus() == self;
+  }
+}
+
+void ListViewData::OnTouchMove(WindowHandle self, Point at) {
+  if (!press.down) return;
+  const int dx = press.at.x - at.x, dy = press.at.y - at.y;
+  if (!press.dragged && std::abs(dx) < kDragSlop && std::abs(dy) < kDragSlop) return;
+  press.dragged = true;
+  const ListLayout l = LayOut(self);
+  if (press.hit.part == HitPart::kScrollThumb) {
+    // Dragging a thumb moves the list as far as the thumb moves along its bar.
+    if (press.hit.item == 0)
+      Scroll(self, press.top - dy * static_cast<int>(rows.size()) / std::max(1, l.rowsHeight), scrollX);
+    else
+      Scroll(self, top, press.scrollX - dx * l.content / std::max(1, l.shownWidth));
+    return;
+  }
+  // Dragging the rows moves them with the finger, sideways as a whole with the header.
+  Scroll(self, press.top + dy / kRowHeight, press.scrollX + dx);
+}
+
+void ListViewData::OnTouchUp(WindowHandle self, Point at) {
+  if (!press.down) return;
+  Press p = press;
+  press = Press{};
+  if (p.dragged) return;
+  const ListLayout l = LayOut(self);
+  switch (p.hit.part) {
+    case HitPart::kScrollBefore:
+    case HitPart::kScrollAfter: {
+      const int sign = p.hit.part == HitPart::kScrollBefore ? -1 : 1;
+      if (p.hit.item == 0) Scroll(self, top + sign * l.shownRows, scrollX);
+      else Scroll(self, top, scrollX + sign * l.shownWidth);
+      return;
+    }
+    case HitPart::kListCheckBox: {
+      const int i = p.hit.item;
+      SetFocus(self);
+      Choose(self, i);
+      if (!IsWindow(self) || !Valid(i)) return;
+      ToggleCheck(self, i);
+      NotifyClick(self, kNmClick, i, -1, p.at);
+      return;
+    }
+    case HitPart::kListRow: {
+      // The first tap selects a row; a tap on the row that is already selected opens it.
+      const int i = p.hit.item;
+      SetFocus(self);
+      Choose(self, i);
+      if (!IsWindow(self) || !Valid(i)) return;
+      NotifyClick(self, kNmClick, i, p.hit.subItem, p.at);
+      if (!p.wasSelected || !IsWindow(self) || !Valid(i)) return;
+      if (extended & kLvsExCheckBoxes) ToggleCheck(self, i);
+      else NotifyClick(self, kLvnItemActivate, i, p.hit.subItem, p.at);
+      return;
+    }
+    default:
+      SetFocus(self);
+      return;
+  }
+}
 
 void ListViewData::Describe(WindowHandle self, JsonValue& out) {
   uint32_t style = static_cast<uint32_t>(GetWindowLong(self, kGwlStyle));
@@ -102,13 +302,31 @@ void ListViewData::Describe(WindowHandle self, JsonValue& out) {
   out["selectionMark"] = selectionMark;
   const bool ownerDrawn = (style & kLvsOwnerDrawFixed) != 0;
   const bool focused = GetFocus() == self;
-  Rect client;
-  GetClientRect(self, &client);
+  const ListLayout l = LayOut(self);
+  Clamp(l);
+  out["rowHeight"] = kRowHeight;
+  out["headerHeight"] = l.header;
+  out["top"] = top;
+  out["scrollX"] = scrollX;
+  out["contentWidth"] = l.content;
+  out["shownWidth"] = l.shownWidth;
+  out["shownRows"] = l.shownRows;
+  if (l.vbar) out["vscroll"] = ScrollBarValue(l.VBar(), true, static_cast<int>(rows.size()), l.shownRows, top);
+  if (l.hbar) out["hscroll"] = ScrollBarValue(l.HBar(), false, l.content, l.shownWidth, scrollX);
   JsonValue list = JsonValue::Array();
+  // A very long list is described around the rows that show.
+  const size_t first = rows.size() <= kDescribedRows
+                           ? 0
+                           : static_cast<size_t>(std::clamp<long>(top - static_cast<long>(kDescribedRows) / 2, 0,
+                                                                  static_cast<long>(rows.size() - kDescribedRows)));
+  if (first > 0) out["firstRow"] = static_cast<int>(first);
   // Rows are copied first: the owner's drawing may send messages to this list.
-  std::vector<Row> snapshot(rows.begin(), rows.begin() + std::min(rows.size(), kDescribedRows));
-  for (size_t i = 0; i < snapshot.size(); ++i) {
-    const Row& row = snapshot[i];
+  std::vector<Row> snapshot(rows.begin() + static_cast<long>(first),
+                            rows.begin() + static_cast<long>(std::min(rows.size(), first + kDescribedRows)));
+  const int shownTop = top;
+  for (size_t k = 0; k < snapshot.size(); ++k) {
+    const size_t i = first + k;
+    const Row& row = snapshot[k];
     JsonValue r = JsonValue::Object();
     JsonValue cells = JsonValue::Array();
     for (size_t c = 0; c < std::max<size_t>(columns.size(), 1); ++c)
@@ -119,7 +337,9 @@ void ListViewData::Describe(WindowHandle self, JsonValue& out) {
     if (extended & kLvsExCheckBoxes) r["checked"] = ((row.state & kLvisStateImageMask) >> 12) == 2;
     if (ownerDrawn) {
       uint32_t state = ((row.state & kLvisSelected) ? kOdsSelected : 0) | ((row.state & kLvisFocused) && focused ? kOdsFocus : 0);
-      Rect rect{0, static_cast<int>(i) * kRowHeight, client.Width(), static_cast<int>(i + 1) * kRowHeight};
+      // Each row is drawn where it shows; rows scrolled out lie above or below the list.
+      const int y = l.header + (static_cast<int>(i) - shownTop) * kRowHeight;
+      Rect rect{0, y, l.shownWidth, y + kRowHeight};
       r["drawn"] = DrawOwnerItem(self, static_cast<int>(i), state, rect, row.param, kOdtListView);
     }
     list.Push(std::move(r));
@@ -254,6 +474,7 @@ intptr_t ListViewProcedure(WindowHandle window, uint32_t message, uintptr_t wPar
     case kLvmDeleteAllItems:
       rows.clear();
       data->selectionMark = -1;
+      data->top = 0;
       WindowTable::Get().Touch();
       return 1;
     case kLvmGetItemCount:
@@ -309,7 +530,17 @@ intptr_t ListViewProcedure(WindowHandle window, uint32_t message, uintptr_t wPar
       return reinterpret_cast<intptr_t>(old);
     }
     case kLvmEnsureVisible:
+      data->EnsureVisible(window, static_cast<int>(wParam));
       return 1;
+    case kWmLButtonDown:
+      data->OnTouchDown(window, ParamPoint(lParam));
+      return 0;
+    case kWmMouseMove:
+      data->OnTouchMove(window, ParamPoint(lParam));
+      return 0;
+    case kWmLButtonUp:
+      data->OnTouchUp(window, ParamPoint(lParam));
+      return 0;
     case kWmGetDlgCode:
       return kDlgcWantArrows;
     case kWmKeyDown: {
@@ -317,6 +548,24 @@ intptr_t ListViewProcedure(WindowHandle window, uint32_t message, uintptr_t wPar
       k.key = static_cast<uint16_t>(wParam);
       NotifyParent(window, kLvnKeyDown, &k.header);
       if (!IsWindow(window)) return 0;
+      if (wParam == kVkLeft || wParam == kVkRight) {
+        // Left and right scroll columns wider than the list sideways, a column at a time.
+        const std::vector<int> starts = data->ColumnStarts();
+        int x = wParam == kVkRight ? data->scrollX + 1 : 0;
+        if (wParam == kVkRight) {
+          x = data->scrollX + data->LayOut(window).shownWidth;  // past the end: as far as it goes
+          for (int s : starts)
+            if (s > data->scrollX) {
+              x = s;
+              break;
+            }
+        } else {
+          for (int s : starts)
+            if (s < data->scrollX) x = s;
+        }
+        data->Scroll(window, data->top, x);
+        return 0;
+      }
       int focused = data->Focused();
       int count = static_cast<int>(rows.size());
       if (count == 0) return 0;

@@ -113,6 +113,7 @@ struct OpenLevel {
   MenuHandle menu;
   int highlight;
   Point at;
+  uint32_t flags = 0;  // the alignment TrackPopupMenu was given
 };
 struct OpenMenu {
   std::vector<OpenLevel> levels;
@@ -127,6 +128,60 @@ std::vector<MenuItemObject> ItemsOf(MenuHandle menu) {
   if (!m) return {};
   std::lock_guard lock(MenuLock());
   return m->items;
+}
+
+constexpr int kMenuItemHeight = 20;
+constexpr int kMenuSeparatorHeight = 6;
+constexpr int kMenuPadding = 8;
+constexpr uint32_t kAlignCenter = 0x0004;
+constexpr uint32_t kAlignRight = 0x0008;
+
+// Where a level of the open menu lies on the screen, and each of its items: wide enough
+// for its longest item (as the screen shows it: its number, its text, its marks), at
+// least three fifths of the screen; the first level where TrackPopupMenu put it, each
+// further one a little to the right of and above the one that opened it.
+struct LevelLayout {
+  Rect rect;
+  std::vector<Rect> items;
+};
+LevelLayout LayOut(size_t depth) {
+  LevelLayout out;
+  const ScreenSize screen = GetScreenSize();
+  const OpenLevel& level = openMenu->levels[depth];
+  auto items = ItemsOf(level.menu);
+  int width = screen.width * 3 / 5, height = 2;
+  int n = 0;
+  for (const auto& item : items) {
+    if (item.flags & kMfSeparator) {
+      height += kMenuSeparatorHeight;
+      continue;
+    }
+    std::u16string shown = Utf8ToUtf16(std::to_string(++n)) + u" " + Plain(item.text);
+    int marks = ((item.flags & kMfChecked) ? 14 : 0) + ((item.flags & kMfPopup) ? 14 : 0);
+    width = std::max(width, ScreenTextWidth(shown) + marks + 2 * kMenuPadding);
+    height += kMenuItemHeight;
+  }
+  width = std::min(width, screen.width);
+  height = std::min(height, screen.height);
+  int left, top;
+  if (depth == 0) {
+    left = (level.flags & kAlignRight) ? level.at.x - width : (level.flags & kAlignCenter) ? level.at.x - width / 2 : level.at.x;
+    top = (level.flags & kTpmBottomAlign) ? level.at.y - height : level.at.y;
+  } else {
+    const Rect parent = LayOut(depth - 1).rect;
+    left = parent.left + 16;
+    top = parent.bottom - 8 - height;
+  }
+  left = std::clamp(left, 0, std::max(0, screen.width - width));
+  top = std::clamp(top, 0, std::max(0, screen.height - height));
+  out.rect = Rect{left, top, left + width, top + height};
+  int y = top + 1;
+  for (const auto& item : items) {
+    const int h = (item.flags & kMfSeparator) ? kMenuSeparatorHeight : kMenuItemHeight;
+    out.items.push_back(Rect{left + 1, y, left + width - 1, y + h});
+    y += h;
+  }
+  return out;
 }
 
 int FirstSelectable(const std::vector<MenuItemObject>& items) {
@@ -152,7 +207,7 @@ void ChooseAt(int index) {
   level.highlight = index;
   if (item.flags & kMfPopup) {
     auto sub = ItemsOf(item.popup);
-    openMenu->levels.push_back({item.popup, FirstSelectable(sub), level.at});
+    openMenu->levels.push_back({item.popup, FirstSelectable(sub), level.at, level.flags});
     WindowTable::Get().Touch();
     return;
   }
@@ -229,18 +284,59 @@ bool MenuHandleTap(const std::u16string& text) {
   return false;
 }
 
+ControlHit MenuHitTest(Point screen, int* level) {
+  if (!MenuIsOpen()) return ControlHit{HitPart::kNothing, -1, -1};
+  for (size_t depth = openMenu->levels.size(); depth-- > 0;) {
+    LevelLayout layout = LayOut(depth);
+    if (!Contains(layout.rect, screen)) continue;
+    if (level) *level = static_cast<int>(depth);
+    for (size_t i = 0; i < layout.items.size(); ++i)
+      if (Contains(layout.items[i], screen)) return ControlHit{HitPart::kMenuItem, static_cast<int>(i), -1};
+    return ControlHit{HitPart::kMenuItem, -1, -1};
+  }
+  return ControlHit{HitPart::kOutsideMenu, -1, -1};
+}
+
+bool MenuHandlePoint(uint32_t action, Point screen) {
+  if (!MenuIsOpen()) return false;
+  int depth = -1;
+  ControlHit hit = MenuHitTest(screen, &depth);
+  if (hit.part == HitPart::kOutsideMenu) {
+    // A tap outside the menu closes it without a choice; the tap does nothing else.
+    if (action == kTouchTap || action == kTouchRelease) Finish(0);
+    return true;
+  }
+  if (hit.item < 0) return true;
+  auto items = ItemsOf(openMenu->levels[static_cast<size_t>(depth)].menu);
+  if (hit.item >= static_cast<int>(items.size()) || (items[hit.item].flags & kMfSeparator)) return true;
+  openMenu->levels.resize(static_cast<size_t>(depth) + 1);
+  if (action == kTouchPress || action == kTouchMove) {
+    // A finger held on an item highlights it; lifting it there chooses it.
+    openMenu->levels.back().highlight = hit.item;
+    WindowTable::Get().Touch();
+    return true;
+  }
+  ChooseAt(hit.item);
+  WindowTable::Get().Touch();
+  return true;
+}
+
 void DescribeOpenMenu(JsonValue& out) {
   out = JsonValue::Array();
   if (!MenuIsOpen()) return;
-  for (const auto& level : openMenu->levels) {
+  for (size_t depth = 0; depth < openMenu->levels.size(); ++depth) {
+    const auto& level = openMenu->levels[depth];
+    const LevelLayout layout = LayOut(depth);
     JsonValue l = JsonValue::Object();
     l["x"] = level.at.x;
     l["y"] = level.at.y;
+    l["rect"] = RectValue(layout.rect);
     JsonValue items = JsonValue::Array();
     auto list = ItemsOf(level.menu);
     for (size_t i = 0; i < list.size(); ++i) {
       JsonValue it = JsonValue::Object();
       const auto& item = list[i];
+      if (i < layout.items.size()) it["rect"] = RectValue(layout.items[i]);
       if (item.flags & kMfSeparator) {
         it["separator"] = true;
       } else {
@@ -408,7 +504,7 @@ int TrackPopupMenu(MenuHandle menu, uint32_t flags, int x, int y, WindowHandle o
   }
   auto state = std::make_shared<OpenMenu>();
   state->owner = owner;
-  state->levels.push_back({menu, FirstSelectable(ItemsOf(menu)), Point{x, y}});
+  state->levels.push_back({menu, FirstSelectable(ItemsOf(menu)), Point{x, y}, flags});
   openMenu = state;
   WindowTable::Get().Touch();
   OnTopLevelChanged();

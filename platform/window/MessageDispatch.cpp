@@ -173,6 +173,12 @@ intptr_t DispatchMessage(const Message& message) {
         RecordTapOutcome(message.wParam, matched);
         return matched ? 1 : 0;
       }
+      case kInputPoint: {
+        auto touch = TakeTouch(message.wParam);
+        bool matched = touch && RoutePoint(touch->action, touch->at);
+        RecordTapOutcome(message.wParam, matched);
+        return matched ? 1 : 0;
+      }
       case kWmTimer:
         RunTimerCallback(nullptr, message.wParam, message.time);
         return 0;

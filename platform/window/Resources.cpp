@@ -1,11 +1,16 @@
 // The registered resource tables of the modules of this process and their lookups.
 #include "handset/Resources.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
+#include "WindowSystem.h"
+#include "handset/Process.h"
 #include "handset/Text.h"
+#include "handset/internal/HostPaths.h"
 
 namespace handset {
 
@@ -66,6 +71,19 @@ const PictureResource* FindPicture(ModuleHandle instance, int id) {
 const AcceleratorTemplate* FindAccelerators(ModuleHandle instance, int id) {
   return Find<AcceleratorTemplate>(instance, id, &ResourceTable::accelerators);
 }
+
+namespace windows {
+
+std::u16string ModuleOfResource(const void* resource) {
+  Dl_info info{};
+  if (resource == nullptr || dladdr(resource, &info) == 0 || info.dli_fname == nullptr) return {};
+  auto device = DevicePathOf(info.dli_fname);
+  // The program's own pictures are found beside it without naming it.
+  if (!device || EqualsNoCase(*device, GetModuleFileName())) return {};
+  return *device;
+}
+
+}  // namespace windows
 
 int LoadString(ModuleHandle instance, int id, char16_t* buffer, int cap) {
   const StringResource* s = Find<StringResource>(instance, id, &ResourceTable::strings);

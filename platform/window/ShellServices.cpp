@@ -25,6 +25,7 @@ namespace {
 struct IconObject {
   std::u16string file;
   int id;
+  std::u16string module;  // the library whose folder holds the picture; empty: the program's
 };
 std::map<uintptr_t, IconObject>& Icons() {
   static auto* icons = new std::map<uintptr_t, IconObject>();
@@ -46,6 +47,7 @@ JsonValue IconValue(IconHandle icon) {
   JsonValue v = JsonValue::Object();
   v["id"] = it->second.id;
   v["file"] = it->second.file;
+  if (!it->second.module.empty()) v["module"] = it->second.module;
   return v;
 }
 
@@ -85,9 +87,10 @@ IconHandle LoadIcon(ModuleHandle instance, int iconId) {
     SetLastError(kErrorInvalidParameter);
     return nullptr;
   }
+  const std::u16string module = ModuleOfResource(p);
   std::lock_guard lock(WindowTable::Get().Lock());
   uintptr_t id = nextIcon++;
-  Icons()[id] = IconObject{std::u16string(p->file), iconId};
+  Icons()[id] = IconObject{std::u16string(p->file), iconId, module};
   return reinterpret_cast<IconHandle>(id);
 }
 

@@ -129,6 +129,27 @@ bool SoftKeyPress(WindowHandle topLevel, int index) {
   return true;
 }
 
+bool ShowsSoftKeys(WindowHandle topLevel) {
+  auto o = Object(topLevel);
+  if (!o) return false;
+  if (o->screenKind == ScreenKind::kMessageBox) return true;
+  auto data = BarOf(topLevel);
+  if (!data) return false;
+  for (const SoftKey& key : data->keys)
+    if (!key.hidden) return true;
+  return false;
+}
+
+bool PressSoftKey(WindowHandle topLevel, int index) {
+  auto o = Object(topLevel);
+  if (!o) return false;
+  // A message box's buttons are its soft keys; it answers them as it answers the keys.
+  if (o->screenKind == ScreenKind::kMessageBox) {
+    return MessageBoxPress(topLevel, index);
+  }
+  return SoftKeyPress(topLevel, index);
+}
+
 bool SoftKeyTap(WindowHandle topLevel, const std::u16string& text) {
   auto data = BarOf(topLevel);
   if (!data) return false;

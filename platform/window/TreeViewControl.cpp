@@ -28,6 +28,12 @@ struct TreeData : ControlData {
   uintptr_t selected = 0;
   uintptr_t nextId = 1;
   ImageListHandle images[3] = {};
+  int top = 0;  // the first row shown
+  // A touch under way: the part it went down on, and the scroll position then.
+  bool down = false, dragged = false;
+  Point downAt;
+  ControlHit downHit;
+  int downTop = 0;
 
   static uintptr_t Id(TreeItemHandle h) { return reinterpret_cast<uintptr_t>(h); }
   static TreeItemHandle Handle(uintptr_t id) { return reinterpret_cast<TreeItemHandle>(id); }
@@ -70,6 +76,7 @@ struct TreeData : ControlData {
       n.newItem.param = now->param;
     }
     WindowTable::Get().Touch();
+    ShowSelected(self);
     NotifyParent(self, kTvnSelChanged, &n.header);
   }
 
@@ -112,11 +119,50 @@ struct TreeData : ControlData {
     return true;
   }
 
+  int ShownRows(WindowHandle self) const {
+    Rect client;
+    GetClientRect(self, &client);
+    return std::max(1, client.Height() / kTreeRowHeight);
+  }
+  void Scroll(WindowHandle self, int newTop, size_t count) {
+    const int old = top;
+    top = std::clamp(newTop, 0, std::max(0, static_cast<int>(count) - ShownRows(self)));
+    if (top != old) WindowTable::Get().Touch();
+  }
+  // Keeps the selected item in view.
+  void ShowSelected(WindowHandle self) {
+    std::vector<std::pair<uintptr_t, int>> shown;
+    Visible(roots, 0, shown);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (shown[i].first != selected) continue;
+      const int row = static_cast<int>(i), n = ShownRows(self);
+      int t = top;
+      if (row < t) t = row;
+      if (row >= t + n) t = row - n + 1;
+      Scroll(self, t, shown.size());
+      return;
+    }
+  }
+  bool NeedsBar(WindowHandle self, size_t count) const { return static_cast<int>(count) > ShownRows(self); }
+
   void Describe(WindowHandle self, JsonValue& out) override {
     out["kind"] = "tree";
     if (GetWindowLong(self, kGwlStyle) & kTvsCheckBoxes) out["checkboxes"] = true;
     std::vector<std::pair<uintptr_t, int>> shown;
     Visible(roots, 0, shown);
+    Scroll(self, top, shown.size());
+    RowLayout layout = Layout(self, 0);
+    out["rowHeight"] = kTreeRowHeight;
+    out["indent"] = kTreeIndent;
+    out["stateWidth"] = layout.icon - layout.state;
+    out["iconWidth"] = layout.label - layout.icon;
+    out["top"] = top;
+    if (NeedsBar(self, shown.size())) {
+      Rect client;
+      GetClientRect(self, &client);
+      out["vscroll"] = ScrollBarValue(Rect{client.Width() - kScrollBarWidth, 0, client.Width(), client.Height()}, true,
+                                      static_cast<int>(shown.size()), ShownRows(self), top);
+    }
     JsonValue items = JsonValue::Array();
     for (size_t i = 0; i < shown.size() && i < kDescribedItems; ++i) {
       const Node& n = nodes[shown[i].first];
@@ -158,7 +204,7 @@ struct TreeData : ControlData {
     Visible(roots, 0, shown);
     *flags = kTvhtNowhere;
     if (p.y < 0 || p.x < 0) return 0;
-    size_t row = static_cast<size_t>(p.y / kTreeRowHeight);
+    size_t row = static_cast<size_t>(top + p.y / kTreeRowHeight);
     if (row >= shown.size()) return 0;
     RowLayout l = Layout(self, shown[row].second);
     if (p.x < l.button) *flags = kTvhtOnItemIndent;
@@ -167,6 +213,92 @@ struct TreeData : ControlData {
     else if (p.x < l.label) *flags = kTvhtOnItemIcon;
     else *flags = kTvhtOnItemLabel;
     return shown[row].first;
+  }
+
+  ControlHit HitTest(WindowHandle self, Point p) override {
+    std::vector<std::pair<uintptr_t, int>> shown;
+    Visible(roots, 0, shown);
+    Rect client;
+    GetClientRect(self, &client);
+    if (NeedsBar(self, shown.size()) && p.x >= client.Width() - kScrollBarWidth)
+      return ControlHit{ScrollPartAt(p.y, client.Height(), static_cast<int>(shown.size()), ShownRows(self), top), 0, -1};
+    uint32_t flags = 0;
+    uintptr_t id = HitTest(self, p, &flags);
+    if (id == 0) return ControlHit{HitPart::kClient, -1, -1};
+    const int row = top + p.y / kTreeRowHeight;
+    switch (flags) {
+      case kTvhtOnItemIndent: return ControlHit{HitPart::kTreeIndent, row, -1};
+      case kTvhtOnItemButton: return ControlHit{HitPart::kTreeExpander, row, -1};
+      case kTvhtOnItemStateIcon: return ControlHit{HitPart::kTreeCheckBox, row, -1};
+      case kTvhtOnItemIcon: return ControlHit{HitPart::kTreeIcon, row, -1};
+    }
+    return ControlHit{HitPart::kTreeLabel, row, -1};
+  }
+
+  // Flips an item's check box, as the touch platforms' tree does by itself when it is tapped.
+  void FlipCheck(uintptr_t id) {
+    Node& n = nodes[id];
+    uint32_t image = (n.state & kTvisStateImageMask) >> 12;
+    n.state = (n.state & ~kTvisStateImageMask) | StateImageIndex(image == 1 ? 2 : 1);
+    WindowTable::Get().Touch();
+  }
+
+  void OnTouchDown(WindowHandle self, Point at) {
+    down = true;
+    dragged = false;
+    downAt = at;
+    downHit = HitTest(self, at);
+    downTop = top;
+  }
+  void OnTouchMove(WindowHandle self, Point at) {
+    if (!down) return;
+    const int dy = downAt.y - at.y;
+    if (!dragged && std::abs(dy) < 4 && std::abs(downAt.x - at.x) < 4) return;
+    dragged = true;
+    std::vector<std::pair<uintptr_t, int>> shown;
+    Visible(roots, 0, shown);
+    if (downHit.part == HitPart::kScrollThumb) {
+      Rect client;
+      GetClientRect(self, &client);
+      Scroll(self, downTop - dy * static_cast<int>(shown.size()) / std::max(1, client.Height()), shown.size());
+    } else {
+      Scroll(self, downTop + dy / kTreeRowHeight, shown.size());
+    }
+  }
+  // A tap on the expander opens or closes the item; on the check box it selects the item
+  // and flips its mark; on the picture or the text it selects the item. The owner learns of
+  // each with kNmClick; GetMessagePos and the hit test tell it which part was tapped.
+  void OnTouchUp(WindowHandle self) {
+    if (!down) return;
+    down = false;
+    if (dragged) return;
+    std::vector<std::pair<uintptr_t, int>> shown;
+    Visible(roots, 0, shown);
+    const ControlHit hit = downHit;
+    if (hit.part == HitPart::kScrollBefore || hit.part == HitPart::kScrollAfter) {
+      const int n = ShownRows(self);
+      Scroll(self, top + (hit.part == HitPart::kScrollBefore ? -n : n), shown.size());
+      return;
+    }
+    SetFocus(self);
+    if (hit.item < 0 || hit.item >= static_cast<int>(shown.size())) return;
+    const uintptr_t id = shown[static_cast<size_t>(hit.item)].first;
+    switch (hit.part) {
+      case HitPart::kTreeExpander:
+        Expand(self, id, kTveToggle);
+        break;
+      case HitPart::kTreeCheckBox:
+        Select(self, id);
+        if (Find(id) && (GetWindowLong(self, kGwlStyle) & kTvsCheckBoxes)) FlipCheck(id);
+        break;
+      case HitPart::kTreeIcon:
+      case HitPart::kTreeLabel:
+        Select(self, id);
+        break;
+      default:
+        return;
+    }
+    if (IsWindow(self)) NotifyParent(self, kNmClick, nullptr);
   }
 
   // A tap on an item's text selects it; a tap on its check box ("[x] ", "[~] " or "[ ] "
@@ -186,19 +318,15 @@ struct TreeData : ControlData {
     for (size_t row = 0; row < shown.size(); ++row) {
       const auto [id, depth] = shown[row];
       if (nodes[id].text != name) continue;
+      SetFocus(self);
+      Select(self, id);
+      // Where the tapped part shows once the item is in view.
       RowLayout l = Layout(self, depth);
       Rect r;
       GetWindowRect(self, &r);
       const int x = checkBox ? (l.state + l.icon) / 2 : l.label + 4;
-      SetPointerPosition(Point{r.left + x, r.top + static_cast<int>(row) * kTreeRowHeight + kTreeRowHeight / 2});
-      SetFocus(self);
-      Select(self, id);
-      if (checkBox) {
-        Node& n = nodes[id];
-        uint32_t image = (n.state & kTvisStateImageMask) >> 12;
-        n.state = (n.state & ~kTvisStateImageMask) | StateImageIndex(image == 1 ? 2 : 1);
-        WindowTable::Get().Touch();
-      }
+      SetPointerPosition(Point{r.left + x, r.top + (static_cast<int>(row) - top) * kTreeRowHeight + kTreeRowHeight / 2});
+      if (checkBox && Find(id)) FlipCheck(id);
       NotifyParent(self, kNmClick, nullptr);
       return true;
     }
@@ -334,6 +462,15 @@ intptr_t TreeProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, 
       WindowTable::Get().Touch();
       return 1;
     }
+    case kWmLButtonDown:
+      data->OnTouchDown(window, ParamPoint(lParam));
+      return 0;
+    case kWmMouseMove:
+      data->OnTouchMove(window, ParamPoint(lParam));
+      return 0;
+    case kWmLButtonUp:
+      data->OnTouchUp(window);
+      return 0;
     case kWmGetDlgCode:
       return kDlgcWantArrows;
     case kWmKeyDown: {

@@ -27,6 +27,7 @@ constexpr uint32_t kInputKey = 0x03E0;
 constexpr uint32_t kInputTap = 0x03E1;
 constexpr uint32_t kInputFront = 0x03E2;  // the shell brings a window of this process to the front
 constexpr uint32_t kInputText = 0x03E3;
+constexpr uint32_t kInputPoint = 0x03E4;  // a touch of the screen (TouchScreen)
 
 // What the screen shows a top-level window as.
 enum class ScreenKind : uint8_t { kWindow, kDialog, kMessageBox, kSoftKeyBar };
@@ -40,6 +41,8 @@ struct ControlData {
   virtual void Describe(WindowHandle self, JsonValue& out) {}
   // Chooses the part of the control that shows `text`, as a tap would; false when none.
   virtual bool Tap(WindowHandle self, const std::u16string& text) { return false; }
+  // The part of the control at a point of its client area.
+  virtual ControlHit HitTest(WindowHandle self, Point client) { return {}; }
 };
 
 struct WindowObject {
@@ -164,6 +167,13 @@ bool PostInput(uint32_t kind, uintptr_t wParam);
 // The text of a pending tap, removed as it is taken; the outcome of a routed tap.
 std::u16string TakeTapText(uintptr_t id);
 uintptr_t StoreTapText(std::u16string text);
+// A pending touch of the screen, kept under an id of the same numbering as the taps'.
+struct PendingTouch {
+  uint32_t action = kTouchTap;
+  Point at;
+};
+uintptr_t StoreTouch(PendingTouch touch);
+std::optional<PendingTouch> TakeTouch(uintptr_t id);
 void RecordTapOutcome(uintptr_t id, bool matched);
 std::optional<bool> TapOutcome(uintptr_t id);
 bool TapPending(uintptr_t id);  // not yet taken by the UI thread
@@ -172,6 +182,10 @@ void SetPointerPosition(Point screen);
 constexpr uint32_t kWmGetDlgCode = 0x0087;
 constexpr intptr_t kDlgcWantArrows = 0x0001;
 constexpr intptr_t kDlgcWantChars = 0x0080;
+
+// The library (device path) a resource of a module lives in, whose folder holds its
+// pictures; empty for the program's own resources, which lie beside the program.
+std::u16string ModuleOfResource(const void* resource);
 
 // Registers the built-in control classes once.
 void EnsureBuiltInClasses();
@@ -183,13 +197,56 @@ void RegisterMenuClasses();
 void RouteKey(uint32_t key);
 bool RouteTap(const std::u16string& text);
 bool RouteText(const std::u16string& text);
+// A touch of the screen (Input.cpp): finds what lies under the point and sends it the
+// touch messages; false when nothing there takes it.
+bool RoutePoint(uint32_t action, Point screen);
+// The active top-level window the keypad drives: the active one, else the frontmost.
+WindowHandle ActiveTopLevel();
+// The touch messages' lParam.
+inline intptr_t PointParam(Point p) {
+  return static_cast<intptr_t>(MakeParam(static_cast<uint32_t>(p.x < 0 ? 0 : p.x), static_cast<uint32_t>(p.y < 0 ? 0 : p.y)));
+}
+inline Point ParamPoint(intptr_t lParam) {
+  return Point{static_cast<int>(static_cast<int16_t>(LowWord(static_cast<uintptr_t>(lParam)))),
+               static_cast<int>(static_cast<int16_t>(HighWord(static_cast<uintptr_t>(lParam))))};
+}
+
+// Geometry of the screen's controls, shared by their descriptions (which the page draws)
+// and their hit tests (which the page's taps reach).
+constexpr int kListRowHeight = 20;
+constexpr int kListHeaderHeight = 20;
+constexpr int kListCheckWidth = 16;
+constexpr int kScrollBarWidth = 8;
+constexpr int kSpinArrowWidth = 14;
+constexpr int kEditPadding = 3;
+// A scroll bar of `total` units of which `shown` show from `first`, along `length`
+// pixels: the thumb's offset and length.
+struct ScrollThumb {
+  int offset = 0;
+  int length = 0;
+};
+ScrollThumb ThumbOf(int length, int total, int shown, int first);
+// Which part of a bar of `length` pixels a point `at` along it hits.
+HitPart ScrollPartAt(int at, int length, int total, int shown, int first);
+// The description of a scroll bar: its rectangle and its thumb's, in client coordinates.
+JsonValue ScrollBarValue(const Rect& bar, bool vertical, int total, int shown, int first);
 // Handling of a key by the open popup menu, if one is open; true when consumed.
 bool MenuHandleKey(uint32_t key);
 bool MenuHandleTap(const std::u16string& text);
 bool MenuIsOpen();
+// The open menu's item (or kOutsideMenu) at a screen point; a tap or release there
+// chooses the item or, outside, closes the menu without a choice.
+ControlHit MenuHitTest(Point screen, int* level);
+bool MenuHandlePoint(uint32_t action, Point screen);
 void DescribeOpenMenu(JsonValue& out);
 // Soft keys of a top-level window: true when the window has a bar that handled the key.
 bool SoftKeyPress(WindowHandle topLevel, int index);
+// Whether the window shows soft keys (a bar of its own, or a message box's buttons).
+bool ShowsSoftKeys(WindowHandle topLevel);
+// Presses the soft key at `index` of a window, its bar's or a message box's.
+bool PressSoftKey(WindowHandle topLevel, int index);
+// Answers a message box with its button at `index`; false when it has none there.
+bool MessageBoxPress(WindowHandle box, int index);
 bool SoftKeyTap(WindowHandle topLevel, const std::u16string& text);
 bool BarOverridesBack(WindowHandle bar);
 void DescribeSoftKeys(WindowHandle bar, JsonValue& out);

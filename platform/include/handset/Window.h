@@ -40,6 +40,7 @@ constexpr uint32_t kWmKeyUp = 0x0101;
 constexpr uint32_t kWmChar = 0x0102;
 constexpr uint32_t kWmInitDialog = 0x0110;
 constexpr uint32_t kWmCommand = 0x0111;
+constexpr uint32_t kWmMouseMove = 0x0200;
 constexpr uint32_t kWmLButtonDown = 0x0201;
 constexpr uint32_t kWmLButtonUp = 0x0202;
 constexpr uint32_t kWmHotKey = 0x0312;
@@ -295,6 +296,18 @@ bool PressKey(uint32_t virtualKey);
 // an open menu, a button of a message box, a soft key, a list or tree row, a button.
 // The choice is made when dispatched; false when nothing matches at that time.
 bool TapText(std::u16string_view text);
+// Touches the screen at a point (screen coordinates), as the touch screen does: a tap
+// (kTouchTap: down and up at once), or the press, moves and release of a drag. When
+// dispatched, the window system finds what lies under the point (an open menu, the soft
+// keys, the top-level windows in z-order, the deepest child there) and sends it
+// kWmLButtonDown, kWmMouseMove and kWmLButtonUp with the point in its client coordinates
+// (lParam: x in the low word, y in the high word); the window a press found gets the
+// moves and the release. A tap outside an open menu closes it without a choice.
+constexpr uint32_t kTouchTap = 0;
+constexpr uint32_t kTouchPress = 1;
+constexpr uint32_t kTouchMove = 2;
+constexpr uint32_t kTouchRelease = 3;
+bool TouchScreen(uint32_t action, Point screen);
 // Types text into the focused window of the active screen, one character after the
 // other, as a keyboard would (the handset's edit fields take any character).
 bool TypeText(std::u16string_view text);

@@ -43,7 +43,7 @@ struct Publish {
   static void Fields(auto& m, auto& f) { f("screen", m.screen); }
 };
 
-// The program has handled an input step (Key, Tap, TypeText) and published its screen.
+// The program has handled an input step (Key, Tap, Touch, TypeText) and published its screen.
 struct StepDone {
   static constexpr std::string_view kName = "done";
   uint64_t seq = 0;  // the step's
@@ -191,16 +191,22 @@ struct Screen {
   };
 };
 
-// Input for the foreground program: keys one after the other, then a tap, then typed text;
-// answered once every step has been handled.
+// Input for the foreground program: keys one after the other, then a tap, then a touch of
+// the screen at a point, then typed text; answered once every step has been handled.
 struct Input {
   static constexpr std::string_view kName = "input";
   std::vector<std::string> keys;  // key names
   std::optional<std::u16string> tap;
+  std::optional<std::string> touch;  // "tap", "press", "move" or "release" at x, y
+  std::optional<int64_t> x;
+  std::optional<int64_t> y;
   std::optional<std::u16string> type;
   static void Fields(auto& m, auto& f) {
     f("keys", m.keys);
     f("tap", m.tap);
+    f("touch", m.touch);
+    f("x", m.x);
+    f("y", m.y);
     f("type", m.type);
   }
   struct Answer {
@@ -242,6 +248,20 @@ struct Tap {
   static void Fields(auto& m, auto& f) {
     f("seq", m.seq);
     f("text", m.text);
+  }
+};
+// A touch of the screen at a point (screen coordinates), for the window system's hit test.
+struct Touch {
+  static constexpr std::string_view kName = "touch";
+  uint64_t seq = 0;
+  std::string action;  // "tap", "press", "move", "release"
+  int64_t x = 0;
+  int64_t y = 0;
+  static void Fields(auto& m, auto& f) {
+    f("seq", m.seq);
+    f("action", m.action);
+    f("x", m.x);
+    f("y", m.y);
   }
 };
 struct TypeText {
