@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 
 #include "handset/Text.h"
 #include "handset/internal/HtmlReference.h"
@@ -18,7 +19,68 @@ bool IsLineBreakTag(const std::string& tag) {
   return name == "br" || name == "p" || name == "div";
 }
 
+// Where the tag that starts at `at` ("<") ends: at its ">", not one inside a quoted value.
+size_t TagEnd(const std::string& html, size_t at) {
+  char quote = 0;
+  for (size_t j = at + 1; j < html.size(); ++j) {
+    if (quote != 0) {
+      if (html[j] == quote) quote = 0;
+    } else if (html[j] == '"' || html[j] == '\'') {
+      quote = html[j];
+    } else if (html[j] == '>') {
+      return j;
+    }
+  }
+  return std::string::npos;
+}
+
+std::string Attribute(const std::string& tag, const std::string& name) {
+  size_t p = 0;
+  while ((p = tag.find(name, p)) != std::string::npos) {
+    size_t q = p + name.size();
+    while (q < tag.size() && tag[q] == ' ') ++q;
+    if (q < tag.size() && tag[q] == '=') {
+      ++q;
+      while (q < tag.size() && tag[q] == ' ') ++q;
+      if (q < tag.size() && (tag[q] == '\'' || tag[q] == '"')) {
+        char quote = tag[q];
+        size_t end = tag.find(quote, q + 1);
+        if (end != std::string::npos) return tag.substr(q + 1, end - q - 1);
+      } else {
+        size_t end = tag.find_first_of(" >", q);
+        return tag.substr(q, end == std::string::npos ? std::string::npos : end - q);
+      }
+    }
+    p = q;
+  }
+  return {};
+}
+
+// The command of an <input> tag named "cmd:N", or nothing.
+std::optional<uint32_t> CommandOf(const std::string& tag) {
+  std::string name = Attribute(tag, "name");
+  if (name.rfind("cmd:", 0) != 0 || name.size() <= 4) return std::nullopt;
+  char* stop = nullptr;
+  unsigned long cmd = std::strtoul(name.c_str() + 4, &stop, 10);
+  if (!stop || *stop != '\0') return std::nullopt;
+  return static_cast<uint32_t>(cmd);
+}
+
 }  // namespace
+
+std::string BubbleBody(const std::string& html) {
+  std::string out;
+  size_t at = 0;
+  for (size_t open; (open = html.find("<input", at)) != std::string::npos;) {
+    size_t end = TagEnd(html, open);
+    if (end == std::string::npos) break;
+    out += html.substr(at, open - at);
+    std::string tag = html.substr(open, end - open);
+    if (!CommandOf(tag)) out += html.substr(open, end + 1 - open);
+    at = end + 1;
+  }
+  return out + html.substr(at);
+}
 
 std::string BubbleText(const std::string& html) {
   std::string flat;
@@ -71,37 +133,11 @@ std::string BubbleText(const std::string& html) {
 std::vector<BubbleButton> BubbleButtons(const std::string& html) {
   std::vector<BubbleButton> buttons;
   size_t at = 0;
-  auto attribute = [](const std::string& tag, const std::string& name) -> std::string {
-    size_t p = 0;
-    while ((p = tag.find(name, p)) != std::string::npos) {
-      size_t q = p + name.size();
-      while (q < tag.size() && tag[q] == ' ') ++q;
-      if (q < tag.size() && tag[q] == '=') {
-        ++q;
-        while (q < tag.size() && tag[q] == ' ') ++q;
-        if (q < tag.size() && (tag[q] == '\'' || tag[q] == '"')) {
-          char quote = tag[q];
-          size_t end = tag.find(quote, q + 1);
-          if (end != std::string::npos) return tag.substr(q + 1, end - q - 1);
-        } else {
-          size_t end = tag.find_first_of(" >", q);
-          return tag.substr(q, end == std::string::npos ? std::string::npos : end - q);
-        }
-      }
-      p = q;
-    }
-    return {};
-  };
   while ((at = html.find("<input", at)) != std::string::npos) {
-    size_t end = html.find('>', at);
+    size_t end = TagEnd(html, at);
     if (end == std::string::npos) break;
     std::string tag = html.substr(at, end - at);
-    std::string name = attribute(tag, "name");
-    if (name.rfind("cmd:", 0) == 0) {
-      char* stop = nullptr;
-      unsigned long cmd = std::strtoul(name.c_str() + 4, &stop, 10);
-      if (stop && *stop == '\0' && name.size() > 4) buttons.push_back({static_cast<uint32_t>(cmd), attribute(tag, "value")});
-    }
+    if (auto cmd = CommandOf(tag)) buttons.push_back({*cmd, Attribute(tag, "value")});
     at = end;
   }
   return buttons;

@@ -17,6 +17,10 @@ struct BubbleButton {
 // decoded, each line trimmed and empty lines left out.
 std::string BubbleText(const std::string& html);
 
+// The bubble's HTML without its buttons: the screen shows those below it, as buttons of
+// its own.
+std::string BubbleBody(const std::string& html);
+
 // Every <input ... name='cmd:N' value='label'> (quotes single, double or none), in order.
 std::vector<BubbleButton> BubbleButtons(const std::string& html);
 

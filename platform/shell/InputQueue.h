@@ -19,12 +19,18 @@ class InputQueue {
   static constexpr auto kStepTimeout = std::chrono::seconds(10);
 
   struct Step {
-    enum class Kind { kKey, kTap, kType } kind = Kind::kKey;
+    enum class Kind { kKey, kTap, kType, kTouch } kind = Kind::kKey;
     uint32_t key = 0;
     std::u16string text;
+    std::string touch;  // a touch's action: "tap", "press", "move" or "release"
+    int x = 0, y = 0;   // a touch's point on the screen
+    static Step Key(uint32_t key) { return Step{Kind::kKey, key, {}, {}, 0, 0}; }
+    static Step Tap(std::u16string text) { return Step{Kind::kTap, 0, std::move(text), {}, 0, 0}; }
+    static Step Type(std::u16string text) { return Step{Kind::kType, 0, std::move(text), {}, 0, 0}; }
+    static Step Touch(std::string action, int x, int y) { return Step{Kind::kTouch, 0, {}, std::move(action), x, y}; }
   };
-  // Hands a step to the shell itself (a tap on the tray or a bubble, a key or tap on the
-  // home screen); true when it took it.
+  // Hands a step to the shell itself (a tap or touch on the tray, the title bar or a
+  // bubble, a key, tap or touch on the home screen); true when it took it.
   using OwnStep = std::function<bool(const Step&)>;
   // Sends a step with its number to the foreground program; the program's id, 0 when no
   // program could take it.

@@ -60,7 +60,7 @@ void ShellServer::RestoreForeground() {
   std::string handle = (*w)["handle"].AsString();
   if (handle == restored_) return;
   restored_ = handle;
-  if (Connection* target = ProgramConnection(registry_.ForegroundProgram()->pid)) SendMessage(*target, p::Front{handle});
+  if (Connection* target = ProgramConnection(registry_.WindowProgram()->pid)) SendMessage(*target, p::Front{handle});
 }
 
 WindowHandle ShellServer::Find(std::u16string_view className, std::u16string_view title, Rect*) {

@@ -45,6 +45,7 @@ intptr_t PassiveProcedure(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp)
 ShellServer::ShellServer(Limits limits)
     : limits_(limits),
       input_([this](const InputQueue::Step& step) {
+               if (step.kind == InputQueue::Step::Kind::kTouch) return ShellTouch(step);
                if (step.kind == InputQueue::Step::Kind::kTap && ShellTap(step.text)) return true;
                return HomeStep(step);
              },

@@ -168,6 +168,10 @@ class ShellServer : public windows::ShellSide {
   protocol::Ok OnNotify(Connection& c, const protocol::shell::Notify& m);
   protocol::Ok OnUnnotify(Connection& c, const protocol::shell::Unnotify& m);
   bool ShellTap(const std::u16string& text);
+  // A touch of the screen on the shell's own parts: a bubble, the title bar's tray icons
+  // and a dialog's OK button. A drag that starts there stays there until it is released.
+  bool ShellTouch(const InputQueue::Step& step);
+  bool touchOnShell_ = false;
 
   // FileWatchMessages.cpp
   protocol::Ok OnWatch(Connection& c, const protocol::shell::Watch& m);
@@ -180,12 +184,16 @@ class ShellServer : public windows::ShellSide {
   void OnInput(Connection& c, ReplyTo to, const protocol::shell::Input& m);
   protocol::Ok OnStop(Connection& c, const protocol::shell::Stop& m);
   ProcessId SendStep(const InputQueue::Step& step, uint64_t seq);
+  // A touch as a step; false when it is none (an unknown action, a tap off the screen).
+  static bool TouchStep(const std::string& action, long long x, long long y, std::vector<InputQueue::Step>* steps);
 
   // ScreenHttp.cpp
   void OnHttp(Connection& c);
   void SendHttp(Connection& c, int status, const std::string& type, const std::string& body);
-  // A picture file beside the program `pid`, for the page.
-  bool Picture(const std::string& pid, const std::string& file, std::string* type, std::string* body) const;
+  // A picture file of the program `pid`, for the page: beside its program file, or beside
+  // `module`, a library the process has loaded.
+  bool Picture(const std::string& pid, const std::string& module, const std::string& file, std::string* type,
+               std::string* body) const;
 
   // HomeMessages.cpp
   // A key or tap for the home screen or the Start menu; true when it took it.

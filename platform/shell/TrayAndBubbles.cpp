@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "handset/Dialog.h"
 #include "handset/Text.h"
 #include "handset/Window.h"
+#include "handset/internal/WindowInspection.h"
 
 namespace handset::shell {
 
@@ -90,30 +92,106 @@ std::optional<TrayAndBubbles::Command> TrayAndBubbles::Tap(const std::string& t)
   return std::nullopt;
 }
 
-JsonValue TrayAndBubbles::TrayState() const {
+namespace {
+
+constexpr int kClockWidth = 40;
+constexpr int kTrayIconWidth = 20;
+constexpr int kBubbleMargin = 6;
+constexpr int kBubbleTop = kTitleBarHeight + 4;
+constexpr int kBubbleCaptionHeight = 18;
+constexpr int kBubbleBodyHeight = 120;
+constexpr int kBubbleButtonRow = 30;
+
+}  // namespace
+
+Rect TrayAndBubbles::ClockRect(int width) { return Rect{width - kClockWidth, 0, width, kTitleBarHeight}; }
+
+Rect TrayAndBubbles::TrayIconRect(size_t index, size_t count, int width) {
+  const int right = width - kClockWidth - static_cast<int>(count - 1 - index) * kTrayIconWidth;
+  return Rect{right - kTrayIconWidth, 2, right, kTitleBarHeight - 2};
+}
+
+Rect TrayAndBubbles::DoneRect(size_t trayCount, int width) {
+  const int right = width - kClockWidth - static_cast<int>(trayCount) * kTrayIconWidth - 4;
+  return Rect{right - 32, 3, right, kTitleBarHeight - 3};
+}
+
+TrayAndBubbles::BubbleLayout TrayAndBubbles::LayOut(const Bubble& b, int width) {
+  BubbleLayout l;
+  l.box = Rect{kBubbleMargin, kBubbleTop, width - kBubbleMargin,
+               kBubbleTop + kBubbleCaptionHeight + kBubbleBodyHeight + kBubbleButtonRow};
+  // The buttons stand in a row at the bottom, the last one at the right.
+  int right = l.box.right - 6;
+  l.buttons.resize(b.buttons.size());
+  for (size_t i = b.buttons.size(); i-- > 0;) {
+    const int w = std::max(48, windows::ScreenTextWidth(Utf8ToUtf16(b.buttons[i].label)) + 20);
+    l.buttons[i] = Rect{right - w, l.box.bottom - kBubbleButtonRow + 3, right, l.box.bottom - 3};
+    right -= w + 6;
+  }
+  return l;
+}
+
+std::optional<TrayAndBubbles::Command> TrayAndBubbles::TapAt(Point at, int width, bool* taken) {
+  *taken = false;
+  for (auto it = bubbles_.rbegin(); it != bubbles_.rend(); ++it) {
+    const BubbleLayout l = LayOut(*it, width);
+    if (!windows::Contains(l.box, at)) continue;
+    *taken = true;
+    for (size_t i = 0; i < l.buttons.size(); ++i) {
+      if (!windows::Contains(l.buttons[i], at)) continue;
+      Command command{it->sink, kWmCommand, it->buttons[i].command, 0};
+      bubbles_.erase(std::next(it).base());
+      return command;
+    }
+    return std::nullopt;
+  }
+  for (size_t i = 0; i < tray_.size(); ++i) {
+    if (!windows::Contains(TrayIconRect(i, tray_.size(), width), at)) continue;
+    *taken = true;
+    return Command{tray_[i].handle, tray_[i].callback, tray_[i].id, kWmLButtonDown};
+  }
+  return std::nullopt;
+}
+
+bool TrayAndBubbles::Covers(Point at, int width) const {
+  for (const Bubble& b : bubbles_)
+    if (windows::Contains(LayOut(b, width).box, at)) return true;
+  for (size_t i = 0; i < tray_.size(); ++i)
+    if (windows::Contains(TrayIconRect(i, tray_.size(), width), at)) return true;
+  return false;
+}
+
+JsonValue TrayAndBubbles::TrayState(int width) const {
   JsonValue tray = JsonValue::Array();
-  for (const TrayIcon& icon : tray_) {
+  for (size_t i = 0; i < tray_.size(); ++i) {
+    const TrayIcon& icon = tray_[i];
     JsonValue t = JsonValue::Object();
     t["id"] = icon.id;
     t["pid"] = static_cast<unsigned long long>(icon.pid);
     t["tip"] = icon.tip;
     t["icon"] = icon.icon;
+    t["rect"] = windows::RectValue(TrayIconRect(i, tray_.size(), width));
     tray.Push(std::move(t));
   }
   return tray;
 }
 
-JsonValue TrayAndBubbles::BubbleState() const {
+JsonValue TrayAndBubbles::BubbleState(int width) const {
   JsonValue bubbles = JsonValue::Array();
   for (const Bubble& b : bubbles_) {
+    const BubbleLayout l = LayOut(b, width);
     JsonValue v = JsonValue::Object();
     v["title"] = b.title;
     v["html"] = b.html;
+    v["body"] = BubbleBody(b.html);
+    v["rect"] = windows::RectValue(l.box);
     JsonValue buttons = JsonValue::Array();
-    for (const BubbleButton& button : b.buttons) {
+    for (size_t i = 0; i < b.buttons.size(); ++i) {
+      const BubbleButton& button = b.buttons[i];
       JsonValue item = JsonValue::Object();
       item["command"] = button.command;
       item["text"] = button.label;
+      item["rect"] = windows::RectValue(l.buttons[i]);
       buttons.Push(std::move(item));
     }
     v["buttons"] = std::move(buttons);

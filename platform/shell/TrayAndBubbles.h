@@ -10,6 +10,7 @@
 
 #include "BubbleHtml.h"
 #include "handset/Json.h"
+#include "handset/Window.h"
 #include "handset/Process.h"
 #include "handset/internal/protocol/ShellProtocol.h"
 
@@ -61,11 +62,31 @@ class TrayAndBubbles {
   // Nullopt when the text names neither.
   std::optional<Command> Tap(const std::string& text);
 
+  // Where the shell's parts of the screen lie on a screen `width` pixels wide: the title
+  // bar's clock at its right end, the tray icons right to left before it, a dialog's OK
+  // button before them; every bubble near the top of the screen, its buttons at its
+  // bottom right.
+  static Rect ClockRect(int width);
+  static Rect TrayIconRect(size_t index, size_t count, int width);
+  static Rect DoneRect(size_t trayCount, int width);
+  struct BubbleLayout {
+    Rect box;
+    std::vector<Rect> buttons;
+  };
+  static BubbleLayout LayOut(const Bubble& bubble, int width);
+  // A tap at a point of the screen on a tray icon (it sends its callback message) or on
+  // the newest bubble there (a button closes it and sends its command to its sink;
+  // elsewhere on the bubble the tap does nothing). `taken` tells whether the point lay on
+  // an icon or a bubble.
+  std::optional<Command> TapAt(Point at, int width, bool* taken);
+  // Whether a point lies on a bubble or a tray icon.
+  bool Covers(Point at, int width) const;
+
   const std::vector<TrayIcon>& Icons() const { return tray_; }
   const std::vector<Bubble>& Bubbles() const { return bubbles_; }
-  // The tray and the bubbles as the screen's state lists them.
-  JsonValue TrayState() const;
-  JsonValue BubbleState() const;
+  // The tray and the bubbles as the screen's state lists them, with where they lie.
+  JsonValue TrayState(int width) const;
+  JsonValue BubbleState(int width) const;
 
  private:
   std::vector<TrayIcon> tray_;

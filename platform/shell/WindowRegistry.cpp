@@ -52,10 +52,14 @@ const ProgramScreen* WindowRegistry::ForegroundProgram() const {
     auto it = programs_.find(pid);
     if (it != programs_.end() && it->second.screen["menu"].Size() > 0) return &it->second;
   }
+  return FrontShowing();
+}
+
+const ProgramScreen* WindowRegistry::FrontShowing(ProcessId except) const {
   // A program sent behind the others (minimised) comes back when nothing else shows.
   for (bool minimizedToo : {false, true}) {
     for (ProcessId pid : order_) {
-      if (pid == background_) continue;
+      if (pid == background_ || (except != 0 && pid == except)) continue;
       auto it = programs_.find(pid);
       if (it != programs_.end() && Shown(it->second.screen, minimizedToo) != nullptr) return &it->second;
     }
@@ -63,8 +67,19 @@ const ProgramScreen* WindowRegistry::ForegroundProgram() const {
   return nullptr;
 }
 
-const JsonValue* WindowRegistry::ForegroundWindow() const {
+const ProgramScreen* WindowRegistry::WindowProgram() const {
   const ProgramScreen* p = ForegroundProgram();
+  if (p != nullptr && Shown(p->screen, true) != nullptr) return p;
+  return FrontShowing();
+}
+
+const JsonValue* WindowRegistry::WindowBehind(ProcessId pid) const {
+  const ProgramScreen* p = FrontShowing(pid);
+  return p ? Shown(p->screen, false) : nullptr;
+}
+
+const JsonValue* WindowRegistry::ForegroundWindow() const {
+  const ProgramScreen* p = WindowProgram();
   if (p == nullptr) return nullptr;
   const JsonValue* w = Shown(p->screen, false);
   return w ? w : Shown(p->screen, true);

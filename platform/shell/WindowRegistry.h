@@ -33,10 +33,17 @@ class WindowRegistry {
   // Processes that take no part in the foreground (the shell's own bars).
   void SetBackground(ProcessId pid) { background_ = pid; }
 
-  // The frontmost program that shows a window, and that window; when every program was
-  // sent behind, the frontmost of those.
+  // The program that takes the input: the one with an open menu, else the frontmost
+  // program that shows a window; when every program was sent behind, the frontmost of
+  // those.
   const ProgramScreen* ForegroundProgram() const;
+  // The window in front and its program: the foreground program's, or, when that one
+  // shows only a menu (a tray icon's), the window of the program in front of the others,
+  // which the menu opens over.
   const JsonValue* ForegroundWindow() const;
+  const ProgramScreen* WindowProgram() const;
+  // The window in front of the programs other than `pid` (what shows behind its box).
+  const JsonValue* WindowBehind(ProcessId pid) const;
   // A top-level window by class (without regard to case) and title (exactly); either
   // may be empty for any. Hidden windows count too.
   std::optional<FoundWindow> Find(std::u16string_view className, std::u16string_view title) const;
@@ -50,6 +57,8 @@ class WindowRegistry {
 
  private:
   static const JsonValue* Shown(const JsonValue& screen, bool minimizedToo = false);
+  // The frontmost program that shows a window (the minimised ones last).
+  const ProgramScreen* FrontShowing(ProcessId except = 0) const;
   std::map<ProcessId, ProgramScreen> programs_;
   std::vector<ProcessId> order_;  // front first
   ProcessId background_ = 0;

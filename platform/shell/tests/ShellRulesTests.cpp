@@ -113,7 +113,7 @@ TEST(TrayAndBubblesTest, TrayIconsAreAddedOnceChangedAndRemovedOnlyWhenTheyExist
   shell.RemoveProgram(1);
   ASSERT_EQ(shell.Icons().size(), 1u);
   EXPECT_EQ(shell.Icons()[0].handle, "w2");
-  EXPECT_EQ(shell.TrayState()[0]["pid"].AsInt(), 2);
+  EXPECT_EQ(shell.TrayState(240)[0]["pid"].AsInt(), 2);
 }
 
 p::Notify Bubble(const char* clsid, uint32_t id, const char16_t* html, uint32_t duration = 0) {
@@ -177,8 +177,8 @@ TEST(InputQueueTest, StepsGoOneAtATimeAndEachEndsByAnswerEndOrTimeout) {
   auto job = [&](std::vector<Step> steps, std::string name) {
     queue.Add(std::move(steps), [&done, name](bool matched) { done.push_back(name + (matched ? " matched" : " unmatched")); });
   };
-  job({Step{Step::Kind::kKey, 1, {}}, Step{Step::Kind::kKey, 2, {}}}, "a");
-  job({Step{Step::Kind::kKey, 3, {}}}, "b");
+  job({Step::Key(1), Step::Key(2)}, "a");
+  job({Step::Key(3)}, "b");
   ASSERT_EQ(sent.size(), 1u) << "the second step waits for the first one's answer";
   queue.Answered(7, sent[0].second + 1, true);
   queue.Answered(8, sent[0].second, true);
@@ -194,7 +194,7 @@ TEST(InputQueueTest, StepsGoOneAtATimeAndEachEndsByAnswerEndOrTimeout) {
   EXPECT_EQ(done.back(), "b matched");
 
   // A step nobody answers counts as unmatched once its time is up.
-  job({Step{Step::Kind::kKey, 4, {}}}, "c");
+  job({Step::Key(4)}, "c");
   queue.CheckTimeout(InputQueue::Clock::now());
   EXPECT_EQ(done.size(), 2u);
   queue.CheckTimeout(InputQueue::Clock::now() + InputQueue::kStepTimeout + std::chrono::seconds(1));
@@ -202,8 +202,8 @@ TEST(InputQueueTest, StepsGoOneAtATimeAndEachEndsByAnswerEndOrTimeout) {
 
   // The shell's own taps need no program; with no program in front a step is unmatched.
   front = 0;
-  job({Step{Step::Kind::kTap, 0, u"tray:1"}}, "d");
-  job({Step{Step::Kind::kKey, 5, {}}}, "e");
+  job({Step::Tap(u"tray:1")}, "d");
+  job({Step::Key(5)}, "e");
   EXPECT_EQ(done, std::vector<std::string>({"a unmatched", "b matched", "c unmatched", "d matched", "e unmatched"}));
 }
 
