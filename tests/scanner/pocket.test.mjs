@@ -47,7 +47,7 @@ try {
   await page.waitForFunction(() => document.querySelectorAll("#content button.drawn").length === 5, null, { timeout: 20000 });
   // Every picture has arrived before the screenshot.
   await page.waitForFunction(async () => {
-    const urls = [...document.querySelectorAll("#content svg image, #content svg pattern image")].map((i) => i.getAttribute("href"));
+    const urls = [...document.querySelectorAll("#content [data-picture]")].map((e) => e.dataset.picture);
     if (urls.length < 6) return false;
     const loaded = await Promise.all(urls.map((u) => new Promise((done) => {
       const img = new Image();

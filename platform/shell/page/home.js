@@ -1,9 +1,11 @@
 // The shell's home screen on the page: the date and time and the start menu's rows, each
 // with its program's picture, placed where the shell says; on a Pocket PC the title
-// bar's Start and the Start menu over whatever is in front. A row is chosen by its name.
+// bar's Start and the Start menu over whatever is in front. A tap on a row is a tap at its
+// point, which the shell finds the row by.
 "use strict";
 window.HandsetHome = (function () {
-  const titleTop = 24;
+  // The page's layers start at the top of the screen.
+  const titleTop = 0;
 
   function place(e, rect, top) {
     e.style.position = "absolute";
@@ -34,7 +36,6 @@ window.HandsetHome = (function () {
       e.appendChild(img);
       e.appendChild(parts.el("span", "name", row.name + (row.kind === "folder" ? " \u25B8" : "")));
       e.dataset.name = row.name;
-      e.onclick = () => parts.tap(row.name);
       parent.appendChild(e);
     }
   }
@@ -59,6 +60,8 @@ window.HandsetHome = (function () {
     }
     const start = document.getElementById("start");
     start.hidden = !s.start;
+    const at = s.titlebar && s.titlebar.start;
+    if (at) place(start, at, 0);
     start.classList.toggle("open", !!(s.start && s.start.open));
     if (s.start && s.start.open) {
       const menu = parts.el("div", "start-menu");
@@ -69,5 +72,5 @@ window.HandsetHome = (function () {
     }
   }
 
-  return { render: render, bind: (tap) => { document.getElementById("start").onclick = () => tap("Start"); } };
+  return { render: render };
 })();
