@@ -153,10 +153,10 @@ intptr_t ChooserProc(handset::WindowHandle window, uint32_t message, uintptr_t w
         }
         return 0;
       }
-      if (header->code == handset::kNmClick && app.platformType != kPlatformSmartphone) {
-        // On a touch screen a tap on an item's check box toggles the item; a tap on its
-        // text only selects it. The marks are the model's, whatever the control changed
-        // by itself.
+      if (header->code == handset::kNmClick) {
+        // A tap on an item's check box toggles the item; a tap on its text only selects
+        // it. The marks are the model's, whatever the control changed by itself. (A
+        // Smartphone has no touch screen of its own, but its screen can be tapped too.)
         handset::TreeViewHitTestInfo hit;
         hit.point = handset::GetMessagePos();
         handset::ScreenToClient(tree, &hit.point);

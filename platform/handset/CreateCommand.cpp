@@ -1,4 +1,5 @@
 // handset create: makes the device folder with its store, registry and settings.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,22 @@
 namespace handset::cli {
 
 namespace {
+
+// The handset kinds there are, as the device settings spell them.
+constexpr const char* kPlatforms[] = {"SmartPhone", "PocketPC"};
+
+// The kind a --platform value names, in any letter case; empty when it names none.
+std::string KnownPlatform(const std::string& value) {
+  for (const char* kind : kPlatforms) {
+    const std::string name = kind;
+    if (value.size() != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < value.size() && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(value[i])) == std::tolower(static_cast<unsigned char>(name[i]));
+    if (same) return name;
+  }
+  return {};
+}
 
 int Create(const Invocation& inv) {
   DeviceSettings settings;
@@ -29,6 +46,11 @@ int Create(const Invocation& inv) {
         return 2;
       }
       name = option.substr(2);
+      if (name == "platform") {
+        std::string kind = KnownPlatform(value);
+        if (kind.empty()) return UsageError("create", "there is no handset kind '" + value + "'; --platform is SmartPhone or PocketPC");
+        value = kind;
+      }
     } else {
       UsageError("create", "unknown argument '" + arg + "'");
       return 2;
@@ -56,9 +78,10 @@ int Create(const Invocation& inv) {
   return 0;
 }
 
-const Command createCommand("create", "[--platform TEXT] [--screen WxH] [--os TEXT]",
+const Command createCommand("create", "[--platform SmartPhone|PocketPC] [--screen WxH] [--os TEXT]",
                             "Makes the device folder with its settings (an existing device keeps its own).",
-                            Create);
+                            Create,
+                            "--platform is the handset kind, SmartPhone (the default) or PocketPC, in any letter case.");
 
 }  // namespace
 }  // namespace handset::cli

@@ -11,10 +11,10 @@ namespace handset::shell {
 
 namespace p = protocol::shell;
 
-p::Screen::Answer ShellServer::OnScreen(Connection&, const p::Screen&) {
+p::Screen::Answer ShellServer::OnScreen(Connection&, const p::Screen& m) {
   p::Screen::Answer answer;
   answer.state = State();
-  answer.text = ScreenText(answer.state);
+  answer.text = ScreenText(answer.state, m.rects.value_or(false));
   return answer;
 }
 
@@ -32,7 +32,10 @@ void ShellServer::OnInput(Connection&, ReplyTo to, const p::Input& m) {
   if (m.tap) steps.push_back(Step::Tap(*m.tap));
   if (m.touch) {
     if (!TouchStep(*m.touch, m.x.value_or(-1), m.y.value_or(-1), &steps)) {
-      Reply(to, p::Input::Answer{false, std::nullopt, "a touch is tap, press, move or release at a point of the screen"});
+      const ScreenSize screen = GetScreenSize();
+      Reply(to, p::Input::Answer{false, std::nullopt,
+                                 "a touch is a tap, press, move or release at a point of the " + std::to_string(screen.width) +
+                                     "x" + std::to_string(screen.height) + " screen"});
       return;
     }
   }

@@ -15,6 +15,22 @@ namespace {
 
 std::string Pad(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
 
+// Where a control or a part lies: offset by the window's origin, cut to the part of
+// `clip` (the list it shows in) when one is given.
+struct Places {
+  bool on = false;
+  long long x = 0, y = 0;  // the window's origin on the screen
+  std::string At(long long left, long long top, long long width, long long height) const {
+    if (!on) return {};
+    return "  @" + std::to_string(x + left) + "," + std::to_string(y + top) + "," + std::to_string(width) + "," +
+           std::to_string(height);
+  }
+  std::string At(const JsonValue& rect) const {
+    if (!rect.IsArray() || rect.Size() != 4) return {};
+    return At(rect[0].AsInt(), rect[1].AsInt(), rect[2].AsInt(), rect[3].AsInt());
+  }
+};
+
 std::string FirstPicture(const JsonValue& drawing) {
   for (const JsonValue& op : drawing.Items()) {
     if (op.Has("picture")) return op["picture"].AsString();
@@ -32,7 +48,7 @@ void Painted(const JsonValue& drawing, const std::string& indent, std::string& o
   }
 }
 
-void Control(const JsonValue& c, int depth, std::string& out) {
+void Control(const JsonValue& c, int depth, const Places& at, std::string& out) {
   if (!c["visible"].AsBool()) return;
   const std::string& kind = c["kind"].AsString();
   const std::string mark = c["focused"].AsBool() ? "> " : "  ";
@@ -76,16 +92,25 @@ void Control(const JsonValue& c, int depth, std::string& out) {
   } else if (!text.empty()) {
     line = text;
   }
-  if (!line.empty() || kind == "listview" || kind == "tree") out += Pad(depth) + mark + line + "\n";
+  if (!line.empty() || kind == "listview" || kind == "tree") out += Pad(depth) + mark + line + at.At(c["rect"]) + "\n";
+  // A row or item that shows lies in its list; one scrolled out of it has no place.
+  const JsonValue& rect = c["rect"];
+  auto rowAt = [&](long long index, long long rowHeight, long long header, long long top) -> std::string {
+    const long long y = header + (index - top) * rowHeight;
+    if (!at.on || !rect.IsArray() || y < header || y + rowHeight > rect[3].AsInt()) return {};
+    return at.At(rect[0].AsInt(), rect[1].AsInt() + y, c["shownWidth"].AsInt(rect[2].AsInt()), rowHeight);
+  };
   if (kind != "button") Painted(c["drawing"], Pad(depth) + "  ", out);
   if (kind == "listbox") {
     for (size_t i = 0; i < c["items"].Size(); ++i) {
       bool selected = static_cast<long long>(i) == c["selected"].AsInt(-1);
-      out += Pad(depth + 1) + (selected ? "> " : "  ") + c["items"][i].AsString() + "\n";
+      out += Pad(depth + 1) + (selected ? "> " : "  ") + c["items"][i].AsString() +
+             rowAt(static_cast<long long>(i), c["rowHeight"].AsInt(20), 0, c["top"].AsInt()) + "\n";
     }
   }
   if (kind == "listview") {
     const bool checks = c["checkboxes"].AsBool();
+    long long index = c["firstRow"].AsInt();
     for (const JsonValue& row : c["rows"].Items()) {
       std::string r = row["focused"].AsBool() || row["selected"].AsBool() ? "> " : "  ";
       if (checks) r += row["checked"].AsBool() ? "[x] " : "[ ] ";
@@ -95,11 +120,13 @@ void Control(const JsonValue& c, int depth, std::string& out) {
       } else {
         for (size_t i = 0; i < row["cells"].Size(); ++i) cells += (i ? " | " : "") + row["cells"][i].AsString();
       }
-      out += Pad(depth + 1) + r + cells + "\n";
+      out += Pad(depth + 1) + r + cells +
+             rowAt(index++, c["rowHeight"].AsInt(20), c["headerHeight"].AsInt(), c["top"].AsInt()) + "\n";
     }
     if (c["rowCount"].AsInt() > static_cast<long long>(c["rows"].Size()))
       out += Pad(depth + 1) + "  ... " + std::to_string(c["rowCount"].AsInt()) + " rows\n";
   } else if (kind == "tree") {
+    long long index = 0;
     for (const JsonValue& item : c["items"].Items()) {
       std::string r = item["selected"].AsBool() ? "> " : "  ";
       r += std::string(static_cast<size_t>(item["depth"].AsInt()) * 2, ' ');
@@ -109,17 +136,26 @@ void Control(const JsonValue& c, int depth, std::string& out) {
         case 2: r += "[~] "; break;
         case 3: r += "[ ] "; break;
       }
-      out += Pad(depth + 1) + r + item["text"].AsString() + "\n";
+      out += Pad(depth + 1) + r + item["text"].AsString() +
+             rowAt(index++, c["rowHeight"].AsInt(16), 0, c["top"].AsInt()) + "\n";
     }
   }
-  for (const JsonValue& child : c["children"].Items()) Control(child, depth + 1, out);
+  for (const JsonValue& child : c["children"].Items()) Control(child, depth + 1, at, out);
 }
 
 }  // namespace
 
-std::string ScreenText(const JsonValue& state) {
+std::string ScreenText(const JsonValue& state, bool rects) {
   std::string out;
   const JsonValue& w = state["window"];
+  Places at;
+  at.on = rects;
+  if (w["rect"].IsArray()) {
+    at.x = w["rect"][0].AsInt();
+    at.y = w["rect"][1].AsInt();
+  }
+  Places screen;
+  screen.on = rects;
   std::string bar = "== " + (w.IsObject() ? w["title"].AsString() : std::string()) + " ==";
   if (w["done"].AsBool()) bar += " [OK]";
   for (const JsonValue& icon : state["tray"].Items()) bar += " (tray " + std::to_string(icon["id"].AsInt()) + ")";
@@ -133,10 +169,10 @@ std::string ScreenText(const JsonValue& state) {
     } else if (w["kind"].AsString() == "messagebox") {
       std::string icon = w["icon"].AsString();
       for (const JsonValue& c : w["controls"].Items())
-        out += (icon.empty() ? "" : "(" + icon + ") ") + c["text"].AsString() + "\n";
+        out += (icon.empty() ? "" : "(" + icon + ") ") + c["text"].AsString() + at.At(c["rect"]) + "\n";
     } else {
       Painted(w["drawing"], "  ", out);
-      for (const JsonValue& c : w["controls"].Items()) Control(c, 0, out);
+      for (const JsonValue& c : w["controls"].Items()) Control(c, 0, at, out);
     }
   }
   out += StartMenuText(state["start"]);
@@ -155,20 +191,28 @@ std::string ScreenText(const JsonValue& state) {
       if (item["checked"].AsBool()) line += " (checked)";
       if (item["grayed"].AsBool()) line += " (grayed)";
       if (item["popup"].AsBool()) line += " >>";
-      out += line + "\n";
+      out += line + screen.At(item["rect"]) + "\n";
     }
   }
   for (const JsonValue& b : state["bubbles"].Items()) {
     out += "-- notification: " + b["title"].AsString() + " --\n";
     const std::string text = BubbleText(b["html"].AsString());
     if (!text.empty()) out += text + "\n";
-    for (const JsonValue& button : b["buttons"].Items()) out += "[" + button["text"].AsString() + "]\n";
+    for (const JsonValue& button : b["buttons"].Items())
+      out += "[" + button["text"].AsString() + "]" + screen.At(button["rect"]) + "\n";
   }
   std::string keys;
+  // The soft keys are the two halves of the bar at the bottom of the screen.
+  const long long width = state["width"].AsInt(), height = state["height"].AsInt();
+  int key = 0;
+  auto keyAt = [&] {
+    const long long left = key++ == 0 ? 0 : width / 2;
+    return key > 2 ? std::string() : screen.At(left, height - 26, key == 1 ? width / 2 : width - width / 2, 26);
+  };
   if (w["kind"].AsString() == "messagebox") {
-    for (const JsonValue& b : w["buttons"].Items()) keys += "[" + b.AsString() + "] ";
+    for (const JsonValue& b : w["buttons"].Items()) keys += "[" + b.AsString() + "]" + keyAt() + " ";
   } else {
-    for (const JsonValue& k : w["softkeys"].Items()) keys += "[" + k["text"].AsString() + "] ";
+    for (const JsonValue& k : w["softkeys"].Items()) keys += "[" + k["text"].AsString() + "]" + keyAt() + " ";
   }
   if (!keys.empty()) {
     keys.pop_back();

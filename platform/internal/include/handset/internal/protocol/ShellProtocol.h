@@ -180,7 +180,8 @@ struct Unwatch {
 // The foreground screen.
 struct Screen {
   static constexpr std::string_view kName = "screen";
-  static void Fields(auto&, auto&) {}
+  std::optional<bool> rects;  // the text gives where each control, row and item lies
+  static void Fields(auto& m, auto& f) { f("rects", m.rects); }
   struct Answer {
     std::string text;  // as the text screen shows it
     JsonValue state;   // as the page gets it
