@@ -127,6 +127,12 @@ void OnExitKey(h::WindowHandle window) {
     h::DestroyWindow(window);
     return;
   }
+  // The Pocket PC asks the question with Yes and No, so that a user can also stay; the
+  // Smartphone's box has OK only and Back closes it with OK.
+  if (App().platformType == kPlatformPocketPc) {
+    if (Box(App().Text(u"msg_eui"), h::kMbYesNo | h::kMbIconQuestion) == h::kIdYes) h::DestroyWindow(window);
+    return;
+  }
   if (Box(App().Text(u"msg_eui"), h::kMbOk | h::kMbIconInformation) == h::kIdOk)
     h::DestroyWindow(window);
 }

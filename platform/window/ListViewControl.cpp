@@ -539,6 +539,8 @@ intptr_t ListViewProcedure(WindowHandle window, uint32_t message, uintptr_t wPar
       data->OnTouchMove(window, ParamPoint(lParam));
       return 0;
     case kWmLButtonUp:
+      // Where the touch is lifted is the drag's last point.
+      data->OnTouchMove(window, ParamPoint(lParam));
       data->OnTouchUp(window, ParamPoint(lParam));
       return 0;
     case kWmGetDlgCode:

@@ -469,6 +469,8 @@ intptr_t TreeProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, 
       data->OnTouchMove(window, ParamPoint(lParam));
       return 0;
     case kWmLButtonUp:
+      // Where the touch is lifted is the drag's last point.
+      data->OnTouchMove(window, ParamPoint(lParam));
       data->OnTouchUp(window);
       return 0;
     case kWmGetDlgCode:

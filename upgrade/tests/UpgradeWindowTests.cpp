@@ -130,6 +130,21 @@ TEST_F(UpgradeWindowTest, OutcomesShowTheirTextsAndLeavingAsksUnlessFinished) {
     h::testing::DrainMessages();
   }
 
+  // On a Pocket PC the question offers Yes and No: No stays, Yes leaves.
+  {
+    h::WindowHandle pocket = Open(kPlatformPocketPc);
+    h::testing::BoxAnswerer answers({1, 2, 1});  // the failure, then No, then Yes
+    h::SendMessage(pocket, kWmGprsFailed, 0, 0);
+    h::SendMessage(pocket, h::kWmCommand, kExitCommand, 0);
+    EXPECT_TRUE(h::IsWindow(pocket)) << "No left the update";
+    h::SendMessage(pocket, h::kWmCommand, kExitCommand, 0);
+    EXPECT_FALSE(h::IsWindow(pocket)) << "Yes did not leave";
+    const auto seen = answers.Seen();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].text, u"Exit? The update is incomplete.");
+    h::testing::DrainMessages();
+  }
+
   // An applier that started: leaving asks nothing; the loop's translation of the outcomes.
   h::WindowHandle w = Open(kPlatformSmartphone);
   h::testing::BoxAnswerer boxes({});

@@ -206,6 +206,54 @@ TEST(BubbleHtmlTest, ButtonsNamedCmdAreFound) {
   EXPECT_EQ(buttons[1].command, 12u);
   EXPECT_EQ(buttons[1].label, "Next");
   EXPECT_TRUE(BubbleButtons("<input name='cmd:3' value='unterminated").size() <= 1u);
+  // The body the screen shows keeps everything but those buttons.
+  EXPECT_EQ(BubbleBody(alert),
+            "<html><body><form method=\"POST\" action=> 文件路径：<font color=\"#FF0000\"><b>%s</b></font><br>"
+            "<p align=right> </p></body></html>");
+  EXPECT_EQ(BubbleBody("<input value='a>b' name='cmd:4'>x<input name='other'>"), "x<input name='other'>");
+}
+
+// With its places, the text screen says where each control, row and key lies on the
+// screen: a control from its window's corner, a row where its list shows it (none for a
+// row scrolled out of it).
+TEST(ScreenTextTest, PlacesAreOnTheScreen) {
+  auto state = JsonValue::Parse(R"({
+    "clock": "12:34", "tray": [], "width": 240, "height": 320,
+    "window": {"title": "Log", "kind": "dialog", "rect": [0, 24, 240, 270],
+      "softkeys": [{"text": "Done"}, {"text": "Clear"}],
+      "controls": [
+        {"kind": "static", "text": "Entries", "visible": true, "rect": [4, 4, 100, 18]},
+        {"kind": "listview", "visible": true, "header": true, "rect": [0, 30, 240, 66], "rowHeight": 20,
+         "headerHeight": 20, "top": 1, "shownWidth": 232, "columns": [{"text": "Date"}],
+         "rows": [{"cells": ["1"]}, {"cells": ["2"]}, {"cells": ["3"]}, {"cells": ["4"]}]}
+      ]},
+    "menu": [{"items": [{"text": "Clear", "rect": [1, 250, 142, 20]}]}]
+  })");
+  ASSERT_TRUE(state);
+  const std::string text = ScreenText(*state, true);
+  for (const char* expected : {"  Entries  @4,28,100,18\n", "  Date  @0,54,240,66\n", "    1\n", "    2  @0,74,232,20\n",
+                               "    3  @0,94,232,20\n", "    4\n", "  1 Clear  @1,250,142,20\n",
+                               "-- [Done]  @0,294,120,26 [Clear]  @120,294,120,26 --\n"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin:\n" << text;
+  EXPECT_EQ(ScreenText(*state).find('@'), std::string::npos) << "without places the text stays as it was";
+}
+
+// A tray icon's menu belongs to the service that opened it, which shows no window: the
+// screen shows it over the window in front, and the input goes to the service.
+TEST(WindowRegistryTest, AMenuOfAProgramWithoutWindowsOpensOverTheWindowInFront) {
+  WindowRegistry r;
+  r.Publish(10, u"KivCE.exe", Screen({{"a1", "KivCEWnd", "Tarvel", true}}, "a1"));
+  JsonValue service = Screen({{"s1", "Dialog", "", false}}, nullptr);
+  r.Publish(20, u"services.exe", service);
+  service["menu"] = JsonValue::Array();
+  service["menu"].Push(JsonValue::Object());
+  r.Publish(20, u"", service);
+  ASSERT_NE(r.ForegroundProgram(), nullptr);
+  EXPECT_EQ(r.ForegroundProgram()->pid, 20u) << "the menu takes the input";
+  ASSERT_NE(r.ForegroundWindow(), nullptr);
+  EXPECT_EQ((*r.ForegroundWindow())["handle"].AsString(), "a1");
+  EXPECT_EQ(r.WindowProgram()->pid, 10u);
+  EXPECT_EQ(r.WindowBehind(20), r.ForegroundWindow());
 }
 
 }  // namespace

@@ -164,6 +164,55 @@ TEST(TrayAndBubblesTest, BubblesReplaceTheirLikeExpireAndCloseOnTheirButtons) {
   EXPECT_TRUE(shell.Bubbles().empty());
 }
 
+// The shell lays out its own parts of the screen, and a touch there finds them: a tray icon
+// before the clock, a bubble near the top with its buttons at its bottom right.
+TEST(TrayAndBubblesTest, TouchesFindTheTrayIconsAndTheNewestBubblesButtons) {
+  TrayAndBubbles shell;
+  auto first = TrayRequest("add", "w1", 5), second = TrayRequest("add", "w2", 6);
+  first.callback = 0x8001;
+  second.callback = 0x8002;
+  ASSERT_TRUE(shell.Tray(1, first));
+  ASSERT_TRUE(shell.Tray(2, second));
+  // 240 pixels wide: the clock takes the last 40, the icons 20 each before it.
+  struct Case {
+    const char* what;
+    Point at;
+    bool taken;
+    uint32_t message;  // 0: none sent
+  };
+  const Case onTray[] = {
+      {"the first icon", {165, 12}, true, 0x8001}, {"the second icon", {190, 12}, true, 0x8002},
+      {"the clock", {220, 12}, false, 0},          {"the title", {40, 12}, false, 0},
+  };
+  for (const Case& c : onTray) {
+    bool taken = false;
+    auto command = shell.TapAt(c.at, 240, &taken);
+    EXPECT_EQ(taken, c.taken) << c.what;
+    EXPECT_EQ(command ? command->message : 0u, c.message) << c.what;
+    EXPECT_EQ(shell.Covers(c.at, 240), c.taken) << c.what;
+  }
+  using Clock = TrayAndBubbles::Clock;
+  shell.Notify(1, Bubble("C1", 1, u"old <input type=button name='cmd:10' value='OK'>"), Clock::time_point{});
+  shell.Notify(1, Bubble("C1", 2, u"new <input name='cmd:11' value='Close'><input name='cmd:12' value='Next'>"),
+               Clock::time_point{});
+  const JsonValue bubbles = shell.BubbleState(240);
+  ASSERT_EQ(bubbles.Size(), 2u);
+  EXPECT_EQ(bubbles[1]["body"].AsString(), "new ") << "the page shows the buttons below the body, not in it";
+  const JsonValue& next = bubbles[1]["buttons"][1]["rect"];
+  const JsonValue& close = bubbles[1]["buttons"][0]["rect"];
+  EXPECT_LT(close[0].AsInt() + close[2].AsInt(), next[0].AsInt()) << "the buttons stand in a row, the last at the right";
+  bool taken = false;
+  EXPECT_FALSE(shell.TapAt(Point{20, 60}, 240, &taken)) << "the bubble's text sends nothing";
+  EXPECT_TRUE(taken);
+  auto command = shell.TapAt(Point{static_cast<int>(next[0].AsInt() + 4), static_cast<int>(next[1].AsInt() + 4)}, 240, &taken);
+  ASSERT_TRUE(command) << "the newest bubble's button";
+  EXPECT_EQ(command->wParam, 12u);
+  EXPECT_EQ(shell.Bubbles().size(), 1u) << "the button closes its bubble";
+  command = shell.TapAt(Point{static_cast<int>(next[0].AsInt() + 4), static_cast<int>(next[1].AsInt() + 4)}, 240, &taken);
+  ASSERT_TRUE(command) << "the bubble under it shows now, its only button at the right end";
+  EXPECT_EQ(command->wParam, 10u);
+}
+
 TEST(InputQueueTest, StepsGoOneAtATimeAndEachEndsByAnswerEndOrTimeout) {
   using Step = InputQueue::Step;
   std::vector<std::pair<uint32_t, uint64_t>> sent;  // key, seq
