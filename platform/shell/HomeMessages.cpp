@@ -6,6 +6,7 @@
 
 #include "ScreenPage.h"
 #include "ShellServer.h"
+#include "handset/Dialog.h"
 #include "handset/Errors.h"
 #include "handset/Process.h"
 #include "handset/Text.h"
@@ -45,6 +46,10 @@ bool ShellServer::HomeStep(const InputQueue::Step& step) {
   switch (step.kind) {
     case InputQueue::Step::Kind::kKey: outcome = home_.Key(step.key, shown); break;
     case InputQueue::Step::Kind::kTap: outcome = home_.Tap(step.text, shown); break;
+    case InputQueue::Step::Kind::kTouch:
+      if (step.touch != "tap") return false;
+      outcome = home_.TapAt(step.x, step.y, shown, GetScreenSize());
+      break;
     default: return false;
   }
   if (outcome.launch) Launch(*outcome.launch);
@@ -66,7 +71,10 @@ void ShellServer::AddHomeState(JsonValue& s, bool homeShown) const {
     s["program"] = std::u16string_view(u"shell32.exe");
     s["pid"] = static_cast<unsigned long long>(CurrentProcessId());
   }
-  if (home_.PocketPc()) s["start"] = home_.StartMenuState(size);
+  if (home_.PocketPc()) {
+    s["start"] = home_.StartMenuState(size);
+    s["titlebar"]["start"] = windows::RectValue(Rect{0, 0, HomeScreen::kStartWidth, kTitleBarHeight});
+  }
 }
 
 bool ShellServer::HomePicture(const std::string& program, std::string* type, std::string* body) const {

@@ -183,6 +183,30 @@ HomeScreen::Outcome HomeScreen::Tap(std::u16string_view text, bool shown) {
   return {};
 }
 
+HomeScreen::Outcome HomeScreen::TapAt(int x, int y, bool shown, ScreenSize screen) {
+  auto inside = [&](const JsonValue& r) {
+    return r.IsArray() && r.Size() == 4 && x >= r[0].AsInt() && x < r[0].AsInt() + r[2].AsInt() && y >= r[1].AsInt() &&
+           y < r[1].AsInt() + r[3].AsInt();
+  };
+  if (pocketPc_ && y >= 0 && y < kTitleBarHeight && x >= 0 && x < kStartWidth) return Tap(kStart, shown);
+  if (!ListShown(shown)) return {};
+  const JsonValue rows = pocketPc_ ? StartMenuState(screen)["rows"] : Window({}, LocalTime{}, screen)["rows"];
+  for (size_t i = 0; i < rows.Size(); ++i)
+    if (inside(rows[i]["rect"])) return Choose(i);
+  if (pocketPc_) {
+    if (inside(StartMenuState(screen)["rect"])) return {true, std::nullopt};
+    // Beside the menu: it closes, and the tap goes on to what it shows.
+    menuOpen_ = false;
+    return {};
+  }
+  // The soft keys: Open on the left, Back (in a folder) on the right.
+  if (y >= screen.height - kSoftKeyBarHeight) {
+    if (x < screen.width / 2) return Choose(static_cast<size_t>(selected_));
+    if (!folders_.empty()) return Up();
+  }
+  return {true, std::nullopt};
+}
+
 JsonValue HomeScreen::RowsState(int x, int top, int width, int bottom) const {
   JsonValue rows = JsonValue::Array();
   // The rows that fit, from the first that keeps the selection on the screen.

@@ -54,6 +54,12 @@ class HomeScreen {
   // bar's Start is there on every screen.
   Outcome Key(uint32_t key, bool shown);
   Outcome Tap(std::u16string_view text, bool shown);
+  // A tap at a point of the screen: on the title bar's Start (Pocket PC), on a row where
+  // the screen shows it, or on the soft keys (Smartphone); a tap beside the open Start
+  // menu closes it and goes on to what it shows.
+  Outcome TapAt(int x, int y, bool shown, ScreenSize screen);
+  // Where the title bar's Start lies on a Pocket PC.
+  static constexpr int kStartWidth = 44;
 
   bool PocketPc() const { return pocketPc_; }
   bool MenuOpen() const { return menuOpen_; }

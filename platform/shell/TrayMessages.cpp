@@ -40,6 +40,8 @@ bool ShellServer::ShellTouch(const InputQueue::Step& step) {
   }
   bool taken = false;
   auto command = tray_.TapAt(at, width, &taken);
+  // Then the home screen, with the Pocket PC's Start and Start menu over whatever is in front.
+  if (!taken && HomeStep(step)) return true;
   if (!taken) {
     if (!onTitleBar) return false;
     // The title bar is the shell's: its OK button closes the dialog in front.

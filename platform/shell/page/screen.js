@@ -332,7 +332,10 @@
       titleEnd = Math.min(titleEnd, icon.rect[0]);
       tray.appendChild(t);
     }
-    title.style.width = Math.max(0, titleEnd - 8) + "px";
+    // A Pocket PC's title bar begins with the home screen's Start.
+    const titleStart = bar.start ? bar.start[0] + bar.start[2] + 4 : 4;
+    title.style.left = titleStart + "px";
+    title.style.width = Math.max(0, titleEnd - titleStart - 4) + "px";
 
     const content = document.getElementById("content");
     content.replaceChildren();
