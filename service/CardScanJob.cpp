@@ -23,7 +23,11 @@ uint32_t CardScanWorker(void* argument) {
     return 1;
   }
   card->job.WalkFolder(card->root);
+  // Stopped before the walk's end: by the user, another card, or the dialog's end.
+  const bool stopped = card->job.IsStopped();
   card->job.MarkFinished();
+  LogCardScanEnd(stopped, CardSummaryText(m.cardStats.scanned.load(), m.cardStats.found.load(),
+                                          card->job.HashState() == ScanJob::HashDatabase::kDamaged));
   handset::PostThreadMessage(m.runningThreadId.load(), kCardScanDoneMessage, 0, 0);
   return 0;
 }

@@ -1,12 +1,18 @@
-// The service's result sinks and what they show.
+// The service's result sinks, what they show and what they log.
 #include "ScanSinks.h"
 
 #include <random>
 
 #include "AlertText.h"
+#include "ArchiveReport.h"
+#include "ArchiveReport.h"
 #include "CShellNotify.h"
 #include "CTrayIcon.h"
 #include "KivSvcIds.h"
+#include "LanguageFormat.h"
+#include "ProductLog.h"
+#include "LanguageFormat.h"
+#include "ProductLog.h"
 #include "ScanRecord.h"
 #include "ScanStats.h"
 #include "ServiceModule.h"
@@ -21,6 +27,7 @@ namespace h = handset;
 void CCardScanCallback::OnScanned(const ScanRecord& record, const ScanStats& stats) {
   UpdateCardScan(record, stats);
   h::DebugOutput(std::u16string(record.path) + u"\n");
+  LogScanRecord(u"IDS_LOG_CARD", record);
 }
 
 void CCardScanCallback::OnFolder(std::u16string_view folder, const ScanStats&) {
@@ -29,6 +36,59 @@ void CCardScanCallback::OnFolder(std::u16string_view folder, const ScanStats&) {
 
 void CFileMonCallback::OnScanned(const ScanRecord& record, const ScanStats&) {
   if (record.infected) ShowDetection(record);
+  LogScanRecord(u"IDS_LOG_MONITOR", record);
+}
+
+namespace {
+
+void LogText(KivSvcText source, const std::u16string& body) {
+  const std::u16string format = ServiceText(source);
+  WriteProductLog(FormatLanguageText(format.c_str(), source.Default(), {body}));
+}
+
+std::u16string SkipText(const std::u16string& path, const ArchiveSkipEntry& skip) {
+  static constexpr KivSvcText kSkipTexts[] = {
+      u"IDS_ARCSKIP_SIZE",  u"IDS_ARCSKIP_MEMBERSIZE", u"IDS_ARCSKIP_MEMBERS", u"IDS_ARCSKIP_DEPTH",
+      u"IDS_ARCSKIP_RATIO", u"IDS_ARCSKIP_ENCRYPTED",  u"IDS_ARCSKIP_DAMAGED",
+  };
+  // Indexed by ArchiveSkip.
+  static_assert(std::size(kSkipTexts) == static_cast<size_t>(ArchiveSkip::kDamaged) + 1);
+  std::u16string text = ServiceText(kSkipTexts[static_cast<size_t>(skip.reason)]);
+  text += u',';
+  text += path;
+  text += u',';
+  text += MemberChainText(skip.chain);
+  return text;
+}
+
+}  // namespace
+
+void LogScanRecord(KivSvcText source, const ScanRecord& record) {
+  const std::u16string path(record.path);
+  if (record.archive != nullptr) {
+    for (const ArchiveSkipEntry& skip : record.archive->skips) LogText(source, SkipText(path, skip));
+  }
+  if (!record.infected) return;
+  std::u16string detection(record.virusName);
+  detection += u',';
+  detection += path;
+  detection += u',';
+  detection += ResultText(record.result);
+  LogText(source, detection);
+}
+
+void LogCardScanEnd(bool stopped, const std::u16string& summary) {
+  if (stopped) WriteProductLog(ServiceText(u"IDS_LOG_CARDSTOPPED"));
+  LogText(u"IDS_LOG_CARD", summary);
+}
+
+std::u16string CardSummaryText(int32_t scanned, int32_t found, bool hashDamaged) {
+  constexpr KivSvcText kSummary = u"IDS_SCANRESULT";
+  std::u16string format = ServiceText(kSummary);
+  std::u16string text = FormatLanguageText(format.c_str(), kSummary.Default(), {scanned, found});
+  // A card scan without its damaged hash signatures says so with its summary.
+  if (hashDamaged) text += u" " + ServiceText(u"IDS_HASHDB_DAMAGED");
+  return text;
 }
 
 void SetControlText(h::WindowHandle control, const std::u16string& text) {

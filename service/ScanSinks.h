@@ -1,15 +1,17 @@
 // The service's two result sinks and what they show: the card scan's, which fills the scan
 // dialog (counters, status line, result rows, soft key), and the file monitor's, which
-// shows a detection as a notification bubble.
+// shows a detection as a notification bubble; both write their finds into the event log.
 #pragma once
 #include <string>
 
 #include "CCallback.h"
+#include "ServiceTextTable.h"
 #include "handset/Window.h"
 
 class CCardScanCallback : public CCallback {
  public:
-  // On the card-scan worker: counters, the current path and a result row in the dialog.
+  // On the card-scan worker: counters, the current path and a result row in the dialog;
+  // a detection and what an archive left out go into the event log.
   void OnScanned(const ScanRecord& record, const ScanStats& stats) override;
   // On the card-scan worker: the status line names the folder the walk enters.
   void OnFolder(std::u16string_view folder, const ScanStats& stats) override;
@@ -17,9 +19,18 @@ class CCardScanCallback : public CCallback {
 
 class CFileMonCallback : public CCallback {
  public:
-  // On the service thread: a detection shows the alert bubble; anything else nothing.
+  // On the service thread: a detection shows the alert bubble; a detection and what an
+  // archive left out go into the event log.
   void OnScanned(const ScanRecord& record, const ScanStats& stats) override;
 };
+
+// The event log's entries of a scan of the service: the source's text (KivSVC's
+// "IDS_LOG_MONITOR" or "IDS_LOG_CARD") with a detection's "virus name,path,result" or an
+// archive's skip "why,path,member > member", and the end of a card scan.
+void LogScanRecord(KivSvcText source, const ScanRecord& record);
+void LogCardScanEnd(bool stopped, const std::u16string& summary);
+// The card scan's summary: the counters, and a word when the hash signatures were damaged.
+std::u16string CardSummaryText(int32_t scanned, int32_t found, bool hashDamaged);
 
 // A detection of the file monitor as a bubble: path, virus name, result.
 void ShowDetection(const ScanRecord& record);

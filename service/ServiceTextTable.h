@@ -48,6 +48,18 @@ inline constexpr BuiltInText kServiceTexts[] = {
     {u"IDS_STARTUPCALL_FAIL", u"启动电话防火墙失败！"},
     {u"IDS_PROMT2", u"禁用实时扫描，将使您的移动设备处于不安全状态，是否继续？"},
     {u"IDS_PROMT1", u"禁用存储卡扫描，您的移动设备有可能通过存储卡感染病毒，是否继续？"},
+    // The event log's entries: what the monitor and the card scan found ("virus name,path,
+    // result") or left out inside an archive, and each card scan's end.
+    {u"IDS_LOG_MONITOR", u"实时监控：%s"},
+    {u"IDS_LOG_CARD", u"插卡扫描：%s"},
+    {u"IDS_LOG_CARDSTOPPED", u"插卡扫描被中止"},
+    {u"IDS_ARCSKIP_SIZE", u"压缩包数据超过限制，其余部分未扫描"},  // as the scanner's
+    {u"IDS_ARCSKIP_MEMBERSIZE", u"压缩包成员过大，其余部分未扫描"},
+    {u"IDS_ARCSKIP_MEMBERS", u"压缩包成员过多，其余部分未扫描"},
+    {u"IDS_ARCSKIP_DEPTH", u"压缩包嵌套过深，未扫描"},
+    {u"IDS_ARCSKIP_RATIO", u"压缩比过高，其余部分未扫描"},
+    {u"IDS_ARCSKIP_ENCRYPTED", u"加密的成员，未扫描"},
+    {u"IDS_ARCSKIP_DAMAGED", u"压缩包已损坏，其余部分未扫描"},
 };
 
 // A text of the program, named by its key.

@@ -7,7 +7,6 @@
 #include "CTrayIcon.h"
 #include "CardScanJob.h"
 #include "FileMonitor.h"
-#include "LanguageFormat.h"
 #include "PlatformType.h"
 #include "Relabel.h"
 #include "ScanSinks.h"
@@ -165,15 +164,8 @@ void OnCommand(h::WindowHandle dialog, int command) {
 
 void ShowSummary() {
   ServiceModule& m = Module();
-  constexpr KivSvcText kSummary = u"IDS_SCANRESULT";
-  std::u16string format = ServiceText(kSummary);
-  std::u16string text =
-      FormatLanguageText(format.c_str(), kSummary.Default(), {m.cardStats.scanned.load(), m.cardStats.found.load()});
-  // A card scan without its damaged hash signatures says so with its summary.
-  if (m.cardJob != nullptr && m.cardJob->job.HashState() == ScanJob::HashDatabase::kDamaged) {
-    text += u" " + ServiceText(u"IDS_HASHDB_DAMAGED");
-  }
-  SetControlText(m.statusControl, text);
+  const bool hashDamaged = m.cardJob != nullptr && m.cardJob->job.HashState() == ScanJob::HashDatabase::kDamaged;
+  SetControlText(m.statusControl, CardSummaryText(m.cardStats.scanned.load(), m.cardStats.found.load(), hashDamaged));
 }
 
 }  // namespace

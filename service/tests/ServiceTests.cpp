@@ -3,6 +3,7 @@
 // the wait for the task bar and the exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "AlertText.h"
+#include "ArchiveFiles.h"
 #include "BoxAnswerer.h"
 #include "CTrayIcon.h"
 #include "CardScanJob.h"
@@ -20,6 +22,7 @@
 #include "FileMonitor.h"
 #include "HashList.h"
 #include "KillAction.h"
+#include "LogImage.h"
 #include "ScanContext.h"
 #include "ScanSettings.h"
 #include "ScanSinks.h"
@@ -508,6 +511,62 @@ TEST_F(ServiceTest, CardScanFiltersProgramFilesCountsAndPostsItsEnd) {
   EXPECT_FALSE(TakeThreadMessage(kCardScanDoneMessage));
   EXPECT_FALSE(StartCardScan(nullptr));
   Module().cardJob.reset();
+}
+
+// What the monitor and the card scan find, and what an archive left out, go into the event
+// log of the product folder with their source; so does each card scan's end.
+TEST_F(ServiceTest, DetectionsArchiveSkipsAndCardScansAreInTheEventLog) {
+  fs::copy_file(fs::path(HANDSET_BIN_DIR) / "KvLog.dll", product_ / "KvLog.dll");
+  auto events = [&] {
+    const std::string bytes = handset::testing::ReadWhole(product_ / "KVS.Log");
+    std::vector<LogEntry> entries;
+    ParseLogImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), entries);
+    std::vector<std::u16string> texts;
+    for (const LogEntry& e : entries) texts.push_back(h::AnsiToWide(e.event));
+    return texts;
+  };
+  SetDword(kScannerSettingsKey, u"KillType", 2);  // ignore: the files stay for the card
+  const fs::path virus = Plant("card/a.exe");
+  Plant("card/clean.txt", Bytes("clean"));
+  h::testing::ZipWriter zip;
+  zip.Add({"secret.exe", kVirus, true, true});
+  const fs::path archive = Plant("card/b.zip", zip.Finish());
+  const std::u16string virusPath = U16(virus), archivePath = U16(archive);
+  EXPECT_TRUE(ScanOneFile(virusPath.c_str()));
+  EXPECT_TRUE(ScanOneFile(U16(root_ / "files" / "card" / "clean.txt").c_str()));
+  EXPECT_TRUE(ScanOneFile(archivePath.c_str()));
+  const std::vector<std::u16string> monitor = {u"实时监控：Test.Virus.A," + virusPath + u",忽略",
+                                                u"实时监控：加密的成员，未扫描," + archivePath + u",secret.exe"};
+  EXPECT_EQ(events(), monitor);
+
+  // The card scan's finds, then its summary; the language file's texts where it has them.
+  LoadLanguage(u"IDS_LOG_CARD=Card scan: %s\r\nIDS_SCANRESULT=%d scanned, %d found\r\n");
+  ASSERT_TRUE(StartCardScan(U16(root_ / "files" / "card").c_str()));
+  AwaitCardWorker();
+  std::vector<std::u16string> logged = events();
+  ASSERT_EQ(logged.size(), monitor.size() + 3);
+  std::vector<std::u16string> card(logged.begin() + static_cast<std::ptrdiff_t>(monitor.size()), logged.end());
+  std::sort(card.begin(), card.end() - 1);  // the walk's order is the folder's
+  const std::u16string walked = U16(root_ / "files" / "card") + u"\\";  // the walk joins with "\"
+  EXPECT_EQ(card, (std::vector<std::u16string>{u"Card scan: Test.Virus.A," + walked + u"a.exe,忽略",
+                                                u"Card scan: 加密的成员，未扫描," + walked + u"b.zip,secret.exe",
+                                                u"Card scan: 3 scanned, 1 found"}));
+  EXPECT_TRUE(TakeThreadMessage(kCardScanDoneMessage));
+
+  // A card scan stopped before its end says so before its summary.
+  ASSERT_TRUE(CreateSvcDialog());
+  ASSERT_TRUE(StartCardScan(U16(root_ / "files" / "card").c_str()));
+  // The worker waits in a send to the dialog's counters while its walk is under way.
+  for (int i = 0; i < 10000 && !h::SentMessageWaiting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(h::SentMessageWaiting()) << "the card worker does not wait in a send";
+  Module().cardJob->job.Stop();
+  AwaitCardWorker();
+  logged = events();
+  ASSERT_GE(logged.size(), 2u);
+  EXPECT_EQ(logged[logged.size() - 2], u"插卡扫描被中止");
+  EXPECT_EQ(logged.back().rfind(u"Card scan: ", 0), 0u);
+  EXPECT_LT(Module().cardStats.scanned.load(), 3);
+  DestroySvcDialog();
 }
 
 // The two options stand apart: with the real-time scan off a file's change is left alone,
