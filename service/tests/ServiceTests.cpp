@@ -50,6 +50,7 @@ using handset::testing::Bytes;
 using handset::testing::MakeTempDir;
 using handset::testing::RemoveTree;
 using handset::testing::WriteBytes;
+namespace at = handset::testing;
 
 const std::vector<uint8_t> kVirus = Bytes("Tarvel service test sample: this file counts as a virus.");
 
@@ -339,6 +340,41 @@ TEST_F(ServiceTest, TheMonitorAndTheCardScanMatchHashSignaturesAndTellADamagedHa
   m.trace.Close();
   EXPECT_NE(handset::testing::ReadWhole(product_ / "KivSvc.log").find("FsChange hash database damaged\r\n"),
             std::string::npos);
+}
+
+// The monitor and the card scan look inside archives as the scanner's settings say:
+// "ScanArchives" and the limits are read for each scan.
+TEST_F(ServiceTest, TheMonitorAndTheCardScanLookInsideArchivesAsTheSettingsSay) {
+  const std::vector<uint8_t> archive = at::Zip({{"docs/readme.txt", std::vector<uint8_t>(100, 'r')}, {"docs/a.exe", kVirus}});
+  SetDword(kScannerSettingsKey, u"KillType", 1);  // delete: a find removes the whole archive
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char16_t*, uint32_t>> settings;
+    bool found;
+  } cases[] = {
+      {"nothing set: archives are opened", {}, true},
+      {"ScanArchives 1", {{u"ScanArchives", 1}}, true},
+      {"ScanArchives 0: matched as a plain file", {{u"ScanArchives", 0}}, false},
+      {"members past the member size are skipped", {{u"ScanArchives", 1}, {u"ArchiveMaxMemberSize", 50}}, false},
+  };
+  ASSERT_TRUE(CreateSvcDialog());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h::DeleteRegistryKey(h::RegistryRoot::kCurrentUser, kScannerSettingsKey);
+    SetDword(kScannerSettingsKey, u"KillType", 1);
+    for (const auto& [name, value] : c.settings) SetDword(kScannerSettingsKey, name, value);
+    fs::path created = Plant("My Documents/mail.zip", archive);
+    EXPECT_TRUE(ScanOneFile(U16(created).c_str()));
+    EXPECT_NE(fs::exists(created), c.found);
+
+    fs::path onCard = Plant("card/download.dat", archive);
+    ASSERT_TRUE(StartCardScan(U16(root_ / "files" / "card").c_str()));
+    AwaitCardWorker();
+    ASSERT_TRUE(TakeThreadMessage(kCardScanDoneMessage));
+    EXPECT_EQ(Module().cardStats.found.load(), c.found ? 1 : 0);
+    EXPECT_NE(fs::exists(onCard), c.found);
+  }
+  Module().cardJob.reset();
 }
 
 TEST_F(ServiceTest, LostChangesScanTheMonitoredFilesThatChangedSinceTheMonitorLastSawAll) {
