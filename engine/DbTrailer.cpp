@@ -8,6 +8,11 @@
 #include "Crc32.h"
 #include "LittleEndian.h"
 
+namespace {
+// Images from this size on are checked on a thread of their own.
+constexpr size_t kCheckAsideFrom = 1 << 20;
+}  // namespace
+
 uint32_t DbImage::StoredCrc() const { return GetLe32(data + length - kTrailerSize); }
 
 bool ReadDbImage(CFileObject& file, DbImage& image) {
@@ -64,4 +69,28 @@ bool TrailerMatches(const DbImage& image) {
 bool VerifyTrailer(CFileObject& file) {
   DbImage read;
   return ReadDbImage(file, read) && TrailerMatches(read);
+}
+
+TrailerCheck::TrailerCheck(const DbImage& image) : m_image(image) {
+  if (image.length >= kCheckAsideFrom) m_checker = handset::Thread::Create(Run, this);
+}
+
+TrailerCheck::~TrailerCheck() {
+  if (m_checker) m_checker->Wait(handset::kInfinite);
+}
+
+uint32_t TrailerCheck::Run(void* self) {
+  auto* check = static_cast<TrailerCheck*>(self);
+  check->m_matches = TrailerMatches(check->m_image);
+  return 0;
+}
+
+bool TrailerCheck::Matches() {
+  if (m_checker) {
+    m_checker->Wait(handset::kInfinite);
+    m_checker.reset();
+  } else {
+    m_matches = TrailerMatches(m_image);
+  }
+  return m_matches;
 }

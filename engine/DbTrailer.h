@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "handset/FileStore.h"
+#include "handset/Thread.h"
 
 class CFileObject;
 class CIOFile;
@@ -45,6 +46,25 @@ bool BorrowDbImage(const uint8_t* data, size_t size, DbImage& image);
 
 // True when the image's trailer holds the CRC-32 of the bytes before it.
 bool TrailerMatches(const DbImage& image);
+
+// The trailer's check of an image while its loader checks the records: for a large image
+// the CRC is computed on a thread of its own, so a load costs about one read and one CRC
+// of the file. The image must stay where it is until Matches() has answered.
+class TrailerCheck {
+ public:
+  explicit TrailerCheck(const DbImage& image);
+  ~TrailerCheck();
+  TrailerCheck(const TrailerCheck&) = delete;
+  TrailerCheck& operator=(const TrailerCheck&) = delete;
+  // Waits for the check (or makes it) and gives its verdict.
+  bool Matches();
+
+ private:
+  static uint32_t Run(void* self);
+  const DbImage& m_image;
+  bool m_matches = false;
+  std::unique_ptr<handset::Thread> m_checker;
+};
 
 // True when the file is at least 17 bytes long and its trailer holds the CRC-32 of the
 // bytes before it. The file is read once, from the start, and positioned at its start again.

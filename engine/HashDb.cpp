@@ -2,32 +2,15 @@
 #include "HashDb.h"
 
 #include <cstring>
-#include <memory>
 
 #include "CFileObject.h"
 #include "CIOFile.h"
 #include "LittleEndian.h"
 #include "handset/Text.h"
-#include "handset/Thread.h"
 
 namespace {
 
 constexpr char kMagic[8] = {'K', 'V', 'H', 'A', 'S', 'H', 'D', 'B'};
-
-// The trailer's CRC of a large file is computed on a thread of its own while the entries
-// are checked, so a load costs about one read and one CRC of the file.
-constexpr size_t kCheckAsideFrom = 1 << 20;
-
-struct TrailerCheck {
-  const DbImage* image;
-  bool matches = false;
-};
-
-uint32_t CheckTrailer(void* argument) {
-  auto* check = static_cast<TrailerCheck*>(argument);
-  check->matches = TrailerMatches(*check->image);
-  return 0;
-}
 
 // Orders (size, digest) pairs as the file sorts them: negative, zero or positive.
 int Compare(const uint8_t* entry, uint64_t size, const uint8_t* digest, unsigned digestSize) {
@@ -78,9 +61,8 @@ bool HashDb::Load(const uint8_t* data, size_t size) {
 }
 
 bool HashDb::LoadImage(DbImage& image) {
-  TrailerCheck check{&image};
-  std::unique_ptr<handset::Thread> checker;
-  if (image.length >= kCheckAsideFrom) checker = handset::Thread::Create(CheckTrailer, &check);
+  // The trailer is checked while the records are.
+  TrailerCheck trailer(image);
   const char* problem = nullptr;
   const uint8_t* p = image.data;
   uint64_t md5 = 0, sha256 = 0, names = 0;
@@ -105,14 +87,10 @@ bool HashDb::LoadImage(DbImage& image) {
     m_names = static_cast<size_t>(names);
     if (!CheckEntries(kMd5) || !CheckEntries(kSha256)) problem = "its entries are out of order or name no record";
   }
-  if (checker) {
-    checker->Wait(handset::kInfinite);
-  } else {
-    CheckTrailer(&check);
-  }
+  const bool matches = trailer.Matches();
   // The trailer's verdict comes first: a file that changed since it was written says so,
   // whatever its bytes happen to hold.
-  if (!check.matches) problem = "its trailer does not match";
+  if (!matches) problem = "its trailer does not match";
   if (problem != nullptr) return Fail(problem);
   m_image = std::move(image);
   size_t last = m_count[kSha256];

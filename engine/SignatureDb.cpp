@@ -7,28 +7,11 @@
 #include "CIOFile.h"
 #include "Crc32.h"
 #include "LittleEndian.h"
-#include "handset/Thread.h"
 
 namespace {
 // Each record is read as one element of this size; the last two bytes are not kept.
 constexpr unsigned kRecordRead = 88;
 constexpr unsigned kFirstRecord = 22;
-
-// The trailer's CRC of a large file is computed on a thread of its own while the index is
-// built, so a load costs about one read and one CRC of the file.
-constexpr size_t kCheckAsideFrom = 1 << 20;
-
-struct TrailerCheck {
-  const DbImage* image;
-  bool matches = false;
-};
-
-uint32_t CheckTrailer(void* argument) {
-  auto* check = static_cast<TrailerCheck*>(argument);
-  check->matches = TrailerMatches(*check->image);
-  return 0;
-}
-
 }  // namespace
 
 int32_t SignatureDb::HeaderCount() const {
@@ -65,9 +48,8 @@ bool SignatureDb::LoadImage(DbImage& image) {
   // read succeeds only when the whole element lies inside the file, and once one fails
   // every later one does too.
   if (!image.Holds(0, kHeaderSize)) return false;
-  TrailerCheck check{&image};
-  std::unique_ptr<handset::Thread> checker;
-  if (image.length >= kCheckAsideFrom) checker = handset::Thread::Create(CheckTrailer, &check);
+  // The trailer is checked while the records are.
+  TrailerCheck trailer(image);
   std::memcpy(header, image.data, kHeaderSize);
   int32_t count = HeaderCount();
   size_t available = image.length >= kFirstRecord + kRecordRead
@@ -75,13 +57,9 @@ bool SignatureDb::LoadImage(DbImage& image) {
                          : 0;
   size_t records = count > 0 ? std::min(available, static_cast<size_t>(count)) : 0;
   bool indexed = m_index.Build(image.data + kFirstRecord, records);
-  if (checker) {
-    checker->Wait(handset::kInfinite);
-  } else {
-    CheckTrailer(&check);
-  }
+  const bool matches = trailer.Matches();
   // Records of a file whose check fails are never kept.
-  if (!check.matches || !indexed) {
+  if (!matches || !indexed) {
     m_index.Build(nullptr, 0);
     return false;
   }
