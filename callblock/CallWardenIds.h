@@ -9,7 +9,7 @@ constexpr int kImport = 40009;
 constexpr int kDelete = 40006;
 constexpr int kEdit = 40007;
 constexpr int kSettings = 40008;
-constexpr int kExit = 40011;
+constexpr int kExit = 40016;  // the main menu's; not the entry editor's Cancel
 constexpr int kOk = 40010;
 constexpr int kCancel = 40011;
 // The picker's first step.

@@ -50,7 +50,7 @@ constexpr h::MenuEntry kMainMenu[] = {
     MenuItem(cmd::kDelete, CallWardenLabel(cmd::kDelete)),
     MenuItem(cmd::kEdit, CallWardenLabel(cmd::kEdit)),
     MenuItem(cmd::kSettings, CallWardenLabel(cmd::kSettings)),
-    MenuItem(cmd::kExit, u"退出"),
+    MenuItem(cmd::kExit, CallWardenLabel(cmd::kExit)),
     MenuEnd(),
 };
 constexpr h::MenuEntry kTypesMenu[] = {

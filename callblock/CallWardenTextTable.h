@@ -10,7 +10,7 @@ inline constexpr const char16_t* kCallWardenSection = u"callwarden";
 inline constexpr BuiltInText kCallWardenTexts[] = {
     // Entry dialog, main window, settings and contact picker.
     {u"40010", u"确定", kLabelKind},
-    {u"40011", u"取消", kLabelKind},  // also the main menu's "退出"
+    {u"40011", u"取消", kLabelKind},
     {u"112", u"40010,40011$", kButtonListKind},
     {u"1002", u"姓名：", kLabelKind},
     {u"1003", u"号码：", kLabelKind},
@@ -28,6 +28,7 @@ inline constexpr BuiltInText kCallWardenTexts[] = {
     {u"40006", u"删除", kLabelKind},
     {u"40007", u"编辑", kLabelKind},
     {u"40008", u"设置", kLabelKind},
+    {u"40016", u"退出", kLabelKind},
     {u"40002", u"菜单", kLabelKind},  // the main bar's key that opens menu 107
     {u"103", u"40004,40002$", kButtonListKind},
     {u"IDS_LH_NAME", u"姓名"},

@@ -93,7 +93,8 @@ handset::WindowHandle CreateTree(handset::WindowHandle window) {
           handset::kTvsLinesAtRoot | handset::kTvsCheckBoxes,
       0, 0, client.Width(), height > 0 ? height : 0, window, ctl::kTree, app.instance);
   if (!tree) {
-    handset::MessageBox(window, u"create TreeView Error", u"Caption", handset::kMbOk);
+    const std::u16string caption = app.Text(u"IDS_TREEFAIL_CAPTION");
+    handset::MessageBox(window, app.Text(u"IDS_TREEFAIL"), caption, handset::kMbOk);
     return nullptr;
   }
   handset::ImageListHandle normal = handset::ImageListLoadBitmap(app.instance, res::kTreeImages, 16, 0, kGreen);
@@ -116,7 +117,8 @@ intptr_t ChooserProc(handset::WindowHandle window, uint32_t message, uintptr_t w
       app.chooserWindow = window;
       int bar = app.platformType == kPlatformPocketPc ? res::kOkBar : res::kChooserBar;
       if (CreateScannerBar(window, bar) == nullptr) {
-        handset::MessageBox(window, u"SHCreateMenuBar Failed", u"Error", handset::kMbOk);
+        const std::u16string caption = app.Text(u"IDS_BARFAIL_CAPTION");
+        handset::MessageBox(window, app.Text(u"IDS_BARFAIL"), caption, handset::kMbOk);
       }
       app.chooserModel = std::make_unique<CFolderTree>();
       app.chooserTree = CreateTree(window);

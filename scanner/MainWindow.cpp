@@ -54,7 +54,7 @@ void StartOrSay(handset::WindowHandle owner, const SuiteProgram& program) {
 
 void ConfirmUpgrade(handset::WindowHandle owner, bool fromList) {
   CKivCEApp& app = CKivCEApp::Get();
-  std::u16string caption = fromList ? std::u16string(u"确认") : app.title;
+  std::u16string caption = fromList ? app.Text(u"IDS_CONFIRM") : app.title;
   int answer = handset::MessageBox(
       owner, app.Text(u"IDS_CONNECT_GPRS"), caption,
       handset::kMbYesNo | handset::kMbIconInformation);
@@ -243,7 +243,7 @@ void RunMainCommand(handset::WindowHandle owner, int command, bool fromList) {
       break;
     case MainAction::kCommunityPage: OpenInBrowser(kCommunityPageAddress); break;
     case MainAction::kHomePage: OpenInBrowser(kHomePageAddress); break;
-    case MainAction::kHelp: OpenInBrowser(app.programFolder + kHelpFile); break;
+    case MainAction::kHelp: OpenInBrowser(HelpPagePath(app.programFolder, app.Text(kHelpFileText))); break;
     case MainAction::kScanScreen: OpenScanScreen(owner); break;
     case MainAction::kFolderChooser: ShowOrHideFolderChooser(); break;
     case MainAction::kSettings: RunSettingsDialog(owner); break;

@@ -8,7 +8,7 @@
 bool RegisterMainWindowClass();
 handset::WindowHandle CreateMainWindow();
 // Runs a command as the main window's menus and buttons do; `fromList` is set for the
-// Smartphone list's rows (the upgrade question then has the caption "确认").
+// Smartphone list's rows (the upgrade question then has the caption "IDS_CONFIRM").
 void RunMainCommand(handset::WindowHandle owner, int command, bool fromList);
 // The action of a row of the main list (0 to 5).
 void RunMainRow(handset::WindowHandle owner, int row);

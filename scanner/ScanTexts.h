@@ -11,9 +11,12 @@
 class CScannerTexts;
 struct ScanRecord;
 
-// The fixed log texts (UTF-16 here; written in the ANSI code page).
-inline constexpr const char16_t* kLogManualScan = u"手动扫描";
-inline constexpr const char16_t* kLogUserStoppedScan = u"用户终止手动扫描";
+// The log's texts for a scan's start and its stop by the user (UTF-16 here; written in the
+// ANSI code page), and their built-in texts.
+inline constexpr ScannerText kLogScanStart = u"IDS_LOG_SCANSTART";
+inline constexpr ScannerText kLogScanStopped = u"IDS_LOG_SCANSTOPPED";
+inline constexpr const char16_t* kLogManualScan = kLogScanStart.Default();
+inline constexpr const char16_t* kLogUserStoppedScan = kLogScanStopped.Default();
 
 // The summary has room for 100 characters with its terminator.
 constexpr size_t kSummaryRoom = 100;

@@ -71,7 +71,7 @@ bool Initialise(handset::WindowHandle dialog) {
   RelabelScannerDialog(dialog);
   LayOut(dialog, app.platformType);
   AddColumns(dialog);
-  app.log.WriteLimited(kLogManualScan);
+  app.log.WriteLimited(app.Text(kLogScanStart));
   if (!app.scan) {
     g_summaryShown = false;
     app.scanSink = std::make_unique<CScanSink>(app, dialog);
@@ -98,7 +98,7 @@ void Done(handset::WindowHandle dialog) {
     if (!app.scan) return;
     if (answer == handset::kIdYes) {
       app.scan->Stop();
-      app.log.WriteLimited(kLogUserStoppedScan);
+      app.log.WriteLimited(app.Text(kLogScanStopped));
     } else {
       app.scan->Resume();
     }

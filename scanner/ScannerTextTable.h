@@ -22,6 +22,8 @@ inline constexpr BuiltInText kScannerTexts[] = {
     {u"IDS_STARTUPSMS_FAIL", u"启动短信防火墙失败"},
     {u"IDS_STARTUPCALL_FAIL", u"启动短信防火墙失败"},
     {u"IDS_CONNECT_GPRS", u"升级程序需要连接网络,无线网络可能产生费用。是否继续？"},
+    {u"IDS_CONFIRM", u"确认"},  // the upgrade question's caption when asked from the list
+    {u"IDS_HELPFILE", u"KivCE.htm"},  // the help page in the program's folder
     {u"40116", u"扫描"},  // also the menu item "杀毒"
     {u"40097", u"选择查杀对象"},
     {u"40098", u"设置"},  // also the menu item "详细设置"
@@ -38,7 +40,9 @@ inline constexpr BuiltInText kScannerTexts[] = {
     {u"40003", u"菜单", kLabelKind},
     {u"1004", u"40001,40002$", kButtonListKind},
     {u"1021", u"40003,40036$", kButtonListKind},
-    // The scan window.
+    // The scan window, and the log's entries for a scan's start and its stop by the user.
+    {u"IDS_LOG_SCANSTART", u"手动扫描"},
+    {u"IDS_LOG_SCANSTOPPED", u"用户终止手动扫描"},
     {u"1013", u"扫描文件数：", kLabelKind},
     {u"1015", u"发现病毒数：", kLabelKind},
     {u"40115", u"完成", kLabelKind},
@@ -93,6 +97,10 @@ inline constexpr BuiltInText kScannerTexts[] = {
     {u"187", u"40037$", kButtonListKind},
     {u"IDS_CLEARLOGPROMT", u"即将删除所有日志条目，是否继续？"},
     // The folder chooser and the about box.
+    {u"IDS_TREEFAIL", u"create TreeView Error"},  // the chooser could not make its tree
+    {u"IDS_TREEFAIL_CAPTION", u"Caption"},
+    {u"IDS_BARFAIL", u"SHCreateMenuBar Failed"},  // nor its soft keys
+    {u"IDS_BARFAIL_CAPTION", u"Error"},
     {u"40035", u"选择", kLabelKind},
     {u"110", u"40035,40036$", kButtonListKind},
     {u"1023", u"产品信息", kLabelKind},

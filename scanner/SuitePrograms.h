@@ -23,10 +23,15 @@ inline constexpr SuiteProgram kSmsProgram = {u"smswarden.exe", u"IDS_STARTUPSMS_
 inline constexpr SuiteProgram kCallProgram = {u"CallWarden.exe", u"IDS_STARTUPCALL_FAIL"};
 
 inline constexpr const char16_t* kBrowserPath = u"\\windows\\iexplore.exe";
-inline constexpr const char16_t* kHelpFile = u"KivCE.htm";
+// The help page's built-in name; the language file names the page of its own language.
+inline constexpr ScannerText kHelpFileText = u"IDS_HELPFILE";
+inline constexpr const char16_t* kHelpFile = kHelpFileText.Default();
 
 // Starts programFolder + the program's file with no arguments and does not track it;
 // false when the start failed.
 bool StartSuiteProgram(const std::u16string& programFolder, const SuiteProgram& program);
+// The help page to open: the page the language file names (`named`) in the program's
+// folder when it is a plain file name, the built-in page otherwise.
+std::u16string HelpPagePath(const std::u16string& programFolder, std::u16string_view named);
 // Starts the browser with `argument` (a file path or an address); false when it failed.
 bool OpenInBrowser(std::u16string_view argument);

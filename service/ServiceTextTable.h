@@ -29,6 +29,7 @@ inline constexpr BuiltInText kServiceTexts[] = {
     {u"IDS_SCANRET", u"杀毒结果"},
     {u"IDS_SCANRESULT", u"本次共扫描文件 %d 个，发现病毒 %d 个"},
     {u"40009", u"停止扫描"},  // the soft key's resource label is "完成"
+    {u"112", u"40009$", kButtonListKind},  // the card-scan dialog's bar
     {u"IDS_STOPSCAN", u"停止查杀病毒吗？"},
     {u"IDS_EXIT", u"退出"},
     {u"IDS_DBLOAD_FAIL", u"病毒库文件无法加载，未能扫描。请重新安装或升级病毒库。"},  // as the scanner's

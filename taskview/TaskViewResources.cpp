@@ -69,7 +69,7 @@ constexpr h::SoftKeyBarTemplate kBars[] = {
 
 constexpr h::StringResource kStrings[] = {
     {res::kBackLabel, u"返回"},
-    {res::kInitFailureCaption, u"进程查看器"},
+    {res::kInitFailureCaption, TaskViewText(u"IDS_PVTITLE").Default()},
     // The main window's class name: a second start finds the running copy by it.
     {res::kClassName, u"Task Manager"},
     {res::kMenuLabel, u"菜单"},

@@ -21,6 +21,8 @@ inline constexpr BuiltInText kTaskViewTexts[] = {
     {u"IDS_PDI", u"Process information"},
     {u"IDS_TDI", u"Thread information"},
     {u"IDS_SHIDF", u"SHInitDialog function failed!"},
+    {u"IDS_WNDFAIL", u"Failed to init window"},  // the main window's soft keys could not be made
+    {u"IDS_PVTITLE", u"进程查看器"},             // its caption, also the program's string 40006
     {u"4008", u"操作", kLabelKind},
     {u"4007", u"菜单", kLabelKind},
     {u"109", u"4008,4007$", kButtonListKind},

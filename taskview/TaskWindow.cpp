@@ -99,7 +99,8 @@ bool CreateContent(handset::WindowHandle window) {
   CTaskView& app = CTaskView::Get();
   app.bar = CreateRelabelledBar(window, res::kMainBar, app.instance, app.table.get(), kTaskViewSection);
   if (!app.bar) {
-    handset::MessageBox(window, u"Failed to init window", handset::LoadString(app.instance, res::kInitFailureCaption),
+    const std::u16string caption = app.Text(u"IDS_PVTITLE");
+    handset::MessageBox(window, app.Text(u"IDS_WNDFAIL"), caption,
                         handset::kMbOk);
     return false;
   }

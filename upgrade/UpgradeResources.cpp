@@ -30,11 +30,12 @@ constexpr h::MenuEntry kMenu[] = {
 };
 constexpr h::MenuTemplate kMenus[] = {{kUpgradeBar, kMenu}};
 
-constexpr h::SoftKeyButtonTemplate kKeys[] = {{kExitCommand, u"退出"}, {kMenuKey, UpgradeLabel(kMenuKey), 0}};
+constexpr h::SoftKeyButtonTemplate kKeys[] = {{kExitCommand, UpgradeLabel(kExitCommand)},
+                                              {kMenuKey, UpgradeLabel(kMenuKey), 0}};
 constexpr h::SoftKeyButtonTemplate kServerKeys[] = {{kServerOk, UpgradeLabel(kServerOk)},
                                                     {kServerCancel, UpgradeLabel(kServerCancel)}};
 constexpr h::SoftKeyBarTemplate kBars[] = {{kUpgradeBar, kUpgradeBar, kKeys}, {kServerBar, 0, kServerKeys}};
-constexpr h::StringResource kStrings[] = {{kExitKeyString, u"退出"}};
+constexpr h::StringResource kStrings[] = {{kExitKeyString, UpgradeLabel(kExitCommand)}};
 constexpr h::PictureResource kPictures[] = {{kUpgradeIcon, u"upgrade105.svg", 32, 32}};
 HANDSET_PROGRAM_ICON(kPictures, kUpgradeIcon);
 constexpr h::ResourceTable kResources = {kDialogs, kMenus, kBars, kStrings, kPictures};

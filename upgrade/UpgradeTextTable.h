@@ -49,7 +49,7 @@ inline constexpr BuiltInText kUpgradeTexts[] = {
     {u"msg_srvb", u"This is not an http or https address that the handset can use."},
     {u"msg_srvs", u"The address could not be saved."},
     {u"1101", u"Address of the update server:", kLabelKind},
-    {u"4008", u"", kLabelKind},  // the soft key's label is the program's string 102
+    {u"4008", u"Exit", kLabelKind},  // also the program's string 102
     {u"4009", u"Menu", kLabelKind},
     {u"4010", u"Update server", kLabelKind},
     {u"4011", u"OK", kLabelKind},

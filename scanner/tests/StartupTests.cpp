@@ -51,6 +51,18 @@ TEST(HandsetKind, ScreenKindKnowsThreeSizesExactly) {
   for (const auto& c : cases) EXPECT_EQ(ScreenKindOf(c.screen), c.kind) << c.screen.width << "x" << c.screen.height;
 }
 
+// The help page the language file names is opened from the program's folder, and only a
+// plain file name is taken; anything else opens the built-in page.
+TEST(HelpPage, ALanguageNamesItsPageInTheProgramFolder) {
+  const std::u16string folder = u"\\Program Files\\Tarvel\\Sentrix\\";
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"KivCE.en.htm", u"KivCE.en.htm"}, {u"KivCE.htm", u"KivCE.htm"}, {u"", u"KivCE.htm"},
+      {u"..", u"KivCE.htm"},              {u"..\\x.htm", u"KivCE.htm"}, {u"\\Windows\\x.htm", u"KivCE.htm"},
+      {u"a/b.htm", u"KivCE.htm"},         {u"http://x/", u"KivCE.htm"},
+  };
+  for (const auto& [named, page] : cases) EXPECT_EQ(HelpPagePath(folder, named), folder + page) << handset::Utf16ToUtf8(named);
+}
+
 class SuiteProgramsTest : public DeviceTest {};
 
 TEST_F(SuiteProgramsTest, AProgramStartsFromTheProgramFolderAndAMissingOneFails) {

@@ -37,6 +37,7 @@
 #include "handset/DrivenClock.h"
 #include "handset/Errors.h"
 #include "handset/Library.h"
+#include "handset/Menu.h"
 #include "handset/Messages.h"
 #include "handset/Registry.h"
 #include "handset/Text.h"
@@ -630,6 +631,20 @@ TEST_F(ServiceTest, WithTheRealTimeScanOffAnAddedCardIsStillScanned) {
   EXPECT_EQ(Module().cardStats.found.load(), 1);
   EXPECT_TRUE(TakeThreadMessage(kCardScanDoneMessage));
   Module().cardJob.reset();
+}
+
+// With the English language file the card-scan dialog's soft key is English from the start.
+TEST_F(ServiceTest, WithTheEnglishLanguageFileTheCardScanSoftKeyIsEnglish) {
+  Module().language = std::make_unique<LanguageTable>();
+  ASSERT_TRUE(Module().language->Load(U16(fs::path(HANDSET_BIN_DIR) / "muilng.dat").c_str(), kServiceSection));
+  ASSERT_TRUE(CreateSvcDialog());
+  char16_t text[64] = {};
+  h::ButtonInfo info;
+  info.mask = h::kTbifText;
+  info.text = text;
+  info.textMax = 64;
+  h::SendMessage(Module().menuBar, h::kTbGetButtonInfo, kSoftKeyCommand, reinterpret_cast<intptr_t>(&info));
+  EXPECT_EQ(std::u16string(text), u"Stop scan");
 }
 
 // The dialog lists a card's detections newest first with the counters and the summary, and

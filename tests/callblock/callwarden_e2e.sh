@@ -188,4 +188,14 @@ chmod u+w "$list"
 err=$("$handset" tap $'Nothing\e[2J\a' 2>&1) && fail "a tap on nothing succeeded"
 [[ $err == *'Nothing\x1b[2J\x07'* && $err != *$'\e'* && $err != *$'\a'* ]] || fail "tap's error line: $err"
 
+# The menu's last item is Exit, a text of its own (the entry editor's Cancel is another),
+# and it ends the program.
+"$handset" key F2
+expect "-- menu --" "Settings" "Exit"
+menu=$("$handset" screen)
+[[ $menu != *Cancel* ]] || fail "the main menu reads Cancel: $menu"
+"$handset" tap Exit
+for _ in $(seq 1 100); do "$handset" ps | grep -q CallWarden.exe || break; sleep 0.1; done
+"$handset" ps | grep -q CallWarden.exe && fail "Exit did not end the call firewall"
+
 echo "call firewall scenario passed"

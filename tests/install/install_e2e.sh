@@ -90,6 +90,13 @@ expect "-- notification:" "File: \\My Documents\\sample3.txt" "Virus: Tarvel.Tes
 "$handset" run "${product}KivCE.exe" >/dev/null
 expect "== Tarvel Antivirus ==" "Virus scan"
 (( $(running KivCE.exe) == 1 )) || fail "the scanner does not run"
+# The help page is the installed language's, English first.
+"$handset" key F2
+expect "-- menu --" "Help topics"
+"$handset" tap 'Help topics'
+expect "== Tarvel Antivirus Help / 帮助 ==" "Main screen"
+"$handset" key F1
+expect "== Tarvel Antivirus =="
 out=$("$handset" install "$package") || fail "install again: $out"
 [[ $out == *"(over an earlier installation)"* && $(tail -1 <<<"$out") == "installed: $name" ]] || fail "install again: $out"
 for _ in $(seq 1 300); do (( $(running KivCE.exe) == 0 )) && break; sleep 0.1; done

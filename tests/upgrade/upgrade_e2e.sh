@@ -89,7 +89,7 @@ unchanged() {
 # bar is empty again, as nothing was updated.
 leave_upgrade() {
   "$handset" key F1
-  expect "== Tarvel update program ==" "-- [退出] [Menu] --" "] 0%"
+  expect "== Tarvel update program ==" "-- [Exit] [Menu] --" "] 0%"
   "$handset" key F1
   expect "(information) Exit? The update is incomplete."
   "$handset" key F1

@@ -1,6 +1,9 @@
 // The scan window driven in-process: counters, detections newest first, the summary, the
 // log, the stop question, and signature files that do not load.
+#include <algorithm>
+
 #include "ArchiveFiles.h"
+#include "BoxAnswerer.h"
 #include "CManualScan.h"
 #include "CQuarantine.h"
 #include "CScanSink.h"
@@ -24,8 +27,9 @@ class ScanWindowTest : public ScannerWindowTest {
     Command(main_, cmd::kScan);
     return CKivCEApp::Get().scanWindow;
   }
-  bool WaitForSummary(handset::WindowHandle scan) {
-    return PumpUntil([&] { return ItemText(scan, ctl::kCurrentObject).rfind(u"本次共扫描文件", 0) == 0; });
+  // Waits for the summary, which begins with `start` (the built-in text's beginning).
+  bool WaitForSummary(handset::WindowHandle scan, std::u16string_view start = u"本次共扫描文件") {
+    return PumpUntil([&] { return ItemText(scan, ctl::kCurrentObject).rfind(start, 0) == 0; });
   }
 };
 
@@ -205,6 +209,54 @@ TEST_F(ScanWindowTest, AScanWithoutDetectionsEndsWithAnEmptyListAndTheSummary) {
   // A second open command while the window exists only shows it.
   Command(main_, cmd::kScan);
   EXPECT_EQ(CKivCEApp::Get().scanWindow, scan);
+}
+
+// With the English language file the package installs, a scan, its log and the upgrade
+// question from the list show no Chinese text.
+TEST_F(ScanWindowTest, WithTheEnglishLanguageFileTheScanAndItsLogAreEnglish) {
+  fs::copy_file(fs::path(HANDSET_BIN_DIR) / "muilng.dat", ProgramDir() / "muilng.dat",
+                fs::copy_options::overwrite_existing);
+  Plant("Docs/a_first.bin", virusA_);
+  Start();
+  handset::WindowHandle scan = OpenScan();
+  ASSERT_TRUE(WaitForSummary(scan, u"Scanned "));
+  auto chinese = [](std::u16string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char16_t c) {
+      return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF);
+    });
+  };
+  const std::vector<std::u16string> events = LogEvents();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front(), u"Manual scan");
+  EXPECT_NE(std::find(events.begin(), events.end(), u"Worm.Cabir.a,\\Docs\\a_first.bin,Cleaned"), events.end());
+  EXPECT_EQ(events.back().rfind(u"Scanned ", 0), 0u) << handset::Utf16ToUtf8(events.back());
+  for (const std::u16string& e : events) EXPECT_FALSE(chinese(e)) << handset::Utf16ToUtf8(e);
+  Command(scan, cmd::kScanDone);
+
+  // Stopped by the user: the entry says so in English.
+  for (int i = 0; i < 30; ++i) Plant("Many/f" + std::to_string(i) + ".bin", virusA_);
+  CKivCEApp& app = CKivCEApp::Get();
+  app.log.Clear();
+  scan = OpenScan();
+  ASSERT_NE(scan, nullptr);
+  {
+    BoxAnswerer yes({1});
+    Command(scan, cmd::kScanDone);
+    ASSERT_EQ(yes.Seen().size(), 1u);
+    EXPECT_EQ(yes.Seen()[0].text, u"Stop the virus scan?");
+  }
+  ASSERT_TRUE(WaitForSummary(scan, u"Scanned "));
+  const std::vector<std::u16string> stopped = LogEvents();
+  EXPECT_NE(std::find(stopped.begin(), stopped.end(), u"Manual scan stopped by the user"), stopped.end());
+  for (const std::u16string& e : stopped) EXPECT_FALSE(chinese(e)) << handset::Utf16ToUtf8(e);
+  Command(scan, cmd::kScanDone);
+
+  // The upgrade question asked from the list has its caption in English too.
+  BoxAnswerer no({2});
+  handset::SendMessage(app.mainList, handset::kWmChar, u'5', 0);
+  ASSERT_EQ(no.Seen().size(), 1u);
+  EXPECT_EQ(no.Seen()[0].caption, u"Confirm");
+  EXPECT_EQ(no.Seen()[0].text.rfind(u"The upgrade connects", 0), 0u);
 }
 
 // A walk through folders whose files it leaves out still shows where it is and its count.

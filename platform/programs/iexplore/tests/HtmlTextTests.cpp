@@ -39,16 +39,32 @@ TEST(HtmlText, KeepsTheTitleAndTheTextDropsScriptsStylesAndComments) {
   }
 }
 
-TEST(HtmlText, TheScannersHelpPageShowsItsSections) {
-  std::ifstream in(HANDSET_SOURCE_DIR "/scanner/resources/KivCE.htm", std::ios::binary);
-  ASSERT_TRUE(in);
-  std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto page = RenderHtml(html);
-  EXPECT_EQ(U8(page.title), "Tarvel杀毒 帮助 / Help");
-  const std::string text = U8(page.text);
-  EXPECT_NE(text.find("病毒扫描"), std::string::npos);
-  EXPECT_EQ(text.find("<"), std::string::npos);
-  EXPECT_EQ(text.find("font-family"), std::string::npos);
+// The scanner's two help pages, as the build makes them: each shows its own language first
+// and the other after it.
+TEST(HtmlText, TheScannersHelpPagesShowTheirSectionsTheirOwnLanguageFirst) {
+  struct Case {
+    const char* file;
+    const char* title;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"KivCE.htm", "Tarvel杀毒 帮助 / Help", "Tarvel杀毒 帮助", "Tarvel Antivirus Help"},
+      {"KivCE.en.htm", "Tarvel Antivirus Help / 帮助", "Tarvel Antivirus Help", "Tarvel杀毒 帮助"},
+  };
+  for (const Case& c : cases) {
+    std::ifstream in(std::string(HANDSET_BIN_DIR) + "/" + c.file, std::ios::binary);
+    ASSERT_TRUE(in) << c.file;
+    std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto page = RenderHtml(html);
+    EXPECT_EQ(U8(page.title), c.title);
+    const std::string text = U8(page.text);
+    EXPECT_NE(text.find("病毒扫描"), std::string::npos) << c.file;
+    EXPECT_NE(text.find("Virus scan"), std::string::npos) << c.file;
+    ASSERT_NE(text.find(c.second), std::string::npos) << c.file;
+    EXPECT_LT(text.find(c.first), text.find(c.second)) << c.file;
+    EXPECT_EQ(text.find("<"), std::string::npos);
+    EXPECT_EQ(text.find("font-family"), std::string::npos);
+  }
 }
 
 }  // namespace

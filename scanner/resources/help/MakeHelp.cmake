@@ -1,0 +1,20 @@
+# Writes the scanner's help pages into OUT from the parts in this folder: KivCE.htm, Chinese
+# first (the built-in language), and KivCE.en.htm, English first; each page has the other
+# language after its own.
+#   cmake -DOUT=DIR -P MakeHelp.cmake
+set(parts ${CMAKE_CURRENT_LIST_DIR})
+file(READ ${parts}/head.html head)
+file(READ ${parts}/zh.html zh)
+file(READ ${parts}/en.html en)
+
+function(write_page file lang title first second second_lang)
+  string(REPLACE "@LANG@" "${lang}" page "${head}")
+  string(REPLACE "@TITLE@" "${title}" page "${page}")
+  string(APPEND page "${first}\n<hr>\n<div class=\"second\" lang=\"${second_lang}\">\n${second}</div>\n</body>\n</html>\n")
+  file(WRITE ${OUT}/${file}.new "${page}")
+  file(COPY_FILE ${OUT}/${file}.new ${OUT}/${file} ONLY_IF_DIFFERENT)
+  file(REMOVE ${OUT}/${file}.new)
+endfunction()
+
+write_page(KivCE.htm zh-CN "Tarvel杀毒 帮助 / Help" "${zh}" "${en}" en)
+write_page(KivCE.en.htm en "Tarvel Antivirus Help / 帮助" "${en}" "${zh}" zh-CN)
