@@ -185,6 +185,13 @@ uint64_t QuarantineLimit() {
          1048576u;
 }
 
+QuarantineNote NoteOf(const QuarantineOutcome& outcome, bool removed) {
+  if (outcome.result == QuarantineTake::kTaken) return QuarantineNote::kTaken;
+  if (!removed) return QuarantineNote::kNotRemoved;
+  return outcome.result == QuarantineTake::kTooLarge ? QuarantineNote::kTooLargeDeleted
+                                                     : QuarantineNote::kNotTakenDeleted;
+}
+
 CQuarantine::CQuarantine(std::u16string_view productFolder) : m_folder(productFolder) {
   m_folder += kFolderName;
 }

@@ -42,6 +42,13 @@ struct QuarantineOutcome {
   std::vector<QuarantineEntry> dropped;
 };
 
+// What the log says became of a detection's file that the removal step asked the
+// quarantine to take: taken, deleted instead because it is larger than the whole limit,
+// deleted instead because the quarantine could not take it, or not removed at all.
+enum class QuarantineNote { kTaken, kTooLargeDeleted, kNotTakenDeleted, kNotRemoved };
+// The note of an outcome; `removed` tells whether the action removed the file.
+QuarantineNote NoteOf(const QuarantineOutcome& outcome, bool removed);
+
 enum class QuarantineRestore {
   kRestored,  // back at its path with its bytes and attributes; the entry is gone
   kExists,    // a file of that name is there and was not to be replaced: nothing done

@@ -62,16 +62,11 @@ std::vector<std::u16string> QuarantineLogTexts(const CScannerTexts& texts, const
   for (const QuarantineEntry& dropped : outcome->dropped) {
     lines.push_back(QuarantineLogText(texts, u"IDS_QLOG_DROPPED", dropped.record.originalPath));
   }
+  // Indexed by QuarantineNote.
+  static constexpr ScannerText kNotes[] = {u"IDS_QLOG_TAKEN", u"IDS_QLOG_TOOLARGE", u"IDS_QLOG_NOROOM",
+                                           u"IDS_QLOG_FAILED"};
   const bool removed = record.result == KillAction::kCleanSucceeded || record.result == KillAction::kDeleteSucceeded;
-  ScannerText text = u"IDS_QLOG_FAILED";
-  if (outcome->result == QuarantineTake::kTaken) {
-    text = u"IDS_QLOG_TAKEN";
-  } else if (removed && outcome->result == QuarantineTake::kTooLarge) {
-    text = u"IDS_QLOG_TOOLARGE";
-  } else if (removed) {
-    text = u"IDS_QLOG_NOROOM";
-  }
-  lines.push_back(QuarantineLogText(texts, text, record.path));
+  lines.push_back(QuarantineLogText(texts, kNotes[static_cast<size_t>(NoteOf(*outcome, removed))], record.path));
   return lines;
 }
 

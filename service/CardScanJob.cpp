@@ -1,6 +1,7 @@
 // The storage-card scan and its worker thread.
 #include "CardScanJob.h"
 
+#include "CQuarantine.h"
 #include "KillAction.h"
 #include "ScanContext.h"
 #include "ScanSettings.h"
@@ -22,6 +23,9 @@ uint32_t CardScanWorker(void* argument) {
     ShowCardDatabaseFailure();
     return 1;
   }
+  // What it cleans or deletes goes into the product folder's quarantine.
+  m.cardQuarantine = std::make_unique<CQuarantine>(folder);
+  m.cardContext.quarantine = m.cardQuarantine.get();
   card->job.WalkFolder(card->root);
   // Stopped before the walk's end: by the user, another card, or the dialog's end.
   const bool stopped = card->job.IsStopped();

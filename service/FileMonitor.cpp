@@ -6,8 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "CQuarantine.h"
 #include "CardScanJob.h"
 #include "KillAction.h"
+#include "RestoredFiles.h"
 #include "ScanJob.h"
 #include "ScanSettings.h"
 #include "ScanTarget.h"
@@ -153,6 +155,9 @@ std::unique_ptr<ScanJob> MonitorJob() {
   job->SetContext(&m.monitorContext);
   std::u16string folder;
   if (!ProductFolder(folder) || !job->LoadDatabases(folder)) return nullptr;
+  // What it cleans or deletes goes into the product folder's quarantine.
+  m.monitorQuarantine = std::make_unique<CQuarantine>(folder);
+  m.monitorContext.quarantine = m.monitorQuarantine.get();
   // The monitor has no window of its own: a damaged hash file goes to the trace.
   if (job->HashState() == ScanJob::HashDatabase::kDamaged) Trace("FsChange hash database damaged\r\n");
   return job;
@@ -161,6 +166,11 @@ std::unique_ptr<ScanJob> MonitorJob() {
 }  // namespace
 
 bool ScanOneFile(const char16_t* path) {
+  // A file the user just put back from the quarantine is the user's choice.
+  if (IsJustRestored(path)) {
+    Trace("FsChange restored file left alone\r\n");
+    return true;
+  }
   std::unique_ptr<ScanJob> job = MonitorJob();
   if (!job) return false;
   job->ScanObject(path, ScanTarget::kFile, 0);
@@ -199,7 +209,7 @@ void ScanChangedFiles(ScanJob& job, std::u16string_view folder, uint64_t since) 
     if (child.size() >= handset::kMaxPath || Contains(child, u"\\Temp")) continue;
     if ((entry.attributes & handset::kAttrDirectory) != 0) {
       folders.push_back(std::move(child));
-    } else if (entry.changeTime >= since) {
+    } else if (entry.changeTime >= since && !IsJustRestored(child)) {
       job.ScanObject(child, ScanTarget::kFile, 0);
     }
   } while (finder->Next(entry));

@@ -5,12 +5,11 @@
 
 #include "AlertText.h"
 #include "ArchiveReport.h"
-#include "ArchiveReport.h"
+#include "CQuarantine.h"
 #include "CShellNotify.h"
 #include "CTrayIcon.h"
+#include "KillAction.h"
 #include "KivSvcIds.h"
-#include "LanguageFormat.h"
-#include "ProductLog.h"
 #include "LanguageFormat.h"
 #include "ProductLog.h"
 #include "ScanRecord.h"
@@ -28,6 +27,7 @@ void CCardScanCallback::OnScanned(const ScanRecord& record, const ScanStats& sta
   UpdateCardScan(record, stats);
   h::DebugOutput(std::u16string(record.path) + u"\n");
   LogScanRecord(u"IDS_LOG_CARD", record);
+  LogQuarantine(u"IDS_LOG_CARD", record);
 }
 
 void CCardScanCallback::OnFolder(std::u16string_view folder, const ScanStats&) {
@@ -37,6 +37,7 @@ void CCardScanCallback::OnFolder(std::u16string_view folder, const ScanStats&) {
 void CFileMonCallback::OnScanned(const ScanRecord& record, const ScanStats&) {
   if (record.infected) ShowDetection(record);
   LogScanRecord(u"IDS_LOG_MONITOR", record);
+  LogQuarantine(u"IDS_LOG_MONITOR", record);
 }
 
 namespace {
@@ -89,6 +90,23 @@ std::u16string CardSummaryText(int32_t scanned, int32_t found, bool hashDamaged)
   // A card scan without its damaged hash signatures says so with its summary.
   if (hashDamaged) text += u" " + ServiceText(u"IDS_HASHDB_DAMAGED");
   return text;
+}
+
+void LogQuarantine(KivSvcText source, const ScanRecord& record) {
+  const QuarantineOutcome* outcome = record.quarantine;
+  if (outcome == nullptr) return;
+  auto line = [source](KivSvcText text, std::u16string_view path) {
+    std::u16string body = ServiceText(text);
+    body += u',';
+    body += path;
+    LogText(source, body);
+  };
+  for (const QuarantineEntry& dropped : outcome->dropped) line(u"IDS_QLOG_DROPPED", dropped.record.originalPath);
+  // Indexed by QuarantineNote.
+  static constexpr KivSvcText kNotes[] = {u"IDS_QLOG_TAKEN", u"IDS_QLOG_TOOLARGE", u"IDS_QLOG_NOROOM",
+                                          u"IDS_QLOG_FAILED"};
+  const bool removed = record.result == KillAction::kCleanSucceeded || record.result == KillAction::kDeleteSucceeded;
+  line(kNotes[static_cast<size_t>(NoteOf(*outcome, removed))], record.path);
 }
 
 void SetControlText(h::WindowHandle control, const std::u16string& text) {

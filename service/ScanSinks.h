@@ -32,6 +32,10 @@ void LogCardScanEnd(bool stopped, const std::u16string& summary);
 // The card scan's summary: the counters, and a word when the hash signatures were damaged.
 std::u16string CardSummaryText(int32_t scanned, int32_t found, bool hashDamaged);
 
+// The log lines of what the quarantine did with a find's file, when the removal step asked
+// it, after the source's text as LogScanRecord writes them: each entry it removed to make
+// room, then whether it took the file.
+void LogQuarantine(KivSvcText source, const ScanRecord& record);
 // A detection of the file monitor as a bubble: path, virus name, result.
 void ShowDetection(const ScanRecord& record);
 // Before a card scan: the counters at 0 and no status from the scan before.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "CQuarantine.h"
 #include "CTrayIcon.h"
 #include "CardScanJob.h"
 #include "KivSvc.h"

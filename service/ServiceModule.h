@@ -19,6 +19,7 @@
 #include "handset/Window.h"
 
 class CardScanJob;
+class CQuarantine;
 class CTrayIcon;
 
 // Thread messages of the service thread.
@@ -62,6 +63,10 @@ struct ServiceModule {
   ScanStats cardStats;
   ScanContext monitorContext;
   ScanStats monitorStats;
+  // Where the card scan and the monitor put what they clean or delete, each made by its
+  // own thread with the product folder of its scan.
+  std::unique_ptr<CQuarantine> cardQuarantine;
+  std::unique_ptr<CQuarantine> monitorQuarantine;
   // The folder the monitor looks through again when changes were lost; empty: the store.
   std::u16string monitoredFolder;
   // A file time before which the monitor saw every change: its subscription's start, or

@@ -61,6 +61,13 @@ inline constexpr BuiltInText kServiceTexts[] = {
     {u"IDS_ARCSKIP_RATIO", u"压缩比过高，其余部分未扫描"},
     {u"IDS_ARCSKIP_ENCRYPTED", u"加密的成员，未扫描"},
     {u"IDS_ARCSKIP_DAMAGED", u"压缩包已损坏，其余部分未扫描"},
+    // What the quarantine did with a find of the monitor or the card scan, for the log
+    // ("text,path"), in the scanner's words.
+    {u"IDS_QLOG_TAKEN", u"Moved to the quarantine"},
+    {u"IDS_QLOG_TOOLARGE", u"Too large for the quarantine, deleted"},
+    {u"IDS_QLOG_NOROOM", u"The quarantine could not take it, deleted"},
+    {u"IDS_QLOG_FAILED", u"Not moved to the quarantine"},
+    {u"IDS_QLOG_DROPPED", u"Removed from the quarantine to make room"},
 };
 
 // A text of the program, named by its key.

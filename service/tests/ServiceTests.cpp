@@ -16,6 +16,7 @@
 #include "AlertText.h"
 #include "ArchiveFiles.h"
 #include "BoxAnswerer.h"
+#include "CQuarantine.h"
 #include "CTrayIcon.h"
 #include "CardScanJob.h"
 #include "DbWriter.h"
@@ -282,6 +283,70 @@ TEST_F(ServiceTest, FileChangesScanCreatedFilesAndTemporaryFilesMovedIntoPlace) 
   drive.item1 = card.c_str();
   OnFileChange(nullptr, &drive);
   EXPECT_EQ(Module().cardJob, nullptr);
+}
+
+// What the monitor and the card scan remove goes into the product folder's quarantine and
+// the log says so; the quarantine's own files are never scanned, and a file the user put
+// back is left alone until it changes.
+TEST_F(ServiceTest, TheMonitorAndTheCardScanMoveTheirFindsIntoTheQuarantine) {
+  SetDword(kScannerSettingsKey, u"KillType", 1);
+  fs::copy_file(fs::path(HANDSET_BIN_DIR) / "KvLog.dll", product_ / "KvLog.dll");
+  auto logged = [&] {
+    std::ifstream in(product_ / "KVS.Log", std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<LogEntry> entries;
+    ParseLogImage(bytes.data(), bytes.size(), entries);
+    std::vector<std::u16string> events;
+    for (const LogEntry& e : entries) events.push_back(h::AnsiToWide(e.event));
+    return events;
+  };
+  auto created = [](const std::u16string& path) {
+    h::FileChangeInfo info;
+    info.eventId = h::kShcneCreate;
+    info.item1 = path.c_str();
+    OnFileChange(nullptr, &info);
+  };
+  CQuarantine quarantine(U16(product_) + u"/");
+  fs::path file = Plant("My Documents/a.exe");
+  const std::u16string path = U16(file);
+  created(path);
+  EXPECT_FALSE(fs::exists(file));
+  std::vector<QuarantineEntry> list = quarantine.List();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].record.originalPath, path);
+  EXPECT_EQ(list[0].record.virusName, u"Test.Virus.A");
+  // The find's line, then what became of the file, after the source's text.
+  EXPECT_EQ(logged(), (std::vector<std::u16string>{u"实时监控：Test.Virus.A," + path + u",删除成功",
+                                                   u"实时监控：Moved to the quarantine," + path}));
+
+  // The stored file's own change is not scanned.
+  const std::u16string stored = quarantine.StoredPath(list[0].number);
+  created(stored);
+  std::string storedFile = h::Utf16ToUtf8(stored);
+  for (char& c : storedFile) c = c == '\\' ? '/' : c;
+  EXPECT_TRUE(fs::exists(storedFile));
+
+  // Put back by the user: its changes of the restore are left alone, a later one is not.
+  ASSERT_EQ(quarantine.Restore(list[0].number, false), QuarantineRestore::kRestored);
+  created(path);
+  EXPECT_TRUE(fs::exists(file));
+  WriteBytes(file, kVirus);  // written again
+  created(path);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(quarantine.List().size(), 1u);
+
+  fs::path onCard = Plant("card/c.exe");
+  ASSERT_TRUE(StartCardScan(U16(root_ / "files" / "card").c_str()));
+  AwaitCardWorker();
+  EXPECT_TRUE(TakeThreadMessage(kCardScanDoneMessage));
+  Module().cardJob.reset();
+  EXPECT_FALSE(fs::exists(onCard));
+  list = quarantine.List();
+  ASSERT_EQ(list.size(), 2u);
+  const std::u16string cardPath = U16(root_ / "files" / "card") + u"\\c.exe";  // as the walk names it
+  EXPECT_EQ(list[0].record.originalPath, cardPath);
+  const std::vector<std::u16string> events = logged();
+  EXPECT_NE(std::find(events.begin(), events.end(), u"插卡扫描：Moved to the quarantine," + cardPath), events.end());
 }
 
 TEST_F(ServiceTest, TheMonitorAndTheCardScanMatchHashSignaturesAndTellADamagedHashFile) {
