@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <iterator>
 #include <mutex>
 
 namespace handset::faults {
@@ -52,6 +53,18 @@ Pause::Pause() {
 Pause::~Pause() {
   std::lock_guard lock(planLock);
   --pauses;
+}
+
+const char* HostCallName(HostCall call) {
+  static constexpr const char* kNames[] = {
+      "file open",    "file read",    "file write",   "file close",   "file rename",     "file delete",
+      "registry write", "process create", "change queue read", "folder lock", "host open", "host read",  "host write",
+      "host fsync",   "host close",   "host rename",  "host unlink",  "host mkdir",      "database open",
+      "database step", "database exec", "socket connect", "socket listen", "socket accept", "socket send",
+  };
+  static_assert(std::size(kNames) == static_cast<size_t>(HostCall::kCount), "a name for every kind");
+  const auto index = static_cast<size_t>(call);
+  return index < std::size(kNames) ? kNames[index] : "host call";
 }
 
 bool ShouldFail(HostCall call) {

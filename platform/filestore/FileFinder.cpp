@@ -16,6 +16,7 @@
 #include "handset/Errors.h"
 #include "handset/FileStore.h"
 #include "handset/Text.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset {
 
@@ -154,7 +155,7 @@ std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindD
     // Never through a link: an entry listed as a folder and replaced by a link since is
     // refused rather than followed wherever the link leads.
     std::string name = held->name.empty() ? std::string(".") : held->Entry();
-    int fd = ::openat(held->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = host::OpenAt(held->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
     if (fd < 0 && (errno == ENOTDIR || errno == ELOOP) && fstatat(held->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(st.st_mode)) {
@@ -163,7 +164,7 @@ std::unique_ptr<FileFinder> FileFinder::First(std::u16string_view pattern, FindD
     }
     if (fd >= 0) {
       impl->dir = fdopendir(fd);
-      if (impl->dir == nullptr) ::close(fd);
+      if (impl->dir == nullptr) host::Close(fd);
     }
   } else {
     impl->dir = opendir(dir.c_str());

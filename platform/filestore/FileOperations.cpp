@@ -19,6 +19,7 @@
 #include "handset/FileStore.h"
 #include "handset/internal/HostPaths.h"
 #include "handset/Text.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset {
 
@@ -62,7 +63,7 @@ bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data
   const std::filesystem::path& target = resolved.host;
   std::filesystem::path tmp = TemporaryBeside(target);
   if (ShouldFail(HostCall::kFileOpen)) return Fail(kErrorAccessDenied);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, filestore::NewFileMode(!resolved.root.empty()));
+  int fd = host::Open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, filestore::NewFileMode(!resolved.root.empty()));
   if (fd < 0) return FailErrno();
   ::fchmod(fd, mode);
   bool ok = true;
@@ -72,7 +73,7 @@ bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data
         errno = EIO;
         return false;
       }
-      ssize_t w = ::write(fd, p, n);
+      ssize_t w = host::Write(fd, p, n);
       if (w < 0) {
         if (errno == EINTR) continue;
         return false;
@@ -85,7 +86,7 @@ bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data
   if (sourceFd >= 0) {
     char buf[65536];
     for (;;) {
-      ssize_t r = ::read(sourceFd, buf, sizeof buf);
+      ssize_t r = host::Read(sourceFd, buf, sizeof buf);
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) {
         ok = false;
@@ -101,26 +102,26 @@ bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data
     ok = writeAll(static_cast<const char*>(data), size);
   }
   int savedErrno = errno;
-  if (ok && ::fsync(fd) != 0) {
+  if (ok && host::Fsync(fd) != 0) {
     ok = false;
     savedErrno = errno;
   }
   // The close is the host's last chance to report a write it could not complete.
   const bool closeFails = ok && ShouldFail(HostCall::kFileClose);
-  if (::close(fd) != 0 || closeFails) {
+  if (host::Close(fd) != 0 || closeFails) {
     if (ok) savedErrno = closeFails ? EIO : errno;
     ok = false;
   }
   if (ok && ShouldFail(HostCall::kFileRename)) {
     ok = false;
     savedErrno = EIO;
-  } else if (ok && (noReplace ? ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE)
-                               : ::rename(tmp.c_str(), target.c_str())) != 0) {
+  } else if (ok && (noReplace ? host::RenameAt2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE)
+                               : host::Rename(tmp.c_str(), target.c_str())) != 0) {
     ok = false;
     savedErrno = errno;
   }
   if (!ok) {
-    ::unlink(tmp.c_str());
+    host::Unlink(tmp.c_str());
     if (noReplace && savedErrno == EEXIST) return Fail(kErrorFileExists);
     errno = savedErrno;
     return FailErrno();
@@ -136,7 +137,7 @@ bool RemoveEntry(int folder, const char* name, mode_t mode) {
   // A read-only file cannot be deleted on the handset.
   if (!S_ISLNK(mode) && (mode & S_IWUSR) == 0) return Fail(kErrorAccessDenied);
   if (ShouldFail(HostCall::kFileDelete)) return Fail(kErrorAccessDenied);
-  if (::unlinkat(folder, name, 0) != 0) return FailErrno();
+  if (host::UnlinkAt(folder, name, 0) != 0) return FailErrno();
   return true;
 }
 
@@ -149,7 +150,7 @@ struct ReachedEntry {
   ReachedEntry(const ReachedEntry&) = delete;
   ReachedEntry& operator=(const ReachedEntry&) = delete;
   ~ReachedEntry() {
-    if (owned) ::close(folder);
+    if (owned) host::Close(folder);
   }
 };
 
@@ -168,7 +169,7 @@ bool Reach(std::u16string_view path, ReachedEntry& out) {
   std::filesystem::path leaf = r->host.filename();
   if (leaf.empty() || leaf == "." || leaf == "..") return Fail(kErrorAccessDenied);
   std::filesystem::path parent = r->host.parent_path();
-  out.folder = ::open(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  out.folder = host::Open(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (out.folder < 0) return FailErrno();
   out.owned = true;
   out.name = leaf.string();
@@ -273,7 +274,7 @@ bool CopyFileIfSame(std::u16string_view from, const FileId& id, std::u16string_v
   auto b = Resolve(to, LastLink::kFollow);
   if (!b) return false;
   // Without waiting and never through a link: the name may hold a FIFO or a link by now.
-  int src = ::openat(entry.folder, entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  int src = host::OpenAt(entry.folder, entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (src < 0) return errno == ELOOP ? Fail(kErrorFileInvalid) : FailErrno();
   FileId now;
   mode_t srcMode = 0;
@@ -281,12 +282,12 @@ bool CopyFileIfSame(std::u16string_view from, const FileId& id, std::u16string_v
   // holds afterwards.
   if (!filestore::IdentityAt(src, "", AT_EMPTY_PATH, now, &srcMode)) {
     int e = errno;
-    ::close(src);
+    host::Close(src);
     errno = e;
     return FailErrno();
   }
   if (!S_ISREG(srcMode) || !now.SameAs(id)) {
-    ::close(src);
+    host::Close(src);
     return Fail(kErrorFileInvalid);
   }
   const mode_t exec = srcMode & (b->root.empty() ? 0111 : 0100);
@@ -295,13 +296,13 @@ bool CopyFileIfSame(std::u16string_view from, const FileId& id, std::u16string_v
   if (lstat(b->host.c_str(), &tst) == 0) {
     bool refused = failIfExists || S_ISDIR(tst.st_mode) || (tst.st_mode & S_IWUSR) == 0;
     if (refused) {
-      ::close(src);
+      host::Close(src);
       return Fail(failIfExists ? kErrorFileExists : kErrorAccessDenied);
     }
     if (S_ISREG(tst.st_mode)) mode = (tst.st_mode & 0777) | exec;
   }
   bool ok = ReplaceAtomically(*b, nullptr, 0, src, mode, failIfExists);
-  ::close(src);
+  host::Close(src);
   return ok;
 }
 
@@ -316,14 +317,14 @@ bool MoveFileIfSame(std::u16string_view from, const FileId& id, std::u16string_v
   if (!filestore::IdentityAt(entry.folder, entry.name.c_str(), 0, now, &mode)) return FailErrno();
   if (!S_ISREG(mode) || !now.SameAs(id)) return Fail(kErrorFileInvalid);
   if (ShouldFail(HostCall::kFileRename)) return Fail(kErrorAccessDenied);
-  if (::renameat2(entry.folder, entry.name.c_str(), AT_FDCWD, b->host.c_str(), RENAME_NOREPLACE) != 0) {
+  if (host::RenameAt2(entry.folder, entry.name.c_str(), AT_FDCWD, b->host.c_str(), RENAME_NOREPLACE) != 0) {
     return FailErrno();
   }
   // The name may have been given to another file between the look and the move: that one
   // goes back where it was, and nothing of the file asked for moved.
   FileId moved;
   if (filestore::IdentityAt(AT_FDCWD, b->host.c_str(), 0, moved) && !moved.SameAs(id)) {
-    ::renameat2(AT_FDCWD, b->host.c_str(), entry.folder, entry.name.c_str(), RENAME_NOREPLACE);
+    host::RenameAt2(AT_FDCWD, b->host.c_str(), entry.folder, entry.name.c_str(), RENAME_NOREPLACE);
     return Fail(kErrorFileInvalid);
   }
   return true;
@@ -344,7 +345,7 @@ bool GetFileId(std::u16string_view path, FileId& id) {
 bool CreateDirectory(std::u16string_view path) {
   auto r = Resolve(path, LastLink::kKeep);
   if (!r) return false;
-  if (::mkdir(r->host.c_str(), filestore::NewFolderMode(!r->root.empty())) != 0) {
+  if (host::Mkdir(r->host.c_str(), filestore::NewFolderMode(!r->root.empty())) != 0) {
     if (errno == ENOENT) return Fail(kErrorPathNotFound);
     return FailErrno();
   }
@@ -355,7 +356,7 @@ bool RemoveDirectory(std::u16string_view path) {
   auto r = Resolve(path, LastLink::kKeep);
   if (!r) return false;
   if (!r->root.empty() && r->host.lexically_normal() == r->root.lexically_normal()) return Fail(kErrorAccessDenied);
-  if (::rmdir(r->host.c_str()) != 0) return FailErrno();
+  if (host::Rmdir(r->host.c_str()) != 0) return FailErrno();
   return true;
 }
 
@@ -367,7 +368,7 @@ bool MoveFile(std::u16string_view from, std::u16string_view to) {
   if (lstat(a->host.c_str(), &st) != 0) return FailErrno();
   if (lstat(b->host.c_str(), &st) == 0) return Fail(kErrorAlreadyExists);
   if (ShouldFail(HostCall::kFileRename)) return Fail(kErrorAccessDenied);
-  if (::rename(a->host.c_str(), b->host.c_str()) != 0) return FailErrno();
+  if (host::Rename(a->host.c_str(), b->host.c_str()) != 0) return FailErrno();
   return true;
 }
 
@@ -390,14 +391,14 @@ bool CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExist
     if (S_ISREG(tst.st_mode)) mode = (tst.st_mode & 0777) | exec;
   }
   // Without waiting: the source may have been swapped for a FIFO since it was looked at.
-  int src = ::open(a->host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int src = host::Open(a->host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (src < 0) return FailErrno();
   if (::fstat(src, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(src);
+    host::Close(src);
     return Fail(kErrorAccessDenied);
   }
   bool ok = ReplaceAtomically(*b, nullptr, 0, src, mode);
-  ::close(src);
+  host::Close(src);
   return ok;
 }
 

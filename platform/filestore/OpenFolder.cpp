@@ -16,6 +16,7 @@
 #include "handset/Errors.h"
 #include "handset/FileStore.h"
 #include "handset/Text.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset::filestore {
 
@@ -63,10 +64,10 @@ std::string InOpenFolder::Entry() const {
   if (name.empty() || Device::Current() == nullptr || ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     return name;
   }
-  int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int listing = host::OpenAt(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
   if (dir == nullptr) {
-    if (listing >= 0) ::close(listing);
+    if (listing >= 0) host::Close(listing);
     return name;
   }
   std::string found = name;
@@ -91,7 +92,7 @@ int OpenInFolder(std::u16string_view path, int flags, mode_t mode) {
   if (Device::Current() != nullptr) flags |= O_NOFOLLOW;
   int fd;
   do {
-    fd = ::openat(in->fd, in->name.c_str(), flags, mode);
+    fd = host::OpenAt(in->fd, in->name.c_str(), flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd >= 0 ? fd : kNotInOpenFolder;
 }
@@ -106,7 +107,7 @@ struct FolderScope::Impl {
   std::unique_ptr<filestore::OpenFolder> open;
   ~Impl() {
     open.reset();
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) host::Close(fd);
   }
 };
 
@@ -114,7 +115,7 @@ FolderScope::FolderScope(std::u16string_view folder) {
   const uint32_t error = GetLastError();  // a scope that cannot help leaves no trace
   auto resolved = filestore::Resolve(folder, filestore::LastLink::kFollow);
   if (resolved) {
-    int fd = ::open(resolved->host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int fd = host::Open(resolved->host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
       impl_ = std::make_unique<Impl>();
       impl_->folder.assign(folder);

@@ -24,6 +24,7 @@
 #include "handset/Errors.h"
 #include "handset/FaultInjection.h"
 #include "handset/FileStore.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset {
 
@@ -101,8 +102,8 @@ struct Stream::Impl {
   size_t HostWrite(const uint8_t* in, size_t size, int64_t at) {
     size_t done = 0;
     while (done < size) {
-      ssize_t n = mode.append ? ::write(fd, in + done, size - done)
-                              : ::pwrite(fd, in + done, size - done, at + static_cast<int64_t>(done));
+      ssize_t n = mode.append ? host::Write(fd, in + done, size - done)
+                              : host::Pwrite(fd, in + done, size - done, at + static_cast<int64_t>(done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         error = true;
@@ -125,7 +126,7 @@ struct Stream::Impl {
   size_t HostRead(uint8_t* out, size_t size, int64_t at) {
     size_t done = 0;
     while (done < size) {
-      ssize_t n = ::pread(fd, out + done, size - done, at + static_cast<int64_t>(done));
+      ssize_t n = host::Pread(fd, out + done, size - done, at + static_cast<int64_t>(done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         error = true;
@@ -232,7 +233,7 @@ std::unique_ptr<Stream> Stream::Open(std::u16string_view path, std::u16string_vi
   if (fd == filestore::kNotInOpenFolder) {
     auto resolved = filestore::Resolve(path, filestore::LastLink::kFollow);
     if (!resolved) return nullptr;
-    fd = ::open(resolved->host.c_str(), flags, filestore::NewFileMode(!resolved->root.empty()));
+    fd = host::Open(resolved->host.c_str(), flags, filestore::NewFileMode(!resolved->root.empty()));
   }
   if (fd < 0) {
     SetLastError(errno == ENXIO ? kErrorAccessDenied : filestore::ErrnoToError(errno));
@@ -242,14 +243,14 @@ std::unique_ptr<Stream> Stream::Open(std::u16string_view path, std::u16string_vi
   // and special files are never read. A read-only file opens for reading only.
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (hostMode.write && (st.st_mode & S_IWUSR) == 0)) {
-    ::close(fd);
+    host::Close(fd);
     SetLastError(kErrorAccessDenied);
     return nullptr;
   }
   if (truncate && st.st_size != 0) {
     if (::ftruncate(fd, 0) != 0) {
       SetLastError(filestore::ErrnoToError(errno));
-      ::close(fd);
+      host::Close(fd);
       return nullptr;
     }
     st.st_size = 0;
@@ -257,7 +258,7 @@ std::unique_ptr<Stream> Stream::Open(std::u16string_view path, std::u16string_vi
   auto impl = std::unique_ptr<Impl>(new (std::nothrow) Impl);
   auto stream = impl ? std::unique_ptr<Stream>(new (std::nothrow) Stream(std::move(impl))) : nullptr;
   if (!stream) {
-    ::close(fd);
+    host::Close(fd);
     SetLastError(kErrorNotEnoughMemory);
     return nullptr;
   }
@@ -356,7 +357,7 @@ bool Stream::Close() {
   if (s.fd < 0) return true;
   bool failInjected = s.written && ShouldFail(HostCall::kFileClose);
   bool ok = s.pendingLength == 0 || s.FlushPending();
-  ok = ::close(s.fd) == 0 && ok;
+  ok = host::Close(s.fd) == 0 && ok;
   s.fd = -1;
   s.buffer.reset();
   return ok && !failInjected;

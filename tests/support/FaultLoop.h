@@ -12,22 +12,8 @@
 
 namespace handset::testing {
 
-inline const char* HostCallName(faults::HostCall call) {
-  switch (call) {
-    case faults::HostCall::kFileOpen: return "file open";
-    case faults::HostCall::kFileRead: return "file read";
-    case faults::HostCall::kFileWrite: return "file write";
-    case faults::HostCall::kFileClose: return "file close";
-    case faults::HostCall::kFileRename: return "file rename";
-    case faults::HostCall::kFileDelete: return "file delete";
-    case faults::HostCall::kRegistryWrite: return "registry write";
-    case faults::HostCall::kProcessCreate: return "process create";
-    case faults::HostCall::kChangeQueue: return "change queue read";
-    case faults::HostCall::kFolderLock: return "folder lock";
-    case faults::HostCall::kCount: break;
-  }
-  return "host call";
-}
+// The kind's name in the loop's messages.
+using faults::HostCallName;
 
 // Runs body(n) with the n-th call of `call` failing, for n = 1, 2, ..., until a run makes
 // no failing call; that last run is the one where every call succeeded. Returns how many

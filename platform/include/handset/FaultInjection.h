@@ -8,6 +8,7 @@
 namespace handset::faults {
 
 enum class HostCall : uint32_t {
+  // The file store's and the registry's operations, each failing as a whole.
   kFileOpen,
   kFileRead,
   kFileWrite,
@@ -18,8 +19,29 @@ enum class HostCall : uint32_t {
   kProcessCreate,  // the host's start of a device program
   kChangeQueue,    // a read of the host's queue of file changes: it overflowed, so what it held is lost
   kFolderLock,     // the wait for a folder's lock: it ran out
+  // The host's own calls, each an entry of the platform's one table of host calls: every
+  // call of the kind fails as the host's call would, whichever part of the platform made
+  // it. A failed close still releases its descriptor.
+  kHostOpen,       // open, openat
+  kHostRead,       // read, pread
+  kHostWrite,      // write, pwrite
+  kHostFsync,      // fsync
+  kHostClose,      // close
+  kHostRename,     // rename, renameat
+  kHostUnlink,     // unlink, unlinkat, rmdir
+  kHostMkdir,      // mkdir, mkdirat
+  kSqlOpen,        // the open of a device database
+  kSqlStep,        // a step of a prepared statement, a read or a write
+  kSqlExec,        // a statement run whole: a set-up, a begin, a commit
+  kSocketConnect,  // a connection to a run socket
+  kSocketListen,   // the bind and listen of a run socket
+  kSocketAccept,   // the accept of a connection
+  kSocketSend,     // a send on a connection
   kCount
 };
+
+// The kind's name in a test's messages ("file open", "host rename").
+const char* HostCallName(HostCall call);
 
 // The call after `skip` further successful calls fails, and so do the `failures` - 1
 // calls after it. Process-wide; Reset clears every plan.
