@@ -84,7 +84,7 @@ std::unique_ptr<ContactSession> ContactSession::LogOn() {
   sqlite3* db = OpenOwnedDatabase(device->Root() / "contacts.sqlite",
                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, kBusyTimeoutMs,
                                   "PRAGMA journal_mode=WAL;");
-  if (db == nullptr || sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (db == nullptr || host::SqlExec(db, kSchema) != SQLITE_OK) {
     sqlite3_close(db);
     SetLastError(kErrorGeneric);
     return nullptr;

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "handset/internal/RegistryDatabase.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset {
 
@@ -26,7 +27,7 @@ std::optional<std::string> DamageOf(const fs::path& file) {
   sqlite3* db = nullptr;
   // Opened for writing as the stores open it, so a write-ahead log is taken in, but never
   // made: the file exists.
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = host::SqlOpen(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
   if (rc != SQLITE_OK) {
     std::string words = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
@@ -37,7 +38,7 @@ std::optional<std::string> DamageOf(const fs::path& file) {
   std::string findings;
   rc = sqlite3_prepare_v2(db, kIntegrityCheck, -1, &stmt, nullptr);
   if (rc == SQLITE_OK) rc = SQLITE_ROW;
-  while (rc == SQLITE_ROW && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  while (rc == SQLITE_ROW && (rc = host::SqlStep(stmt)) == SQLITE_ROW) {
     const unsigned char* text = sqlite3_column_text(stmt, 0);
     std::string line = text != nullptr ? reinterpret_cast<const char*>(text) : "";
     if (line == "ok") continue;  // a whole file

@@ -37,7 +37,7 @@ const StandardFolder kStandardFolders[] = {
     {u"Inbox", 2}, {u"Deleted Items", 4}, {u"Drafts", 0}, {u"Outbox", 1}, {u"Sent Items", 3},
 };
 
-bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Exec(sqlite3* db, const char* sql) { return host::SqlExec(db, sql) == SQLITE_OK; }
 
 int UserVersion(sqlite3* db) {
   SqlStatement s(db, "PRAGMA user_version");

@@ -12,6 +12,7 @@
 #include "handset/Errors.h"
 #include "handset/Registry.h"
 #include "handset/Text.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset {
 
@@ -77,7 +78,7 @@ int UserVersion(sqlite3* db) {
   sqlite3_stmt* stmt = nullptr;
   int version = -1;
   if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
-      sqlite3_step(stmt) == SQLITE_ROW)
+      host::SqlStep(stmt) == SQLITE_ROW)
     version = sqlite3_column_int(stmt, 0);
   sqlite3_finalize(stmt);
   return version;
@@ -87,22 +88,23 @@ int UserVersion(sqlite3* db) {
 int OpenDatabase(const std::string& path, sqlite3** out) {
   *out = nullptr;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = host::SqlOpen(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(db);
     return rc;
   }
   sqlite3_extended_result_codes(db, 0);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  rc = host::SqlExec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
   if (rc == SQLITE_OK && UserVersion(db) < 1) {
-    rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    rc = host::SqlExec(db, "BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) {
-      rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
-      rc = sqlite3_exec(db, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK
-               ? rc
-               : SQLITE_ERROR;
+      rc = host::SqlExec(db, kSchema);
+      if (rc == SQLITE_OK) {
+        if (host::SqlExec(db, "COMMIT") != SQLITE_OK) rc = SQLITE_ERROR;
+      } else if (sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        rc = SQLITE_ERROR;  // the rollback is no fault point: every failure relies on it
+      }
     }
   }
   if (rc != SQLITE_OK) {

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include "handset/internal/HostCalls.h"
+
 #pragma GCC visibility push(default)
 
 namespace handset {
@@ -16,16 +18,16 @@ namespace handset {
 // busyTimeoutMs for another process's write to end.
 inline sqlite3* OpenOwnedDatabase(const std::filesystem::path& file, int flags, int busyTimeoutMs,
                                   const char* setup) {
-  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = host::Open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
-  ::close(fd);
+  host::Close(fd);
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  if (host::SqlOpen(file.c_str(), &db, flags) != SQLITE_OK) {
     sqlite3_close(db);
     return nullptr;
   }
   sqlite3_busy_timeout(db, busyTimeoutMs);
-  if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (host::SqlExec(db, setup) != SQLITE_OK) {
     sqlite3_close(db);
     return nullptr;
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "handset/Text.h"
+#include "handset/internal/HostCalls.h"
 
 #pragma GCC visibility push(default)
 
@@ -40,7 +41,7 @@ class SqlStatement {
   }
 
   // SQLITE_ROW, SQLITE_DONE or an error code.
-  int Step() { return stmt_ == nullptr ? SQLITE_ERROR : sqlite3_step(stmt_); }
+  int Step() { return stmt_ == nullptr ? SQLITE_ERROR : host::SqlStep(stmt_); }
 
   int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
   std::u16string Text(int column) const {

@@ -3,6 +3,8 @@
 #pragma once
 #include <sqlite3.h>
 
+#include "handset/internal/HostCalls.h"
+
 #pragma GCC visibility push(default)
 
 namespace handset {
@@ -12,9 +14,10 @@ class SqlTransaction {
   // BEGIN IMMEDIATE waits (through the busy timeout) for other writers, and once it has
   // begun no other process can write before this transaction ends.
   explicit SqlTransaction(sqlite3* db) : db_(db) {
-    result_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    result_ = host::SqlExec(db_, "BEGIN IMMEDIATE");
     active_ = result_ == SQLITE_OK;
   }
+  // The rollback is no fault point: it is what every failure relies on.
   ~SqlTransaction() {
     if (active_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
@@ -25,7 +28,7 @@ class SqlTransaction {
   int BeginResult() const { return result_; }
 
   int Commit() {
-    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    int rc = host::SqlExec(db_, "COMMIT");
     if (rc == SQLITE_OK) active_ = false;
     return rc;
   }
