@@ -12,6 +12,7 @@
 
 #include "handset/Text.h"
 #include "handset/internal/DebugFolder.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset {
 
@@ -32,15 +33,15 @@ void DebugOutputAnsi(std::string_view text) {
   }
   // One append per call: lines of several processes interleave whole, never mixed. The
   // file is its owner's alone, as every file of the device, whatever the umask.
-  int fd = ::open((folder / "debug.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = host::Open((folder / "debug.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   for (size_t done = 0; done < text.size();) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    ssize_t n = host::Write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  ::close(fd);
+  host::Close(fd);
 }
 
 void DebugOutput(std::u16string_view text) { DebugOutputAnsi(Utf16ToUtf8(text)); }

@@ -1,8 +1,11 @@
 // The current device of the process and the device's settings file.
 #include "handset/Device.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "handset/FaultInjection.h"
 #include "handset/Text.h"
 #include "handset/internal/DebugFolder.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset {
 
@@ -137,21 +141,21 @@ bool Device::SaveSettings(const DeviceSettings& s) const {
   // write into one temporary file.
   std::filesystem::path tmp = SettingsFile();
   tmp += ".tmp." + std::to_string(getpid());
-  std::error_code ec;
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
-    f << out.str();
-    if (faults::ShouldFail(faults::HostCall::kFileWrite)) f.setstate(std::ios::badbit);
-    if (!f.flush()) {
-      f.close();
-      std::filesystem::remove(tmp, ec);
-      return false;
-    }
+  const std::string text = out.str();
+  int fd = host::Open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  ::fchmod(fd, 0600);
+  bool ok = !faults::ShouldFail(faults::HostCall::kFileWrite);
+  for (size_t done = 0; ok && done < text.size();) {
+    ssize_t n = host::Write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
   }
-  std::filesystem::rename(tmp, SettingsFile(), ec);
-  if (ec) std::filesystem::remove(tmp, ec);
-  return !ec;
+  ok = host::Close(fd) == 0 && ok;
+  ok = ok && host::Rename(tmp.c_str(), SettingsFile().c_str()) == 0;
+  if (!ok) host::Unlink(tmp.c_str());
+  return ok;
 }
 
 DeviceSettings Device::CurrentSettings() {

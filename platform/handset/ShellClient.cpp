@@ -9,6 +9,7 @@
 #include "handset/Device.h"
 #include "handset/internal/RunSocket.h"
 #include "handset/internal/ConnectionToShell.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset::cli {
 
@@ -20,18 +21,18 @@ std::optional<JsonValue> AskShellRaw(const char* command, JsonValue request, int
   }
   request["seq"] = 1;
   if (!WriteJsonLine(fd, request)) {
-    ::close(fd);
+    host::Close(fd);
     std::fprintf(stderr, "handset %s: the shell closed the connection\n", command);
     return std::nullopt;
   }
   JsonLineReader reader(fd, windows::kMaxLine, OtherLines::kAreSkipped);
   while (auto line = reader.Next(timeoutSeconds * 1000)) {
     if (protocol::IsAnswer(*line)) {
-      ::close(fd);
+      host::Close(fd);
       return line;
     }
   }
-  ::close(fd);
+  host::Close(fd);
   std::fprintf(stderr, "handset %s: the shell did not answer\n", command);
   return std::nullopt;
 }

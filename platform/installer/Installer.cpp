@@ -24,6 +24,7 @@
 #include "handset/Setup.h"
 #include "handset/Text.h"
 #include "handset/internal/RunFolder.h"
+#include "handset/internal/HostCalls.h"
 
 namespace fs = std::filesystem;
 
@@ -42,10 +43,10 @@ class InstallerLock {
   static std::optional<InstallerLock> Take() {
     std::optional<fs::path> run = RunFolder();
     if (!run) return std::nullopt;
-    int fd = ::open((*run / "installer.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = host::Open((*run / "installer.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return std::nullopt;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
+      host::Close(fd);
       return std::nullopt;
     }
     return InstallerLock(fd);
@@ -53,7 +54,7 @@ class InstallerLock {
   InstallerLock(InstallerLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   InstallerLock& operator=(InstallerLock&&) = delete;
   ~InstallerLock() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) host::Close(fd_);
   }
 
  private:

@@ -2,6 +2,7 @@
 // a link only while it stays inside; where the host lacks it, each name is opened with
 // O_NOFOLLOW, so that no link is followed at all.
 #include "PackageFolder.h"
+#include "handset/internal/HostCalls.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -37,16 +38,16 @@ int OpenBeneath(int dirFd, const std::string& relative) {
     bool last = to == std::string::npos;
     std::string name = relative.substr(from, last ? std::string::npos : to - from);
     if (name.empty() || name == "..") {
-      ::close(at);
+      host::Close(at);
       errno = EXDEV;
       return -1;
     }
-    int next = ::openat(at, name.c_str(), (last ? kFlags : O_RDONLY | O_DIRECTORY | O_CLOEXEC) | O_NOFOLLOW);
+    int next = host::OpenAt(at, name.c_str(), (last ? kFlags : O_RDONLY | O_DIRECTORY | O_CLOEXEC) | O_NOFOLLOW);
     int saved = errno;
     // A link, followed by nothing here, counts as leading outside.
     struct stat st {};
     if (next < 0 && ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) saved = EXDEV;
-    ::close(at);
+    host::Close(at);
     errno = saved;
     if (next < 0 || last) return next;
     at = next;
@@ -62,7 +63,7 @@ PackageFile::PackageFile(PackageFile&& other) noexcept
 
 PackageFile& PackageFile::operator=(PackageFile&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) host::Close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     executable_ = other.executable_;
   }
@@ -70,18 +71,18 @@ PackageFile& PackageFile::operator=(PackageFile&& other) noexcept {
 }
 
 PackageFile::~PackageFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) host::Close(fd_);
 }
 
 ssize_t PackageFile::Read(void* buffer, size_t size) {
   for (;;) {
-    ssize_t n = ::read(fd_, buffer, size);
+    ssize_t n = host::Read(fd_, buffer, size);
     if (n >= 0 || errno != EINTR) return n;
   }
 }
 
 std::optional<PackageFolder> PackageFolder::Open(const std::filesystem::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = host::Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   return PackageFolder(fd);
 }
@@ -90,14 +91,14 @@ PackageFolder::PackageFolder(PackageFolder&& other) noexcept : fd_(std::exchange
 
 PackageFolder& PackageFolder::operator=(PackageFolder&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) host::Close(fd_);
     fd_ = std::exchange(other.fd_, -1);
   }
   return *this;
 }
 
 PackageFolder::~PackageFolder() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) host::Close(fd_);
 }
 
 PackageFile PackageFolder::OpenFile(std::string_view relative, Refusal& refusal) const {
@@ -109,7 +110,7 @@ PackageFile PackageFolder::OpenFile(std::string_view relative, Refusal& refusal)
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+    host::Close(fd);
     refusal = Refusal::kNotRegular;
     return PackageFile();
   }

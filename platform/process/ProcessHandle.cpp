@@ -13,6 +13,7 @@
 #include "ProcessTable.h"
 #include "handset/Errors.h"
 #include "handset/Process.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset {
 
@@ -29,7 +30,7 @@ int OpenPidfd(ProcessId pid, uint64_t startTime) {
   if (fd < 0) return -1;
   // Opened after the check would be racy; checked after opening, it names our process.
   if (!host::IsRunning(pid, startTime)) {
-    close(fd);
+    host::Close(fd);
     return -1;
   }
   return fd;
@@ -69,7 +70,7 @@ bool ProcessHandle::Terminate(uint32_t exitCode) {
   // The code is recorded first, so a waiter woken by the end reads it.
   if (std::optional<ProcessTable> table = ProcessTable::Open()) table->RecordExit(pid_, startTime_, exitCode);
   bool ok = syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0 || errno == ESRCH;
-  close(fd);
+  host::Close(fd);
   if (!ok) SetLastError(kErrorAccessDenied);
   return ok;
 }
@@ -109,7 +110,7 @@ uint32_t ProcessHandle::Wait(uint32_t milliseconds) {
     }
     if (timeout != 1 << 30) break;
   }
-  close(fd);
+  host::Close(fd);
   return result;
 }
 

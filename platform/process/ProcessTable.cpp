@@ -16,6 +16,7 @@
 #include "handset/internal/RunFolder.h"
 #include "handset/Errors.h"
 #include "handset/Text.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset {
 
@@ -78,17 +79,17 @@ std::optional<ProcessRecord> Parse(const std::string& text) {
 std::optional<ProcessRecord> ReadRecord(const std::filesystem::path& file) {
   // A record is small; anything larger is not one and is not read whole.
   constexpr size_t kMaxRecord = 16 * 1024;
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = host::Open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
   std::string text(kMaxRecord + 1, '\0');
   size_t got = 0;
   while (got < text.size()) {
-    ssize_t n = read(fd, text.data() + got, text.size() - got);
+    ssize_t n = host::Read(fd, text.data() + got, text.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  close(fd);
+  host::Close(fd);
   if (got > kMaxRecord) return std::nullopt;
   text.resize(got);
   return Parse(text);
@@ -100,7 +101,7 @@ std::optional<ProcessTable> ProcessTable::Open() {
   std::optional<std::filesystem::path> run = RunFolder();
   if (!run) return std::nullopt;
   std::filesystem::path folder = *run / "procs";
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+  if (host::Mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     SetLastError(kErrorPathNotFound);
     return std::nullopt;
   }
@@ -112,15 +113,15 @@ bool ProcessTable::WriteTemporary(const ProcessRecord& record, std::filesystem::
   *tmp = folder_ / (".tmp-" + std::to_string(getpid()) + "-" + std::to_string(CurrentThreadId()) + "-" +
                     std::to_string(counter++));
   std::string text = Serialize(record);
-  int fd = open(tmp->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = host::Open(tmp->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     SetLastError(kErrorAccessDenied);
     return false;
   }
-  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ok = close(fd) == 0 && ok;
+  bool ok = host::Write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ok = host::Close(fd) == 0 && ok;
   if (!ok) {
-    unlink(tmp->c_str());
+    host::Unlink(tmp->c_str());
     SetLastError(kErrorWriteFault);
   }
   return ok;
@@ -133,17 +134,17 @@ bool ProcessTable::Register(const ProcessRecord& record) {
   // link() adds the entry only when there is none, so the creator and the process
   // itself can both register without one undoing the other's exit code.
   if (link(tmp.c_str(), entry.c_str()) == 0) {
-    unlink(tmp.c_str());
+    host::Unlink(tmp.c_str());
     return true;
   }
   std::optional<ProcessRecord> existing = ReadRecord(entry);
   if (existing && existing->startTime == record.startTime) {
-    unlink(tmp.c_str());
+    host::Unlink(tmp.c_str());
     return true;
   }
-  bool ok = rename(tmp.c_str(), entry.c_str()) == 0;
+  bool ok = host::Rename(tmp.c_str(), entry.c_str()) == 0;
   if (!ok) {
-    unlink(tmp.c_str());
+    host::Unlink(tmp.c_str());
     SetLastError(kErrorWriteFault);
   }
   return ok;
@@ -159,8 +160,8 @@ bool ProcessTable::RecordExit(ProcessId pid, uint64_t startTime, uint32_t exitCo
   existing->exitCode = exitCode;
   std::filesystem::path tmp;
   if (!WriteTemporary(*existing, &tmp)) return false;
-  if (rename(tmp.c_str(), EntryPath(pid).c_str()) != 0) {
-    unlink(tmp.c_str());
+  if (host::Rename(tmp.c_str(), EntryPath(pid).c_str()) != 0) {
+    host::Unlink(tmp.c_str());
     SetLastError(kErrorWriteFault);
     return false;
   }

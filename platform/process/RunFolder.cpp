@@ -10,6 +10,7 @@
 
 #include "handset/Device.h"
 #include "handset/Errors.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset {
 
@@ -18,7 +19,7 @@ namespace {
 // A folder only this user can enter: created 0700, and refused when it is a link or
 // belongs to someone else (another user could otherwise plant lock files for us).
 bool MakePrivateFolder(const std::filesystem::path& folder, bool mustBeOwnedByUs) {
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+  if (host::Mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     SetLastError(kErrorPathNotFound);
     return false;
   }

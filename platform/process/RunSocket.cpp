@@ -14,6 +14,7 @@
 #include "handset/Device.h"
 #include "handset/Errors.h"
 #include "handset/internal/RunFolder.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset {
 
@@ -48,8 +49,8 @@ int ConnectRunSocket(const std::filesystem::path& path, uint32_t* error) {
   if (!MakeAddress(path, address)) return fail(kErrorPathNotFound);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail(kErrorGeneric);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
+  if (host::Connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    host::Close(fd);
     return fail(kErrorPathNotFound);
   }
   return fd;
@@ -58,7 +59,7 @@ int ConnectRunSocket(const std::filesystem::path& path, uint32_t* error) {
 bool RunSocketAnswers(const std::filesystem::path& path) {
   int fd = ConnectRunSocket(path);
   if (fd < 0) return false;
-  ::close(fd);
+  host::Close(fd);
   return true;
 }
 
@@ -68,16 +69,16 @@ int ListenRunSocket(const std::filesystem::path& path, int backlog, SocketMode m
     errno = ENAMETOOLONG;
     return -1;
   }
-  ::unlink(path.c_str());
+  host::Unlink(path.c_str());
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | Flags(mode), 0);
   if (fd < 0) return -1;
   // The socket is private before anyone can connect to it.
   mode_t old = ::umask(0077);
-  int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  int rc = host::BindAndListen(fd, reinterpret_cast<sockaddr*>(&address), sizeof address, backlog);
   ::umask(old);
-  if (rc != 0 || ::listen(fd, backlog) != 0) {
+  if (rc != 0) {
     int saved = errno;
-    ::close(fd);
+    host::Close(fd);
     errno = saved;
     return -1;
   }
@@ -87,11 +88,11 @@ int ListenRunSocket(const std::filesystem::path& path, int backlog, SocketMode m
 
 int AcceptRunSocket(int listener, SocketMode mode, bool* refused) {
   if (refused != nullptr) *refused = false;
-  int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | Flags(mode));
+  int fd = host::Accept(listener, SOCK_CLOEXEC | Flags(mode));
   if (fd < 0) return -1;
   // The run folder is private already; a peer of another user is refused all the same.
   if (!PeerIsThisUser(fd)) {
-    ::close(fd);
+    host::Close(fd);
     if (refused != nullptr) *refused = true;
     errno = EACCES;
     return -1;
@@ -110,7 +111,7 @@ bool WriteJsonLine(int fd, const JsonValue& message) {
   text += '\n';
   size_t sent = 0;
   while (sent < text.size()) {
-    ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    ssize_t n = host::Send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     sent += static_cast<size_t>(n);
@@ -157,7 +158,7 @@ std::optional<JsonValue> JsonLineReader::Next(int timeoutMs) {
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return std::nullopt;
     char chunk[4096];
-    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    ssize_t n = host::Read(fd_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return std::nullopt;
     buffer_.append(chunk, static_cast<size_t>(n));
@@ -170,7 +171,7 @@ std::optional<JsonValue> AskRunSocket(const std::filesystem::path& path, const J
   if (fd < 0) return std::nullopt;
   std::optional<JsonValue> reply;
   if (WriteJsonLine(fd, request)) reply = JsonLineReader(fd, maxLine).Next(timeoutMs);
-  ::close(fd);
+  host::Close(fd);
   if (!reply || !reply->IsObject()) {
     if (error != nullptr) *error = kErrorPathNotFound;
     return std::nullopt;

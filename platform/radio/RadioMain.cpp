@@ -7,6 +7,7 @@
 #include "RadioServer.h"
 #include "handset/Debug.h"
 #include "handset/Program.h"
+#include "handset/internal/HostCalls.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int ProgramMain(ModuleHandle, std::u16string_view, int) {
   }
   radio::RadioServer server(listener);
   server.Run();
-  ::unlink(radio::RadioSocketPath().c_str());
-  ::close(listener);
+  host::Unlink(radio::RadioSocketPath().c_str());
+  host::Close(listener);
   return 0;
 }

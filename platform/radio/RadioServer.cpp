@@ -11,6 +11,7 @@
 
 #include "handset/Process.h"
 #include "handset/Telephony.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset::radio {
 
@@ -63,7 +64,7 @@ void RadioServer::Accept() {
 
 bool RadioServer::Read(int fd) {
   char chunk[4096];
-  ssize_t n = ::read(fd, chunk, sizeof chunk);
+  ssize_t n = host::Read(fd, chunk, sizeof chunk);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
   if (n <= 0) return false;
   std::string& buffer = connections_[fd].buffer;
@@ -245,7 +246,7 @@ void RadioServer::FailSms(uint32_t id, const char* reason) {
 
 void RadioServer::Close(int fd) {
   connections_.erase(fd);
-  ::close(fd);
+  host::Close(fd);
   // A sender who hangs up no longer hears where its message went, but it is still delivered.
   for (auto& [id, sms] : messages_) {
     if (sms.senderFd == fd) sms.senderFd = -1;

@@ -159,9 +159,9 @@ RegistryDatabase::Session RegistryDatabase::Open() {
 bool RegistryDatabase::Initialize(const std::filesystem::path& file) {
   // Made by us first, as its owner's alone: SQLite gives its journal and WAL files the
   // permissions of the database file.
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  int fd = host::Open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  ::close(fd);
+  host::Close(fd);
   sqlite3* db = nullptr;
   if (OpenDatabase(file.string(), &db) != SQLITE_OK) return false;
   sqlite3_close_v2(db);

@@ -25,6 +25,7 @@
 #include "handset/internal/RunFolder.h"
 #include "handset/internal/RunSocket.h"
 #include "handset/internal/WindowInspection.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset::shell {
 
@@ -60,13 +61,13 @@ ShellServer::ShellServer(Limits limits)
 
 ShellServer::~ShellServer() {
   windows::ActAsShell(nullptr);
-  for (auto& [id, c] : connections_) ::close(c.fd);
+  for (auto& [id, c] : connections_) host::Close(c.fd);
   if (programSocket_ >= 0) {
-    ::close(programSocket_);
-    ::unlink(socketPath_.c_str());
+    host::Close(programSocket_);
+    host::Unlink(socketPath_.c_str());
   }
-  if (pageSocket_ >= 0) ::close(pageSocket_);
-  if (!urlFile_.empty()) ::unlink(urlFile_.c_str());
+  if (pageSocket_ >= 0) host::Close(pageSocket_);
+  if (!urlFile_.empty()) host::Unlink(urlFile_.c_str());
 }
 
 bool ShellServer::Start() {
@@ -104,12 +105,12 @@ bool ShellServer::Start() {
   url_ = "http://127.0.0.1:" + std::to_string(ntohs(inet.sin_port)) + "/screen?token=" + token_;
   {
     std::string tmp = urlFile_ + ".new";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = host::Open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd >= 0) {
       std::string line = url_ + "\n";
-      bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-      ::close(fd);
-      if (ok) ::rename(tmp.c_str(), urlFile_.c_str());
+      bool ok = host::Write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+      host::Close(fd);
+      if (ok) host::Rename(tmp.c_str(), urlFile_.c_str());
     }
   }
 
@@ -249,7 +250,7 @@ void ShellServer::Accept(int listener, bool http) {
   for (int round = 0; round < 64; ++round) {
     // The programs' socket takes only programs of this user; a refused one makes room for the next.
     bool refused = false;
-    int fd = http ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)
+    int fd = http ? host::Accept(listener, SOCK_CLOEXEC | SOCK_NONBLOCK)
                   : AcceptRunSocket(listener, SocketMode::kNonBlocking, &refused);
     if (refused) continue;
     if (fd < 0) return;
@@ -289,7 +290,7 @@ void ShellServer::Close(uint64_t id) {
   Connection* c = ById(id);
   if (c == nullptr) return;
   queuedTotal_ -= c->queued;
-  ::close(c->fd);
+  host::Close(c->fd);
   if (c->program) {
     ProcessId pid = c->pid;
     registry_.Remove(pid);
@@ -309,7 +310,7 @@ void ShellServer::OnReadable(Connection& c) {
   // At most a few chunks a round, so that one busy client does not starve the others.
   for (int chunk = 0; chunk < 64 && !c.requestTaken; ++chunk) {
     char buffer[16384];
-    ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+    ssize_t n = host::Read(c.fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (n <= 0) {
@@ -447,7 +448,7 @@ void ShellServer::Unqueue(Connection& c, size_t bytes, bool fileChange) {
 void ShellServer::Flush(Connection& c) {
   while (!c.out.empty() && !c.drop) {
     Outgoing& front = c.out.front();
-    ssize_t n = ::send(c.fd, front.bytes.data() + c.sentOfFront, front.bytes.size() - c.sentOfFront,
+    ssize_t n = host::Send(c.fd, front.bytes.data() + c.sentOfFront, front.bytes.size() - c.sentOfFront,
                        MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;

@@ -17,6 +17,7 @@
 #include "handset/internal/HostPaths.h"
 #include "handset/Shell.h"
 #include "handset/internal/HostAttributes.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset::shell {
 
@@ -49,7 +50,7 @@ uint32_t StoreWatcher::AttributesOf(const std::filesystem::path& host) {
 }
 
 StoreWatcher::~StoreWatcher() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) host::Close(fd_);
 }
 
 bool StoreWatcher::Start(const std::filesystem::path& store) {
@@ -100,7 +101,7 @@ std::vector<FileChange> StoreWatcher::Read() {
   bool lost = false;
   alignas(inotify_event) char buffer[64 * 1024];
   for (int waits = 0;;) {
-    ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    ssize_t n = host::Read(fd_, buffer, sizeof buffer);
     if (n <= 0) {
       // The two halves of a move are queued one after the other; a read may fall between
       // them. A half without its other is given a moment before it counts as unmatched.

@@ -16,6 +16,7 @@
 #include "handset/Text.h"
 #include "handset/internal/LineEvents.h"
 #include "handset/internal/ConnectionToRadio.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset {
 
@@ -241,7 +242,7 @@ int32_t LineOpen(LineAppHandle app, uint32_t device, LineHandle* line, uint32_t 
   std::optional<JsonValue> reply;
   if (radio::Send(fd, wire::Owner{name, privileges})) reply = ack.Next(kReplyTimeoutMs);
   if (!reply || !protocol::Decode<wire::Owner::Answer>(*reply).ok) {
-    ::close(fd);
+    host::Close(fd);
     return kLineErrNoDriver;
   }
   // The radio sends nothing after its reply until a call comes in, so the reader starts
@@ -325,7 +326,7 @@ int32_t LineClose(LineHandle line) {
   // The reader ends at the connection's end; it takes the lock, so it is joined outside it.
   ::shutdown(open->fd, SHUT_RDWR);
   if (open->reader.joinable()) open->reader.join();
-  ::close(open->fd);
+  host::Close(open->fd);
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "handset/Text.h"
 #include "handset/Thread.h"
 #include "handset/internal/RunFolder.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset {
 
@@ -101,14 +102,14 @@ int Flock(int fd, int operation) {
 class GuardLock {
  public:
   explicit GuardLock(const std::filesystem::path& guard)
-      : fd_(open(guard.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+      : fd_(host::Open(guard.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
     if (fd_ >= 0 && Flock(fd_, LOCK_EX) != 0) {
-      close(fd_);
+      host::Close(fd_);
       fd_ = -1;
     }
   }
   ~GuardLock() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) host::Close(fd_);
   }
   bool Held() const { return fd_ >= 0; }
 
@@ -142,7 +143,7 @@ std::unique_ptr<NamedMutex> NamedMutex::Create(std::u16string_view name, bool* a
     SetLastError(kErrorAccessDenied);
     return nullptr;
   }
-  impl->fd = open(impl->file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  impl->fd = host::Open(impl->file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (impl->fd < 0) {
     SetLastError(kErrorAccessDenied);
     return nullptr;
@@ -150,7 +151,7 @@ std::unique_ptr<NamedMutex> NamedMutex::Create(std::u16string_view name, bool* a
   bool existed = false;
   if (Flock(impl->fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) {
-      close(impl->fd);
+      host::Close(impl->fd);
       SetLastError(kErrorAccessDenied);
       return nullptr;
     }
@@ -159,7 +160,7 @@ std::unique_ptr<NamedMutex> NamedMutex::Create(std::u16string_view name, bool* a
   // Every holder keeps a shared lock; no other creator runs while the guard is held, so
   // turning the exclusive probe into a shared lock cannot be overtaken.
   if (Flock(impl->fd, LOCK_SH) != 0) {
-    close(impl->fd);
+    host::Close(impl->fd);
     SetLastError(kErrorAccessDenied);
     return nullptr;
   }
@@ -174,8 +175,8 @@ NamedMutex::~NamedMutex() {
     // The last holder removes the lock file; the guard keeps a creator from opening it
     // between the check and the removal.
     GuardLock guard(impl_->guard);
-    if (guard.Held() && Flock(impl_->fd, LOCK_EX | LOCK_NB) == 0) unlink(impl_->file.c_str());
-    close(impl_->fd);
+    if (guard.Held() && Flock(impl_->fd, LOCK_EX | LOCK_NB) == 0) host::Unlink(impl_->file.c_str());
+    host::Close(impl_->fd);
   }
 }
 

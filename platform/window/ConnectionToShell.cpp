@@ -22,6 +22,7 @@
 #include "WindowSystem.h"
 #include "handset/Device.h"
 #include "handset/Errors.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset::windows {
 
@@ -156,7 +157,7 @@ class ConnectionToShell {
       sent = WriteJsonLine(fd, again);
     }
     if (!sent) {
-      ::close(fd);
+      host::Close(fd);
       return false;
     }
     fd_ = fd;
@@ -185,7 +186,7 @@ class ConnectionToShell {
         std::lock_guard sending(sendMutex_);
         std::lock_guard lock(mutex_);
         if (fd_ >= 0 && fd_ == fd) {
-          ::close(fd_);
+          host::Close(fd_);
           fd_ = -1;
         }
         replyArrived_.notify_all();

@@ -10,6 +10,7 @@
 #include "handset/Debug.h"
 #include "handset/Program.h"
 #include "handset/Thread.h"
+#include "handset/internal/HostCalls.h"
 
 int ProgramMain(handset::ModuleHandle, std::u16string_view, int) {
   using namespace handset;
@@ -27,7 +28,7 @@ int ProgramMain(handset::ModuleHandle, std::u16string_view, int) {
   if (!radio::Send(fd, wire::Inbox{}) || !(reply = reader.Next(10000)) ||
       !protocol::Decode<wire::Inbox::Answer>(*reply).ok) {
     DebugOutput(u"tmail.exe: the radio did not take the inbox\n");
-    ::close(fd);
+    host::Close(fd);
     return 1;
   }
   inbox::Inbox inbox;
@@ -38,6 +39,6 @@ int ProgramMain(handset::ModuleHandle, std::u16string_view, int) {
     std::optional<std::u16string> where = inbox.Deliver(message.from, message.text);
     if (!radio::Send(fd, wire::Stored{message.message, where.has_value(), where})) break;
   }
-  ::close(fd);
+  host::Close(fd);
   return 0;
 }

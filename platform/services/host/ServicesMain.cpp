@@ -13,6 +13,7 @@
 #include "handset/Program.h"
 #include "handset/Services.h"
 #include "handset/Thread.h"
+#include "handset/internal/HostCalls.h"
 
 namespace {
 
@@ -48,10 +49,10 @@ int ProgramMain(ModuleHandle, std::u16string_view, int) {
     }
     auto request = JsonLineReader(fd, services::kMaxServiceLine).Next(kRequestTimeoutMs);
     if (request && request->IsObject()) WriteJsonLine(fd, host.Handle(*request));
-    ::close(fd);
+    host::Close(fd);
   }
-  ::unlink(services::HostSocketPath().c_str());
-  ::close(listener);
+  host::Unlink(services::HostSocketPath().c_str());
+  host::Close(listener);
   // 0 says it was asked to stop: the shell starts a host that ended otherwise again.
   return host.Stopping() ? 0 : 1;
 }
