@@ -14,19 +14,20 @@
 #include "handset/Errors.h"
 #include "handset/FaultInjection.h"
 #include "handset/FileStore.h"
+#include "handset/internal/HostCalls.h"
 
 namespace handset {
 
 FolderLock::FolderLock(int descriptor) : descriptor_(descriptor) {}
 
 FolderLock::~FolderLock() {
-  if (descriptor_ >= 0) ::close(descriptor_);  // closing the last descriptor drops the flock
+  if (descriptor_ >= 0) host::Close(descriptor_);  // closing the last descriptor drops the flock
 }
 
 std::unique_ptr<FolderLock> FolderLock::Acquire(std::u16string_view folder, uint32_t timeoutMs) {
   auto resolved = filestore::Resolve(folder, filestore::LastLink::kFollow);
   if (!resolved) return nullptr;
-  const int fd = ::open(resolved->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = host::Open(resolved->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     SetLastError(errno == ENOENT ? kErrorPathNotFound : filestore::ErrnoToError(errno));
     return nullptr;
