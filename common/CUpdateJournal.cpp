@@ -279,9 +279,11 @@ bool CUpdateJournal::RollBack() {
 }
 
 void CUpdateJournal::Finish() {
-  // Without its journal a copy is a leftover, whatever happens next.
+  // Without its journal a copy is a leftover, whatever happens next. A journal that could
+  // not be removed still names the copies, and the next recovery may need them to put the
+  // installed files back: they stay with it.
   Remove(JournalPath());
-  DropCopies();
+  if (!Exists(JournalPath())) DropCopies();
 }
 
 void CUpdateJournal::DropCopies() const {
