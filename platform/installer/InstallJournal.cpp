@@ -173,7 +173,9 @@ InstallJournal::InstallJournal(std::u16string name, std::u16string path, std::un
 InstallJournal::~InstallJournal() = default;
 
 std::unique_ptr<InstallJournal> InstallJournal::Begin(std::u16string_view name, std::string& error) {
-  if (!Exists(kAppMgrFolder) && !CreateDirectory(kAppMgrFolder)) {
+  // A folder made here for a journal that cannot be written goes again: nothing changed.
+  const bool madeFolder = !Exists(kAppMgrFolder);
+  if (madeFolder && !CreateDirectory(kAppMgrFolder)) {
     error = "cannot make " + T(kAppMgrFolder) + " (" + ErrorText(GetLastError()) + ")";
     return nullptr;
   }
@@ -181,6 +183,7 @@ std::unique_ptr<InstallJournal> InstallJournal::Begin(std::u16string_view name, 
   std::unique_ptr<Stream> stream = Stream::Open(path, u"wb");
   if (!stream) {
     error = "cannot write the journal " + T(path) + " (" + ErrorText(GetLastError()) + ")";
+    if (madeFolder) RemoveDirectory(kAppMgrFolder);
     return nullptr;
   }
   std::unique_ptr<InstallJournal> journal(new InstallJournal(std::u16string(name), path, std::move(stream)));
@@ -190,6 +193,7 @@ std::unique_ptr<InstallJournal> InstallJournal::Begin(std::u16string_view name, 
     error = "cannot write the journal " + T(path);
     journal->stream_.reset();
     DeleteFile(path);
+    if (madeFolder) RemoveDirectory(kAppMgrFolder);
     return nullptr;
   }
   return journal;
@@ -328,10 +332,13 @@ bool InstallJournal::PlaceFile(const std::u16string& target, const FileSource& s
   return true;
 }
 
-bool InstallJournal::Finish() {
+bool InstallJournal::MarkComplete() {
   JsonValue done = JsonValue::Object();
   done["done"] = JsonValue(true);
-  if (!Note(done.Serialize())) return false;
+  return Note(done.Serialize());
+}
+
+bool InstallJournal::Finish() {
   stream_.reset();
   if (!DropBackups(lines_)) return false;
   return RemoveJournal(path_);

@@ -60,7 +60,12 @@ class InstallJournal {
   // with the reason in `error` and the target as it was, when it fails.
   bool PlaceFile(const std::u16string& target, const FileSource& source, std::string& error);
 
-  // The installation is complete: its backups go and then the journal.
+  // Writes the line that makes the journal complete: from then on the installation stands,
+  // also when the installer ends before Finish. False when it cannot be written: the
+  // journal then still says the installation is to be rolled back.
+  bool MarkComplete();
+  // The installation is complete (marked so): its backups go and then the journal; false
+  // leaves that to the next run.
   bool Finish();
   // Undoes everything journalled and removes the journal; false (the journal kept, to be
   // rolled back again later) when a step could not be undone, each reported to `err`.

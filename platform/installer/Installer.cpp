@@ -352,14 +352,16 @@ int Install(const fs::path& packageDir, FILE* out, FILE* err) {
   for (const RegEntry& e : m.registry) {
     const std::u16string keyText = KeyText(e.root, e.key);
     std::vector<std::u16string> madeKeys;
-    if (uint32_t result = journal->MakeKeys(e.root, e.key, &madeKeys); result != 0) {
-      ++failedKeys;
-      std::fprintf(err, "handset install: cannot create the key %s (%s)\n", T(keyText).c_str(), ErrorText(result).c_str());
-      continue;
-    }
-    // A kept setting's keys stay with it at the removal.
+    const uint32_t made = journal->MakeKeys(e.root, e.key, &madeKeys);
+    // A kept setting's keys stay with it at the removal; the others go, also those made
+    // before a deeper one failed.
     if (!e.keep) {
       for (const auto& k : madeKeys) AddOnce(record.keys, k);
+    }
+    if (made != 0) {
+      ++failedKeys;
+      std::fprintf(err, "handset install: cannot create the key %s (%s)\n", T(keyText).c_str(), ErrorText(made).c_str());
+      continue;
     }
     std::optional<ValueData> before = ReadValue(e.root, e.key, e.value);
     if (e.keep && before) {
@@ -434,10 +436,12 @@ int Install(const fs::path& packageDir, FILE* out, FILE* err) {
     if (staged && journal->MakeFolders(keptFolder, nullptr) && journal->PlaceFile(keptSetup, FromStream(*staged), error)) {
       staged.reset();
       setup.library.reset();
-      RemoveFile(setupPath);
-      RemoveDirectory(stagingFolder);
+      // A staged copy that cannot be removed now is recorded, so the removal takes it.
+      if (!RemoveFile(setupPath)) AddOnce(record.files, setupPath);
+      if (!RemoveDirectory(stagingFolder)) AddOnce(record.folders, stagingFolder);
     } else {
       keptSetup = setupPath;  // the staged copy serves the removal
+      RemoveDirectory(keptFolder);  // made for the library that could not be moved: it goes while empty
     }
   }
   const std::u16string appKey = std::u16string(kAppsKey) + u"\\" + m.name;
@@ -445,6 +449,9 @@ int Install(const fs::path& packageDir, FILE* out, FILE* err) {
   if (result == 0) result = SetText(*journal, RegistryRoot::kLocalMachine, appKey, u"InstallDir", m.installDir);
   if (result == 0) result = SetText(*journal, RegistryRoot::kLocalMachine, appKey, u"Setup", keptSetup);
   if (result == 0) result = SetText(*journal, RegistryRoot::kLocalMachine, appKey, u"Record", Utf8ToUtf16(RecordText(record)));
+  // Until its journal says it is complete, the next run would roll the installation back:
+  // one that cannot be marked complete is rolled back now.
+  if (result == 0 && !journal->MarkComplete()) result = kErrorWriteFault;
   if (result != 0) {
     std::fprintf(err, "handset install: cannot record the installation (%s); it is rolled back\n", ErrorText(result).c_str());
     abandon();
