@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BlockList.h"
+#include "FaultLoop.h"
 #include "TempDevice.h"
 #include "TestFiles.h"
 #include "handset/Errors.h"
@@ -149,6 +150,40 @@ TEST_F(BlockListTest, AFailedSaveLeavesTheOldListWholeAndAnOverlongPathIsRefused
   BlockList longPath;
   EXPECT_FALSE(longPath.LoadBlackList(u"\\" + std::u16string(260, u'x')));
   EXPECT_FALSE(longPath.SaveBlackList());
+}
+
+// Each host call of a save failing in turn: the file holds the old list or the new one,
+// never a part, and no temporary file stays beside it. A save opens, writes, syncs, closes
+// and renames once.
+TEST_F(BlockListTest, WhicheverHostCallOfASaveFailsTheListIsOldOrNewAndNothingIsLeft) {
+  BlockList list;
+  list.LoadBlackList(kList);
+  for (int i = 0; i < 40; ++i) list.AppendEntry(MakeBlockEntry(u"n", u"10" + handset::ToDecimal(i)));
+  ASSERT_TRUE(list.SaveBlackList());
+  const std::vector<uint8_t> before = FileBytes();
+  list.AppendEntry(MakeBlockEntry(u"b", u"222"));
+  for (auto call : {handset::faults::HostCall::kHostOpen, handset::faults::HostCall::kHostWrite,
+                    handset::faults::HostCall::kHostFsync, handset::faults::HostCall::kHostClose,
+                    handset::faults::HostCall::kHostRename}) {
+    const char* what = handset::faults::HostCallName(call);
+    const uint32_t runs = handset::testing::FailEachCallInTurn(call, [&](uint32_t n) {
+      {
+        handset::faults::Pause sound;
+        WriteBytes(HostList(), before);
+      }
+      const bool saved = list.SaveBlackList();
+      handset::faults::Pause sound;
+      EXPECT_EQ(saved, handset::faults::InjectedFailures() == 0) << what << " " << n;
+      EXPECT_EQ(FileBytes().size(), before.size() + (saved ? 88 : 0)) << what << " " << n;
+      if (!saved) {
+        EXPECT_EQ(FileBytes(), before) << what << " " << n;
+      }
+      size_t files = 0;
+      for (const auto& e : fs::directory_iterator(HostList().parent_path())) files += e.is_regular_file();
+      EXPECT_EQ(files, 1u) << what << " " << n << ": a temporary file was left";
+    });
+    EXPECT_EQ(runs, 1u) << what;
+  }
 }
 
 // A read-only list (the tests run as the host's superuser, whom the host would let write it)
