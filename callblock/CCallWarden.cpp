@@ -18,6 +18,7 @@ CCallWarden& CCallWarden::Get() {
 
 bool CCallWarden::Initialise(handset::ModuleHandle module, const std::u16string& folder) {
   instance = module;
+  programFolder = folder;
   table = LoadLanguageFile(folder, kCallWardenSection);
   if (!table) return false;
   className = handset::LoadString(instance, res::kClassName).substr(0, kMaxTitle);
@@ -37,6 +38,7 @@ void CCallWarden::Reset() {
   if (mainWindow && handset::IsWindow(mainWindow)) handset::DestroyWindow(mainWindow);
   mainWindow = bar = listView = nullptr;
   list = BlockList();
+  programFolder.clear();
   editMode = kModeAdd;
   editPosition = -1;
   table.reset();

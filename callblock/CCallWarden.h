@@ -30,6 +30,7 @@ class CCallWarden {
   int Message(CallWardenText text);
 
   handset::ModuleHandle instance = nullptr;
+  std::u16string programFolder;  // ending in "\"
   std::unique_ptr<LanguageTable> table;
   std::u16string className;
   std::u16string title;

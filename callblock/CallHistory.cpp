@@ -2,6 +2,8 @@
 #include "CallHistory.h"
 
 #include "CallWardenTextTable.h"
+#include "CallerMatch.h"
+#include "NumberMatch.h"
 #include "LanguageFormat.h"
 
 namespace {
@@ -21,6 +23,19 @@ std::u16string BlockedCallText(LanguageTable* table, const BlockedCall& call) {
   const std::u16string format = Text(table, kBlocked);
   const std::u16string number = call.number.empty() ? NoNumberText(table) : call.number;
   return FormatLanguageText(format.c_str(), kBlocked.Default(), {number, call.name});
+}
+
+int BlockingEntryOf(const BlockList& list, const BlockedCall& call) {
+  if (call.number.empty()) return -1;
+  const uint32_t n = ReadStoredCompareChars(kDefaultCompareChars);
+  const std::vector<BlockEntry>& entries = list.Entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (EntryName(entries[i]) != call.name) continue;
+    BlockList one;
+    one.AppendEntry(entries[i]);
+    if (MatchCallerWith(one, call.number, n)) return static_cast<int>(i);
+  }
+  return MatchingCallerEntry(list, call.number, n);
 }
 
 std::optional<BlockedCall> ReadBlockedCall(LanguageTable* table, std::u16string_view event) {

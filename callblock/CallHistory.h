@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "BlockList.h"
 #include "LanguageTable.h"
 
 struct BlockedCall {
@@ -23,3 +24,8 @@ std::u16string BlockedCallText(LanguageTable* table, const BlockedCall& call);
 std::optional<BlockedCall> ReadBlockedCall(LanguageTable* table, std::u16string_view event);
 // What a caller without a number is shown as: ("callwarden", "IDS_LOG_NONUMBER").
 std::u16string NoNumberText(LanguageTable* table);
+
+// The position of the list entry that blocks the call's number now: the first entry of the
+// call's name that matches the number as the service compares, else the first entry that
+// matches; -1 when none does (or the call had no number).
+int BlockingEntryOf(const BlockList& list, const BlockedCall& call);

@@ -25,6 +25,12 @@ constexpr int kInvertNumbers = 40018;
 constexpr int kBackToTypes = 40021;
 constexpr int kCancelNumbers = 2;
 constexpr int kDone = 1;
+// The history: the main menu's item, and the dialog's keys and menu.
+constexpr int kHistory = 40023;
+constexpr int kHistoryDone = 40024;
+constexpr int kHistoryMenuKey = 40025;
+constexpr int kUnblock = 40026;
+constexpr int kClearHistory = 40027;
 }  // namespace cmd
 
 namespace ctl {
@@ -37,6 +43,8 @@ constexpr int kSettingsLabel = 1004;
 constexpr int kChoice = 1005;
 constexpr int kChoiceSpinner = 1006;
 constexpr int kPickList = 1007;
+constexpr int kBlockHidden = 1008;
+constexpr int kHistoryList = 1009;
 }  // namespace ctl
 
 namespace res {
@@ -53,4 +61,6 @@ constexpr int kTypesDialog = 116;
 constexpr int kNumbersDialog = 117;
 constexpr int kTypesBar = 118;
 constexpr int kNumbersBar = 119;
+constexpr int kHistoryDialog = 120;
+constexpr int kHistoryBar = 121;
 }  // namespace res

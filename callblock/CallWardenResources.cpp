@@ -30,17 +30,25 @@ constexpr DialogItemTemplate kSettingsItems[] = {
     {h::kStaticClass, CallWardenLabel(ctl::kSettingsLabel), ctl::kSettingsLabel, kLabelStyle, 4, 4, 232, 18},
     {h::kListBoxClass, u"", ctl::kChoice, kFieldStyle, 4, 24, 212, 22},
     {h::kUpDownClass, u"", ctl::kChoiceSpinner, kSpinnerStyle, 216, 24, 20, 22},
+    {h::kButtonClass, CallWardenLabel(ctl::kBlockHidden), ctl::kBlockHidden,
+     kChildStyle | h::kWsTabStop | h::kBsAutoCheckBox, 4, 54, 232, 22},
 };
 // 116 and 117: the picker's lists.
 constexpr DialogItemTemplate kPickItems[] = {
     {h::kListViewClass, u"", ctl::kPickList, kChildStyle | h::kWsTabStop | h::kLvsReport | h::kLvsSingleSel, 0, 0, 240,
      270},
 };
+// 120: the history.
+constexpr DialogItemTemplate kHistoryItems[] = {
+    {h::kListViewClass, u"", ctl::kHistoryList, kChildStyle | h::kWsTabStop | h::kLvsReport | h::kLvsSingleSel, 0, 0,
+     240, 270},
+};
 constexpr h::DialogTemplate kDialogs[] = {
     {res::kEntryDialog, CallWardenText(u"IDS_ADTITLE").Default(), kDialogStyle, 0, 0, 240, 270, kEntryItems},
     {res::kSettingsDialog, CallWardenText(u"IDS_STTITLE").Default(), kDialogStyle, 0, 0, 240, 270, kSettingsItems},
     {res::kTypesDialog, CallWardenText(u"IDS_DLGSELTITLE").Default(), kDialogStyle, 0, 0, 240, 270, kPickItems},
     {res::kNumbersDialog, ContactPickerText(u"IDS_DLGCTTITLE").Default(), kDialogStyle, 0, 0, 240, 270, kPickItems},
+    {res::kHistoryDialog, CallWardenText(u"IDS_HISTTITLE").Default(), kDialogStyle, 0, 0, 240, 270, kHistoryItems},
 };
 
 constexpr h::MenuEntry kMainMenu[] = {
@@ -49,6 +57,7 @@ constexpr h::MenuEntry kMainMenu[] = {
     MenuItem(cmd::kImport, CallWardenLabel(cmd::kImport)),
     MenuItem(cmd::kDelete, CallWardenLabel(cmd::kDelete)),
     MenuItem(cmd::kEdit, CallWardenLabel(cmd::kEdit)),
+    MenuItem(cmd::kHistory, CallWardenLabel(cmd::kHistory)),
     MenuItem(cmd::kSettings, CallWardenLabel(cmd::kSettings)),
     MenuItem(cmd::kExit, CallWardenLabel(cmd::kExit)),
     MenuEnd(),
@@ -70,8 +79,15 @@ constexpr h::MenuEntry kNumbersMenu[] = {
     MenuItem(cmd::kCancelNumbers, CallWardenLabel(cmd::kCancelNumbers)),
     MenuEnd(),
 };
+constexpr h::MenuEntry kHistoryMenu[] = {
+    MenuPopup(CallWardenLabel(cmd::kHistoryMenuKey), cmd::kHistoryMenuKey),
+    MenuItem(cmd::kUnblock, CallWardenLabel(cmd::kUnblock)),
+    MenuItem(cmd::kClearHistory, CallWardenLabel(cmd::kClearHistory)),
+    MenuEnd(),
+};
 constexpr h::MenuTemplate kMenus[] = {
     {res::kMainMenu, kMainMenu},
+    {res::kHistoryBar, kHistoryMenu},
     {res::kTypesBar, kTypesMenu},
     {res::kNumbersBar, kNumbersMenu},
 };
@@ -84,11 +100,14 @@ constexpr h::SoftKeyButtonTemplate kTypesKeys[] = {{cmd::kTypesTools, CallWarden
                                                    {cmd::kNext, CallWardenLabel(cmd::kNext)}};
 constexpr h::SoftKeyButtonTemplate kNumbersKeys[] = {{cmd::kNumbersTools, CallWardenLabel(cmd::kNumbersTools), 0},
                                                      {cmd::kDone, CallWardenLabel(cmd::kDone)}};
+constexpr h::SoftKeyButtonTemplate kHistoryKeys[] = {{cmd::kHistoryDone, CallWardenLabel(cmd::kHistoryDone)},
+                                                     {cmd::kHistoryMenuKey, CallWardenLabel(cmd::kHistoryMenuKey), 0}};
 constexpr h::SoftKeyBarTemplate kBars[] = {
     {res::kMainBar, res::kMainMenu, kMainKeys},
     {res::kEditBar, 0, kEditKeys},
     {res::kTypesBar, res::kTypesBar, kTypesKeys},
     {res::kNumbersBar, res::kNumbersBar, kNumbersKeys},
+    {res::kHistoryBar, res::kHistoryBar, kHistoryKeys},
 };
 
 constexpr h::StringResource kStrings[] = {

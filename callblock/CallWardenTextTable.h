@@ -51,6 +51,19 @@ inline constexpr BuiltInText kCallWardenTexts[] = {
     {u"1", u"完成", kLabelKind},
     {u"40019", u"工具", kLabelKind},  // the picker's second tools key
     {u"119", u"40019,1$", kButtonListKind},
+    {u"1008", u"拦截无号码来电", kLabelKind},  // the settings' check box "BlockHidden"
+    // The history of blocked calls.
+    {u"40023", u"拦截记录", kLabelKind},
+    {u"IDS_HISTTITLE", u"拦截记录"},
+    {u"IDS_LH_TIME", u"时间"},
+    {u"40024", u"完成", kLabelKind},
+    {u"40025", u"菜单", kLabelKind},
+    {u"121", u"40024,40025$", kButtonListKind},
+    {u"40026", u"解除拦截", kLabelKind},
+    {u"40027", u"清除", kLabelKind},
+    {u"IDS_UNBLOCK_PROMPT", u"从黑名单中删除“%s”（%s）吗？"},  // the entry's name and number
+    {u"IDS_UNBLOCK_HIDDEN", u"不再拦截无号码来电吗？"},
+    {u"IDS_NOTBLOCKED", u"此来电已不再被拦截。"},
     // The event log's entry of a blocked call, which the service writes: the number and
     // the matching list entry's name.
     {u"IDS_LOG_CALLBLOCKED", u"拦截来电：%s,%s"},

@@ -2,12 +2,16 @@
 #include "Dialogs.h"
 
 #include "CCallWarden.h"
+#include "BlockHistory.h"
+#include "CallHistory.h"
 #include "CallWardenIds.h"
 #include "ContactPicker.h"
 #include "EntryRules.h"
 #include "FullScreenDialog.h"
+#include "LanguageFormat.h"
 #include "MainWindow.h"
 #include "ProductKey.h"
+#include "ProgramWindow.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
 #include "handset/Registry.h"
@@ -81,6 +85,16 @@ void StoreSettings(uint32_t value) {
   }
 }
 
+// "BlockHidden": 1 drops a call without a number; absent or anything else lets it ring.
+bool BlockingHidden() { return ReadSetting(kCallWardenSettingsKey, u"BlockHidden") == 1u; }
+
+void StoreBlockHidden(bool on) {
+  handset::RegistryKey key;
+  if (handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, kCallWardenSettingsKey, key) == 0) {
+    key.SetDword(u"BlockHidden", on ? 1 : 0);
+  }
+}
+
 intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   static constexpr BuiltInText kChoices[] = {CallWardenText(u"IDS_DROPLINE"), CallWardenText(u"IDS_IGNORE")};
   static constexpr ChoiceDialog kSettings = {.bar = res::kEditBar,
@@ -92,8 +106,63 @@ intptr_t SettingsProc(handset::WindowHandle dialog, uint32_t message, uintptr_t 
                                              .stored = StoredSettings,
                                              .store = StoreSettings};
   CCallWarden& app = CCallWarden::Get();
-  return ChoiceDialogMessage(kSettings, app.instance, app.table.get(), kCallWardenSection, dialog, message, wParam,
-                             lParam);
+  // The check box beside the choice: shown as stored, written with OK.
+  if (message == handset::kWmCommand && handset::LowWord(wParam) == cmd::kOk) {
+    StoreBlockHidden(handset::SendDlgItemMessage(dialog, ctl::kBlockHidden, handset::kBmGetCheck, 0, 0) ==
+                     static_cast<intptr_t>(handset::kBstChecked));
+  }
+  const intptr_t result = ChoiceDialogMessage(kSettings, app.instance, app.table.get(), kCallWardenSection, dialog,
+                                              message, wParam, lParam);
+  if (message == handset::kWmInitDialog && handset::IsWindow(dialog)) {
+    handset::SendDlgItemMessage(dialog, ctl::kBlockHidden, handset::kBmSetCheck,
+                                BlockingHidden() ? handset::kBstChecked : handset::kBstUnchecked, 0);
+  }
+  return result;
+}
+
+bool ReadHistoryCall(LanguageTable* table, std::u16string_view event, HistoryRow& row) {
+  std::optional<BlockedCall> call = ReadBlockedCall(table, event);
+  if (!call) return false;
+  row.number = call->number;
+  row.name = call->name;
+  row.shown = call->number.empty() ? NoNumberText(table) : call->number;
+  return true;
+}
+
+int Ask(handset::WindowHandle owner, const std::u16string& question) {
+  return handset::MessageBox(owner, question, CCallWarden::Get().title, handset::kMbYesNo | handset::kMbIconQuestion);
+}
+
+// Unblocking a row of the history: the entry that blocks its number is removed from the list
+// (and its row from the main window's); for a caller without a number, "BlockHidden" goes off.
+void UnblockCaller(handset::WindowHandle dialog, const HistoryRow& row) {
+  CCallWarden& app = CCallWarden::Get();
+  if (row.number.empty()) {
+    if (!BlockingHidden()) {
+      handset::MessageBox(dialog, app.Text(u"IDS_NOTBLOCKED"), app.title, handset::kMbOk | handset::kMbIconInformation);
+    } else if (Ask(dialog, app.Text(u"IDS_UNBLOCK_HIDDEN")) == handset::kIdYes) {
+      StoreBlockHidden(false);
+    }
+    return;
+  }
+  const int position = BlockingEntryOf(app.list, {row.number, row.name});
+  if (position < 0) {
+    handset::MessageBox(dialog, app.Text(u"IDS_NOTBLOCKED"), app.title, handset::kMbOk | handset::kMbIconInformation);
+    return;
+  }
+  BlockEntry entry{};
+  app.list.GetEntry(static_cast<size_t>(position), &entry);
+  constexpr CallWardenText kPrompt = u"IDS_UNBLOCK_PROMPT";
+  const std::u16string format = app.Text(kPrompt);
+  const std::u16string question = FormatLanguageText(
+      format.c_str(), kPrompt.Default(), {std::u16string(EntryName(entry)), std::u16string(EntryNumber(entry))});
+  if (Ask(dialog, question) != handset::kIdYes) return;
+  if (!RemoveEntryAndSave(app.list, static_cast<size_t>(position))) {
+    app.Message(u"IDS_SAVEFAIL");
+    return;
+  }
+  handset::SendMessage(app.listView, handset::kLvmDeleteItem, static_cast<uintptr_t>(position));
+  SelectFirstRow(app.listView);
 }
 
 // The picker's lists are the templates' one list, given tick boxes and full-row selection;
@@ -116,6 +185,28 @@ void RunEntryDialog(handset::WindowHandle owner) {
 
 void RunSettingsDialog(handset::WindowHandle owner) {
   handset::DialogBox(CCallWarden::Get().instance, res::kSettingsDialog, owner, SettingsProc);
+}
+
+void RunHistory(handset::WindowHandle owner) {
+  CCallWarden& app = CCallWarden::Get();
+  HistorySetup setup{.ids = {.dialog = res::kHistoryDialog,
+                             .bar = res::kHistoryBar,
+                             .list = ctl::kHistoryList,
+                             .done = cmd::kHistoryDone,
+                             .unblock = cmd::kUnblock,
+                             .clear = cmd::kClearHistory},
+                     .texts = {.title = CallWardenText(u"IDS_HISTTITLE"),
+                               .timeHeader = CallWardenText(u"IDS_LH_TIME"),
+                               .numberHeader = CallWardenText(u"IDS_LH_NUMBER"),
+                               .nameHeader = CallWardenText(u"IDS_LH_NAME")},
+                     .instance = app.instance,
+                     .table = app.table.get(),
+                     .section = kCallWardenSection,
+                     .logFolder = app.programFolder,
+                     .settingsKey = kCallWardenSettingsKey,
+                     .read = ReadHistoryCall,
+                     .unblock = UnblockCaller};
+  RunBlockHistory(owner, setup);
 }
 
 void RunContactPicker(handset::WindowHandle owner) {

@@ -7,3 +7,5 @@
 void RunEntryDialog(handset::WindowHandle owner);
 void RunSettingsDialog(handset::WindowHandle owner);
 void RunContactPicker(handset::WindowHandle owner);
+// The history of blocked calls, read from the event log in the program's folder.
+void RunHistory(handset::WindowHandle owner);

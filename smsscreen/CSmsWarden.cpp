@@ -18,6 +18,7 @@ CSmsWarden& CSmsWarden::Get() {
 
 void CSmsWarden::Initialise(handset::ModuleHandle module, const std::u16string& folder) {
   instance = module;
+  programFolder = folder;
   // Without a program folder there is no language file: every text is the built-in one.
   table = folder.empty() ? nullptr : LoadLanguageFile(folder, kSmsWardenSection);
   platformType = DetectPlatformType();
@@ -54,6 +55,7 @@ void CSmsWarden::Reset() {
   if (mainWindow && handset::IsWindow(mainWindow)) handset::DestroyWindow(mainWindow);
   mainWindow = bar = nullptr;
   list = FilterList();
+  programFolder.clear();
   settings.session.Close();
   settings.key.Close();
   editMode = EditorMode::kAdd;

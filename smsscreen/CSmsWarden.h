@@ -41,6 +41,7 @@ class CSmsWarden {
   int Message(SmsWardenText text);
 
   handset::ModuleHandle instance = nullptr;
+  std::u16string programFolder;  // ending in "\"; empty when the platform gave none
   std::unique_ptr<LanguageTable> table;
   std::u16string title;
   int platformType = 4;

@@ -1,13 +1,18 @@
 // The entry editor, the settings dialog writing "Act", and the lists of the shared contact picker.
 #include "Dialogs.h"
 
+#include "BlockHistory.h"
 #include "CSmsWarden.h"
 #include "ContactPicker.h"
 #include "EntryRules.h"
 #include "FilterEntryRules.h"
 #include "FullScreenDialog.h"
+#include "LanguageFormat.h"
 #include "MainWindow.h"
 #include "ProductKey.h"
+#include "ProgramWindow.h"
+#include "SenderMatch.h"
+#include "SmsHistory.h"
 #include "SmsWardenIds.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
@@ -118,6 +123,57 @@ PickList MakePickList(handset::WindowHandle dialog, PickerStep step) {
 
 void ShowPickedEntry(const FilterEntry& entry) { AppendRow(entry); }
 
+bool ReadHistoryMessage(LanguageTable* table, std::u16string_view event, HistoryRow& row) {
+  std::optional<FilteredMessage> message = ReadFilteredMessage(table, event);
+  if (!message) return false;
+  row.number = message->sender;
+  row.name = message->name;
+  row.shown = message->sender;
+  return true;
+}
+
+// The entry that filters a sender now: the first of the recorded name that matches it as
+// the rule client compares, else the first that matches; -1 when none does.
+int FilteringEntryOf(const FilterList& list, const HistoryRow& row) {
+  const int n = ReadCompareChars();
+  const std::vector<FilterEntry>& entries = list.Entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (EntryName(entries[i]) != row.name) continue;
+    FilterList one;
+    one.AppendEntry(entries[i]);
+    if (MatchSenderWithin(one, row.number, n) >= 0) return static_cast<int>(i);
+  }
+  return MatchSenderWithin(list, row.number, n);
+}
+
+// Unblocking a row of the history: the entry that filters its sender is removed from the
+// list (and its row from the main window's), after a question.
+void UnblockSender(handset::WindowHandle dialog, const HistoryRow& row) {
+  CSmsWarden& app = CSmsWarden::Get();
+  const int position = FilteringEntryOf(app.list, row);
+  if (position < 0) {
+    handset::MessageBox(dialog, app.Text(u"IDS_NOTBLOCKED"), app.title, handset::kMbOk | handset::kMbIconInformation);
+    return;
+  }
+  FilterEntry entry{};
+  app.list.GetEntry(static_cast<size_t>(position), &entry);
+  constexpr SmsWardenText kPrompt = u"IDS_UNBLOCK_PROMPT";
+  const std::u16string format = app.Text(kPrompt);
+  const std::u16string question = FormatLanguageText(
+      format.c_str(), kPrompt.Default(), {std::u16string(EntryName(entry)), std::u16string(EntryNumber(entry))});
+  if (handset::MessageBox(dialog, question, app.title, handset::kMbYesNo | handset::kMbIconQuestion) !=
+      handset::kIdYes) {
+    return;
+  }
+  if (!RemoveEntryAndSave(app.list, static_cast<size_t>(position))) {
+    app.Message(u"IDS_SAVEFAIL");
+    return;
+  }
+  handset::WindowHandle list = app.listView.Window();
+  handset::SendMessage(list, handset::kLvmDeleteItem, static_cast<uintptr_t>(position));
+  SelectFirstRow(list);
+}
+
 }  // namespace
 
 void RunEntryDialog(handset::WindowHandle owner) {
@@ -158,4 +214,26 @@ void RunContactPicker(handset::WindowHandle owner) {
                              .makeList = MakePickList,
                              .showEntry = ShowPickedEntry,
                              .warningOwnedByDialog = true});
+}
+
+void RunHistory(handset::WindowHandle owner) {
+  CSmsWarden& app = CSmsWarden::Get();
+  HistorySetup setup{.ids = {.dialog = res::kHistoryDialog,
+                             .bar = res::kHistoryBar,
+                             .list = ctl::kHistoryList,
+                             .done = cmd::kHistoryDone,
+                             .unblock = cmd::kUnblock,
+                             .clear = cmd::kClearHistory},
+                     .texts = {.title = SmsWardenText(u"IDS_HISTTITLE"),
+                               .timeHeader = SmsWardenText(u"IDS_LH_TIME"),
+                               .numberHeader = SmsWardenText(u"IDS_LH_SENDER"),
+                               .nameHeader = SmsWardenText(u"IDS_LH_NAME")},
+                     .instance = app.instance,
+                     .table = app.table.get(),
+                     .section = kSmsWardenSection,
+                     .logFolder = app.programFolder,
+                     .settingsKey = kSmsWardenSettingsKey,
+                     .read = ReadHistoryMessage,
+                     .unblock = UnblockSender};
+  RunBlockHistory(owner, setup);
 }

@@ -119,6 +119,7 @@ void RunMainCommand(handset::WindowHandle window, int command) {
     case cmd::kDelete: DeleteSelected(); break;
     case cmd::kSettings: RunSettingsDialog(window); break;
     case cmd::kImport: RunContactPicker(window); break;
+    case cmd::kHistory: RunHistory(window); break;
     case cmd::kExit: handset::DestroyWindow(window); break;
   }
   if (List()) handset::SetFocus(List());

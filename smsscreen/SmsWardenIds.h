@@ -24,6 +24,12 @@ constexpr int kInvertNumbers = 40037;
 constexpr int kBackToTypes = 40042;
 constexpr int kCancelNumbers = 2;
 constexpr int kDone = 1;
+// The history: the main menu's item, and the dialog's keys and menu.
+constexpr int kHistory = 40043;
+constexpr int kHistoryDone = 40044;
+constexpr int kHistoryMenuKey = 40045;
+constexpr int kUnblock = 40046;
+constexpr int kClearHistory = 40047;
 }  // namespace cmd
 
 namespace ctl {
@@ -37,6 +43,7 @@ constexpr int kChoice = 1002;
 constexpr int kChoiceSpinner = 1003;
 constexpr int kTypesList = 1006;
 constexpr int kNumbersList = 1007;
+constexpr int kHistoryList = 1008;
 }  // namespace ctl
 
 namespace res {
@@ -52,4 +59,6 @@ constexpr int kTypesDialog = 116;
 constexpr int kTypesBar = 117;
 constexpr int kNumbersBar = 119;
 constexpr int kNumbersDialog = 121;
+constexpr int kHistoryDialog = 123;
+constexpr int kHistoryBar = 124;
 }  // namespace res

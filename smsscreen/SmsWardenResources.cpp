@@ -30,12 +30,18 @@ constexpr DialogItemTemplate kSettingsItems[] = {
     {h::kListBoxClass, u"", ctl::kChoice, kFieldStyle, 4, 24, 212, 22},
     {h::kUpDownClass, u"", ctl::kChoiceSpinner, kSpinnerStyle, 216, 24, 20, 22},
 };
+// 123: the history.
+constexpr DialogItemTemplate kHistoryItems[] = {
+    {h::kListViewClass, u"", ctl::kHistoryList, kChildStyle | h::kWsTabStop | h::kLvsReport | h::kLvsSingleSel, 0, 0,
+     240, 270},
+};
 // 116 and 121: the pickers make their lists themselves.
 constexpr h::DialogTemplate kDialogs[] = {
     {res::kEntryDialog, SmsWardenText(u"IDS_ADTITLE").Default(), kDialogStyle, 0, 0, 240, 270, kEntryItems},
     {res::kSettingsDialog, SmsWardenText(u"IDS_STTITLE").Default(), kDialogStyle, 0, 0, 240, 270, kSettingsItems},
     {res::kTypesDialog, SmsWardenText(u"IDS_DLGSELTITLE").Default(), kDialogStyle, 0, 0, 240, 270, {}},
     {res::kNumbersDialog, ContactPickerText(u"IDS_DLGCTTITLE").Default(), kDialogStyle, 0, 0, 240, 270, {}},
+    {res::kHistoryDialog, SmsWardenText(u"IDS_HISTTITLE").Default(), kDialogStyle, 0, 0, 240, 270, kHistoryItems},
 };
 
 constexpr h::MenuEntry kMainMenu[] = {
@@ -44,6 +50,7 @@ constexpr h::MenuEntry kMainMenu[] = {
     MenuItem(cmd::kImport, SmsWardenLabel(cmd::kImport)),
     MenuItem(cmd::kDelete, SmsWardenLabel(cmd::kDelete)),
     MenuItem(cmd::kEdit, SmsWardenLabel(cmd::kEdit)),
+    MenuItem(cmd::kHistory, SmsWardenLabel(cmd::kHistory)),
     MenuItem(cmd::kSettings, SmsWardenLabel(cmd::kSettings)),
     MenuItem(cmd::kExit, SmsWardenLabel(cmd::kExit)),
     MenuEnd(),
@@ -65,8 +72,15 @@ constexpr h::MenuEntry kNumbersMenu[] = {
     MenuItem(cmd::kCancelNumbers, SmsWardenLabel(cmd::kCancelNumbers)),
     MenuEnd(),
 };
+constexpr h::MenuEntry kHistoryMenu[] = {
+    MenuPopup(SmsWardenLabel(cmd::kHistoryMenuKey), cmd::kHistoryMenuKey),
+    MenuItem(cmd::kUnblock, SmsWardenLabel(cmd::kUnblock)),
+    MenuItem(cmd::kClearHistory, SmsWardenLabel(cmd::kClearHistory)),
+    MenuEnd(),
+};
 constexpr h::MenuTemplate kMenus[] = {
     {res::kMainMenu, kMainMenu},
+    {res::kHistoryBar, kHistoryMenu},
     {res::kTypesBar, kTypesMenu},
     {res::kNumbersBar, kNumbersMenu},
 };
@@ -79,11 +93,14 @@ constexpr h::SoftKeyButtonTemplate kTypesKeys[] = {{cmd::kTypesTools, SmsWardenL
                                                    {cmd::kNext, SmsWardenLabel(cmd::kNext)}};
 constexpr h::SoftKeyButtonTemplate kNumbersKeys[] = {{cmd::kNumbersTools, SmsWardenLabel(cmd::kNumbersTools), 0},
                                                      {cmd::kDone, SmsWardenLabel(cmd::kDone)}};
+constexpr h::SoftKeyButtonTemplate kHistoryKeys[] = {{cmd::kHistoryDone, SmsWardenLabel(cmd::kHistoryDone)},
+                                                     {cmd::kHistoryMenuKey, SmsWardenLabel(cmd::kHistoryMenuKey), 0}};
 constexpr h::SoftKeyBarTemplate kBars[] = {
     {res::kMainBar, res::kMainMenu, kMainKeys},
     {res::kEditBar, 0, kEditKeys},
     {res::kTypesBar, res::kTypesBar, kTypesKeys},
     {res::kNumbersBar, res::kNumbersBar, kNumbersKeys},
+    {res::kHistoryBar, res::kHistoryBar, kHistoryKeys},
 };
 
 constexpr h::PictureResource kPictures[] = {

@@ -49,6 +49,18 @@ inline constexpr BuiltInText kSmsWardenTexts[] = {
     {u"117", u"40027,40030$", kButtonListKind},
     {u"40035", u"工具", kLabelKind},
     {u"119", u"40035,1$", kButtonListKind},
+    // The history of filtered messages.
+    {u"40043", u"过滤记录", kLabelKind},
+    {u"IDS_HISTTITLE", u"History"},
+    {u"IDS_LH_TIME", u"Time"},
+    {u"IDS_LH_SENDER", u"Sender"},
+    {u"40044", u"完成", kLabelKind},
+    {u"40045", u"菜单", kLabelKind},
+    {u"124", u"40044,40045$", kButtonListKind},
+    {u"40046", u"解除过滤", kLabelKind},
+    {u"40047", u"清除", kLabelKind},
+    {u"IDS_UNBLOCK_PROMPT", u"Remove %s (%s) from the filter list?"},  // the entry's name and number
+    {u"IDS_NOTBLOCKED", u"This sender is no longer filtered."},
     // The event log's entries of filtered messages, which the inbox's rule client writes:
     // the sender and the matching list entry's name.
     {u"IDS_LOG_SMSMOVED", u"Message moved to spam: %s,%s"},

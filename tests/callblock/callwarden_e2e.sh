@@ -2,7 +2,9 @@
 # Call blocking as a person sets it up through the screen: entries added in CallWarden
 # (an exact number and a wildcard) and the editor's refusals, the calls that are dropped
 # and the ones that ring, the settings dialog letting everyone through, an entry deleted
-# and edited that is in force at the next call, a contact picked into the list, and a
+# and edited that is in force at the next call, a contact picked into the list, the history
+# of blocked calls read from the event log (a caller unblocked from it, "Block calls without
+# a number" switched on and off, the history cleared while the log keeps everything), and a
 # second start.
 set -euo pipefail
 bin=$1
@@ -28,7 +30,7 @@ add_entry() {
 
 product='\Program Files\Tarvel\Sentrix\'
 "$handset" create >/dev/null
-for file in "$bin/KivSVC.dll" "$bin/CallWarden.exe" "$bin/muilng.dat" "$bin/callwarden105.png" \
+for file in "$bin/KivSVC.dll" "$bin/KvLog.dll" "$bin/CallWarden.exe" "$bin/muilng.dat" "$bin/callwarden105.png" \
   "$bin/callwarden109.png" "$bin/callwarden110.png"; do
   "$handset" push "$file" "$product"
 done
@@ -141,6 +143,70 @@ expect "== Call Firewall ==" "Lei Li 13900000009" "Lei Li 01066660000" "unnamed 
 refuse "Wang"
 dropped 13900000009
 dropped +861066660000
+
+# The history: every blocked call, newest first, with its number and the entry's name.
+history() {
+  "$handset" key F2
+  "$handset" tap History
+  expect "== History ==" "Time | Number | Name" "-- [Done] [Menu] --"
+}
+rows() { "$handset" screen | grep -F ' | ' | tail -n +2 | cut -d'|' -f2,3 | tr -d ' ' | tr '\n' ' '; }
+history
+[[ $(rows) == '+861066660000|LeiLi 13900000009|LeiLi 13800000000|Zhang +8613700000001|Zhang 01081234567|Beijing +8613700000001|Zhang ' ]] ||
+  fail "the history's rows are $(rows)"
+# Unblocked after a question: the entry that blocked the number leaves the list.
+"$handset" key F2
+expect "-- menu --" "Unblock" "Clear"
+"$handset" tap Unblock
+expect "(question) Remove Lei Li (01066660000) from the block list?" "-- [Yes] [No] --"
+"$handset" tap Yes
+expect "== History =="
+"$handset" key F1
+expect "== Call Firewall ==" "Lei Li 13900000009"
+refuse "01066660000"
+rings +861066660000
+# A caller whose entry has gone meanwhile: the history says so and changes nothing.
+history
+"$handset" tap 01081234567
+"$handset" key F2
+"$handset" tap Unblock
+expect "(information) This caller is no longer blocked." "-- [OK] --"
+"$handset" key F1
+"$handset" key F1
+# Calls without a number: rung through until the settings' check box is ticked, then dropped
+# and in the history as "(no number)"; unblocked from there, they ring again.
+[[ $(call --ring-seconds 1 --hidden -- 13800000000) == rang ]] || fail "a hidden caller was dropped"
+"$handset" key F2
+"$handset" tap Settings
+expect "== Settings ==" "[ ] Block calls without a number"
+"$handset" key down action
+expect "[x] Block calls without a number"
+"$handset" key F1
+expect "== Call Firewall =="
+[[ $("$handset" reg get 'HKCU\SOFTWARE\Tarvel\CallWarden' BlockHidden) == *1* ]] || fail "BlockHidden is not 1"
+[[ $(call --hidden -- 13800000000) == dropped ]] || fail "a hidden caller rang through"
+history
+[[ $(rows) == '(nonumber)|'* ]] || fail "the history's rows are $(rows)"
+"$handset" key F2
+"$handset" tap Unblock
+expect "(question) Stop blocking calls without a number?"
+"$handset" tap Yes
+expect "== History =="
+[[ $("$handset" reg get 'HKCU\SOFTWARE\Tarvel\CallWarden' BlockHidden) == *0* ]] || fail "BlockHidden is not 0"
+[[ $(call --ring-seconds 1 --hidden -- 13800000000) == rang ]] || fail "an unblocked hidden caller was dropped"
+# Clear empties the history, also when it opens again; the log keeps every call, and a call
+# blocked afterwards shows.
+"$handset" key F2
+"$handset" tap Clear
+refuse "Zhang" "Lei Li"
+"$handset" key F1
+dropped 13800000000
+history
+[[ $(rows) == '13800000000|Zhang ' ]] || fail "after Clear the history's rows are $(rows)"
+"$handset" key F1
+"$handset" pull "${product}KVS.Log" "$work/KVS.Log" >/dev/null
+[[ $("$bin/kvlog" "$work/KVS.Log" | cut -f3 | grep -c '^Call blocked: ') == 8 ]] ||
+  fail "the event log holds $("$bin/kvlog" "$work/KVS.Log")"
 
 # A second start brings the running window to the front.
 "$handset" run --wait "${product}CallWarden.exe" >/dev/null || fail "the second start failed"

@@ -3,7 +3,8 @@
 # the spam folder and the settings, a sender added in SmsWarden, messages moved to the spam
 # folder, deleted or delivered as the settings say, the list changed and in force for the
 # next message, bad senders and a damaged list leaving the message in the inbox, a contact
-# picked into the list, and a second start.
+# picked into the list, the history of filtered messages read from the event log (an entry
+# unblocked from it, the history cleared while the log keeps everything), and a second start.
 set -euo pipefail
 bin=$1
 # shellcheck source=../screen-helpers.sh
@@ -24,11 +25,13 @@ settings() {
 product='\Program Files\Tarvel\Sentrix\'
 "$handset" create >/dev/null
 "$handset" push "$bin/SmsTrap.dll" '\Windows\'
-for file in "$bin/SmsWarden.exe" "$bin/muilng.dat" "$bin/smswarden104.png" "$bin/smswarden112.png" \
-  "$bin/smswarden114.png"; do
+for file in "$bin/SmsWarden.exe" "$bin/KvLog.dll" "$bin/muilng.dat" "$bin/smswarden104.png" \
+  "$bin/smswarden112.png" "$bin/smswarden114.png"; do
   "$handset" push "$file" "$product"
 done
 "$handset" regsvr '\Windows\SmsTrap.dll' >/dev/null || fail "SmsTrap.dll did not register"
+# The product folder, where the rule client finds the event log.
+"$handset" reg set 'HKCU\SOFTWARE\Tarvel' InstallDir --sz '\Program Files\Tarvel' >/dev/null
 [[ $("$handset" reg get 'HKLM\Software\Microsoft\Inbox\Svc\SMS\Rules' '{7C3A0F52-9D1E-4b68-A2F7-03C5E8B4D61F}') == *1* ]] ||
   fail "the rule is not registered"
 "$handset" contacts add Lei Li --mobile 13500000005 --home 01066660000
@@ -163,6 +166,64 @@ expect "== SMS Firewall ==" "Lei Li 13500000005"
 cmp -s "$klt" "$work/key.before" || fail "the read-only list was changed"
 ends +8613500000005 read-only 'Tarvel Spam'
 chmod u+w "$klt"
+
+# The history: every filtered message, newest first, with its sender and the entry's name.
+history() {
+  "$handset" key F2
+  "$handset" tap History
+  expect "== History ==" "Time | Sender | Name" "-- [Done] [Menu] --"
+}
+history
+expect "+8613500000005 | Lei Li" "13700000007 | Spammer" "13900000001 | Spammer"
+rows=$("$handset" screen | grep -F ' | ' | tail -n +2 | cut -d'|' -f2,3 | tr -d ' ' | tr '\n' ' ')
+[[ $rows == '+8613500000005|LeiLi +8613500000005|LeiLi 13700000007|Spammer 13900000001|Spammer '* ]] ||
+  fail "the history's rows are $rows"
+# Unblocked from the history after a question: the entry leaves the list, and the sender's
+# next message reaches the inbox.
+"$handset" key F2
+expect "-- menu --" "Unblock" "Clear"
+"$handset" tap Unblock
+expect "(question) Remove Lei Li (13500000005) from the filter list?" "-- [Yes] [No] --"
+"$handset" tap Yes
+expect "== History =="
+"$handset" key F1
+expect "== SMS Firewall =="
+refuse "Lei Li"
+ends +8613500000005 unblocked inbox
+# A sender whose entry has gone meanwhile: the history says so and changes nothing.
+history
+"$handset" tap 13700000007
+"$handset" key F2
+"$handset" tap Unblock
+expect "(information) This sender is no longer filtered." "-- [OK] --"
+"$handset" key F1
+# Clear empties the history, also when it opens again; the log keeps every entry, and what
+# is filtered afterwards shows.
+"$handset" key F2
+"$handset" tap Clear
+refuse "Spammer"
+"$handset" key F1
+add() {
+  "$handset" key F1
+  expect "== Add =="
+  "$handset" type "$1"
+  "$handset" key down
+  "$handset" type "$2"
+  "$handset" key F1
+  expect "== SMS Firewall ==" "$1 $2"
+}
+add Later 13600000006
+ends 13600000006 later 'Tarvel Spam'
+history
+expect "13600000006 | Later"
+refuse "Spammer" "Lei Li"
+"$handset" key F1
+"$handset" pull "${product}KVS.Log" "$work/KVS.Log" >/dev/null
+"$bin/kvlog" "$work/KVS.Log" | cut -f3 >"$work/events" || fail "kvlog could not read the pulled log"
+expected=$'Message moved to spam: 13900000001,Spammer\nMessage deleted: +8613900000001,Spammer'
+[[ $(head -2 "$work/events") == "$expected" ]] || fail "the event log begins $(head -2 "$work/events")"
+[[ $(wc -l <"$work/events") == 7 && $(tail -1 "$work/events") == 'Message moved to spam: 13600000006,Later' ]] ||
+  fail "the event log holds $(cat "$work/events")"
 
 # A second start brings the running window to the front.
 "$handset" run --wait "${product}SmsWarden.exe" >/dev/null || fail "the second start failed"
