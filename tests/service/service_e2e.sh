@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The protection service under a booted handset, as a person meets it: the tray icon, the
 # bubble for an infected file copied into the store, files under \Temp left alone, a
-# temporary file moved into place, a storage card scanned in the dialog, the tray menu
-# with its option switches and program starts, the trace file of a start and a stop, and
-# a stop during a long card scan.
+# temporary file moved into place, a storage card scanned in the dialog, what both found in
+# the event log (kvlog of the pulled log, and the scanner's log viewer), the tray menu with
+# its option switches and program starts, the trace file of a start and a stop, and a stop
+# during a long card scan.
 set -euo pipefail
 bin=$1
 # shellcheck source=../screen-helpers.sh
@@ -126,6 +127,18 @@ expect "本次共扫描文件 3 个，发现病毒 2 个" "EICAR.Test.File | \\S
 expect_off "本次共扫描文件"
 "$handset" settings card= >/dev/null
 
+# The event log, pulled from the handset, holds each detection of the monitor and of the
+# card scan with its source, and the card scan's summary.
+"$handset" pull "${product}KVS.Log" "$work/KVS.Log" >/dev/null
+"$bin/kvlog" "$work/KVS.Log" | cut -f3 >"$work/events" || fail "kvlog could not read the pulled log"
+for event in '实时监控：EICAR.Test.File,\My Documents\eicar.com,清除成功' \
+  "实时监控：EICAR.Test.File,\\My Documents\\$markup,删除成功" '实时监控：EICAR.Test.File,\My Documents\x.exe,删除成功' \
+  '插卡扫描：EICAR.Test.File,\Storage Card\a.com,删除成功' '插卡扫描：EICAR.Test.File,\Storage Card\sub\b.exe,删除成功'; do
+  grep -q -x -F -- "$event" "$work/events" || fail "the event log lacks $event: $(cat "$work/events")"
+done
+[[ $(tail -1 "$work/events") == '插卡扫描：本次共扫描文件 3 个，发现病毒 2 个' ]] || fail "the log ends $(tail -1 "$work/events")"
+grep -q 'x.tmp' "$work/events" && fail "the log names the file under \Temp"
+
 # The tray menu: the options checked, switching one off asks (No keeps it, Yes switches it
 # and the icon), switching it on asks nothing.
 "$handset" tap tray:5000
@@ -179,6 +192,14 @@ expect "-- menu --" "启动Tarvel杀毒"
 "$handset" tap 启动Tarvel杀毒
 expect "== Tarvel杀毒 =="
 "$handset" ps | grep -q KivCE.exe || fail "the scanner did not start"
+# Its log viewer shows what the service wrote, newest first.
+"$handset" key F1
+expect "-- menu --" "查看日志"
+"$handset" tap 查看日志
+expect "== 日志 ==" "| 插卡扫描：本次共扫描文件 3 个，发现病毒 2 个" "| 实时监控：EICAR.Test.File,\My Documents\eicar.com,清除成功"
+(( $(line_of "| 插卡扫描：本次共扫描文件") < $(line_of "My Documents\eicar.com,清除成功") )) || fail "the log is not newest first"
+"$handset" key F1
+expect "== Tarvel杀毒 =="
 "$handset" tap tray:5000
 expect "-- menu --" "智能升级"
 "$handset" tap 智能升级
