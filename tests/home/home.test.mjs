@@ -74,7 +74,7 @@ try {
   assert.equal(await page.locator(rows).count(), 0, "the rows stay over the program");
   await page.locator("#soft2").click();
   await page.waitForSelector("#overlay .menu", { timeout: 20000 });
-  await page.locator("#keypad [data-key='6']").click();
+  await page.locator("#keypad [data-key='7']").click();  // the menu's seventh item: the exit
   await waitText(page, "#title", "Home");
   console.log(`home screen on ${kind} passed`);
 } finally {

@@ -54,7 +54,7 @@ picture '\Windows\services.exe' "$work/served" >/dev/null && fail "a program tha
 "$handset" tap "Call Firewall" || fail "the tap on Call Firewall matched nothing"
 expect "== Call Firewall =="
 (( $(running CallWarden.exe) == 1 )) || fail "CallWarden does not run once"
-"$handset" key F2 6  # Menu, then its sixth item: the exit
+"$handset" key F2 7  # Menu, then its seventh item: the exit
 expect "== Home ==" "> 1 Call Firewall"
 (( $(running CallWarden.exe) == 0 )) || fail "CallWarden still runs"
 # The arrow keys and OK, and the number keys.
