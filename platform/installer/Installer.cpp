@@ -249,6 +249,243 @@ std::vector<Installed> OthersThan(std::u16string_view name) {
   return all;
 }
 
+// What an installation could not make, by kind: the one tally that the setup library's
+// Install_Exit hears and the installer's last lines count.
+struct Tally {
+  uint16_t folders = 0, files = 0, keys = 0, values = 0, shortcuts = 0;
+  int Total() const { return folders + files + keys + values + shortcuts; }
+};
+
+// One installation while it runs: what it installs and from where, its journal, its setup
+// library, what it has recorded and what it could not make.
+struct Installation {
+  Installation(const Manifest& manifest, const PackageFolder& from, const std::optional<Installed>& before,
+               InstallJournal& changes, FILE* printed, FILE* failures)
+      : m(manifest),
+        folder(from),
+        earlier(before),
+        journal(changes),
+        out(printed),
+        err(failures),
+        keptFolder(std::u16string(kAppMgrFolder) + u"\\" + manifest.name),
+        stagingFolder(keptFolder + u".new") {}
+
+  const Manifest& m;
+  const PackageFolder& folder;
+  const std::optional<Installed>& earlier;
+  InstallJournal& journal;
+  FILE* out;
+  FILE* err;
+  SetupLibrary setup;
+  // The setup library is kept on the device for the removal; while this installation may
+  // still be cancelled it lies in a folder of its own.
+  std::u16string keptFolder;
+  std::u16string stagingFolder;
+  std::u16string setupPath;  // the staged library; empty without one
+  Record record;
+  Tally failed;
+
+  // A refusal, a cancel or an undo leaves the device as it was: everything journalled so
+  // far is rolled back.
+  void Abandon() {
+    setup.library.reset();
+    journal.RollBack(out, err);
+  }
+};
+
+// Stages the package's setup library and loads it; false (reported) when it can be neither
+// placed nor loaded. Nothing to do without one.
+bool StageSetupLibrary(Installation& in) {
+  const Manifest& m = in.m;
+  if (m.setup.empty()) return true;
+  in.setupPath = in.stagingFolder + u"\\" + Utf8ToUtf16(m.setup);
+  std::string error;
+  PackageFolder::Refusal refusal{};
+  PackageFile file = in.folder.OpenFile(m.setup, refusal);
+  if (!file.IsOpen()) error = std::string("the file ") + PackageFolder::Describe(refusal);
+  if (!file.IsOpen() || !in.journal.MakeFolders(in.stagingFolder, nullptr) ||
+      !in.journal.PlaceFile(in.setupPath, FromPackage(file), error)) {
+    if (error.empty()) error = ErrorText(GetLastError());
+    std::fprintf(in.err, "handset install: cannot place the setup library %s: %s\n", m.setup.c_str(), error.c_str());
+    return false;
+  }
+  in.setup.library = Library::Load(in.setupPath);
+  if (!in.setup.library) {
+    std::fprintf(in.err, "handset install: cannot load the setup library %s\n", m.setup.c_str());
+    return false;
+  }
+  std::fprintf(in.out, "setup library: %s\n", m.setup.c_str());
+  return true;
+}
+
+// Install_Init's answer: false when it cancels the installation.
+bool InitAgrees(Installation& in) {
+  auto init = in.setup.Hook<setup::InstallInitFunction>("Install_Init");
+  if (!init) return true;
+  int32_t answer = init(nullptr, 1, in.earlier ? 1 : 0, in.m.installDir.c_str());
+  std::fprintf(in.out, "Install_Init: %s\n", answer == setup::kInstallContinue ? "continue" : "cancel");
+  return answer == setup::kInstallContinue;
+}
+
+// Makes the installation folder and places the package's files, each one a file of the
+// record; every one that cannot be made is counted and reported.
+void PlaceFiles(Installation& in) {
+  if (!in.journal.MakeFolders(in.m.installDir, &in.record.folders)) {
+    ++in.failed.folders;
+    std::fprintf(in.err, "handset install: cannot make the folder %s (%s)\n", T(in.m.installDir).c_str(),
+                 ErrorText(GetLastError()).c_str());
+  }
+  for (const FileEntry& f : in.m.files) {
+    if (!in.journal.MakeFolders(Parent(f.target), &in.record.folders)) {
+      ++in.failed.folders;
+      ++in.failed.files;
+      std::fprintf(in.err, "handset install: cannot make the folder of %s (%s)\n", T(f.target).c_str(),
+                   ErrorText(GetLastError()).c_str());
+      continue;
+    }
+    std::string error;
+    PackageFolder::Refusal refusal{};
+    PackageFile file = in.folder.OpenFile(f.source, refusal);
+    if (!file.IsOpen()) error = std::string("the package file ") + PackageFolder::Describe(refusal);
+    if (!file.IsOpen() || !in.journal.PlaceFile(f.target, FromPackage(file), error)) {
+      ++in.failed.files;
+      std::fprintf(in.err, "handset install: cannot copy %s to %s: %s\n", f.source.c_str(), T(f.target).c_str(),
+                   error.c_str());
+      continue;
+    }
+    // A program copied in stays runnable.
+    if (file.Executable()) cli::MakeRunnable(f.target);
+    AddOnce(in.record.files, f.target);
+    std::fprintf(in.out, "file: %s\n", T(f.target).c_str());
+  }
+}
+
+// Makes the package's keys and writes its values; a value that was there before gets its
+// data back at the removal, a kept user setting is not overwritten.
+void WriteRegistryEntries(Installation& in) {
+  for (const RegEntry& e : in.m.registry) {
+    const std::u16string keyText = KeyText(e.root, e.key);
+    std::vector<std::u16string> madeKeys;
+    const uint32_t made = in.journal.MakeKeys(e.root, e.key, &madeKeys);
+    // A kept setting's keys stay with it at the removal; the others go, also those made
+    // before a deeper one failed.
+    if (!e.keep) {
+      for (const auto& k : madeKeys) AddOnce(in.record.keys, k);
+    }
+    if (made != 0) {
+      ++in.failed.keys;
+      std::fprintf(in.err, "handset install: cannot create the key %s (%s)\n", T(keyText).c_str(),
+                   ErrorText(made).c_str());
+      continue;
+    }
+    std::optional<ValueData> before = ReadValue(e.root, e.key, e.value);
+    if (e.keep && before) {
+      std::fprintf(in.out, "registry: %s\\%s kept\n", T(keyText).c_str(), T(e.value).c_str());
+      continue;
+    }
+    const std::u16string valueText = ValueText(e.root, e.key, e.value);
+    // A value that was there before the package first wrote it gets its data back at the
+    // removal; the package's own value of an earlier installation is not such a value.
+    bool own = Lists(in.record.values, valueText) || (in.earlier && Lists(in.earlier->record.values, valueText));
+    uint32_t result = e.isDword ? in.journal.SetValue(e.root, e.key, e.value, kRegDword, &e.dword, 4)
+                                : SetText(in.journal, e.root, e.key, e.value, e.text);
+    if (result != 0) {
+      ++in.failed.values;
+      std::fprintf(in.err, "handset install: cannot write %s\\%s (%s)\n", T(keyText).c_str(), T(e.value).c_str(),
+                   ErrorText(result).c_str());
+      continue;
+    }
+    if (!e.keep) {
+      if (!own && before) in.record.restore.push_back({valueText, *before});
+      AddOnce(in.record.values, valueText);
+    }
+    std::fprintf(in.out, "registry: %s\\%s\n", T(keyText).c_str(), T(e.value).c_str());
+  }
+}
+
+// Makes the package's shortcuts, each one a file of the record.
+void MakeShortcuts(Installation& in) {
+  for (const Shortcut& s : in.m.shortcuts) {
+    // The shortcut file: the target's length, "#", and the target in quotes.
+    std::string text = std::to_string(s.target.size() + 2) + "#\"" + Utf16ToUtf8(s.target) + "\"";
+    std::string error;
+    if (!in.journal.MakeFolders(Parent(s.path), &in.record.folders) ||
+        !in.journal.PlaceFile(s.path, FromText(text), error)) {
+      ++in.failed.shortcuts;
+      std::fprintf(in.err, "handset install: cannot make the shortcut %s (%s)\n", T(s.path).c_str(),
+                   error.empty() ? ErrorText(GetLastError()).c_str() : error.c_str());
+      continue;
+    }
+    AddOnce(in.record.files, s.path);
+    std::fprintf(in.out, "shortcut: %s\n", T(s.path).c_str());
+  }
+}
+
+// An installation over an earlier one keeps the earlier one's items in the record, so a
+// removal leaves nothing of either behind.
+void MergeEarlierRecord(Installation& in) {
+  if (!in.earlier) return;
+  Record& record = in.record;
+  const Record& earlier = in.earlier->record;
+  for (const auto& x : earlier.files) AddOnce(record.files, x);
+  for (const auto& x : earlier.folders) AddOnce(record.folders, x);
+  for (const auto& x : earlier.values) AddOnce(record.values, x);
+  for (const auto& x : earlier.keys) AddOnce(record.keys, x);
+  for (const PriorValue& p : earlier.restore) {
+    bool known = std::any_of(record.restore.begin(), record.restore.end(),
+                             [&](const PriorValue& q) { return EqualsNoCase(q.value, p.value); });
+    if (!known) record.restore.push_back(p);
+  }
+  // Parents before children, whichever installation made them.
+  std::stable_sort(record.folders.begin(), record.folders.end(),
+                   [](const std::u16string& a, const std::u16string& b) { return a.size() < b.size(); });
+}
+
+// Install_Exit's answer to the tally: false when it undoes the installation.
+bool ExitAgrees(Installation& in) {
+  auto exitHook = in.setup.Hook<setup::InstallExitFunction>("Install_Exit");
+  if (!exitHook) return true;
+  const Tally& f = in.failed;
+  int32_t answer = exitHook(nullptr, in.m.installDir.c_str(), f.folders, f.files, f.keys, f.values, f.shortcuts);
+  std::fprintf(in.out, "Install_Exit: failed folders %u, files %u, registry keys %u, registry values %u, shortcuts %u: %s\n",
+               f.folders, f.files, f.keys, f.values, f.shortcuts, answer == setup::kInstallExitDone ? "done" : "undo");
+  return answer == setup::kInstallExitDone;
+}
+
+// Moves the setup library to its kept place, replacing an earlier one; the path the
+// removal will load it from (the staged copy when it cannot be moved), empty without one.
+std::u16string KeepSetupLibrary(Installation& in) {
+  if (in.setupPath.empty()) return {};
+  std::u16string kept = in.keptFolder + u"\\" + Utf8ToUtf16(in.m.setup);
+  std::string error;
+  std::unique_ptr<Stream> staged = Stream::Open(in.setupPath, u"rb");
+  if (staged && in.journal.MakeFolders(in.keptFolder, nullptr) &&
+      in.journal.PlaceFile(kept, FromStream(*staged), error)) {
+    staged.reset();
+    in.setup.library.reset();
+    // A staged copy that cannot be removed now is recorded, so the removal takes it.
+    if (!RemoveFile(in.setupPath)) AddOnce(in.record.files, in.setupPath);
+    if (!RemoveDirectory(in.stagingFolder)) AddOnce(in.record.folders, in.stagingFolder);
+    return kept;
+  }
+  RemoveDirectory(in.keptFolder);  // made for the library that could not be moved: it goes while empty
+  return in.setupPath;              // the staged copy serves the removal
+}
+
+// Writes the installation's record under the apps key and marks the journal complete; the
+// platform's error when either cannot be done.
+uint32_t RecordInstallation(Installation& in, const std::u16string& keptSetup) {
+  const std::u16string appKey = std::u16string(kAppsKey) + u"\\" + in.m.name;
+  uint32_t result = in.journal.MakeKeys(RegistryRoot::kLocalMachine, appKey, nullptr);
+  if (result == 0) result = SetText(in.journal, RegistryRoot::kLocalMachine, appKey, u"InstallDir", in.m.installDir);
+  if (result == 0) result = SetText(in.journal, RegistryRoot::kLocalMachine, appKey, u"Setup", keptSetup);
+  if (result == 0)
+    result = SetText(in.journal, RegistryRoot::kLocalMachine, appKey, u"Record", Utf8ToUtf16(RecordText(in.record)));
+  // Until its journal says it is complete, the next run would roll the installation back.
+  if (result == 0 && !in.journal.MarkComplete()) result = kErrorWriteFault;
+  return result;
+}
+
 }  // namespace
 
 int Install(const fs::path& packageDir, FILE* out, FILE* err) {
@@ -279,188 +516,36 @@ int Install(const fs::path& packageDir, FILE* out, FILE* err) {
     std::fprintf(err, "handset install: %s; nothing was installed\n", error.c_str());
     return kRefused;
   }
+  Installation in(m, *folder, earlier, *journal, out, err);
 
-  // The setup library is kept on the device for the removal; while this installation may
-  // still be cancelled it lies in a folder of its own.
-  SetupLibrary setup;
-  const std::u16string keptFolder = std::u16string(kAppMgrFolder) + u"\\" + m.name;
-  const std::u16string stagingFolder = keptFolder + u".new";
-  std::u16string setupPath;
-  // A refusal, a cancel or an undo leaves the device as it was: everything journalled so
-  // far is rolled back.
-  auto abandon = [&]() {
-    setup.library.reset();
-    journal->RollBack(out, err);
-  };
-  if (!m.setup.empty()) {
-    setupPath = stagingFolder + u"\\" + Utf8ToUtf16(m.setup);
-    PackageFolder::Refusal refusal{};
-    PackageFile file = folder->OpenFile(m.setup, refusal);
-    if (!file.IsOpen()) error = std::string("the file ") + PackageFolder::Describe(refusal);
-    if (!file.IsOpen() || !journal->MakeFolders(stagingFolder, nullptr) ||
-        !journal->PlaceFile(setupPath, FromPackage(file), error)) {
-      if (error.empty()) error = ErrorText(GetLastError());
-      std::fprintf(err, "handset install: cannot place the setup library %s: %s\n", m.setup.c_str(), error.c_str());
-      abandon();
-      return kRefused;
-    }
-    setup.library = Library::Load(setupPath);
-    if (!setup.library) {
-      std::fprintf(err, "handset install: cannot load the setup library %s\n", m.setup.c_str());
-      abandon();
-      return kRefused;
-    }
-    std::fprintf(out, "setup library: %s\n", m.setup.c_str());
+  if (!StageSetupLibrary(in)) {
+    in.Abandon();
+    return kRefused;
   }
-
-  if (auto init = setup.Hook<setup::InstallInitFunction>("Install_Init")) {
-    int32_t answer = init(nullptr, 1, earlier ? 1 : 0, m.installDir.c_str());
-    std::fprintf(out, "Install_Init: %s\n", answer == setup::kInstallContinue ? "continue" : "cancel");
-    if (answer != setup::kInstallContinue) {
-      abandon();
-      std::fprintf(err, "handset install: the setup library cancelled the installation; nothing was installed\n");
-      return kCancelled;
-    }
+  if (!InitAgrees(in)) {
+    in.Abandon();
+    std::fprintf(err, "handset install: the setup library cancelled the installation; nothing was installed\n");
+    return kCancelled;
   }
-
-  Record record;
-  uint16_t failedDirs = 0, failedFiles = 0, failedKeys = 0, failedValues = 0, failedShortcuts = 0;
-  if (!journal->MakeFolders(m.installDir, &record.folders)) {
-    ++failedDirs;
-    std::fprintf(err, "handset install: cannot make the folder %s (%s)\n", T(m.installDir).c_str(), ErrorText(GetLastError()).c_str());
+  PlaceFiles(in);
+  WriteRegistryEntries(in);
+  MakeShortcuts(in);
+  MergeEarlierRecord(in);
+  if (!ExitAgrees(in)) {
+    in.Abandon();
+    std::fprintf(err, "handset install: the setup library undid the installation\n");
+    return kCancelled;
   }
-  for (const FileEntry& f : m.files) {
-    if (!journal->MakeFolders(Parent(f.target), &record.folders)) {
-      ++failedDirs;
-      ++failedFiles;
-      std::fprintf(err, "handset install: cannot make the folder of %s (%s)\n", T(f.target).c_str(), ErrorText(GetLastError()).c_str());
-      continue;
-    }
-    PackageFolder::Refusal refusal{};
-    PackageFile file = folder->OpenFile(f.source, refusal);
-    if (!file.IsOpen()) error = std::string("the package file ") + PackageFolder::Describe(refusal);
-    if (!file.IsOpen() || !journal->PlaceFile(f.target, FromPackage(file), error)) {
-      ++failedFiles;
-      std::fprintf(err, "handset install: cannot copy %s to %s: %s\n", f.source.c_str(), T(f.target).c_str(), error.c_str());
-      continue;
-    }
-    // A program copied in stays runnable.
-    if (file.Executable()) cli::MakeRunnable(f.target);
-    AddOnce(record.files, f.target);
-    std::fprintf(out, "file: %s\n", T(f.target).c_str());
-  }
-  for (const RegEntry& e : m.registry) {
-    const std::u16string keyText = KeyText(e.root, e.key);
-    std::vector<std::u16string> madeKeys;
-    const uint32_t made = journal->MakeKeys(e.root, e.key, &madeKeys);
-    // A kept setting's keys stay with it at the removal; the others go, also those made
-    // before a deeper one failed.
-    if (!e.keep) {
-      for (const auto& k : madeKeys) AddOnce(record.keys, k);
-    }
-    if (made != 0) {
-      ++failedKeys;
-      std::fprintf(err, "handset install: cannot create the key %s (%s)\n", T(keyText).c_str(), ErrorText(made).c_str());
-      continue;
-    }
-    std::optional<ValueData> before = ReadValue(e.root, e.key, e.value);
-    if (e.keep && before) {
-      std::fprintf(out, "registry: %s\\%s kept\n", T(keyText).c_str(), T(e.value).c_str());
-      continue;
-    }
-    const std::u16string valueText = ValueText(e.root, e.key, e.value);
-    // A value that was there before the package first wrote it gets its data back at the
-    // removal; the package's own value of an earlier installation is not such a value.
-    bool own = Lists(record.values, valueText) || (earlier && Lists(earlier->record.values, valueText));
-    uint32_t result = e.isDword ? journal->SetValue(e.root, e.key, e.value, kRegDword, &e.dword, 4)
-                                : SetText(*journal, e.root, e.key, e.value, e.text);
-    if (result != 0) {
-      ++failedValues;
-      std::fprintf(err, "handset install: cannot write %s\\%s (%s)\n", T(keyText).c_str(), T(e.value).c_str(), ErrorText(result).c_str());
-      continue;
-    }
-    if (!e.keep) {
-      if (!own && before) record.restore.push_back({valueText, *before});
-      AddOnce(record.values, valueText);
-    }
-    std::fprintf(out, "registry: %s\\%s\n", T(keyText).c_str(), T(e.value).c_str());
-  }
-  for (const Shortcut& s : m.shortcuts) {
-    // The shortcut file: the target's length, "#", and the target in quotes.
-    std::string text = std::to_string(s.target.size() + 2) + "#\"" + Utf16ToUtf8(s.target) + "\"";
-    if (!journal->MakeFolders(Parent(s.path), &record.folders) || !journal->PlaceFile(s.path, FromText(text), error)) {
-      ++failedShortcuts;
-      std::fprintf(err, "handset install: cannot make the shortcut %s (%s)\n", T(s.path).c_str(),
-                   error.empty() ? ErrorText(GetLastError()).c_str() : error.c_str());
-      error.clear();
-      continue;
-    }
-    AddOnce(record.files, s.path);
-    std::fprintf(out, "shortcut: %s\n", T(s.path).c_str());
-  }
-
-  // An installation over an earlier one keeps the earlier one's items in the record, so a
-  // removal leaves nothing of either behind.
-  if (earlier) {
-    for (const auto& x : earlier->record.files) AddOnce(record.files, x);
-    for (const auto& x : earlier->record.folders) AddOnce(record.folders, x);
-    for (const auto& x : earlier->record.values) AddOnce(record.values, x);
-    for (const auto& x : earlier->record.keys) AddOnce(record.keys, x);
-    for (const PriorValue& p : earlier->record.restore) {
-      bool known = std::any_of(record.restore.begin(), record.restore.end(),
-                               [&](const PriorValue& q) { return EqualsNoCase(q.value, p.value); });
-      if (!known) record.restore.push_back(p);
-    }
-    // Parents before children, whichever installation made them.
-    std::stable_sort(record.folders.begin(), record.folders.end(),
-                     [](const std::u16string& a, const std::u16string& b) { return a.size() < b.size(); });
-  }
-
-  if (auto exitHook = setup.Hook<setup::InstallExitFunction>("Install_Exit")) {
-    int32_t answer = exitHook(nullptr, m.installDir.c_str(), failedDirs, failedFiles, failedKeys, failedValues, failedShortcuts);
-    std::fprintf(out, "Install_Exit: failed folders %u, files %u, registry keys %u, registry values %u, shortcuts %u: %s\n",
-                 failedDirs, failedFiles, failedKeys, failedValues, failedShortcuts,
-                 answer == setup::kInstallExitDone ? "done" : "undo");
-    if (answer != setup::kInstallExitDone) {
-      abandon();
-      std::fprintf(err, "handset install: the setup library undid the installation\n");
-      return kCancelled;
-    }
-  }
-
-  // The setup library moves to its kept place; an earlier one is replaced.
-  std::u16string keptSetup;
-  if (!setupPath.empty()) {
-    keptSetup = keptFolder + u"\\" + Utf8ToUtf16(m.setup);
-    std::unique_ptr<Stream> staged = Stream::Open(setupPath, u"rb");
-    if (staged && journal->MakeFolders(keptFolder, nullptr) && journal->PlaceFile(keptSetup, FromStream(*staged), error)) {
-      staged.reset();
-      setup.library.reset();
-      // A staged copy that cannot be removed now is recorded, so the removal takes it.
-      if (!RemoveFile(setupPath)) AddOnce(record.files, setupPath);
-      if (!RemoveDirectory(stagingFolder)) AddOnce(record.folders, stagingFolder);
-    } else {
-      keptSetup = setupPath;  // the staged copy serves the removal
-      RemoveDirectory(keptFolder);  // made for the library that could not be moved: it goes while empty
-    }
-  }
-  const std::u16string appKey = std::u16string(kAppsKey) + u"\\" + m.name;
-  uint32_t result = journal->MakeKeys(RegistryRoot::kLocalMachine, appKey, nullptr);
-  if (result == 0) result = SetText(*journal, RegistryRoot::kLocalMachine, appKey, u"InstallDir", m.installDir);
-  if (result == 0) result = SetText(*journal, RegistryRoot::kLocalMachine, appKey, u"Setup", keptSetup);
-  if (result == 0) result = SetText(*journal, RegistryRoot::kLocalMachine, appKey, u"Record", Utf8ToUtf16(RecordText(record)));
-  // Until its journal says it is complete, the next run would roll the installation back:
-  // one that cannot be marked complete is rolled back now.
-  if (result == 0 && !journal->MarkComplete()) result = kErrorWriteFault;
-  if (result != 0) {
+  const std::u16string keptSetup = KeepSetupLibrary(in);
+  if (uint32_t result = RecordInstallation(in, keptSetup); result != 0) {
     std::fprintf(err, "handset install: cannot record the installation (%s); it is rolled back\n", ErrorText(result).c_str());
-    abandon();
+    in.Abandon();
     return kFailed;
   }
   if (!journal->Finish())
     std::fprintf(err, "handset install: the journal of the installation could not be closed (%s); the next "
                       "installer run ends it\n", ErrorText(GetLastError()).c_str());
-  int failures = failedDirs + failedFiles + failedKeys + failedValues + failedShortcuts;
+  const int failures = in.failed.Total();
   if (failures != 0) std::fprintf(out, "failed: %d item(s), each reported above\n", failures);
   std::fprintf(out, "installed: %s\n", T(m.name).c_str());
   return failures == 0 ? kDone : kFailed;
