@@ -72,7 +72,11 @@ std::vector<std::u16string> QuarantineLogTexts(const CScannerTexts& texts, const
 
 std::u16string SummaryText(const CScannerTexts& texts, int32_t scanned, int32_t found) {
   constexpr ScannerText kSummary = u"IDS_SCANRESULT";
+  // Counts of one: the text of that form, else the usual one.
+  constexpr ScannerText kForms[] = {u"IDS_SCANRESULT_1V", u"IDS_SCANRESULT_1F", u"IDS_SCANRESULT_1F1V"};
   std::u16string format = texts.Get(kSummary);
+  const int form = (scanned == 1 ? 2 : 0) + (found == 1 ? 1 : 0);
+  if (form > 0) format = texts.GetOr(kForms[form - 1], format);
   char16_t buffer[kSummaryRoom];
   FormatLanguageText(buffer, kSummaryRoom, format.c_str(), kSummary.Default(), {scanned, found});
   return buffer;

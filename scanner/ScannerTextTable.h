@@ -59,6 +59,11 @@ inline constexpr BuiltInText kScannerTexts[] = {
     {u"IDS_DELETEF", u"删除失败"},
     {u"IDS_QUARANF", u"隔离失败"},
     {u"IDS_SCANRESULT", u"本次共扫描文件 %d 个，发现病毒 %d 个。"},
+    // The same for a count of one, where a language's words change with the count (one
+    // virus, one file, both); a file without them shows IDS_SCANRESULT.
+    {u"IDS_SCANRESULT_1V", u"本次共扫描文件 %d 个，发现病毒 %d 个。"},
+    {u"IDS_SCANRESULT_1F", u"本次共扫描文件 %d 个，发现病毒 %d 个。"},
+    {u"IDS_SCANRESULT_1F1V", u"本次共扫描文件 %d 个，发现病毒 %d 个。"},
     {u"IDS_STOPSCAN", u"停止病毒扫描？"},
     {u"IDS_DBLOAD_FAIL", u"病毒库文件无法加载，未能扫描。请重新安装或升级病毒库。"},
     {u"IDS_HASHDB_DAMAGED", u"哈希病毒库文件已损坏，本次只用其余病毒库扫描。请重新安装或升级病毒库。"},

@@ -10,4 +10,9 @@ class CScannerTexts : public CSectionTexts {
  public:
   CScannerTexts() : CSectionTexts(kScannerSection) {}
   std::u16string Get(ScannerText text) const { return CSectionTexts::Get(text.Key(), text.Default()); }
+  // The file's text for `text`, or `otherwise` when the file has none (a text that stands
+  // in for another: a file without it keeps showing that other one's translation).
+  std::u16string GetOr(ScannerText text, const std::u16string& otherwise) const {
+    return CSectionTexts::Get(text.Key(), otherwise.c_str());
+  }
 };

@@ -85,7 +85,11 @@ void LogCardScanEnd(bool stopped, const std::u16string& summary) {
 
 std::u16string CardSummaryText(int32_t scanned, int32_t found, bool hashDamaged) {
   constexpr KivSvcText kSummary = u"IDS_SCANRESULT";
+  // Counts of one: the text of that form, else the usual one.
+  constexpr KivSvcText kForms[] = {u"IDS_SCANRESULT_1V", u"IDS_SCANRESULT_1F", u"IDS_SCANRESULT_1F1V"};
   std::u16string format = ServiceText(kSummary);
+  const int form = (scanned == 1 ? 2 : 0) + (found == 1 ? 1 : 0);
+  if (form > 0) format = ServiceTextOr(kForms[form - 1], format);
   std::u16string text = FormatLanguageText(format.c_str(), kSummary.Default(), {scanned, found});
   // A card scan without its damaged hash signatures says so with its summary.
   if (hashDamaged) text += u" " + ServiceText(u"IDS_HASHDB_DAMAGED");

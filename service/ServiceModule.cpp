@@ -10,6 +10,10 @@ std::u16string ServiceText(KivSvcText text) {
   return Lookup(Module().language.get(), kServiceSection, text.Key(), text.Default());
 }
 
+std::u16string ServiceTextOr(KivSvcText text, const std::u16string& otherwise) {
+  return Lookup(Module().language.get(), kServiceSection, text.Key(), otherwise.c_str());
+}
+
 std::u16string TitleText() { return Module().title; }
 
 bool OptionOn(const char16_t* name) { return ReadSetting(kProductKey, name) == 1u; }

@@ -85,6 +85,8 @@ handset::ModuleHandle KivSvcInstance();
 void Trace(const char* text);
 // A text of the service's section, copied out of the table's one result buffer.
 std::u16string ServiceText(KivSvcText text);
+// The file's text for `text`, or `otherwise` when the file has none.
+std::u16string ServiceTextOr(KivSvcText text, const std::u16string& otherwise);
 // The title text as a string.
 std::u16string TitleText();
 

@@ -28,6 +28,11 @@ inline constexpr BuiltInText kServiceTexts[] = {
     {u"IDS_FILENAME", u"文件名"},
     {u"IDS_SCANRET", u"杀毒结果"},
     {u"IDS_SCANRESULT", u"本次共扫描文件 %d 个，发现病毒 %d 个"},
+    // The same for a count of one (one virus, one file, both); a file without them shows
+    // IDS_SCANRESULT.
+    {u"IDS_SCANRESULT_1V", u"本次共扫描文件 %d 个，发现病毒 %d 个"},
+    {u"IDS_SCANRESULT_1F", u"本次共扫描文件 %d 个，发现病毒 %d 个"},
+    {u"IDS_SCANRESULT_1F1V", u"本次共扫描文件 %d 个，发现病毒 %d 个"},
     {u"40009", u"停止扫描"},  // the soft key's resource label is "完成"
     {u"112", u"40009$", kButtonListKind},  // the card-scan dialog's bar
     {u"IDS_STOPSCAN", u"停止查杀病毒吗？"},

@@ -85,6 +85,31 @@ TEST_F(ScanTextsTest, SummaryUsesATranslationOnlyWithTheDefaultsConversions) {
   EXPECT_EQ(SummaryText(texts, 7, 1), std::u16string(99, u'x'));
 }
 
+// A count of one reads in the singular where the language file has that form.
+TEST_F(ScanTextsTest, ACountOfOneTakesItsOwnFormWhenTheFileHasIt) {
+  CScannerTexts texts;
+  EXPECT_EQ(SummaryText(texts, 1, 1), u"本次共扫描文件 1 个，发现病毒 1 个。");
+  std::filesystem::create_directories(ProgramDir());
+  std::filesystem::copy_file(std::filesystem::path(HANDSET_BIN_DIR) / "muilng.dat", ProgramDir() / "muilng.dat",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(texts.Load(scannertest::kProgramFolder));
+  const struct {
+    int32_t scanned, found;
+    const char16_t* text;
+  } english[] = {
+      {12, 2, u"Scanned 12 files, found 2 viruses."}, {12, 1, u"Scanned 12 files, found 1 virus."},
+      {1, 0, u"Scanned 1 file, found 0 viruses."},    {1, 1, u"Scanned 1 file, found 1 virus."},
+      {0, 0, u"Scanned 0 files, found 0 viruses."},   {11, 11, u"Scanned 11 files, found 11 viruses."},
+  };
+  for (const auto& c : english) EXPECT_EQ(SummaryText(texts, c.scanned, c.found), c.text) << c.scanned << " " << c.found;
+  // A file with only one of the forms: the others read as its usual text.
+  WriteLanguage("[kivce]\r\nIDS_SCANRESULT=%d files, %d viruses\r\nIDS_SCANRESULT_1V=%d files, %d virus\r\n");
+  ASSERT_TRUE(texts.Load(scannertest::kProgramFolder));
+  EXPECT_EQ(SummaryText(texts, 5, 1), u"5 files, 1 virus");
+  EXPECT_EQ(SummaryText(texts, 1, 1), u"1 files, 1 viruses");
+  EXPECT_EQ(SummaryText(texts, 1, 2), u"1 files, 2 viruses");
+}
+
 TEST_F(ScanTextsTest, DatabaseFailureHasADefaultAndATranslation) {
   CScannerTexts texts;
   EXPECT_EQ(DatabaseFailureText(texts), u"病毒库文件无法加载，未能扫描。请重新安装或升级病毒库。");

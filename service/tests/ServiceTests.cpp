@@ -698,6 +698,19 @@ TEST_F(ServiceTest, WithTheRealTimeScanOffAnAddedCardIsStillScanned) {
   Module().cardJob.reset();
 }
 
+// The card scan's summary reads a count of one in the singular where the file has that form.
+TEST_F(ServiceTest, TheCardSummaryTakesTheFormOfItsCounts) {
+  EXPECT_EQ(CardSummaryText(1, 1, false), u"本次共扫描文件 1 个，发现病毒 1 个");
+  Module().language = std::make_unique<LanguageTable>();
+  ASSERT_TRUE(Module().language->Load(U16(fs::path(HANDSET_BIN_DIR) / "muilng.dat").c_str(), kServiceSection));
+  EXPECT_EQ(CardSummaryText(3, 2, false), u"Scanned 3 files, found 2 viruses");
+  EXPECT_EQ(CardSummaryText(3, 1, false), u"Scanned 3 files, found 1 virus");
+  EXPECT_EQ(CardSummaryText(1, 0, false), u"Scanned 1 file, found 0 viruses");
+  EXPECT_EQ(CardSummaryText(1, 1, false), u"Scanned 1 file, found 1 virus");
+  LoadLanguage(u"IDS_SCANRESULT=%d files, %d viruses\r\n");
+  EXPECT_EQ(CardSummaryText(1, 1, false), u"1 files, 1 viruses");  // no form of its own
+}
+
 // With the English language file the card-scan dialog's soft key is English from the start.
 TEST_F(ServiceTest, WithTheEnglishLanguageFileTheCardScanSoftKeyIsEnglish) {
   Module().language = std::make_unique<LanguageTable>();
