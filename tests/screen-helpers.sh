@@ -44,3 +44,39 @@ refuse() {
     [[ $screen != *"$text"* ]] || fail "screen still shows: $text"
   done
 }
+
+# The picture of the service's tray icon (5000), from the screen's state.
+tray_icon() {
+  "$handset" screen --json | python3 -c '
+import json, sys
+state = json.load(sys.stdin)
+icons = [t for t in state.get("tray", []) if t.get("id") == 5000]
+print(icons[0]["icon"]["id"] if icons and icons[0].get("icon") else "none")'
+}
+
+# Waits (up to 10 s) until the service's tray icon shows the picture.
+expect_tray_icon() {
+  for _ in $(seq 1 100); do
+    [[ $(tray_icon) == "$1" ]] && return 0
+    sleep 0.1
+  done
+  fail "the tray icon is $(tray_icon), not $1"
+}
+
+# Waits (up to 30 s) until the file is gone from the host folder.
+expect_gone() {
+  for _ in $(seq 1 300); do
+    [[ -e $1 ]] || return 0
+    sleep 0.1
+  done
+  fail "still there: $1"
+}
+
+# Waits (up to 30 s) until a line of the file matches the pattern.
+expect_line() {
+  for _ in $(seq 1 300); do
+    grep -q -- "$1" "$2" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no line matching $1 in $2"
+}

@@ -10,38 +10,7 @@ bin=$1
 # shellcheck source=../screen-helpers.sh
 source "$(dirname "$0")/../screen-helpers.sh"
 line_of() { "$handset" screen | grep -n -F -- "$1" | head -1 | cut -d: -f1; }
-# The picture of the tray icon 5000, from the screen's state.
-tray_icon() {
-  "$handset" screen --json | python3 -c '
-import json, sys
-state = json.load(sys.stdin)
-icons = [t for t in state.get("tray", []) if t.get("id") == 5000]
-print(icons[0]["icon"]["id"] if icons and icons[0].get("icon") else "none")'
-}
-expect_tray_icon() {
-  for _ in $(seq 1 100); do
-    [[ $(tray_icon) == "$1" ]] && return 0
-    sleep 0.1
-  done
-  fail "the tray icon is $(tray_icon), not $1"
-}
-# Waits until the file is gone from the host folder.
-expect_gone() {
-  for _ in $(seq 1 100); do
-    [[ -e $1 ]] || return 0
-    sleep 0.1
-  done
-  fail "still there: $1"
-}
 reg() { "$handset" reg set "$@" >/dev/null; }
-# Waits (up to 30 s) until a line of the file matches the pattern.
-expect_line() {
-  for _ in $(seq 1 300); do
-    grep -q -- "$1" "$2" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "no line matching $1 in $2"
-}
 # Waits (up to 15 s) until the screen no longer shows the text.
 expect_off() {
   for _ in $(seq 1 150); do
