@@ -55,7 +55,8 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
 // Writes `size` bytes to a new temporary file beside `target`, syncs it and renames it
 // over `target`. On any failure the temporary file is removed and `target` is untouched.
 // The new file gets `mode`: a replaced file keeps its permissions (a program stays
-// runnable), as it would when overwritten in place.
+// runnable), as it would when overwritten in place. A new file of the host takes `mode`
+// narrowed by the user's umask, as any program's new file does.
 // With noReplace a target that is there when the rename comes is left as it is (and the
 // write fails with kErrorFileExists).
 bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data, size_t size, int sourceFd,
@@ -63,9 +64,12 @@ bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data
   const std::filesystem::path& target = resolved.host;
   std::filesystem::path tmp = TemporaryBeside(target);
   if (ShouldFail(HostCall::kFileOpen)) return Fail(kErrorAccessDenied);
-  int fd = host::Open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, filestore::NewFileMode(!resolved.root.empty()));
+  struct stat existing;
+  const bool exactMode = !resolved.root.empty() || ::lstat(target.c_str(), &existing) == 0;
+  int fd = host::Open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                      exactMode ? filestore::NewFileMode(!resolved.root.empty()) : mode);
   if (fd < 0) return FailErrno();
-  ::fchmod(fd, mode);
+  if (exactMode) ::fchmod(fd, mode);
   bool ok = true;
   auto writeAll = [&](const char* p, size_t n) {
     while (n > 0) {

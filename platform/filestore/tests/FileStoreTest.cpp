@@ -444,6 +444,33 @@ TEST_F(FileStoreTest, StorageCardMapsItsFolderAndDevicePathsRoundTrip) {
             names.end());
 }
 
+// A host program's new file takes the user's umask, as every program's does; a file it
+// replaces keeps its own mode.
+TEST(FileStoreHostMode, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
+  Device::Use({});
+  fs::path dir = handset::testing::MakeTempDir("host-modes");
+  auto at = [&](const char* name) { return Utf8ToUtf16((dir / name).string()); };
+  auto mode = [&](const char* name) { return fs::status(dir / name).permissions(); };
+  using P = fs::perms;
+  std::ofstream(dir / "tool") << "#!/bin/sh\n";
+  fs::permissions(dir / "tool", P::owner_all | P::group_all | P::others_all);
+  std::ofstream(dir / "kept.dat") << "old";
+  fs::permissions(dir / "kept.dat", P::owner_read | P::owner_write | P::others_read);
+  const mode_t before = ::umask(027);
+  const bool written = WriteFileAtomic(at("new.dat"), "abc", 3);
+  const bool copied = CopyFile(at("tool"), at("tool-copy"), true);
+  const bool replaced = WriteFileAtomic(at("kept.dat"), "new", 3);
+  auto stream = Stream::Open(at("streamed.dat"), u"wb");
+  ::umask(before);
+  ASSERT_TRUE(written && copied && replaced && stream != nullptr);
+  stream->Close();
+  EXPECT_EQ(mode("new.dat"), P::owner_read | P::owner_write | P::group_read);
+  EXPECT_EQ(mode("tool-copy"), P::owner_all | P::group_read | P::group_exec);
+  EXPECT_EQ(mode("kept.dat"), P::owner_read | P::owner_write | P::others_read);
+  EXPECT_EQ(mode("streamed.dat"), P::owner_read | P::owner_write | P::group_read);
+  handset::testing::RemoveTree(dir);
+}
+
 TEST(FileStoreHostMode, PathsAreHostPaths) {
   Device::Use({});
   fs::path dir = handset::testing::MakeTempDir("host-mode");
