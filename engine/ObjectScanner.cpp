@@ -47,6 +47,7 @@ bool ObjectScanner::Scan(std::u16string_view path, int32_t kind, handset::Proces
     }
   }
   if (index >= 0 || hashed) target.fileId = file.Id();  // taken while it is open, for the action
+  record.fileId = target.fileId;
   file.Close();
   if (m_report.opened) record.archive = &m_report;
   target.file = nullptr;

@@ -29,4 +29,7 @@ struct ScanRecord {
   // not, and the entries it dropped for room (owned by the scanner, valid during the sink's
   // call); null otherwise.
   const QuarantineOutcome* quarantine;
+  // The file that was read, for a find (unknown otherwise): an owner that moves or copies
+  // the find itself does it only while the name still holds that file.
+  handset::FileId fileId;
 };

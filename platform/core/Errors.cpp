@@ -22,6 +22,7 @@ std::string ErrorText(uint32_t code) {
     case kErrorReadFault: return "read failed";
     case kErrorNoMoreFiles: return "no more files";
     case kErrorFileExists: return "already exists";
+    case kErrorNotSameDevice: return "on another file system";
     case kErrorAlreadyExists: return "already exists";
     case kErrorInvalidParameter: return "invalid parameter";
     case kErrorInsufficientBuffer: return "buffer too small";

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "HashDb.h"
+#include "handset/Errors.h"
 #include "handset/Json.h"
 #include "handset/Text.h"
 
@@ -93,9 +94,19 @@ void JsonReport::Found(const ScanResult& r) {
   const char* hash = r.hashKind == 1 + HashDb::kMd5      ? "\"hash\":\"md5\","
                      : r.hashKind == 1 + HashDb::kSha256 ? "\"hash\":\"sha256\","
                                                          : "";
-  std::printf("{\"path\":%s,\"virus\":%s,\"signature\":%d,%s%s\"action\":\"%s\",\"result\":\"%s\"}\n",
+  // Where --move or --copy put the file, or why it could not.
+  std::string taken;
+  const bool destined = !m_options.moveTo.empty() || !m_options.copyTo.empty();
+  const char* verb = m_options.moveTo.empty() ? "copied" : "moved";
+  if (destined && r.taken) {
+    taken = std::string("\"") + verb + "_to\":" + JsonPath(r.takenTo) + ",";
+  } else if (destined) {
+    taken = std::string("\"") + (m_options.moveTo.empty() ? "copy" : "move") +
+            "_failed\":" + JsonString(handset::ErrorText(r.takeError)) + ",";
+  }
+  std::printf("{\"path\":%s,\"virus\":%s,\"signature\":%d,%s%s%s\"action\":\"%s\",\"result\":\"%s\"}\n",
               JsonPath(r.path).c_str(), JsonString(handset::Utf16ToUtf8(r.virusName)).c_str(), r.signatureIndex, hash,
-              JsonMember(r.member).c_str(), ActionName(m_options.action), OutcomeWord(r.outcome));
+              JsonMember(r.member).c_str(), taken.c_str(), ActionName(m_options.action), OutcomeWord(r.outcome));
 }
 
 void JsonReport::Summary(const ScanSummary& s) {

@@ -15,5 +15,8 @@ struct KvscanOptions {
   bool json = false;
   bool verbose = false;
   ArchiveOptions archives;
+  // --move DIR or --copy DIR: the folder a find is moved or copied into; empty for none.
+  std::string moveTo;
+  std::string copyTo;
   std::vector<std::string> paths;
 };

@@ -30,8 +30,9 @@ struct OrderedScanWalk::Task {
 // Lists one folder for a worker: files go into chunks, subfolders become tasks of their own.
 class OrderedScanWalk::FolderLister : public IWalkSink {
  public:
-  FolderLister(const KvscanOptions& options, std::vector<std::unique_ptr<Task>>& made)
-      : m_options(options), m_made(made) {}
+  FolderLister(const KvscanOptions& options, const FindDestination* destination,
+               std::vector<std::unique_ptr<Task>>& made)
+      : m_options(options), m_destination(destination), m_made(made) {}
   void OnObject(std::u16string_view path) override {
     if (m_options.executablesOnly && !PassesExecutableFilter(path)) return;
     Chunk().files.emplace_back().path = path;
@@ -53,6 +54,8 @@ class OrderedScanWalk::FolderLister : public IWalkSink {
     r.special = true;
   }
   bool OnFolder(std::u16string_view path, unsigned depth) override {
+    // The finds moved or copied there are not scanned again.
+    if (m_destination != nullptr && m_destination->Is(path)) return false;
     if (depth == 0) {
       m_folder = path;
       return true;
@@ -79,18 +82,20 @@ class OrderedScanWalk::FolderLister : public IWalkSink {
     return *m_made.back();
   }
   const KvscanOptions& m_options;
+  const FindDestination* m_destination;
   std::vector<std::unique_ptr<Task>>& m_made;
   Task* m_chunk = nullptr;
   std::u16string m_folder;  // the folder being listed
 };
 
 OrderedScanWalk::OrderedScanWalk(const KvscanOptions& options, const SignatureDb& db, const VirusNameTable& names,
-                                 const HashDb* hashes, ScanReport& report)
+                                 const HashDb* hashes, ScanReport& report, const FindDestination* destination)
     : m_options(options),
       m_db(db),
       m_names(names),
       m_hashes(hashes),
       m_report(report),
+      m_destination(destination),
       m_inline(db, names, hashes),
       m_top(std::make_unique<Task>()) {
   m_inline.SetArchiveOptions(options.archives);
@@ -125,7 +130,9 @@ void OrderedScanWalk::OnObject(std::u16string_view path) {
   // One result reused for every file, so a file costs no allocation of its own.
   ScanResult& r = m_current;
   r.path.assign(path);
-  r.opened = r.infected = false;
+  r.opened = r.infected = r.taken = false;
+  r.takenTo.clear();
+  r.takeError = 0;
   r.signatureIndex = -1;
   r.hashKind = 0;
   r.outcome = 0;
@@ -158,10 +165,16 @@ void OrderedScanWalk::OnSpecial(std::u16string_view path) {
   m_report.Add(r);
 }
 
+bool OrderedScanWalk::OnFolder(std::u16string_view path, unsigned) {
+  return m_destination == nullptr || !m_destination->Is(path);
+}
+
 void OrderedScanWalk::Fill(ObjectScanner& scanner, ScanResult& r) {
   if (r.tooLong || r.special || r.unlisted != 0 || r.moved) return;
   ScanRecord record{};
-  r.opened = scanner.Scan(r.path, ScanTarget::kFile, 0, m_options.action, record);
+  // With a destination the action comes after the copy (a move allows none).
+  const int32_t action = m_destination != nullptr ? KillAction::kIgnore : m_options.action;
+  r.opened = scanner.Scan(r.path, ScanTarget::kFile, 0, action, record);
   r.infected = r.opened && record.infected;
   r.signatureIndex = record.signatureIndex;
   r.hashKind = record.hashKind;
@@ -171,6 +184,17 @@ void OrderedScanWalk::Fill(ObjectScanner& scanner, ScanResult& r) {
     r.member = record.archive->found;
     r.skips = record.archive->skips;
     r.skipCount = record.archive->skipCount;
+  }
+  if (!r.infected || m_destination == nullptr) return;
+  r.taken = m_destination->Take(r.path, record.fileId, r.takenTo, r.takeError);
+  if (m_options.action == KillAction::kIgnore) return;
+  // A copy that failed leaves the file where it is, whatever the action.
+  if (r.taken) {
+    ScanTarget target;
+    target.fileId = record.fileId;
+    r.outcome = KillAction::Apply(target, m_options.action, record.path);
+  } else {
+    r.outcome = m_options.action == KillAction::kClean ? KillAction::kCleanFailed : KillAction::kDeleteFailed;
   }
 }
 
@@ -197,12 +221,12 @@ void OrderedScanWalk::Work() {
         Fill(scanner, r);
       }
     } else if (!task->folderId.known) {
-      FolderLister lister(m_options, made);
+      FolderLister lister(m_options, m_destination, made);
       WalkFolder(task->folder, flags, lister);
     } else {
       // A subfolder is listed from the folder held, and only while it is the one listed.
       handset::FolderScope folder(task->folder);
-      FolderLister lister(m_options, made);
+      FolderLister lister(m_options, m_destination, made);
       if (folder.Id().SameAs(task->folderId)) {
         WalkFolder(task->folder, flags, lister);
       } else {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "FindDestination.h"
 #include "FolderWalk.h"
 #include "HashDb.h"
 #include "KvscanOptions.h"
@@ -27,8 +28,10 @@
 // in the same order as a walk on one thread.
 class OrderedScanWalk : public IWalkSink {
  public:
+  // With a destination (not owned) every find is moved or copied into it, and its folder is
+  // not walked.
   OrderedScanWalk(const KvscanOptions& options, const SignatureDb& db, const VirusNameTable& names,
-                  const HashDb* hashes, ScanReport& report);
+                  const HashDb* hashes, ScanReport& report, const FindDestination* destination = nullptr);
   ~OrderedScanWalk() override;
 
   // Scans the roots (files and folders), reporting every result in walk order.
@@ -39,6 +42,7 @@ class OrderedScanWalk : public IWalkSink {
   void OnTooLong(std::u16string_view path) override;
   void OnUnlisted(std::u16string_view path, uint32_t error) override;
   void OnSpecial(std::u16string_view path) override;
+  bool OnFolder(std::u16string_view path, unsigned depth) override;
 
  private:
   struct Task;
@@ -55,6 +59,7 @@ class OrderedScanWalk : public IWalkSink {
   const VirusNameTable& m_names;
   const HashDb* m_hashes;
   ScanReport& m_report;
+  const FindDestination* m_destination;
   ObjectScanner m_inline;
   ScanResult m_current;  // the file being scanned by the walk on one thread
   std::mutex m_mutex;

@@ -51,6 +51,14 @@ void ScanReport::Add(const ScanResult& r) {
   if (!r.infected) return;
   ++m_infected;
   Found(r);
+  const bool destined = !m_options.moveTo.empty() || !m_options.copyTo.empty();
+  if (destined && !r.taken) {
+    std::fprintf(stderr, "kvscan: %s: cannot %s it to '%s' (%s)\n", DisplayPath(r.path).c_str(),
+                 m_options.moveTo.empty() ? "copy" : "move",
+                 DisplayPath(handset::Utf8ToUtf16(m_options.moveTo.empty() ? m_options.copyTo : m_options.moveTo)).c_str(),
+                 handset::ErrorText(r.takeError).c_str());
+    ++m_errors;
+  }
 }
 
 std::unique_ptr<ScanReport> MakeScanReport(const KvscanOptions& options) {

@@ -21,4 +21,8 @@ struct ScanResult {
   MemberChain member;                   // the member that carried the find, if one did
   std::vector<ArchiveSkipEntry> skips;  // what was skipped inside the archive
   uint32_t skipCount = 0;               // all skips, also those past the listed ones
+  // --move or --copy: where the find went (empty when it did not), or why it did not.
+  bool taken = false;
+  std::u16string takenTo;
+  uint32_t takeError = 0;
 };

@@ -40,6 +40,10 @@ void TextReport::SkippedUnlisted(const ScanResult& r, unsigned more) {
 void TextReport::Found(const ScanResult& r) {
   const std::string path = DisplayPath(r.path);
   std::printf("%s: %s FOUND\n", path.c_str(), handset::TerminalText(r.virusName).c_str());
+  if (r.taken) {
+    std::printf("%s: %s to '%s'\n", path.c_str(), m_options.moveTo.empty() ? "copied" : "moved",
+                DisplayPath(r.takenTo).c_str());
+  }
   if (m_options.action != KillAction::kIgnore) std::printf("%s: %s\n", path.c_str(), OutcomeText(r.outcome));
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CIOFile.h"
+#include "FindDestination.h"
 #include "HashDb.h"
 #include "KvscanOptions.h"
 #include "OrderedScanWalk.h"
@@ -92,6 +93,10 @@ constexpr handset::CommandLineOption kOptions[] = {
     {"max-ratio", 0, "N", "inflation per compressed byte that stops a member of more\nthan 1M (default 1000)",
      CheckLimit<false>},
     {"verbose", 'v', nullptr, "also name the special files (FIFOs, sockets, devices) skipped"},
+    {"move", 0, "DIR",
+     "move each infected file into DIR (made when missing) under its\nname, or with a number before its extension "
+     "when DIR holds\nthat name already; not with --action"},
+    {"copy", 0, "DIR", "copy each infected file into DIR the same way; the file\nstays, unless --action removes it after the copy"},
 };
 
 constexpr handset::CommandSyntax kSyntax = {
@@ -105,6 +110,8 @@ constexpr handset::CommandSyntax kSyntax = {
         "remove the whole archive. Past a limit the rest of that archive is skipped, and\n"
         "encrypted or damaged members are skipped; each skip is reported, not counted as an\n"
         "error. Sizes take a K, M or G suffix (powers of 1024); a limit is never 0.\n"
+        "A file that --move or --copy cannot move or copy is reported with the reason and counted\n"
+        "as an error; the folder DIR itself is not scanned.\n"
         "Symbolic links inside folders are not followed; special files are never opened. Paths\n"
         "of 260 characters or more, and folders that cannot be listed, are skipped with an error.\n"
         "Exit status: 0 nothing found, 1 something found, 2 an error occurred.\n",
@@ -137,6 +144,24 @@ bool ParseOptions(int argc, char** argv, KvscanOptions& o, int& exitCode) {
     else if (name == "max-depth") l.depth = static_cast<uint32_t>(limit);
     else if (name == "max-ratio") l.ratio = static_cast<uint32_t>(limit);
     else if (name == "verbose") o.verbose = true;
+    else if (name == "move") o.moveTo = value;
+    else if (name == "copy") o.copyTo = value;
+  }
+  // A move takes the file away already; what an action would do after it is nothing.
+  if (args.Has("move") && args.Has("action")) {
+    exitCode = handset::CommandLineError(kSyntax, "--move and --action cannot be used together");
+    return false;
+  }
+  if (args.Has("move") && args.Has("copy")) {
+    exitCode = handset::CommandLineError(kSyntax, "--move and --copy cannot be used together");
+    return false;
+  }
+  for (const std::string* dir : {&o.moveTo, &o.copyTo}) {
+    if (args.Has(dir == &o.moveTo ? "move" : "copy") && dir->empty()) {
+      exitCode = handset::CommandLineError(kSyntax, std::string("--") + (dir == &o.moveTo ? "move" : "copy") +
+                                                        " needs a folder");
+      return false;
+    }
   }
   o.paths = std::move(args.operands);
   return true;
@@ -204,8 +229,23 @@ int main(int argc, char** argv) {
   }
   auto loaded = std::chrono::steady_clock::now();
 
+  // The folder of --move or --copy is made before anything is scanned.
+  std::optional<FindDestination> destination;
+  if (!options.moveTo.empty() || !options.copyTo.empty()) {
+    const bool move = !options.moveTo.empty();
+    const std::string& dir = move ? options.moveTo : options.copyTo;
+    destination.emplace(move ? FindDestination::kMove : FindDestination::kCopy, handset::Utf8ToUtf16(dir));
+    std::string reason;
+    if (!destination->Prepare(reason)) {
+      std::fprintf(stderr, "kvscan: %s: cannot make the folder for --%s (%s)\n",
+                   handset::TerminalText(handset::Utf8ToUtf16(dir)).c_str(), move ? "move" : "copy", reason.c_str());
+      return 2;
+    }
+  }
+
   std::unique_ptr<ScanReport> report = MakeScanReport(options);
-  OrderedScanWalk walk(options, signatures, names, hashDamaged ? nullptr : &hashes, *report);
+  OrderedScanWalk walk(options, signatures, names, hashDamaged ? nullptr : &hashes, *report,
+                       destination ? &*destination : nullptr);
   if (hashDamaged) report->AddError();
   std::vector<std::u16string> roots;
   for (std::string path : options.paths) {

@@ -422,6 +422,117 @@ TEST_F(KvscanTest, JsonAndExecutablesOnly) {
       << lines[1];
 }
 
+// --move and --copy: two finds of one name from two folders both arrive, under the name
+// and with a number before the extension; a copy leaves the original, and the folder
+// itself is never scanned.
+TEST_F(KvscanTest, MoveAndCopyKeepEveryFindOfOneNameAndCopyLeavesTheOriginals) {
+  const std::string& cabir = samples_[0].second;
+  const std::string& skuller = samples_[1].second;
+  Put("two/a/x.com", cabir);
+  Put("two/b/x.com", skuller);
+  Put("two/clean.txt", "clean");
+  auto movedTo = [](const std::string& out, const std::string& from) {
+    const std::string head = from + ": moved to '";
+    size_t at = out.find(head);
+    if (at == std::string::npos) return std::string();
+    at += head.size();
+    return out.substr(at, out.find('\'', at) - at);
+  };
+  Outcome moved = Scan("--move out/q two");
+  EXPECT_EQ(moved.status, 1) << moved.err;
+  EXPECT_EQ(moved.err, "");
+  // After its find, each line says where the file went.
+  EXPECT_NE(moved.out.find("two/a/x.com: Worm.Cabir.a FOUND\ntwo/a/x.com: moved to 'out/q/"), std::string::npos)
+      << moved.out;
+  const std::string a = movedTo(moved.out, "two/a/x.com"), b = movedTo(moved.out, "two/b/x.com");
+  EXPECT_EQ(std::set<std::string>({a, b}), (std::set<std::string>{"out/q/x.com", "out/q/x.1.com"}));
+  EXPECT_EQ(Slurp(dir_ / a), cabir);
+  EXPECT_EQ(Slurp(dir_ / b), skuller);
+  EXPECT_FALSE(fs::exists(dir_ / "two/a/x.com"));
+  EXPECT_FALSE(fs::exists(dir_ / "two/b/x.com"));
+  EXPECT_TRUE(fs::exists(dir_ / "two/clean.txt"));
+
+  // Copied into a folder inside the scanned tree: the originals stay, the copies are not
+  // scanned again, and JSON names where each went.
+  Outcome copied = Scan("--json --jobs 3 --copy out/q/c out");
+  EXPECT_EQ(copied.status, 1) << copied.err;
+  std::vector<std::string> lines = Lines(copied.out);
+  ASSERT_EQ(lines.size(), 3u) << copied.out;
+  EXPECT_NE(lines[0].find("\"copied_to\":\"out/q/c/"), std::string::npos) << lines[0];
+  EXPECT_EQ(Slurp(dir_ / a), cabir);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out/q/c"), fs::directory_iterator{}), 2);
+  Outcome again = Scan("--json --jobs 3 --copy out/q/c out");
+  EXPECT_EQ(Lines(again.out).size(), 3u) << again.out;  // the two copies there are not found
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out/q/c"), fs::directory_iterator{}), 4);
+  Outcome json = Scan("--json --move out/m " + a);
+  EXPECT_EQ(Lines(json.out)[0],
+            "{\"path\":\"" + a + "\",\"virus\":\"Worm.Cabir.a\",\"signature\":0,\"moved_to\":\"out/m/" +
+                fs::path(a).filename().string() + "\",\"action\":\"ignore\",\"result\":\"ignored\"}");
+
+  // A copy and then the action; many finds of one name on several threads all arrive.
+  for (int i = 0; i < 12; ++i) Put("many/" + std::to_string(i) + "/x.com", cabir);
+  Outcome many = Scan("--jobs 4 --copy out/many --action delete many");
+  EXPECT_EQ(many.status, 1) << many.err;
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_ / "out/many")) {
+    names.insert(e.path().filename().string());
+    EXPECT_EQ(Slurp(e.path()), cabir);
+  }
+  std::set<std::string> expected{"x.com"};
+  for (int i = 1; i < 12; ++i) expected.insert("x." + std::to_string(i) + ".com");
+  EXPECT_EQ(names, expected);
+  for (int i = 0; i < 12; ++i) EXPECT_FALSE(fs::exists(dir_ / ("many/" + std::to_string(i) + "/x.com")));
+}
+
+TEST_F(KvscanTest, AMoveOrCopyThatFailsIsAnErrorWithItsReasonAndAMoveAcrossFileSystemsCopies) {
+  // A name that fits, but not with a number before its extension.
+  const std::string name = std::string(250, 'n') + ".com";
+  Put("long/" + name, samples_[2].second);
+  Put("full/" + name, "taken");
+  Outcome r = Scan("--move full long");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find(name + ": Virus.Tiny.c FOUND"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find(name + ": cannot move it to 'full' (name too long)"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Total errors: 1"), std::string::npos);
+  EXPECT_EQ(Slurp(dir_ / "long" / name), samples_[2].second);
+  EXPECT_EQ(Slurp(dir_ / "full" / name), "taken");
+  Outcome copy = Scan("--json --copy full long");
+  EXPECT_EQ(copy.status, 2);
+  EXPECT_NE(copy.out.find("\"copy_failed\":\"name too long\""), std::string::npos) << copy.out;
+
+  struct Case {
+    const char* options;
+    const char* err;
+  } refused[] = {
+      {"--move q --action delete long", "--move and --action cannot be used together"},
+      {"--action ignore --move q long", "--move and --action cannot be used together"},
+      {"--move q --copy r long", "--move and --copy cannot be used together"},
+  };
+  for (const Case& c : refused) {
+    Outcome o = Scan(c.options);
+    EXPECT_EQ(o.status, 2) << c.options;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << c.options << ": " << o.err;
+    EXPECT_FALSE(fs::exists(dir_ / "q"));
+  }
+  Put("plain", "a file");
+  Outcome notFolder = Scan("--move plain long");
+  EXPECT_EQ(notFolder.status, 2);
+  EXPECT_NE(notFolder.err.find("plain: cannot make the folder for --move"), std::string::npos) << notFolder.err;
+
+  // Another file system, where the host has one: copied there, then removed here.
+  struct stat here {}, there {};
+  if (stat(dir_.c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev) {
+    GTEST_SKIP() << "no second file system to move across";
+  }
+  Put("cross/x.com", samples_[0].second);
+  const fs::path shm = fs::path("/dev/shm") / dir_.filename();
+  Outcome across = Scan("--move " + Quote(shm.string()) + " cross");
+  EXPECT_EQ(across.status, 1) << across.err;
+  EXPECT_EQ(Slurp(shm / "x.com"), samples_[0].second);
+  EXPECT_FALSE(fs::exists(dir_ / "cross/x.com"));
+  fs::remove_all(shm);
+}
+
 TEST_F(KvscanTest, HashSignaturesFindWholeFilesAndADamagedHashFileIsAnError) {
   // Hash lists made the way a user makes them, from the files' digests.
   Put("tree/hashed/by-md5.bin", Noise(6000, 20));
