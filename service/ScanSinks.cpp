@@ -92,7 +92,10 @@ std::u16string CardSummaryText(int32_t scanned, int32_t found, bool hashDamaged)
   if (form > 0) format = ServiceTextOr(kForms[form - 1], format);
   std::u16string text = FormatLanguageText(format.c_str(), kSummary.Default(), {scanned, found});
   // A card scan without its damaged hash signatures says so with its summary.
-  if (hashDamaged) text += u" " + ServiceText(u"IDS_HASHDB_DAMAGED");
+  if (hashDamaged) {
+    text += u' ';
+    text += ServiceText(u"IDS_HASHDB_DAMAGED");
+  }
   return text;
 }
 
