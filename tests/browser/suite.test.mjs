@@ -208,6 +208,8 @@ try {
   let results = control(s, (c) => c.kind === "listview" && c.header);
   assert.ok(results.contentWidth > results.shownWidth, "the result columns fit the screen");
   const statusHeader = page.locator("#content .header .cell", { hasText: "Status" });
+  // The page draws the state it was sent a moment later: the header is awaited, not assumed.
+  await statusHeader.waitFor();
   const listBox = await page.locator("#content .list").boundingBox();
   assert.ok((await statusHeader.boundingBox()).x >= listBox.x + listBox.width, "the status column shows before scrolling");
   const from = onScreen(s.window, results, 200, results.headerHeight + 5);
