@@ -5,6 +5,7 @@
 #include "BubbleHtml.h"
 #include "HomeScreen.h"
 
+#include <algorithm>
 #include <string>
 
 #include "handset/Text.h"
@@ -15,8 +16,10 @@ namespace {
 
 std::string Pad(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
 
-// Where a control or a part lies: offset by the window's origin, cut to the part of
-// `clip` (the list it shows in) when one is given.
+// A number of the screen's geometry, kept within bounds whatever a publication says.
+long long Small(const JsonValue& v, long long fallback = 0) { return std::clamp(v.AsInt(fallback), -100000LL, 100000LL); }
+
+// Where a control or a part lies on the screen: offset by its window's origin.
 struct Places {
   bool on = false;
   long long x = 0, y = 0;  // the window's origin on the screen
@@ -27,7 +30,7 @@ struct Places {
   }
   std::string At(const JsonValue& rect) const {
     if (!rect.IsArray() || rect.Size() != 4) return {};
-    return At(rect[0].AsInt(), rect[1].AsInt(), rect[2].AsInt(), rect[3].AsInt());
+    return At(Small(rect[0]), Small(rect[1]), Small(rect[2]), Small(rect[3]));
   }
 };
 
@@ -97,20 +100,20 @@ void Control(const JsonValue& c, int depth, const Places& at, std::string& out) 
   const JsonValue& rect = c["rect"];
   auto rowAt = [&](long long index, long long rowHeight, long long header, long long top) -> std::string {
     const long long y = header + (index - top) * rowHeight;
-    if (!at.on || !rect.IsArray() || y < header || y + rowHeight > rect[3].AsInt()) return {};
-    return at.At(rect[0].AsInt(), rect[1].AsInt() + y, c["shownWidth"].AsInt(rect[2].AsInt()), rowHeight);
+    if (!at.on || !rect.IsArray() || y < header || y + rowHeight > Small(rect[3])) return {};
+    return at.At(Small(rect[0]), Small(rect[1]) + y, Small(c["shownWidth"], Small(rect[2])), rowHeight);
   };
   if (kind != "button") Painted(c["drawing"], Pad(depth) + "  ", out);
   if (kind == "listbox") {
     for (size_t i = 0; i < c["items"].Size(); ++i) {
       bool selected = static_cast<long long>(i) == c["selected"].AsInt(-1);
       out += Pad(depth + 1) + (selected ? "> " : "  ") + c["items"][i].AsString() +
-             rowAt(static_cast<long long>(i), c["rowHeight"].AsInt(20), 0, c["top"].AsInt()) + "\n";
+             rowAt(static_cast<long long>(i), Small(c["rowHeight"], 20), 0, Small(c["top"])) + "\n";
     }
   }
   if (kind == "listview") {
     const bool checks = c["checkboxes"].AsBool();
-    long long index = c["firstRow"].AsInt();
+    long long index = Small(c["firstRow"]);
     for (const JsonValue& row : c["rows"].Items()) {
       std::string r = row["focused"].AsBool() || row["selected"].AsBool() ? "> " : "  ";
       if (checks) r += row["checked"].AsBool() ? "[x] " : "[ ] ";
@@ -121,7 +124,7 @@ void Control(const JsonValue& c, int depth, const Places& at, std::string& out) 
         for (size_t i = 0; i < row["cells"].Size(); ++i) cells += (i ? " | " : "") + row["cells"][i].AsString();
       }
       out += Pad(depth + 1) + r + cells +
-             rowAt(index++, c["rowHeight"].AsInt(20), c["headerHeight"].AsInt(), c["top"].AsInt()) + "\n";
+             rowAt(index++, Small(c["rowHeight"], 20), Small(c["headerHeight"]), Small(c["top"])) + "\n";
     }
     if (c["rowCount"].AsInt() > static_cast<long long>(c["rows"].Size()))
       out += Pad(depth + 1) + "  ... " + std::to_string(c["rowCount"].AsInt()) + " rows\n";
@@ -137,7 +140,7 @@ void Control(const JsonValue& c, int depth, const Places& at, std::string& out) 
         case 3: r += "[ ] "; break;
       }
       out += Pad(depth + 1) + r + item["text"].AsString() +
-             rowAt(index++, c["rowHeight"].AsInt(16), 0, c["top"].AsInt()) + "\n";
+             rowAt(index++, Small(c["rowHeight"], 16), 0, Small(c["top"])) + "\n";
     }
   }
   for (const JsonValue& child : c["children"].Items()) Control(child, depth + 1, at, out);
@@ -151,8 +154,8 @@ std::string ScreenText(const JsonValue& state, bool rects) {
   Places at;
   at.on = rects;
   if (w["rect"].IsArray()) {
-    at.x = w["rect"][0].AsInt();
-    at.y = w["rect"][1].AsInt();
+    at.x = Small(w["rect"][0]);
+    at.y = Small(w["rect"][1]);
   }
   Places screen;
   screen.on = rects;
@@ -203,7 +206,7 @@ std::string ScreenText(const JsonValue& state, bool rects) {
   }
   std::string keys;
   // The soft keys are the two halves of the bar at the bottom of the screen.
-  const long long width = state["width"].AsInt(), height = state["height"].AsInt();
+  const long long width = Small(state["width"]), height = Small(state["height"]);
   int key = 0;
   auto keyAt = [&] {
     const long long left = key++ == 0 ? 0 : width / 2;

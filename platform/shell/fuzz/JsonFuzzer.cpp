@@ -16,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!again || !(*again == *value)) std::abort();
   // A program's publication of any shape renders without harm.
   handset::shell::ScreenText(*value);
+  handset::shell::ScreenText(*value, true);
   return 0;
 }
