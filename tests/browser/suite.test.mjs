@@ -38,6 +38,12 @@ async function until(check, what) {
   }
 }
 const title = (want) => (s) => s.window && s.window.title === want && s;
+// The page draws a state a moment after the shell has it: waits until it shows the window
+// of `s`, under its title.
+async function drawn(s) {
+  await page.waitForFunction(([t, handle]) => document.getElementById("title").textContent === t &&
+    [...document.querySelectorAll("#content .window")].some((e) => e.dataset.handle === handle), [s.window.title, s.window.handle]);
+}
 // Every control of a window, children too (their rects are all the window's).
 function controls(w) {
   const out = [];
@@ -106,7 +112,8 @@ async function colourShare(png, colours) {
 }
 // The selected row of the list on the screen shows the selection colour behind the
 // highlight text colour, whatever picture its owner draws behind both.
-async function selectedRowReadable(what) {
+async function selectedRowReadable(what, s) {
+  await drawn(s);
   const row = page.locator("#content .row.selected").first();
   await row.waitFor();
   const shot = await row.screenshot();
@@ -137,7 +144,7 @@ try {
   }
   assert.ok(!(await page.locator("#titlebar").textContent()).includes(String(icon.id)), "the title bar shows the icon's number");
   writeFileSync(`${shotPrefix}-main.png`, await page.locator("#screen").screenshot());
-  if (!pocket) await selectedRowReadable("main list");
+  if (!pocket) await selectedRowReadable("main list", s);
 
   // A bubble of the real-time scan shows one OK, below its text, and a tap on it closes it.
   push(`${samples}/eicar.com`, "\\My Documents\\eicar.com");
@@ -199,7 +206,7 @@ try {
     const list = control(s, (c) => c.kind === "listview");
     await tap(cellPoint(s.window, list, 0, 0));
     s = await until(title("Virus scan"), "the virus-scan list");
-    await selectedRowReadable("virus-scan list");
+    await selectedRowReadable("virus-scan list", s);
     await tap(cellPoint(s.window, control(s, (c) => c.kind === "listview"), 0, 0));
   }
   s = await until((x) => { const l = x.window && control(x, (c) => c.kind === "listview" && c.header); return l && l.rows.length >= 2 && x.window.softkeys.some((k) => k.text === "Done") && x; }, "the scan's detections");
@@ -216,6 +223,10 @@ try {
   await drag(from, [from[0] - 180, from[1]]);
   s = await until((x) => { const l = control(x, (c) => c.kind === "listview" && c.header); return l.scrollX > 0 && x; }, "the columns to scroll");
   results = control(s, (c) => c.kind === "listview" && c.header);
+  await page.waitForFunction(([x]) => {
+    const cell = [...document.querySelectorAll("#content .header .cell")].find((e) => e.textContent === "Status");
+    return cell && cell.getBoundingClientRect().x < x;
+  }, [listBox.x + listBox.width - 20]);
   const header = await statusHeader.boundingBox();
   assert.ok(header.x >= listBox.x && header.x + 20 <= listBox.x + listBox.width, "the status header is not in view");
   const rowCell = await page.locator("#content .list .row").nth(1).locator(".cell").nth(2).boundingBox();
@@ -242,6 +253,7 @@ try {
   };
   await openFromMenu("View log");
   s = await until((x) => { const l = x.window && x.window.title === "Log" && control(x, (c) => c.kind === "listview"); return l && l.rows.length >= 4 && x; }, "the log");
+  await drawn(s);
   const log = control(s, (c) => c.kind === "listview");
   const longRow = log.rows.findIndex((r) => r.cells[1].includes("a-rather-long-file-name"));
   assert.ok(longRow >= 0, "the long event is not in the log: " + JSON.stringify(log.rows));
@@ -327,7 +339,7 @@ try {
   s = await until((x) => menuOpen(x) && x, "the tray menu");
   await tap(menuItem(s, "Task manager"));
   s = await until(title("Task Manager"), "the task manager");
-  await selectedRowReadable("task manager");
+  await selectedRowReadable("task manager", s);
   writeFileSync(`${shotPrefix}-tasks.png`, await page.locator("#screen").screenshot());
   console.log(`suite browser scenario on ${kind} passed`);
 } finally {
