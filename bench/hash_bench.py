@@ -10,9 +10,10 @@ counts, so that the load of a shared machine hits every configuration alike.
 import json
 import os
 import shutil
-import subprocess
 import sys
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scan_timing import interleaved_best, timed  # noqa: E402
 
 bin_dir, work, planted, runs = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 kvscan = os.path.join(bin_dir, "kvscan")
@@ -20,15 +21,6 @@ floor = os.path.join(bin_dir, "scan_floor")
 clamscan = shutil.which("clamscan")
 tree = os.path.join(work, "tree")
 lists = os.path.join(work, "lists")
-
-
-def timed(cmd, ok=(0, 1)):
-    start = time.perf_counter()
-    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    seconds = time.perf_counter() - start
-    if p.returncode not in ok:
-        sys.exit("bench: %s failed (%d): %s" % (" ".join(cmd), p.returncode, p.stderr.decode()[-500:]))
-    return seconds, p.stdout.decode("utf-8", "replace")
 
 
 def found(out):
@@ -44,14 +36,8 @@ if clamscan:
     for name, lst in LISTS:
         configs[("clamscan", name)] = [clamscan, "--no-summary", "--infected", "-r", "-d", os.path.join(lists, lst), tree]
 
-for cmd in configs.values():  # warm the page cache
-    timed(cmd)
-best, detections = {}, {}
-for _ in range(runs):
-    for key, cmd in configs.items():
-        seconds, out = timed(cmd)
-        best[key] = min(best.get(key, seconds), seconds)
-        detections.setdefault(key, found(out))
+best, outputs = interleaved_best(configs, runs)
+detections = {key: found(out) for key, out in outputs.items()}
 
 n_files = sum(len(f) for _, _, f in os.walk(tree))
 print("machine: %d cores (os.cpu_count), shared with other work; best of %d interleaved runs" % (os.cpu_count(), runs))

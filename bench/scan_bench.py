@@ -11,22 +11,15 @@ import os
 import re
 import subprocess
 import sys
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scan_timing import interleaved_best, timed  # noqa: E402
 
 bin_dir, work, planted, runs = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 cores = os.cpu_count() or 1
 jobs = sorted({1, 2, 4, 8, cores})
 kvscan = os.path.join(bin_dir, "kvscan")
 floor = os.path.join(bin_dir, "scan_floor")
-
-
-def timed(cmd):
-    start = time.perf_counter()
-    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    seconds = time.perf_counter() - start
-    if p.returncode not in (0, 1):
-        sys.exit("bench: %s failed (%d): %s" % (" ".join(cmd), p.returncode, p.stderr.decode()[-500:]))
-    return seconds, p.stdout.decode("utf-8", "replace")
 
 
 def found(out):
@@ -53,15 +46,8 @@ for n in jobs:
 for db in ("db10", "db100k"):
     configs[("tree", db, 1)] = [kvscan, "--db", os.path.join(work, db), "--jobs", "1", os.path.join(work, "tree")]
 
-for cmd in configs.values():  # warm the page cache
-    timed(cmd)
-best, detections = {}, {}
-for _ in range(runs):
-    for key, cmd in configs.items():
-        seconds, out = timed(cmd)
-        best[key] = min(best.get(key, seconds), seconds)
-        if key[1] != "floor" and key[0] != "empty":
-            detections.setdefault(key, found(out))
+best, outputs = interleaved_best(configs, runs, lambda key: key[1] != "floor" and key[0] != "empty")
+detections = {key: found(out) for key, out in outputs.items()}
 
 print("machine: %d cores (os.cpu_count), shared with other work; best of %d interleaved runs" % (cores, runs))
 for tree, label in (("tree", "mixed tree"), ("small", "small-file tree")):
