@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceState.h"
 #include "FaultLoop.h"
 #include "Installer.h"
 #include "TempDevice.h"
@@ -25,6 +26,7 @@ namespace faults = handset::faults;
 namespace installer = handset::installer;
 using handset::RegistryKey;
 using handset::RegistryRoot;
+using handset::testing::DeviceChanges;
 
 namespace {
 
@@ -67,50 +69,8 @@ class InstallerFaultTest : public handset::testing::DeviceTest {
     return text;
   }
 
-  // Every path of the store with its mode and bytes, and every registry value, apart from
-  // the setup library's log of its calls.
-  std::map<std::string, std::string> DeviceState() const {
-    std::map<std::string, std::string> state;
-    for (const auto& entry : fs::recursive_directory_iterator(Store())) {
-      struct stat st {};
-      ::lstat(entry.path().c_str(), &st);
-      state["file " + entry.path().lexically_relative(Store()).string()] =
-          std::to_string(st.st_mode) + ":" +
-          (entry.is_regular_file() ? handset::testing::ReadWhole(entry.path()) : std::string());
-    }
-    for (RegistryRoot root : {RegistryRoot::kClassesRoot, RegistryRoot::kCurrentUser, RegistryRoot::kLocalMachine})
-      DumpKey(root, u"", state);
-    return state;
-  }
-  static void DumpKey(RegistryRoot root, const std::u16string& path, std::map<std::string, std::string>& state) {
-    RegistryKey key;
-    if (RegistryKey::Open(root, path, key) != 0 || handset::EqualsNoCase(path, u"Software\\SetupFixture")) return;
-    const std::string where = handset::Utf16ToUtf8(handset::RegistryRootName(root) + u"\\" + path);
-    state["key " + where] = "";
-    std::u16string name;
-    uint32_t type = 0;
-    std::vector<uint8_t> data;
-    for (uint32_t i = 0; key.EnumValue(i, name, &type, &data) == 0; ++i)
-      state["value " + where + "\\" + handset::Utf16ToUtf8(name)] =
-          std::to_string(type) + ":" + std::string(data.begin(), data.end());
-    std::vector<std::u16string> subkeys;
-    for (uint32_t i = 0; key.EnumSubKey(i, name) == 0; ++i) subkeys.push_back(name);
-    for (const auto& sub : subkeys) DumpKey(root, path.empty() ? sub : path + u"\\" + sub, state);
-  }
-  // The entries one state has that the other lacks or holds otherwise.
-  static std::vector<std::string> Changes(const std::map<std::string, std::string>& from,
-                                          const std::map<std::string, std::string>& to) {
-    std::vector<std::string> changes;
-    for (const auto& [key, value] : from) {
-      auto there = to.find(key);
-      if (there == to.end()) changes.push_back("gone: " + key);
-      else if (there->second != value) changes.push_back("changed: " + key);
-    }
-    for (const auto& [key, value] : to) {
-      if (from.count(key) == 0) changes.push_back("new: " + key);
-    }
-    return changes;
-  }
+  // The device as DeviceState.h takes it down, to compare before and after.
+  std::map<std::string, std::string> DeviceState() const { return handset::testing::DeviceStateOf(Store()); }
 
   fs::path package_;
   FILE* log_ = nullptr;
@@ -125,7 +85,7 @@ TEST_F(InstallerFaultTest, WhicheverHostCallFailsNothingIsLeftHalfDone) {
   ASSERT_EQ(installer::Install(package_, log_, log_), installer::kDone) << Printed();
   const auto installed = DeviceState();
   ASSERT_EQ(installer::Uninstall("Small", log_, log_), installer::kDone) << Printed();
-  ASSERT_EQ(Changes(fresh, DeviceState()), std::vector<std::string>{});
+  ASSERT_EQ(DeviceChanges(fresh, DeviceState()), std::vector<std::string>{});
 
   // (The installer syncs nothing: its journal is written through to the host before each
   // change, which a killed installer survives.)
@@ -145,20 +105,20 @@ TEST_F(InstallerFaultTest, WhicheverHostCallFailsNothingIsLeftHalfDone) {
         // Whole. The setup library may have stayed where it was staged, or its staged copy
         // beside it, with the record saying so for the removal below.
         std::vector<std::string> changes;
-        for (const std::string& change : Changes(installed, DeviceState())) {
+        for (const std::string& change : DeviceChanges(installed, DeviceState())) {
           if (change.find("Windows/AppMgr/Small") == std::string::npos && !change.ends_with("Apps\\Small\\Setup") &&
               !change.ends_with("Apps\\Small\\Record"))
             changes.push_back(change);
         }
         EXPECT_EQ(changes, std::vector<std::string>{}) << what << " " << n << "\n" << Printed();
       } else if (code == installer::kRefused || code == installer::kCancelled) {
-        EXPECT_EQ(Changes(fresh, DeviceState()), std::vector<std::string>{}) << what << " " << n << "\n" << Printed();
+        EXPECT_EQ(DeviceChanges(fresh, DeviceState()), std::vector<std::string>{}) << what << " " << n << "\n" << Printed();
       } else {
         EXPECT_EQ(code, installer::kFailed) << what << " " << n;
       }
       // A removal of whatever stands leaves the device as it was.
       installer::Uninstall("Small", log_, log_);
-      EXPECT_EQ(Changes(fresh, DeviceState()), std::vector<std::string>{}) << what << " " << n << "\n" << Printed();
+      EXPECT_EQ(DeviceChanges(fresh, DeviceState()), std::vector<std::string>{}) << what << " " << n << "\n" << Printed();
       Printed();
     });
     EXPECT_GT(runs, 0u) << what;

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "DeviceState.h"
 #include "HostTool.h"
 #include "TempDevice.h"
 #include "handset/FileStore.h"
@@ -21,6 +22,7 @@
 namespace fs = std::filesystem;
 using handset::RegistryKey;
 using handset::RegistryRoot;
+using handset::testing::DeviceChanges;
 using handset::testing::RunHandset;
 
 namespace {
@@ -83,55 +85,8 @@ class InstallerTest : public handset::testing::DeviceTest {
     for (const auto& entry : fs::recursive_directory_iterator(Store())) tree.insert(entry.path().string());
     return tree;
   }
-  // The whole device as a test compares it: every path of the store with the file's bytes
-  // and mode, and every registry value with its type and data, apart from the fixture's
-  // log of calls.
-  std::map<std::string, std::string> DeviceState() const {
-    std::map<std::string, std::string> state;
-    for (const auto& entry : fs::recursive_directory_iterator(Store())) {
-      std::string rel = entry.path().lexically_relative(Store()).string();
-      struct stat st {};
-      ::lstat(entry.path().c_str(), &st);
-      // The bytes by their digest, so that a difference is shown short.
-      state["file " + rel] = std::to_string(st.st_mode) + ":" +
-                             std::to_string(std::hash<std::string>{}(
-                                 entry.is_regular_file() ? handset::testing::ReadWhole(entry.path()) : std::string()));
-    }
-    for (RegistryRoot root : {RegistryRoot::kClassesRoot, RegistryRoot::kCurrentUser, RegistryRoot::kLocalMachine})
-      DumpKey(root, u"", state);
-    return state;
-  }
-  static void DumpKey(RegistryRoot root, const std::u16string& path, std::map<std::string, std::string>& state) {
-    RegistryKey key;
-    if (RegistryKey::Open(root, path, key) != 0) return;
-    if (handset::EqualsNoCase(path, u"Software\\SetupFixture")) return;
-    const std::string where = handset::Utf16ToUtf8(handset::RegistryRootName(root) + u"\\" + path);
-    state["key " + where] = "";
-    std::u16string name;
-    uint32_t type = 0;
-    std::vector<uint8_t> data;
-    for (uint32_t i = 0; key.EnumValue(i, name, &type, &data) == 0; ++i)
-      state["value " + where + "\\" + handset::Utf16ToUtf8(name)] =
-          std::to_string(type) + ":" + std::string(data.begin(), data.end());
-    std::vector<std::u16string> subkeys;
-    for (uint32_t i = 0; key.EnumSubKey(i, name) == 0; ++i) subkeys.push_back(name);
-    for (const auto& sub : subkeys) DumpKey(root, path.empty() ? sub : path + u"\\" + sub, state);
-  }
-  // What differs between two states: each key that only one has or that the two hold
-  // different values for.
-  static std::vector<std::string> Changes(const std::map<std::string, std::string>& from,
-                                          const std::map<std::string, std::string>& to) {
-    std::vector<std::string> changes;
-    for (const auto& [key, value] : from) {
-      auto there = to.find(key);
-      if (there == to.end()) changes.push_back("gone: " + key);
-      else if (there->second != value) changes.push_back("changed: " + key);
-    }
-    for (const auto& [key, value] : to) {
-      if (from.count(key) == 0) changes.push_back("new: " + key);
-    }
-    return changes;
-  }
+  // The device as DeviceState.h takes it down, to compare before and after.
+  std::map<std::string, std::string> DeviceState() const { return handset::testing::DeviceStateOf(Store()); }
   // `handset install` of the package, killed by SIGKILL when it is about to make its n-th
   // journalled change; the shell's exit code, 137 for the kill.
   int InstallKilledAt(int n) const {
@@ -340,18 +295,18 @@ TEST_F(InstallerTest, AnInstallationKilledAtAnyChangeIsRolledBackByTheNextRun) {
       EXPECT_EQ(next.exitCode, complete ? 0 : 2) << next.out << next.err;
       EXPECT_EQ(next.out.find("rolled back: the interrupted installation of Demo") != std::string::npos, !complete)
           << next.out;
-      EXPECT_EQ(Changes(fresh, DeviceState()), std::vector<std::string>{});
+      EXPECT_EQ(DeviceChanges(fresh, DeviceState()), std::vector<std::string>{});
     } else {
       auto next = Install();
       ASSERT_EQ(next.exitCode, 0) << next.out << next.err;
-      EXPECT_EQ(Changes(complete ? reinstalled : installed, DeviceState()), std::vector<std::string>{});
+      EXPECT_EQ(DeviceChanges(complete ? reinstalled : installed, DeviceState()), std::vector<std::string>{});
       ASSERT_EQ(Uninstall().exitCode, 0);
     }
     EXPECT_EQ(Leftovers(), std::vector<std::string>{});
   }
   // Every folder, file, key and value of the package was a point to be killed at.
   EXPECT_GT(n, 25);
-  EXPECT_EQ(Changes(installed, DeviceState()), std::vector<std::string>{});
+  EXPECT_EQ(DeviceChanges(installed, DeviceState()), std::vector<std::string>{});
 }
 
 // A reinstallation over the earlier one, killed at each change in turn, leaves the earlier
@@ -370,7 +325,7 @@ TEST_F(InstallerTest, AReinstallationKilledAtAnyChangeLeavesTheEarlierOneWhole) 
     if (JournalSaysDone(Store())) continue;  // complete: the next run only ends its journal
     // Any run of the installer rolls back first; this one then has nothing to remove.
     EXPECT_EQ(RunHandset(root_, {"uninstall", "Nothing"}).exitCode, 2);
-    EXPECT_EQ(Changes(earlier, DeviceState()), std::vector<std::string>{});
+    EXPECT_EQ(DeviceChanges(earlier, DeviceState()), std::vector<std::string>{});
     EXPECT_EQ(Leftovers(), std::vector<std::string>{});
   }
   EXPECT_GT(n, 10);
@@ -415,7 +370,7 @@ TEST_F(InstallerTest, APackageNeverReplacesWhatIsNotItsOwn) {
     auto result = Install();
     EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
     EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
-    EXPECT_EQ(Changes(before, DeviceState()), std::vector<std::string>{});
+    EXPECT_EQ(DeviceChanges(before, DeviceState()), std::vector<std::string>{});
   }
   // The other package goes with its own alone.
   ASSERT_EQ(RunHandset(root_, {"uninstall", "Other"}).exitCode, 0);
@@ -500,7 +455,7 @@ TEST_F(InstallerTest, APackageFileOutsideTheFolderOrNotRegularIsRefused) {
     auto result = Install();
     EXPECT_EQ(result.exitCode, 2) << result.out;
     EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
-    EXPECT_EQ(Changes(before, DeviceState()), std::vector<std::string>{});
+    EXPECT_EQ(DeviceChanges(before, DeviceState()), std::vector<std::string>{});
   }
   handset::testing::RemoveTree(outside);
 }
