@@ -243,7 +243,9 @@ void RunMainCommand(handset::WindowHandle owner, int command, bool fromList) {
       break;
     case MainAction::kCommunityPage: OpenInBrowser(kCommunityPageAddress); break;
     case MainAction::kHomePage: OpenInBrowser(kHomePageAddress); break;
-    case MainAction::kHelp: OpenInBrowser(HelpPagePath(app.programFolder, app.Text(kHelpFileText))); break;
+    case MainAction::kHelp:
+      OpenInBrowser(HelpPagePath(app.programFolder, app.Text(kHelpFileText), app.platformType == kPlatformPocketPc));
+      break;
     case MainAction::kScanScreen: OpenScanScreen(owner); break;
     case MainAction::kFolderChooser: ShowOrHideFolderChooser(); break;
     case MainAction::kSettings: RunSettingsDialog(owner); break;

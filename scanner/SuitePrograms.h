@@ -31,7 +31,9 @@ inline constexpr const char16_t* kHelpFile = kHelpFileText.Default();
 // false when the start failed.
 bool StartSuiteProgram(const std::u16string& programFolder, const SuiteProgram& program);
 // The help page to open: the page the language file names (`named`) in the program's
-// folder when it is a plain file name, the built-in page otherwise.
-std::u16string HelpPagePath(const std::u16string& programFolder, std::u16string_view named);
+// folder when it is a plain file name, the built-in page otherwise. On a touch screen (a
+// Pocket PC) the page's touch variant, named with ".ppc" before its extension, when the
+// folder has one.
+std::u16string HelpPagePath(const std::u16string& programFolder, std::u16string_view named, bool touchScreen = false);
 // Starts the browser with `argument` (a file path or an address); false when it failed.
 bool OpenInBrowser(std::u16string_view argument);

@@ -2,6 +2,9 @@
 // starting of the suite's other programs.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <tuple>
+
 #include "handset/Process.h"
 #include "handset/Thread.h"
 
@@ -64,6 +67,22 @@ TEST(HelpPage, ALanguageNamesItsPageInTheProgramFolder) {
 }
 
 class SuiteProgramsTest : public DeviceTest {};
+
+// A Pocket PC opens the touch screen's variant of the page its language names, when the
+// folder has one.
+TEST_F(SuiteProgramsTest, APocketPcOpensTheTouchVariantOfItsHelpPage) {
+  fs::create_directories(ProgramDir());
+  for (const char* page : {"KivCE.htm", "KivCE.en.htm", "KivCE.en.ppc.htm"}) std::ofstream(ProgramDir() / page) << "<p>";
+  const std::u16string folder = scannertest::kProgramFolder;
+  const std::tuple<const char16_t*, bool, const char16_t*> cases[] = {
+      {u"KivCE.en.htm", true, u"KivCE.en.ppc.htm"},
+      {u"KivCE.en.htm", false, u"KivCE.en.htm"},
+      {u"KivCE.htm", true, u"KivCE.htm"},  // no touch variant there
+      {u"..\\x.htm", true, u"KivCE.htm"},
+  };
+  for (const auto& [named, touch, page] : cases)
+    EXPECT_EQ(HelpPagePath(folder, named, touch), folder + page) << handset::Utf16ToUtf8(named) << " " << touch;
+}
 
 TEST_F(SuiteProgramsTest, AProgramStartsFromTheProgramFolderAndAMissingOneFails) {
   fs::create_directories(ProgramDir());

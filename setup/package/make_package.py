@@ -18,6 +18,7 @@ PRODUCT = "%InstallDir%\\Sentrix"
 # package's setup library.
 PRODUCT_FILES = [
     "KivCE.exe", "KvLog.dll", "muilng.dat", "KivCE.htm", "KivCE.en.htm", "KivSVC.dll",
+    "KivCE.ppc.htm", "KivCE.en.ppc.htm",
     "CallWarden.exe", "callwarden105.png", "callwarden109.png", "callwarden110.png",
     "SmsWarden.exe", "smswarden104.png", "smswarden112.png", "smswarden114.png", "tskvw.exe", "tskvw112.png", "tskvw113.png", "tskvw104.svg",
     "Upgrade.exe", "upgrade105.svg", "Update.dll", "Swapit.exe", "kvsUi.dll",

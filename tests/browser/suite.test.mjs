@@ -317,6 +317,25 @@ try {
   writeFileSync(`${shotPrefix}-chooser.png`, await page.locator("#screen").screenshot());
   await tap(softKey(s, pocket ? 0 : 1));  // OK, or Close
 
+  // The help page of the installed language: on a Pocket PC the one that tells of its
+  // buttons and taps, on a Smartphone the one that tells of its keys.
+  if (!pocket) {
+    s = await until(title("Virus scan"), "the virus-scan list");
+    await tap(softKey(s, 1));  // Close
+  }
+  s = await until((x) => x.window && x.window.class === "TarvelKivCEMain" && x, "the main window");
+  if (pocket) await tap(onScreen(s.window, control(s, (c) => c.id === 124), 10, 9));
+  else await tap(softKey(s, 1));
+  s = await until((x) => menuOpen(x) && x, "the help menu");
+  await tap(menuItem(s, "Help topics"));
+  s = await until((x) => x.window && control(x, (c) => c.kind === "html") && x, "the help page");
+  await page.frameLocator("#content iframe.page").locator("h2").first().waitFor();
+  const help = await page.frameLocator("#content iframe.page").locator("body").innerText();
+  assert.equal(help.includes("Tap the buttons along the bottom"), pocket, "the help page's English: " + help.slice(0, 200));
+  assert.equal(help.includes("press its digit"), !pocket, "the help page's English: " + help.slice(0, 200));
+  await page.keyboard.press("Escape");
+  await until((x) => x.window && x.window.class === "TarvelKivCEMain" && x, "the main window after the help");
+
   // The call firewall's new entry: a tap on the number field takes what is typed next.
   await tap(center(icon.rect));
   s = await until((x) => menuOpen(x) && x, "the tray menu");

@@ -1,11 +1,14 @@
 # Writes the scanner's help pages into OUT from the parts in this folder: KivCE.htm, Chinese
 # first (the built-in language), and KivCE.en.htm, English first; each page has the other
-# language after its own.
+# language after its own. A Pocket PC is driven by touch, not by its keys: its pages,
+# KivCE.ppc.htm and KivCE.en.ppc.htm, describe its screen.
 #   cmake -DOUT=DIR -P MakeHelp.cmake
 set(parts ${CMAKE_CURRENT_LIST_DIR})
 file(READ ${parts}/head.html head)
 file(READ ${parts}/zh.html zh)
 file(READ ${parts}/en.html en)
+file(READ ${parts}/zh.ppc.html zhppc)
+file(READ ${parts}/en.ppc.html enppc)
 
 function(write_page file lang title first second second_lang)
   string(REPLACE "@LANG@" "${lang}" page "${head}")
@@ -18,3 +21,5 @@ endfunction()
 
 write_page(KivCE.htm zh-CN "Tarvel杀毒 帮助 / Help" "${zh}" "${en}" en)
 write_page(KivCE.en.htm en "Tarvel Antivirus Help / 帮助" "${en}" "${zh}" zh-CN)
+write_page(KivCE.ppc.htm zh-CN "Tarvel杀毒 帮助 / Help" "${zhppc}" "${enppc}" en)
+write_page(KivCE.en.ppc.htm en "Tarvel Antivirus Help / 帮助" "${enppc}" "${zhppc}" zh-CN)

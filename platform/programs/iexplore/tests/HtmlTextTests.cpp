@@ -50,6 +50,8 @@ TEST(HtmlText, TheScannersHelpPagesShowTheirSectionsTheirOwnLanguageFirst) {
   } cases[] = {
       {"KivCE.htm", "Tarvel杀毒 帮助 / Help", "Tarvel杀毒 帮助", "Tarvel Antivirus Help"},
       {"KivCE.en.htm", "Tarvel Antivirus Help / 帮助", "Tarvel Antivirus Help", "Tarvel杀毒 帮助"},
+      {"KivCE.ppc.htm", "Tarvel杀毒 帮助 / Help", "Tarvel杀毒 帮助", "Tarvel Antivirus Help"},
+      {"KivCE.en.ppc.htm", "Tarvel Antivirus Help / 帮助", "Tarvel Antivirus Help", "Tarvel杀毒 帮助"},
   };
   for (const Case& c : cases) {
     std::ifstream in(std::string(HANDSET_BIN_DIR) + "/" + c.file, std::ios::binary);
@@ -64,6 +66,11 @@ TEST(HtmlText, TheScannersHelpPagesShowTheirSectionsTheirOwnLanguageFirst) {
     EXPECT_LT(text.find(c.first), text.find(c.second)) << c.file;
     EXPECT_EQ(text.find("<"), std::string::npos);
     EXPECT_EQ(text.find("font-family"), std::string::npos);
+    // A Pocket PC's pages tell of its buttons, menus and taps, not of its keys.
+    const bool touch = std::string(c.file).find(".ppc.") != std::string::npos;
+    EXPECT_EQ(text.find("press its digit") == std::string::npos, touch) << c.file;
+    EXPECT_EQ(text.find("Tap the buttons along the bottom") != std::string::npos, touch) << c.file;
+    EXPECT_EQ(text.find("数字键") == std::string::npos, touch) << c.file;
   }
 }
 
