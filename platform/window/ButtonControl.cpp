@@ -28,7 +28,9 @@ struct ButtonData : ControlData {
       case kBsOwnerDraw: {
         Rect r;
         GetClientRect(self, &r);
-        out["drawn"] = DrawOwnerItem(self, 0, GetFocus() == self ? kOdsFocus : 0, r, 0, kOdtButton);
+        // A button held down by a touch is drawn pressed.
+        out["drawn"] = DrawOwnerItem(self, 0, (GetFocus() == self ? kOdsFocus : 0) | (pressed ? kOdsSelected : 0), r, 0,
+                                     kOdtButton);
         break;
       }
     }
@@ -99,11 +101,13 @@ intptr_t ButtonProcedure(WindowHandle window, uint32_t message, uintptr_t wParam
     case kWmLButtonDown:
       if (Kind(window) == kBsGroupBox) return 0;
       data->pressed = true;
+      WindowTable::Get().Touch();
       SetFocus(window);
       return 0;
     case kWmLButtonUp: {
       if (!data->pressed) return 0;
       data->pressed = false;
+      WindowTable::Get().Touch();
       Rect r;
       GetClientRect(window, &r);
       if (Contains(r, ParamPoint(lParam))) SendMessage(window, kBmClick);

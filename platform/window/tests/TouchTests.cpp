@@ -215,6 +215,41 @@ TEST_F(TouchScreenTest, ControlsTakeTheirTaps) {
   EXPECT_EQ(Describe(tree)["items"].Size(), 3u);
 }
 
+// An owner-drawn picture button held down by a touch is drawn pressed, and clicks when it
+// is lifted on it.
+TEST_F(TouchScreenTest, APictureButtonIsDrawnPressedWhileHeld) {
+  struct Owner {
+    static intptr_t Proc(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
+      if (m == kWmDrawItem) {
+        auto* item = reinterpret_cast<const DrawItemInfo*>(lp);
+        DrawText(item->surface, (item->state & kOdsSelected) ? u"down" : u"up", item->rect, 0);
+        return 1;
+      }
+      return RecordingProc(w, m, wp, lp);
+    }
+  };
+  WindowClass c;
+  c.className = u"PictureOwner";
+  c.procedure = Owner::Proc;
+  RegisterClass(c);
+  WindowHandle owner = CreateWindow(u"PictureOwner", u"Pictures", kWsVisible, 0, 24, 240, 100, nullptr);
+  WindowHandle picture = CreateWindow(kButtonClass, u"", kWsChild | kWsVisible | kBsOwnerDraw, 10, 10, 28, 19, owner, 122);
+  auto drawn = [&] {
+    JsonValue w = windows::DescribeTopLevel(owner);
+    return w["controls"][0]["drawn"]["texts"][0]["text"].AsString();
+  };
+  EXPECT_EQ(drawn(), "up");
+  ASSERT_TRUE(TouchScreen(kTouchPress, Point{20, 40}));
+  DrainQueue();
+  EXPECT_EQ(drawn(), "down");
+  ASSERT_TRUE(TouchScreen(kTouchRelease, Point{20, 40}));
+  DrainQueue();
+  EXPECT_EQ(drawn(), "up");
+  EXPECT_EQ(Commands(owner), std::vector<uintptr_t>{122});
+  DestroyWindow(picture);
+  DestroyWindow(owner);
+}
+
 TEST_F(TouchScreenTest, SoftKeysAndMenusTakeTapsAndATapOutsideAMenuClosesIt) {
   static int chosen = -1, outside = -1;
   static std::string seen;
