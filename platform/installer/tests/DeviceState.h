@@ -1,6 +1,7 @@
 // The whole device as the installer's tests compare it before and after a run: every path
-// of the store with its mode and bytes, and every registry value with its type and data,
-// apart from the setup fixture's log of its calls.
+// of the store with its mode and bytes (a large program of the handset by its size and time
+// of change), and every registry value with its type and data, apart from the setup
+// fixture's log of its calls.
 #pragma once
 #include <sys/stat.h>
 
@@ -39,10 +40,18 @@ inline DeviceStateMap DeviceStateOf(const std::filesystem::path& store) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(store)) {
     struct stat st {};
     ::lstat(entry.path().c_str(), &st);
-    // The bytes by their digest, so that a state stays small.
-    state["file " + entry.path().lexically_relative(store).string()] =
-        std::to_string(st.st_mode) + ":" +
-        std::to_string(std::hash<std::string>{}(entry.is_regular_file() ? ReadWhole(entry.path()) : std::string()));
+    // The bytes by their digest, so that a state stays small. A file of more than 4 MiB is
+    // one of the handset's own programs (no test package comes near that), which only has
+    // to stay as it is: it is taken by its size, inode and time of change instead of being
+    // read at every state.
+    std::string& item = state["file " + entry.path().lexically_relative(store).string()];
+    item = std::to_string(st.st_mode) + ":";
+    if (S_ISREG(st.st_mode) && st.st_size > 4 * 1024 * 1024) {
+      item += std::to_string(st.st_size) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) +
+              "." + std::to_string(st.st_mtim.tv_nsec);
+    } else {
+      item += std::to_string(std::hash<std::string>{}(entry.is_regular_file() ? ReadWhole(entry.path()) : std::string()));
+    }
   }
   for (RegistryRoot root : {RegistryRoot::kClassesRoot, RegistryRoot::kCurrentUser, RegistryRoot::kLocalMachine})
     DumpRegistryKey(root, u"", state);

@@ -76,7 +76,10 @@ class InstallerFaultTest : public handset::testing::DeviceTest {
   FILE* log_ = nullptr;
 };
 
-TEST_F(InstallerFaultTest, WhicheverHostCallFailsNothingIsLeftHalfDone) {
+class InstallerFaultLoop : public InstallerFaultTest, public ::testing::WithParamInterface<faults::HostCall> {};
+
+// Each kind of host call is a test of its own, so that each loop has its own time.
+TEST_P(InstallerFaultLoop, WhicheverHostCallFailsNothingIsLeftHalfDone) {
   // The device as it is after one installation and its removal (the keys the removal
   // leaves are the device's, as they are for the command), and with the package installed.
   ASSERT_EQ(installer::Install(package_, log_, log_), installer::kDone) << Printed();
@@ -87,43 +90,50 @@ TEST_F(InstallerFaultTest, WhicheverHostCallFailsNothingIsLeftHalfDone) {
   ASSERT_EQ(installer::Uninstall("Small", log_, log_), installer::kDone) << Printed();
   ASSERT_EQ(DeviceChanges(fresh, DeviceState()), std::vector<std::string>{});
 
-  // (The installer syncs nothing: its journal is written through to the host before each
-  // change, which a killed installer survives.)
-  const faults::HostCall calls[] = {
-      faults::HostCall::kHostOpen,   faults::HostCall::kHostRead,  faults::HostCall::kHostWrite,
-      faults::HostCall::kHostClose,  faults::HostCall::kHostRename, faults::HostCall::kHostUnlink,
-      faults::HostCall::kHostMkdir,  faults::HostCall::kSqlStep,   faults::HostCall::kSqlExec,
-  };
-  for (faults::HostCall call : calls) {
-    const char* what = faults::HostCallName(call);
-    const uint32_t runs = handset::testing::FailEachCallInTurn(call, [&](uint32_t n) {
-      const int code = installer::Install(package_, log_, log_);
-      faults::Pause sound;
-      // What the next boot does, then what the run's answer promises.
-      installer::RecoverAtBoot(log_, log_);
-      if (code == installer::kDone) {
-        // Whole. The setup library may have stayed where it was staged, or its staged copy
-        // beside it, with the record saying so for the removal below.
-        std::vector<std::string> changes;
-        for (const std::string& change : DeviceChanges(installed, DeviceState())) {
-          if (change.find("Windows/AppMgr/Small") == std::string::npos && !change.ends_with("Apps\\Small\\Setup") &&
-              !change.ends_with("Apps\\Small\\Record"))
-            changes.push_back(change);
-        }
-        EXPECT_EQ(changes, std::vector<std::string>{}) << what << " " << n << "\n" << Printed();
-      } else if (code == installer::kRefused || code == installer::kCancelled) {
-        EXPECT_EQ(DeviceChanges(fresh, DeviceState()), std::vector<std::string>{}) << what << " " << n << "\n" << Printed();
-      } else {
-        EXPECT_EQ(code, installer::kFailed) << what << " " << n;
+  const faults::HostCall call = GetParam();
+  const char* what = faults::HostCallName(call);
+  const uint32_t runs = handset::testing::FailEachCallInTurn(call, [&](uint32_t n) {
+    const int code = installer::Install(package_, log_, log_);
+    faults::Pause sound;
+    // What the next boot does, then what the run's answer promises.
+    installer::RecoverAtBoot(log_, log_);
+    if (code == installer::kDone) {
+      // Whole. The setup library may have stayed where it was staged, or its staged copy
+      // beside it, with the record saying so for the removal below.
+      std::vector<std::string> changes;
+      for (const std::string& change : DeviceChanges(installed, DeviceState())) {
+        if (change.find("Windows/AppMgr/Small") == std::string::npos && !change.ends_with("Apps\\Small\\Setup") &&
+            !change.ends_with("Apps\\Small\\Record"))
+          changes.push_back(change);
       }
-      // A removal of whatever stands leaves the device as it was.
-      installer::Uninstall("Small", log_, log_);
+      EXPECT_EQ(changes, std::vector<std::string>{}) << what << " " << n << "\n" << Printed();
+    } else if (code == installer::kRefused || code == installer::kCancelled) {
       EXPECT_EQ(DeviceChanges(fresh, DeviceState()), std::vector<std::string>{}) << what << " " << n << "\n" << Printed();
-      Printed();
-    });
-    EXPECT_GT(runs, 0u) << what;
-    if (HasFailure()) break;
-  }
+    } else {
+      EXPECT_EQ(code, installer::kFailed) << what << " " << n;
+    }
+    // A removal of whatever stands leaves the device as it was.
+    installer::Uninstall("Small", log_, log_);
+    EXPECT_EQ(DeviceChanges(fresh, DeviceState()), std::vector<std::string>{}) << what << " " << n << "\n" << Printed();
+    Printed();
+  });
+  EXPECT_GT(runs, 0u) << what;
 }
+
+// (The installer syncs nothing: its journal is written through to the host before each
+// change, which a killed installer survives.)
+INSTANTIATE_TEST_SUITE_P(EachHostCall, InstallerFaultLoop,
+                         ::testing::Values(faults::HostCall::kHostOpen, faults::HostCall::kHostRead,
+                                           faults::HostCall::kHostWrite, faults::HostCall::kHostClose,
+                                           faults::HostCall::kHostRename, faults::HostCall::kHostUnlink,
+                                           faults::HostCall::kHostMkdir, faults::HostCall::kSqlStep,
+                                           faults::HostCall::kSqlExec),
+                         [](const ::testing::TestParamInfo<faults::HostCall>& kind) {
+                           std::string name = faults::HostCallName(kind.param);
+                           for (char& c : name) {
+                             if (c == ' ') c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
