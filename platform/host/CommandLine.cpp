@@ -78,11 +78,6 @@ const CommandLineOption* FindShort(const CommandSyntax& syntax, char name) {
   return nullptr;
 }
 
-// The option's spelling for a message: "--db" or "-d".
-std::string Spelling(const CommandLineOption& o, bool asShort) {
-  return asShort ? std::string("-") + o.shortName : std::string("--") + o.longName;
-}
-
 }  // namespace
 
 bool CommandLineArguments::Has(const char* longName) const {
@@ -160,6 +155,17 @@ CommandLineArguments ParseCommandLine(const CommandSyntax& syntax, std::span<con
     out.exitStatus = CommandLineError(syntax, problem);
     return out;
   };
+  // The option with its value as given: its own check first; false when it failed.
+  auto take = [&](GivenOption given) {
+    if (given.option->check != nullptr) {
+      if (std::string problem = given.option->check(*given.option, given.value); !problem.empty()) {
+        fail(problem);
+        return false;
+      }
+    }
+    out.options.push_back(std::move(given));
+    return true;
+  };
   bool endOfOptions = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -186,10 +192,7 @@ CommandLineArguments ParseCommandLine(const CommandSyntax& syntax, std::span<con
       } else {
         return fail("--" + name + " needs a value (" + option->value + ")");
       }
-      if (option->check != nullptr) {
-        if (std::string problem = option->check(*option, given.value); !problem.empty()) return fail(problem);
-      }
-      out.options.push_back(std::move(given));
+      if (!take(std::move(given))) return out;
       continue;
     }
     // One or more one-letter switches, the last of which may take a value: the rest of the
@@ -204,15 +207,12 @@ CommandLineArguments ParseCommandLine(const CommandSyntax& syntax, std::span<con
         } else if (i + 1 < args.size()) {
           given.value = args[++i];
         } else {
-          return fail(Spelling(*option, true) + " needs a value (" + option->value + ")");
+          return fail(std::string("-") + option->shortName + " needs a value (" + option->value + ")");
         }
-        if (option->check != nullptr) {
-          if (std::string problem = option->check(*option, given.value); !problem.empty()) return fail(problem);
-        }
-        out.options.push_back(std::move(given));
+        if (!take(std::move(given))) return out;
         break;
       }
-      out.options.push_back(std::move(given));
+      if (!take(std::move(given))) return out;
     }
   }
   if (out.Has(kHelp.longName)) {
