@@ -263,8 +263,16 @@ TEST_F(TouchScreenTest, SoftKeysAndMenusTakeTapsAndATapOutsideAMenuClosesIt) {
         // frame, so "Settings" (the second item) lies from 227 to 247.
         seen = std::string(windows::HitPartName(windows::HitTestScreen(Point{10, 237}).hit.part)) + "," +
                windows::HitPartName(windows::HitTestScreen(Point{230, 40}).hit.part);
-        if (wp == 0) TouchScreen(kTouchTap, Point{10, 237});
-        else TouchScreen(kTouchTap, Point{230, 40});
+        if (wp == 0) {
+          TouchScreen(kTouchTap, Point{10, 237});
+        } else if (wp == 1) {
+          TouchScreen(kTouchTap, Point{230, 40});
+        } else {
+          // "More" opens its popup, 16 pixels to the right and 8 up from the menu's
+          // bottom: its one item "Inner" lies from 265 to 285.
+          TouchScreen(kTouchTap, Point{10, 257});
+          TouchScreen(kTouchTap, Point{30, 275});
+        }
         return 0;
       }
       return DefWindowProc(w, m, wp, lp);
@@ -286,12 +294,15 @@ TEST_F(TouchScreenTest, SoftKeysAndMenusTakeTapsAndATapOutsideAMenuClosesIt) {
   chosen = TrackPopupMenu(popup, kTpmBottomAlign | kTpmReturnCmd, 0, 294, owner);
   PostMessage(owner, kWmUser + 1, 1, 0);
   outside = TrackPopupMenu(popup, kTpmBottomAlign | kTpmReturnCmd, 0, 294, owner);
+  PostMessage(owner, kWmUser + 1, 2, 0);
+  const int inner = TrackPopupMenu(popup, kTpmBottomAlign | kTpmReturnCmd, 0, 294, owner);
   KillTimer(owner, 1);
   DestroyMenu(menu);
   EXPECT_FALSE(watchdog) << "a tap left the menu open";
   EXPECT_EQ(seen, "menuitem,outsidemenu");
   EXPECT_EQ(chosen, kSettings);
   EXPECT_EQ(outside, 0) << "a tap outside the menu chose something";
+  EXPECT_EQ(inner, kSub) << "a tap on the item of a popup's popup";
   DestroyWindow(owner);
   // The soft keys: the right one sends its command.
   Log().clear();
