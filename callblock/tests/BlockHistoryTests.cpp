@@ -72,7 +72,12 @@ TEST_F(BlockHistoryTest, RowsAreTheCallsNewestFirstAfterWhatClearSaw) {
 
   // The log emptied and written again, past the old count: every entry is new.
   ASSERT_EQ(log_.Clear(), 1);
-  for (const char16_t* number : {u"5", u"6", u"7", u"8", u"9", u"10"}) Write(u"拦截来电：" + std::u16string(number) + u",x");
+  for (const char16_t* number : {u"5", u"6", u"7", u"8", u"9", u"10"}) {
+    std::u16string text = u"拦截来电：";
+    text += number;
+    text += u",x";
+    Write(text);
+  }
   EXPECT_EQ(FirstUnseenEntry(log_, mark), 0);
   EXPECT_EQ(Numbers(mark).size(), 6u);
   // A mark that names nothing of this log: everything shows.

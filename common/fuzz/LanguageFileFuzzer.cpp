@@ -1,4 +1,5 @@
-// Fuzzes the language file reader, its lookups and the formatting of looked-up texts.
+// Fuzzes the language file reader, its lookups and the formatting of looked-up texts, and
+// their reading back.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -47,7 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::u16string shown = FormatLanguageText(value, u"%d %s", {42, u"text"});
       char16_t cut[16];
       FormatLanguageText(cut, sizeof cut / sizeof cut[0], value, u"%s %s %s", {u"a", u"b", u"c"});
-      (void)shown;
+      // A text read back into its fields, as the histories read log entries, with the value
+      // as the format and as the text; a match never has more fields than the format's %s.
+      const std::u16string format(value);
+      for (const std::u16string& text : {shown, std::u16string(line->text)}) {
+        auto fields = MatchLanguageText(format.c_str(), u"%s,%s", text);
+        if (fields && fields->size() > 2 && fields->size() > format.size()) __builtin_trap();
+        MatchFormattedText(format, text);
+      }
     }
     Lookup(&table, section, u"k", u"d");
   }

@@ -1,4 +1,7 @@
 // The settings dialog, the log viewer, the folder chooser and the about box, in-process.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -236,6 +239,42 @@ TEST_F(DialogTest, TheLogViewerReadsThePagesOfALongLogAsTheFocusMoves) {
   }
   EXPECT_EQ(handset::Utf16ToUtf8(event), shown);
   EXPECT_EQ(app.selectedLogEntry, std::stoi(shown.substr(1)));
+  handset::DestroyWindow(viewer);
+}
+
+// The service and the inbox's rule client write the same log from processes of their own:
+// the viewer lists what they wrote before it opened, and shows at its top what they wrote
+// while it is open.
+TEST_F(DialogTest, TheLogViewerShowsWhatOtherProgramsWrote) {
+  Start();
+  CKivCEApp& app = CKivCEApp::Get();
+  ASSERT_TRUE(app.log.WriteLimited(u"手动扫描"));
+  // A child process with its own copy of the library's list writes the entries.
+  auto elsewhere = [&](std::initializer_list<const char16_t*> texts) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (const char16_t* text : texts) {
+        if (!app.log.WriteLimited(text)) _exit(1);
+      }
+      _exit(0);
+    }
+    int status = -1;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  ASSERT_TRUE(elsewhere({u"拦截来电：13800000000,张三", u"Message moved to spam: 13900000001,Spam"}));
+  handset::WindowHandle viewer = OpenLogViewer(main_);
+  handset::WindowHandle list = handset::GetDlgItem(viewer, ctl::kLogList);
+  std::vector<std::u16string> events;
+  for (const std::u16string& row : Rows(list, 2)) events.push_back(row.substr(row.find(u'|') + 1));
+  EXPECT_EQ(events, (std::vector<std::u16string>{u"Message moved to spam: 13900000001,Spam",
+                                                 u"拦截来电：13800000000,张三", u"手动扫描"}));
+
+  ASSERT_TRUE(elsewhere({u"实时监控：EICAR.Test.File,\\a.com,清除成功"}));
+  handset::SetFocus(list);
+  handset::SendMessage(list, handset::kWmKeyDown, handset::kVkDown, 0);  // the focus comes to the first row
+  handset::SendMessage(list, handset::kWmKeyDown, handset::kVkUp, 0);
+  ASSERT_EQ(handset::ListViewGetItemCount(list), 4);
+  EXPECT_EQ(handset::ListViewGetItemText(list, 0, 1), u"实时监控：EICAR.Test.File,\\a.com,清除成功");
   handset::DestroyWindow(viewer);
 }
 
