@@ -161,7 +161,9 @@ bool Initialise(h::WindowHandle dialog) {
   return true;
 }
 
-intptr_t QuarantineProc(h::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+// A tap or the action key on a row only selects it: a file comes back only by the Restore
+// the user chose from the soft key or the menu.
+intptr_t QuarantineProc(h::WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t) {
   CKivCEApp& app = App();
   switch (message) {
     case h::kWmInitDialog:
@@ -183,15 +185,6 @@ intptr_t QuarantineProc(h::WindowHandle dialog, uint32_t message, uintptr_t wPar
           return 1;
       }
       return 0;
-    case h::kWmNotify: {
-      auto* header = reinterpret_cast<const h::NotifyHeader*>(lParam);
-      if (header && header->idFrom == static_cast<uintptr_t>(ctl::kQuarantineList) &&
-          header->code == h::kLvnItemActivate) {
-        Restore(dialog);
-        return 1;
-      }
-      return 0;
-    }
     case h::kWmActivate:
       if (h::LowWord(wParam) != h::kWaInactive) h::SetFocus(List(dialog));
       return 0;
