@@ -18,6 +18,18 @@ call() {
 }
 dropped() { [[ $(call -- "$1") == dropped ]] || fail "$1 was not dropped"; }
 rings() { [[ $(call --ring-seconds 1 -- "$1") == rang ]] || fail "$1 was dropped"; }
+# Waits (up to 10 s) until the handset's event log holds N blocked calls: the service
+# writes each one after its drop, which `handset call` reports at once.
+await_blocked() {
+  local n=0
+  for _ in $(seq 1 100); do
+    "$handset" pull "${product}KVS.Log" "$work/KVS.Log" >/dev/null 2>&1 &&
+      n=$("$bin/kvlog" "$work/KVS.Log" | cut -f3 | grep -c '^Call blocked: ' || true)
+    ((n >= $1)) && return 0
+    sleep 0.1
+  done
+  fail "the event log holds $n blocked calls, not $1"
+}
 # Adds an entry through the New key and the entry dialog.
 add_entry() {
   "$handset" key F1
@@ -151,6 +163,7 @@ history() {
   expect "== History ==" "Time | Number | Name" "-- [Done] [Menu] --"
 }
 rows() { "$handset" screen | grep -F ' | ' | tail -n +2 | cut -d'|' -f2,3 | tr -d ' ' | tr '\n' ' '; }
+await_blocked 6
 history
 [[ $(rows) == '+861066660000|LeiLi 13900000009|LeiLi 13800000000|Zhang +8613700000001|Zhang 01081234567|Beijing +8613700000001|Zhang ' ]] ||
   fail "the history's rows are $(rows)"
@@ -185,6 +198,7 @@ expect "[x] Block calls without a number"
 expect "== Call Firewall =="
 [[ $("$handset" reg get 'HKCU\SOFTWARE\Tarvel\CallWarden' BlockHidden) == *1* ]] || fail "BlockHidden is not 1"
 [[ $(call --hidden -- 13800000000) == dropped ]] || fail "a hidden caller rang through"
+await_blocked 7
 history
 [[ $(rows) == '(nonumber)|'* ]] || fail "the history's rows are $(rows)"
 "$handset" key F2
@@ -201,6 +215,7 @@ expect "== History =="
 refuse "Zhang" "Lei Li"
 "$handset" key F1
 dropped 13800000000
+await_blocked 8
 history
 [[ $(rows) == '13800000000|Zhang ' ]] || fail "after Clear the history's rows are $(rows)"
 "$handset" key F1
