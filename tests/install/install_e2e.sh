@@ -94,7 +94,7 @@ expect "== Tarvel Antivirus ==" "Virus scan"
 "$handset" key F2
 expect "-- menu --" "Help topics"
 "$handset" tap 'Help topics'
-expect "== Tarvel Antivirus Help / 帮助 ==" "Main screen"
+expect "== Tarvel Antivirus Help ==" "Main screen"
 "$handset" key F1
 expect "== Tarvel Antivirus =="
 out=$("$handset" install "$package") || fail "install again: $out"

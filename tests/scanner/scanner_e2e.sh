@@ -82,7 +82,7 @@ count=$("$handset" ps | grep -c 'KivCE.exe' || true)
 "$handset" key F2
 expect "-- menu --" "帮助主题"
 "$handset" tap 帮助主题
-expect "== Tarvel杀毒 帮助 / Help ==" "病毒扫描"
+expect "== Tarvel杀毒 帮助 ==" "病毒扫描"
 "$handset" key F1
 expect "== Tarvel杀毒 =="
 

@@ -1,6 +1,7 @@
 # Writes the scanner's help pages into OUT from the parts in this folder: KivCE.htm, Chinese
 # first (the built-in language), and KivCE.en.htm, English first; each page has the other
-# language after its own. A Pocket PC is driven by touch, not by its keys: its pages,
+# language after its own; the title, which the browser shows as its caption, is in the page's
+# own language alone. A Pocket PC is driven by touch, not by its keys: its pages,
 # KivCE.ppc.htm and KivCE.en.ppc.htm, describe its screen.
 #   cmake -DOUT=DIR -P MakeHelp.cmake
 set(parts ${CMAKE_CURRENT_LIST_DIR})
@@ -19,7 +20,7 @@ function(write_page file lang title first second second_lang)
   file(REMOVE ${OUT}/${file}.new)
 endfunction()
 
-write_page(KivCE.htm zh-CN "Tarvel杀毒 帮助 / Help" "${zh}" "${en}" en)
-write_page(KivCE.en.htm en "Tarvel Antivirus Help / 帮助" "${en}" "${zh}" zh-CN)
-write_page(KivCE.ppc.htm zh-CN "Tarvel杀毒 帮助 / Help" "${zhppc}" "${enppc}" en)
-write_page(KivCE.en.ppc.htm en "Tarvel Antivirus Help / 帮助" "${enppc}" "${zhppc}" zh-CN)
+write_page(KivCE.htm zh-CN "Tarvel杀毒 帮助" "${zh}" "${en}" en)
+write_page(KivCE.en.htm en "Tarvel Antivirus Help" "${en}" "${zh}" zh-CN)
+write_page(KivCE.ppc.htm zh-CN "Tarvel杀毒 帮助" "${zhppc}" "${enppc}" en)
+write_page(KivCE.en.ppc.htm en "Tarvel Antivirus Help" "${enppc}" "${zhppc}" zh-CN)

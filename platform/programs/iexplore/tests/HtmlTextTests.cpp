@@ -48,10 +48,10 @@ TEST(HtmlText, TheScannersHelpPagesShowTheirSectionsTheirOwnLanguageFirst) {
     const char* first;
     const char* second;
   } cases[] = {
-      {"KivCE.htm", "Tarvel杀毒 帮助 / Help", "Tarvel杀毒 帮助", "Tarvel Antivirus Help"},
-      {"KivCE.en.htm", "Tarvel Antivirus Help / 帮助", "Tarvel Antivirus Help", "Tarvel杀毒 帮助"},
-      {"KivCE.ppc.htm", "Tarvel杀毒 帮助 / Help", "Tarvel杀毒 帮助", "Tarvel Antivirus Help"},
-      {"KivCE.en.ppc.htm", "Tarvel Antivirus Help / 帮助", "Tarvel Antivirus Help", "Tarvel杀毒 帮助"},
+      {"KivCE.htm", "Tarvel杀毒 帮助", "Tarvel杀毒 帮助", "Tarvel Antivirus Help"},
+      {"KivCE.en.htm", "Tarvel Antivirus Help", "Tarvel Antivirus Help", "Tarvel杀毒 帮助"},
+      {"KivCE.ppc.htm", "Tarvel杀毒 帮助", "Tarvel杀毒 帮助", "Tarvel Antivirus Help"},
+      {"KivCE.en.ppc.htm", "Tarvel Antivirus Help", "Tarvel Antivirus Help", "Tarvel杀毒 帮助"},
   };
   for (const Case& c : cases) {
     std::ifstream in(std::string(HANDSET_BIN_DIR) + "/" + c.file, std::ios::binary);
