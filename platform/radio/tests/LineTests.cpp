@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "handset/internal/ConnectionToRadio.h"
@@ -169,8 +170,14 @@ TEST_F(LineTest, EveryOwnerHearsTheCallOnItsThreadAndOneDropEndsIt) {
   OpenApp(u"second", 2);
   OpenApp(u"watcher", 3, kLineCallPrivilegeMonitor);
   const std::u16string caller = u"<+86 137-0000\u4e2d>";
+  // The radio times the call on this host's steady clock, so the time it reports from the
+  // ring to the drop is at least the time from the offer this thread saw to the drop it
+  // asked for, and at most the time from asking for the ring to its answer.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point asked = Clock::now();
   auto ring = Ring(caller, false, 20000);
   PumpUntilSeen(6);  // offering and caller ID for each of the three
+  const Clock::time_point offered = Clock::now();
   ASSERT_EQ(g_seen.size(), 6u);
   EXPECT_EQ(g_callbackThread, CurrentThreadId());
   std::map<uintptr_t, std::vector<uint32_t>> byInstance;
@@ -200,11 +207,17 @@ TEST_F(LineTest, EveryOwnerHearsTheCallOnItsThreadAndOneDropEndsIt) {
   EXPECT_EQ(LineGetCallInfo(first + 1000, info), kLineErrInvalCallHandle);
 
   EXPECT_EQ(LineDrop(watcher, nullptr, 0), kLineErrNotOwner);
+  // The drop comes a few milliseconds after the offer, so a radio that reported no time fails.
+  auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  while (ms(Clock::now() - offered) < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const Clock::time_point dropping = Clock::now();
   ASSERT_EQ(LineDrop(first, nullptr, 0), 0);
   std::optional<JsonValue> result = ring.get();
+  const Clock::time_point answered = Clock::now();
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ((*result)["result"].AsString(), "dropped");
-  EXPECT_LT((*result)["ms"].AsInt(), 20000);
+  EXPECT_GE((*result)["ms"].AsInt(-1), ms(dropping - offered));
+  EXPECT_LE((*result)["ms"].AsInt(-1), ms(answered - asked));
   PumpUntilSeen(12);  // disconnected and idle for each
   EXPECT_EQ(g_seen.size(), 12u);
   EXPECT_EQ(g_seen.back().param1, kLineCallStateIdle);
