@@ -38,12 +38,21 @@ for file in "$bin/KivCE.exe" "$bin/KvLog.dll"; do
   "$handset" push "$file" "$product"
 done
 for _ in 1 2 3; do "$handset" run --wait "${product}KivCE.exe" >/dev/null 2>&1 & done
-# The two that find the first one end by themselves (within 2.5 s); the first runs on.
+# The two that find the first one end by themselves, which ends their waits; the first runs
+# on, and so does its wait.
+waiting() { jobs -r | wc -l; }
 for _ in $(seq 1 100); do
-  (($(jobs -r | wc -l) <= 1)) && break
+  (($(waiting) <= 1)) && break
   sleep 0.1
 done
-sleep 0.5
-count=$("$handset" ps | grep -c 'KivCE.exe' || true)
+(($(waiting) == 1)) || fail "$(waiting) of the three scanners run on, not one"
+# An ended scanner leaves the process list once it has been reaped, which may come a
+# moment after its wait returned.
+scanners() { "$handset" ps | grep -c 'KivCE.exe' || true; }
+for _ in $(seq 1 100); do
+  (($(scanners) == 1)) && break
+  sleep 0.1
+done
+count=$(scanners)
 [[ $count == 1 ]] || fail "$count scanners run"
 echo "shell restart scenario passed"
