@@ -73,19 +73,30 @@ expect "== Home ==" "> 4 Task Manager"
 # does nothing; a program without an icon of its own gets the plain picture.
 printf '%s' '20#"\Windows\tmail.exe"' >"$work/Inbox.lnk"
 printf '%s' '25#"\Program Files\Gone.exe"' >"$work/Gone.lnk"
+tasks='"\Program Files\Tarvel\Sentrix\tskvw.exe"'
+printf '%s' "${#tasks}#$tasks" >"$work/Task Manager.lnk"
 "$handset" push "$work/Inbox.lnk" "$menu\\"
 "$handset" push "$work/Gone.lnk" "$menu\\Tools\\"
+"$handset" push "$work/Task Manager.lnk" "$menu\\Tools\\"
 expect "  2 Inbox" "6 Tools >>" "> 5 Task Manager"
 type=$(picture '\Windows\tmail.exe' "$work/served") || fail "no plain picture for a program without an icon"
 [[ $type == image/svg+xml ]] || fail "the plain picture is served as $type"
 "$handset" tap Tools
-expect "== Tools ==" "> 1 Gone (grayed)" "-- [Open] [Back] --"
-before=$("$handset" ps | wc -l)
+expect "== Tools ==" "> 1 Gone (grayed)" "  2 Task Manager" "-- [Open] [Back] --"
+programs() { "$handset" ps | awk 'NR > 1 { $2 = $3 = ""; print }' | sort; }
+programs >"$work/before"
 "$handset" key action
 "$handset" tap Gone || fail "the tap on a greyed row matched nothing"
-sleep 1
-expect "== Tools ==" "> 1 Gone (grayed)"
-(( $("$handset" ps | wc -l) == before )) || fail "a greyed row started something: $("$handset" ps)"
+# The shell takes its keys and taps in turn, and a program it starts is in the process list
+# before it takes the next one. So once the task manager that a later tap starts shows,
+# the greyed row's OK and tap have been handled: they started nothing and tried nothing.
+"$handset" tap "Task Manager" || fail "the tap on the task manager's row matched nothing"
+expect "== Task Manager =="
+started=$(programs | comm -13 "$work/before" - | awk '{ $1 = ""; print }')
+[[ $started == *'\tskvw.exe' && $started != *$'\n'* ]] || fail "besides the task manager, a greyed row started: $started"
+grep -a 'shell: cannot start' "$HANDSET_DEVICE"/run/*.log && fail "a greyed row was started"
+"$handset" kill "$("$handset" ps | awk '/tskvw.exe/ { print $1 }')" >/dev/null
+expect "== Tools ==" "  1 Gone (grayed)" "> 2 Task Manager"
 "$handset" key back
 expect "== Home ==" "> 6 Tools >>"
 
