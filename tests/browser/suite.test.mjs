@@ -214,23 +214,28 @@ try {
   // header and rows together, and a tap on a status cell selects that row.
   let results = control(s, (c) => c.kind === "listview" && c.header);
   assert.ok(results.contentWidth > results.shownWidth, "the result columns fit the screen");
-  const statusHeader = page.locator("#content .header .cell", { hasText: "Status" });
-  // The page draws the state it was sent a moment later: the header is awaited, not assumed.
-  await statusHeader.waitFor();
-  const listBox = await page.locator("#content .list").boundingBox();
-  assert.ok((await statusHeader.boundingBox()).x >= listBox.x + listBox.width, "the status column shows before scrolling");
+  // The page draws the state it was sent a moment later, so the finished list is awaited on
+  // the page; and it replaces its whole content at each state it draws, so the places are
+  // read in one step (an element found in one step may be gone in the next).
+  const statusPlaces = async (headerLeftOf) => (await page.waitForFunction((limit) => {
+    const header = [...document.querySelectorAll("#content .header .cell")].find((e) => e.textContent === "Status");
+    const rows = document.querySelectorAll("#content .list .row");
+    if (document.getElementById("soft1").textContent !== "Done" || !header || rows.length < 2) return null;
+    const places = { header: header.getBoundingClientRect().toJSON(), list: document.querySelector("#content .list").getBoundingClientRect().toJSON(),
+      rowCell: rows[1].querySelectorAll(".cell")[2].getBoundingClientRect().toJSON() };
+    return (limit === null || places.header.x < limit) && places;
+  }, headerLeftOf)).jsonValue();
+  let places = await statusPlaces(null);
+  const listBox = places.list;
+  assert.ok(places.header.x >= listBox.x + listBox.width, "the status column shows before scrolling: " + JSON.stringify(places));
   const from = onScreen(s.window, results, 200, results.headerHeight + 5);
   await drag(from, [from[0] - 180, from[1]]);
   s = await until((x) => { const l = control(x, (c) => c.kind === "listview" && c.header); return l.scrollX > 0 && x; }, "the columns to scroll");
   results = control(s, (c) => c.kind === "listview" && c.header);
-  await page.waitForFunction(([x]) => {
-    const cell = [...document.querySelectorAll("#content .header .cell")].find((e) => e.textContent === "Status");
-    return cell && cell.getBoundingClientRect().x < x;
-  }, [listBox.x + listBox.width - 20]);
-  const header = await statusHeader.boundingBox();
-  assert.ok(header.x >= listBox.x && header.x + 20 <= listBox.x + listBox.width, "the status header is not in view");
-  const rowCell = await page.locator("#content .list .row").nth(1).locator(".cell").nth(2).boundingBox();
-  assert.equal(Math.round(rowCell.x), Math.round(header.x), "the rows did not scroll with the header");
+  places = await statusPlaces(listBox.x + listBox.width - 20);
+  const header = places.header;
+  assert.ok(header.x >= listBox.x && header.x + 20 <= listBox.x + listBox.width, "the status header is not in view: " + JSON.stringify(places));
+  assert.equal(Math.round(places.rowCell.x), Math.round(header.x), "the rows did not scroll with the header");
   writeFileSync(`${shotPrefix}-scrolled.png`, await page.locator("#screen").screenshot());
   await tap(cellPoint(s.window, results, 1, 2));
   s = await until((x) => control(x, (c) => c.kind === "listview" && c.header).rows[1].selected && x, "the tapped row to be selected");
@@ -257,10 +262,13 @@ try {
   const log = control(s, (c) => c.kind === "listview");
   const longRow = log.rows.findIndex((r) => r.cells[1].includes("a-rather-long-file-name"));
   assert.ok(longRow >= 0, "the long event is not in the log: " + JSON.stringify(log.rows));
-  const cut = await page.locator("#content .list .row").nth(longRow).locator(".cell").nth(1).evaluate((e) => {
+  // Found and measured in one step, as the scan list's places are.
+  const cut = await (await page.waitForFunction((row) => {
+    const e = document.querySelectorAll("#content .list .row")[row]?.querySelectorAll(".cell")[1];
+    if (!e || !e.textContent.includes("a-rather-long-file-name")) return null;
     const r = e.getBoundingClientRect(), list = e.closest(".list").getBoundingClientRect();
     return { overflows: e.scrollWidth > e.clientWidth, ellipsis: getComputedStyle(e).textOverflow, right: r.right, listRight: list.right };
-  });
+  }, longRow)).jsonValue();
   assert.ok(cut.overflows && cut.ellipsis === "ellipsis" && cut.right <= cut.listRight + 0.5, "the event's end: " + JSON.stringify(cut));
   writeFileSync(`${shotPrefix}-log.png`, await page.locator("#screen").screenshot());
   await tap(cellPoint(s.window, log, 2, 0));
