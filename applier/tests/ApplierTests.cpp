@@ -219,7 +219,9 @@ TEST_F(ApplierTest, ASetThatCannotGoInWholeIsRefusedBeforeAnyProgramIsEnded) {
     auto scanner = handset::ProcessHandle::Open(*pid);
     ASSERT_NE(scanner, nullptr);
     Swapit(u"inner");
-    EXPECT_EQ(scanner->Wait(200), handset::kWaitTimeout) << "the scanner was ended";
+    // An ending records the exit code before it kills, so once the applier has ended, a
+    // scanner it ended shows its code.
+    EXPECT_EQ(scanner->ExitCode(), handset::kStillActive) << "the scanner was ended";
     ExpectUnchanged();
     TearDown();
     SetUp();
@@ -369,7 +371,8 @@ TEST_F(ApplierTest, EndsTheSuitesProgramsWhateverTheirLetterCaseAndNothingElse) 
   EXPECT_EQ(TerminateKivProcess(), 0u);
   EXPECT_EQ(running[0]->Wait(10000), handset::kWaitObject0);
   EXPECT_EQ(running[1]->Wait(10000), handset::kWaitObject0);
-  EXPECT_EQ(running[2]->Wait(200), handset::kWaitTimeout);
+  // Each ending is recorded before its kill and before the call returns.
+  EXPECT_EQ(running[2]->ExitCode(), handset::kStillActive) << "another program was ended";
   running[2]->Terminate(0);
   running[2]->Wait(10000);
 }

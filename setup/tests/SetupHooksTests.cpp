@@ -118,7 +118,8 @@ TEST_F(SetupHooksTest, OnlyAnEarlierInstallationOrAGivenFolderEndsTheRunningScan
   // A first installation and an Install_Exit without a folder leave it running.
   EXPECT_EQ(Install_Init(0), 0);
   EXPECT_EQ(Install_Exit(nullptr), 0);
-  EXPECT_EQ(scanner->Wait(300), kWaitTimeout);
+  // An ending records the exit code before the hook returns.
+  EXPECT_EQ(scanner->ExitCode(), kStillActive) << "the scanner was ended";
   EXPECT_EQ(Install_Init(1), 0);
   EXPECT_EQ(scanner->Wait(10000), kWaitObject0);
   scanner = start();
