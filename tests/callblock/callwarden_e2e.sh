@@ -233,6 +233,7 @@ expect "== Call Firewall =="
 pid=$("$handset" ps | awk '/CallWarden.exe/ { print $1 }')
 "$handset" kill "$pid" >/dev/null
 for _ in $(seq 1 100); do "$handset" ps | grep -q 'CallWarden.exe' || break; sleep 0.1; done
+"$handset" ps | grep -q 'CallWarden.exe' && fail "the killed call firewall still runs"
 list="$HANDSET_DEVICE/store/Storage/windows/Kvcfw.lst"
 cp "$list" "$work/list.before"
 chmod a-w "$list"
