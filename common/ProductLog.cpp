@@ -2,6 +2,7 @@
 #include "ProductLog.h"
 
 #include "CLogBinding.h"
+#include "LanguageTable.h"
 #include "ProductKey.h"
 #include "handset/Text.h"
 
@@ -33,4 +34,13 @@ bool WriteProductLog(const std::u16string& productFolder, std::u16string_view te
 bool WriteProductLog(std::u16string_view text) {
   std::u16string folder;
   return ProductFolder(folder) && WriteProductLog(folder, text);
+}
+
+bool WriteProductLog(const char16_t* section, const std::function<std::u16string(LanguageTable*)>& text) {
+  std::u16string folder;
+  if (!ProductFolder(folder)) return false;
+  LanguageTable texts;
+  const std::u16string path = folder + u"MUILNG.DAT";
+  LanguageTable* table = texts.Load(path.c_str(), section) ? &texts : nullptr;
+  return WriteProductLog(folder, text(table));
 }

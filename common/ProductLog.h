@@ -3,6 +3,7 @@
 // folder, bound for each write, under the size limit the scanner's "LogSize" chooses.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,3 +23,10 @@ std::string ToLogText(std::u16string_view text);
 bool WriteProductLog(const std::u16string& productFolder, std::u16string_view text);
 // The same in the product folder the registry names; false without one.
 bool WriteProductLog(std::u16string_view text);
+
+class LanguageTable;
+// Writes one entry into the log of the product folder the registry names, in the words of
+// `section` of the product's language file "MUILNG.DAT": `text` is handed that section,
+// or null when the file cannot be read so that it falls back to its built-in words; false
+// without a product folder or when nothing was written.
+bool WriteProductLog(const char16_t* section, const std::function<std::u16string(LanguageTable*)>& text);

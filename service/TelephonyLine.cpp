@@ -57,12 +57,7 @@ bool BlockingHidden() { return ReadSetting(kCallWardenSettingsKey, u"BlockHidden
 
 // Records a dropped call in the suite's event log, in the call-blocking manager's words.
 void LogBlockedCall(const BlockedCall& call) {
-  std::u16string folder;
-  if (!ProductFolder(folder)) return;
-  LanguageTable texts;
-  const std::u16string path = folder + u"MUILNG.DAT";
-  LanguageTable* table = texts.Load(path.c_str(), kCallWardenSection) ? &texts : nullptr;
-  WriteProductLog(folder, BlockedCallText(table, call));
+  WriteProductLog(kCallWardenSection, [&](LanguageTable* table) { return BlockedCallText(table, call); });
 }
 
 void lineFuncCallback(uint32_t handle, uint32_t message, uintptr_t, uintptr_t param1, uintptr_t, uintptr_t) {

@@ -43,12 +43,8 @@ HRESULT OpenSpamFolder(Folder** spam) {
 // Records a message the filter moved or deleted in the suite's event log, in the SMS
 // filter manager's words.
 void LogFilteredMessage(const FilteredMessage& message) {
-  std::u16string folder;
-  if (!ProductFolder(folder)) return;
-  LanguageTable texts;
-  const std::u16string path = folder + u"MUILNG.DAT";
-  LanguageTable* table = texts.Load(path.c_str(), kSmsWardenSection) ? &texts : nullptr;
-  WriteProductLog(folder, FilteredMessageText(table, message));
+  WriteProductLog(kSmsWardenSection,
+                  [&](LanguageTable* table) { return FilteredMessageText(table, message); });
 }
 
 }  // namespace
