@@ -9,11 +9,11 @@ if ! cmp -s "$browser_src/package-lock.json" "$work/node/package-lock.json" || [
   (cd "$work/node" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
-# Copies the page's test $1 beside Playwright and makes a new device in $work/$2 for the
-# handset command ($handset, set by the sourcing script); the device stops when the script
-# ends.
+# Copies the page's test $1, and the module the tests share, beside Playwright and makes a
+# new device in $work/$2 for the handset command ($handset, set by the sourcing script); the
+# device stops when the script ends.
 start_browser_device() {
-  cp "$1" "$work/node/"
+  cp "$1" "$browser_src/headless.mjs" "$work/node/"
   export HANDSET_DEVICE=$work/$2
   rm -rf "$HANDSET_DEVICE"
   trap '"$handset" stop >/dev/null 2>&1 || true' EXIT

@@ -3,20 +3,16 @@
 // reference rendering), and the keypad, the keyboard and taps drive the program.
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
-import { chromium } from "playwright-core";
+import { launchBrowser, waitText as waitTextFor } from "./headless.mjs";
 
 const [url, shotPath] = process.argv.slice(2);
 const origin = new URL(url).origin;
 const token = new URL(url).searchParams.get("token");
-const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args });
+const browser = await launchBrowser();
+const waitText = (page, selector, wanted) => waitTextFor(page, selector, wanted, 15000);
 
 async function text(page, selector) {
   return (await page.locator(selector).textContent()) ?? "";
-}
-async function waitText(page, selector, wanted) {
-  await page.waitForFunction(
-    ([s, w]) => (document.querySelector(s)?.textContent ?? "").includes(w), [selector, wanted], { timeout: 15000 });
 }
 
 try {

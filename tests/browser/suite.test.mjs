@@ -10,14 +10,13 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
-import { chromium } from "playwright-core";
+import { colourShare, launchBrowser } from "./headless.mjs";
 
 const [url, kind, handset, samples, shotPrefix] = process.argv.slice(2);
 const pocket = kind === "PocketPC";
 const origin = new URL(url).origin;
 const token = new URL(url).searchParams.get("token");
-const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args });
+const browser = await launchBrowser();
 const product = "\\Program Files\\Tarvel\\Sentrix\\";
 
 let page, context, screenBox;
@@ -88,28 +87,6 @@ function menuItem(s, text) {
 const menuOpen = (s) => (s.menu || []).length > 0;
 function push(file, where) { execFileSync(handset, ["push", file, where]); }
 
-// The colours of a screenshot's pixels, read back through a canvas: how many lie near each
-// of the given colours.
-async function colourShare(png, colours) {
-  const reader = await context.newPage();
-  const got = await reader.evaluate(async ([data, wanted]) => {
-    const img = new Image();
-    img.src = "data:image/png;base64," + data;
-    await img.decode();
-    const canvas = document.createElement("canvas");
-    canvas.width = img.width;
-    canvas.height = img.height;
-    const g = canvas.getContext("2d");
-    g.drawImage(img, 0, 0);
-    const d = g.getImageData(0, 0, img.width, img.height).data;
-    const counts = wanted.map(() => 0);
-    for (let i = 0; i < d.length; i += 4)
-      wanted.forEach((c, k) => { if (Math.abs(d[i] - c[0]) + Math.abs(d[i + 1] - c[1]) + Math.abs(d[i + 2] - c[2]) < 40) counts[k] += 1; });
-    return counts.map((n) => n / (img.width * img.height));
-  }, [png.toString("base64"), colours]);
-  await reader.close();
-  return got;
-}
 // The selected row of the list on the screen shows the selection colour behind the
 // highlight text colour, whatever picture its owner draws behind both.
 async function selectedRowReadable(what, s) {
@@ -118,7 +95,7 @@ async function selectedRowReadable(what, s) {
   await row.waitFor();
   const shot = await row.screenshot();
   writeFileSync(`${shotPrefix}-selected-${what}.png`, shot);
-  const [fill, text] = await colourShare(shot, [[0x0a, 0x24, 0x6a], [0xff, 0xff, 0xff]]);
+  const [fill, text] = await colourShare(context, shot, [[0x0a, 0x24, 0x6a], [0xff, 0xff, 0xff]]);
   assert.ok(fill > 0.5, `${what}: the selected row shows ${(fill * 100).toFixed(0)} % of the selection colour`);
   assert.ok(text > 0.004, `${what}: the selected row's text is not in the highlight colour (${(text * 100).toFixed(1)} %)`);
 }

@@ -4,37 +4,13 @@
 // ends the home screen is back. On a Pocket PC the rows are the title bar's Start menu.
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
-import { chromium } from "playwright-core";
+import { launchBrowser, pixels, waitText } from "./headless.mjs";
 
 const [url, kind, shotPath, callPicture] = process.argv.slice(2);
-const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args });
+const browser = await launchBrowser();
 const names = ["Call Firewall", "SMS Firewall", "Tarvel Antivirus", "Task Manager", "Upgrade"];
 const pocket = kind === "PocketPC";
 const rows = pocket ? "#overlay .start-menu .home-row" : "#content .home-row";
-
-async function waitText(page, selector, wanted) {
-  await page.waitForFunction(
-    ([s, w]) => (document.querySelector(s)?.textContent ?? "").includes(w), [selector, wanted], { timeout: 20000 });
-}
-
-// The colour of a PNG at a point, read back through a canvas.
-async function pixel(context, png, [x, y]) {
-  const reader = await context.newPage();
-  const got = await reader.evaluate(async ([data, px, py]) => {
-    const img = new Image();
-    img.src = "data:image/png;base64," + data;
-    await img.decode();
-    const canvas = document.createElement("canvas");
-    canvas.width = img.width;
-    canvas.height = img.height;
-    const g = canvas.getContext("2d");
-    g.drawImage(img, 0, 0);
-    return Array.from(g.getImageData(px, py, 1, 1).data.slice(0, 3));
-  }, [png.toString("base64"), x, y]);
-  await reader.close();
-  return got;
-}
 
 try {
   const context = await browser.newContext({ viewport: { width: 420, height: 760 }, deviceScaleFactor: 1 });
@@ -64,8 +40,8 @@ try {
   // shipped picture's colour there.
   const box = await page.locator(rows, { hasText: "Call Firewall" }).locator("img").boundingBox();
   const origin = await screen.boundingBox();
-  const shown = await pixel(context, shot, [Math.round(box.x - origin.x + 3), Math.round(box.y - origin.y + 3)]);
-  const shipped = await pixel(context, Buffer.from(callPicture, "base64"), [3, 3]);
+  const [shown] = await pixels(context, shot, [[Math.round(box.x - origin.x + 3), Math.round(box.y - origin.y + 3)]]);
+  const [shipped] = await pixels(context, Buffer.from(callPicture, "base64"), [[3, 3]]);
   assert.ok(shown.every((c, i) => Math.abs(c - shipped[i]) <= 12), `the picture shows rgb(${shown}), not rgb(${shipped})`);
 
   // A click on a row starts its program; the home screen comes back when it ends.

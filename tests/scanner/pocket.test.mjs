@@ -6,34 +6,11 @@
 // tap on its check box flips the mark.
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
-import { chromium } from "playwright-core";
+import { launchBrowser, pixels, waitText } from "./headless.mjs";
 
 const [url, shotPath] = process.argv.slice(2);
-const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args });
+const browser = await launchBrowser();
 
-async function waitText(page, selector, wanted) {
-  await page.waitForFunction(
-    ([s, w]) => (document.querySelector(s)?.textContent ?? "").includes(w), [selector, wanted], { timeout: 20000 });
-}
-
-// The colours of a PNG at the given points, read back through a canvas.
-async function pixels(context, png, points) {
-  const reader = await context.newPage();
-  const got = await reader.evaluate(async ([data, pts]) => {
-    const img = new Image();
-    img.src = "data:image/png;base64," + data;
-    await img.decode();
-    const canvas = document.createElement("canvas");
-    canvas.width = img.width;
-    canvas.height = img.height;
-    const g = canvas.getContext("2d");
-    g.drawImage(img, 0, 0);
-    return pts.map(([x, y]) => Array.from(g.getImageData(x, y, 1, 1).data.slice(0, 3)));
-  }, [png.toString("base64"), points]);
-  await reader.close();
-  return got;
-}
 const hex = (h) => [1, 3, 5].map((i) => parseInt(h.slice(i, i + 2), 16));
 // The background picture is a vertical gradient from #f1f6fb at the top to #c9d9ec.
 const background = (y) => hex("#f1f6fb").map((top, i) => Math.round(top + (hex("#c9d9ec")[i] - top) * (y / 320)));

@@ -4,16 +4,10 @@
 // closed by its title bar's OK button.
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
-import { chromium } from "playwright-core";
+import { launchBrowser, waitText } from "./headless.mjs";
 
 const [url, shotPath] = process.argv.slice(2);
-const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args });
-
-async function waitText(page, selector, wanted) {
-  await page.waitForFunction(
-    ([s, w]) => (document.querySelector(s)?.textContent ?? "").includes(w), [selector, wanted], { timeout: 20000 });
-}
+const browser = await launchBrowser();
 
 try {
   const context = await browser.newContext({ viewport: { width: 420, height: 700 } });
