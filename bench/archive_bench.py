@@ -10,9 +10,11 @@ is each child's own maximum resident set, from wait4.
 """
 import os
 import shutil
-import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scan_timing import interleaved_best  # noqa: E402
 
 bin_dir, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 cores = os.cpu_count() or 1
@@ -21,14 +23,6 @@ floor = os.path.join(bin_dir, "archive_floor")
 clamscan = shutil.which("clamscan")
 tree = os.path.join(work, "tree")
 db = os.path.join(work, "db")
-
-
-def run(cmd):
-    """(seconds, exit status, stdout, stderr) of one run."""
-    start = time.perf_counter()
-    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    seconds = time.perf_counter() - start
-    return seconds, p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
 
 def peak(cmd):
@@ -61,16 +55,7 @@ if clamscan:
     # clamscan opens archives by default; its database is the samples' hash list.
     configs[("clamscan", 1)] = [clamscan, "--no-summary", "-d", os.path.join(work, "samples.hdb"), "-r", tree]
 
-for cmd in configs.values():  # warm the page cache
-    run(cmd)
-best, outputs = {}, {}
-for _ in range(runs):
-    for key, cmd in configs.items():
-        seconds, status, out, err = run(cmd)
-        if status not in (0, 1):
-            sys.exit("bench: %s failed (%d): %s" % (" ".join(cmd), status, err[-500:]))
-        best[key] = min(best.get(key, seconds), seconds)
-        outputs[key] = out
+best, outputs = interleaved_best(configs, runs)
 
 print("machine: %d cores (os.cpu_count), shared with other work; best of %d interleaved runs" % (cores, runs))
 print(outputs[("floor", 1)].strip())

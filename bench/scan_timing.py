@@ -1,5 +1,5 @@
 """Programs run and timed, each configuration at its best of interleaved runs: shared by
-the scan and hash benchmarks."""
+the scan, hash and archive benchmarks."""
 import subprocess
 import sys
 import time
