@@ -7,13 +7,12 @@ usage: hash_bench.py BIN_DIR WORK_DIR PLANTED RUNS
 Every configuration runs RUNS times, interleaved with the others, and its best time
 counts, so that the load of a shared machine hits every configuration alike.
 """
-import json
 import os
 import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scan_timing import interleaved_best, timed  # noqa: E402
+from scan_timing import best_load_seconds, best_read_crc_seconds, interleaved_best  # noqa: E402
 
 bin_dir, work, planted, runs = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 kvscan = os.path.join(bin_dir, "kvscan")
@@ -56,26 +55,12 @@ else:
     print("clamscan: not installed, left out")
 
 
-def load_seconds(db):
-    values = []
-    for _ in range(max(runs, 5)):
-        _, out = timed([kvscan, "--db", os.path.join(work, db), "--json", empty])
-        values.append(json.loads(out.splitlines()[-1])["summary"]["load_seconds"])
-    return min(values)
-
-
-def read_crc(path):
-    values = []
-    for _ in range(max(runs, 5)):
-        _, out = timed([floor, "--read-crc", path])
-        values.append(float(out.split()[1]))
-    return min(values)
-
-
 empty = os.path.join(work, "empty")
 open(empty, "w").close()
 hash_file = os.path.join(work, "h1m", "TarvelDbHash.dat")
-load1m, load10, readcrc = load_seconds("h1m"), load_seconds("h10"), read_crc(hash_file)
+load1m = best_load_seconds(kvscan, os.path.join(work, "h1m"), empty, runs)
+load10 = best_load_seconds(kvscan, os.path.join(work, "h10"), empty, runs)
+readcrc = best_read_crc_seconds(floor, hash_file, runs)
 print("load of 1,000,000 hash signatures (%.1f MB): %.4f s (with 10: %.4f s); one read + CRC of the file: %.4f s"
       % (os.path.getsize(hash_file) / 1e6, load1m, load10, readcrc))
 print("load / (read + CRC), with the fixed start-up of the 10-signature load taken out: %.2fx (target 1.5x); whole: %.2fx"

@@ -6,14 +6,13 @@ usage: scan_bench.py BIN_DIR WORK_DIR PLANTED RUNS
 Every configuration runs RUNS times, interleaved with the others, and its best time
 counts, so that the load of a shared machine hits every configuration alike.
 """
-import json
 import os
 import re
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scan_timing import interleaved_best, timed  # noqa: E402
+from scan_timing import best_load_seconds, best_read_crc_seconds, interleaved_best  # noqa: E402
 
 bin_dir, work, planted, runs = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 cores = os.cpu_count() or 1
@@ -74,23 +73,9 @@ empty = os.path.join(work, "empty")
 open(empty, "w").close()
 
 
-def load_seconds(db):
-    values = []
-    for _ in range(max(runs, 5)):
-        _, out = timed([kvscan, "--db", os.path.join(work, db), "--json", empty])
-        values.append(json.loads(out.splitlines()[-1])["summary"]["load_seconds"])
-    return min(values)
-
-
-def read_crc():
-    values = []
-    for _ in range(max(runs, 5)):
-        _, out = timed([floor, "--read-crc", os.path.join(work, "db100k", "TarvelDb.dat")])
-        values.append(float(out.split()[1]))
-    return min(values)
-
-
-load100k, load10, readcrc = load_seconds("db100k"), load_seconds("db10"), read_crc()
+load100k = best_load_seconds(kvscan, os.path.join(work, "db100k"), empty, runs)
+load10 = best_load_seconds(kvscan, os.path.join(work, "db10"), empty, runs)
+readcrc = best_read_crc_seconds(floor, os.path.join(work, "db100k", "TarvelDb.dat"), runs)
 print("load of 100,000 signatures: %.4f s (10 signatures: %.4f s); one read + CRC of the file: %.4f s"
       % (load100k, load10, readcrc))
 print("load / (read + CRC): %.2fx (target 1.5x), with the fixed start-up of a 10-signature load taken out: %.2fx"

@@ -1,5 +1,6 @@
 """Programs run and timed, each configuration at its best of interleaved runs: shared by
 the scan, hash and archive benchmarks."""
+import json
 import subprocess
 import sys
 import time
@@ -30,3 +31,23 @@ def interleaved_best(configs, runs, keeps_output=lambda key: True):
             if keeps_output(key):
                 outputs.setdefault(key, out)
     return best, outputs
+
+
+def best_load_seconds(kvscan, db, empty, runs):
+    """The shortest database load kvscan reports for the database folder `db` over
+    max(runs, 5) scans of the empty file `empty`."""
+    values = []
+    for _ in range(max(runs, 5)):
+        _, out = timed([kvscan, "--db", db, "--json", empty])
+        values.append(json.loads(out.splitlines()[-1])["summary"]["load_seconds"])
+    return min(values)
+
+
+def best_read_crc_seconds(floor, path, runs):
+    """The shortest time the floor takes to read `path` and compute its CRC, over
+    max(runs, 5) runs."""
+    values = []
+    for _ in range(max(runs, 5)):
+        _, out = timed([floor, "--read-crc", path])
+        values.append(float(out.split()[1]))
+    return min(values)
