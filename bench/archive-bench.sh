@@ -13,8 +13,9 @@ work=${BENCH_DIR:-/tmp/archive-bench}
 archives=${BENCH_ARCHIVES:-500}
 members=${BENCH_MEMBERS:-20}
 
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j6 --target kvscan kvsig archive_floor >/dev/null
+# shellcheck source=build.sh
+source bench/build.sh
+bench_build kvscan kvsig archive_floor
 bin=build/bin
 
 if [ ! -f "$work/.complete-$archives-$members" ]; then

@@ -11,8 +11,9 @@ cd "$(dirname "$0")/.."
 files=${BENCH_FILES:-200}
 signatures=${BENCH_SIGNATURES:-10000}
 cores=$(nproc)
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j8 --target handset shell services_exe kivsvc kvsig bubble_floor >/dev/null
+# shellcheck source=build.sh
+source bench/build.sh
+bench_build handset shell services_exe kivsvc kvsig bubble_floor
 bin=$PWD/build/bin
 work=$(mktemp -d)
 export HANDSET_DEVICE=$work/device

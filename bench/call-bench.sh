@@ -11,8 +11,9 @@ cd "$(dirname "$0")/.."
 calls=${BENCH_CALLS:-500}
 entries=${BENCH_ENTRIES:-10000}
 cores=$(nproc)
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j8 --target handset shell services_exe radio_exe kivsvc call_floor >/dev/null
+# shellcheck source=build.sh
+source bench/build.sh
+bench_build handset shell services_exe radio_exe kivsvc call_floor
 bin=$PWD/build/bin
 work=$(mktemp -d /tmp/callbench.XXXX)
 export HANDSET_DEVICE=$work/device

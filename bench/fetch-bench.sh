@@ -11,8 +11,9 @@ work=${BENCH_DIR:-/tmp/fetch-bench}
 mb=${BENCH_MB:-64}
 runs=${BENCH_RUNS:-5}
 
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j8 --target fetch_bench >/dev/null
+# shellcheck source=build.sh
+source bench/build.sh
+bench_build fetch_bench
 bin=build/bin
 mkdir -p "$work/served"
 [ -f "$work/served/set.bin" ] && [ "$(stat -c %s "$work/served/set.bin")" = $((mb * 1048576)) ] ||

@@ -12,8 +12,9 @@ work=${BENCH_DIR:-/tmp/hash-bench}
 files=${BENCH_FILES:-20000}
 planted=5
 
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j6 --target kvscan kvsig scan_floor >/dev/null
+# shellcheck source=build.sh
+source bench/build.sh
+bench_build kvscan kvsig scan_floor
 bin=build/bin
 
 if [ ! -f "$work/.complete-$files-2" ]; then

@@ -10,8 +10,9 @@ cd "$(dirname "$0")/.."
 work=${BENCH_DIR:-/tmp/log-viewer-bench}
 mb=${BENCH_LOG_MB:-30}
 
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j6 --target log_viewer_bench handset kvlog_dll >/dev/null
+# shellcheck source=build.sh
+source bench/build.sh
+bench_build log_viewer_bench handset kvlog_dll
 bin=build/bin
 
 "$bin/log_viewer_bench" "$work" "$mb"

@@ -15,8 +15,9 @@ small=${BENCH_SMALL_FILES:-100000}
 signatures=${BENCH_SIGNATURES:-10000}
 planted=5
 
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j8 --target kvscan kvsig kvlog scan_floor memory_probe >/dev/null
+# shellcheck source=build.sh
+source bench/build.sh
+bench_build kvscan kvsig kvlog scan_floor memory_probe
 bin=build/bin
 
 if [ ! -f "$work/.complete-$files-$small-$signatures" ]; then

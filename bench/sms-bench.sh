@@ -10,8 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 messages=${BENCH_MESSAGES:-1000}
 cores=$(nproc)
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j8 --target handset shell radio_exe tmail_exe cemapi_dll smstrap kvlist sms_floor >/dev/null
+# shellcheck source=build.sh
+source bench/build.sh
+bench_build handset shell radio_exe tmail_exe cemapi_dll smstrap kvlist sms_floor
 bin=$PWD/build/bin
 work=$(mktemp -d /tmp/smsbench.XXXX)
 export HANDSET_DEVICE=$work/device
