@@ -251,15 +251,17 @@ TEST_F(ShellServerTest, UnreadOutputIsCappedOverallAndTheSlowestReaderIsDropped)
   ASSERT_LT(answer, limits.maxQueuedTotal / 2);
 
   // The shell serves its connections in the order they came in, so a request answered on
-  // a connection made after the others comes after what they sent before it.
-  auto settled = [] { return Client::Program().Ask(Unknown{}, 5s).has_value(); };
+  // a connection made after the others comes after what they sent before it. The shell
+  // makes each screen asked before it first, so the answer is given the time of a screen
+  // for each of them.
+  auto settled = [](int screens) { return Client::Program().Ask(Unknown{}, screens * 10s).has_value(); };
   // One screen left unread by one program, then two by another: the second goes.
   Client once = Client::Program();
   ASSERT_TRUE(once.Send(p::Screen{}, 1));
-  ASSERT_TRUE(settled());
+  ASSERT_TRUE(settled(1)) << "the shell did not answer after one screen";
   Client twice = Client::Program();
   for (uint64_t seq = 1; seq <= 3; ++seq) ASSERT_TRUE(twice.Send(p::Screen{}, seq));
-  ASSERT_TRUE(settled());
+  ASSERT_TRUE(settled(3)) << "the shell did not answer after three screens";
 
   std::string got;
   EXPECT_TRUE(twice.ReadToEnd(&got, 10s)) << "the slowest reader is closed";
