@@ -94,20 +94,38 @@ class ApplierTest : public handset::testing::DeviceTest {
     ASSERT_EQ(process->Wait(30000), handset::kWaitObject0);
     EXPECT_EQ(process->ExitCode(), 0u);
   }
-  // The scanner's restart, waited for a while when one is expected.
-  std::string Restarted(bool expected) {
-    for (int i = 0; i < (expected ? 300 : 20); ++i) {
-      if (fs::exists(product_ / "started.txt")) return ReadWhole(product_ / "started.txt");
+  // The command line of the scanner's restart, "(not started)" without one; the restarted
+  // scanner is ended. Swapit's start puts the scanner in the process list before Swapit
+  // goes on, and the stand-in waits to be ended, so once Swapit has ended, a restart is
+  // in the list.
+  std::string Restarted() {
+    auto snapshot = handset::ToolhelpSnapshot::Take(handset::kSnapProcess);
+    if (!snapshot) return "(no process list)";
+    std::unique_ptr<handset::ProcessHandle> scanner;
+    for (const handset::ProcessEntry& p : snapshot->Processes()) {
+      if (handset::EqualsNoCase(handset::GetProcessImagePath(p.processId), std::u16string(kProduct) + u"KivCE.exe"))
+        scanner = handset::ProcessHandle::Open(p.processId);
+    }
+    if (!scanner) return "(not started)";
+    std::string line = "(no command line)";
+    for (int i = 0; i < 1000; ++i) {
+      if (fs::exists(product_ / "started.txt")) {
+        line = ReadWhole(product_ / "started.txt");
+        break;
+      }
       handset::Sleep(10);
     }
-    return "(not started)";
+    scanner->Terminate(0);
+    scanner->Wait(10000);
+    fs::remove(product_ / "started.txt");
+    return line;
   }
   void ExpectUnchanged() {
     EXPECT_EQ(ReadWhole(product_ / "a.dat"), "old a");
     EXPECT_EQ(ReadWhole(product_ / "b.dat"), "old b");
     EXPECT_EQ(ReadWhole(product_ / "kvcon.inf"), ReadWhole(dir_ / "v1/kvcon.inf"));
     EXPECT_EQ(Value(u"Version"), u"1.0");
-    EXPECT_EQ(Restarted(false), "(not started)");
+    EXPECT_EQ(Restarted(), "(not started)");
   }
   fs::path dir_, product_;
 };
@@ -130,7 +148,7 @@ TEST_F(ApplierTest, AppliesASignedNewerSetAndRestartsTheScanner) {
   EXPECT_TRUE(updated == before || updated == after)
       << handset::Utf16ToUtf8(updated) << " is neither " << handset::Utf16ToUtf8(before) << " nor "
       << handset::Utf16ToUtf8(after);
-  EXPECT_EQ(Restarted(true), "-UGOK");
+  EXPECT_EQ(Restarted(), "-UGOK");
   // The fetched files stay; nothing kept aside is left.
   EXPECT_TRUE(fs::exists(product_ / "Update/a.dat"));
   EXPECT_FALSE(fs::exists(product_ / "Update/Replaced"));
@@ -155,7 +173,7 @@ TEST_F(ApplierTest, ASetCarriesTheHashDatabaseAsAnyOtherFile) {
   EXPECT_EQ(ReadWhole(product_ / "TarvelDbHash.dat"), ReadWhole(dir_ / "new/TarvelDbHash.dat"));
   EXPECT_EQ(ReadWhole(product_ / "a.dat"), "new a");
   EXPECT_EQ(Value(u"Version"), u"2.0");
-  EXPECT_EQ(Restarted(true), "-UGOK");
+  EXPECT_EQ(Restarted(), "-UGOK");
 }
 
 TEST_F(ApplierTest, RefusesWhatItMustNotApply) {
@@ -277,6 +295,7 @@ class InterruptedApplyTest : public ApplierTest {
       int replaced = NewFiles();
       if (replaced > 0 && replaced < kFiles) return;
       // Too late (or too early): the installed files as they were, and again.
+      Restarted();
       for (int i = 0; i < kFiles; ++i) Spit(product_ / Name(i), Content("old", i));
       fs::copy_file(dir_ / "v1/kvcon.inf", product_ / "kvcon.inf", fs::copy_options::overwrite_existing);
       RemoveTree(product_ / "Update/Replaced");
@@ -298,13 +317,13 @@ class InterruptedApplyTest : public ApplierTest {
 TEST_F(InterruptedApplyTest, TheNextApplierRollsBackWhatIsNotWholeAndStartsTheScanner) {
   KillMidApply();
   if (HasFatalFailure()) return;
-  EXPECT_EQ(Restarted(false), "(not started)");
+  EXPECT_EQ(Restarted(), "(not started)");
   // The set is gone from the update folder (a later fetch failed and took it away): the
   // next start puts back what the killed one had replaced.
   for (int i = 0; i < kFiles; ++i) fs::remove(product_ / "Update" / Name(i));
   Swapit(u"inner");
   ExpectOld();
-  EXPECT_EQ(Restarted(true), "");
+  EXPECT_EQ(Restarted(), "");
 }
 
 TEST_F(InterruptedApplyTest, AnUpdateWithEveryFileInPlaceIsCompleted) {
@@ -318,7 +337,7 @@ TEST_F(InterruptedApplyTest, AnUpdateWithEveryFileInPlaceIsCompleted) {
   EXPECT_EQ(ReadWhole(product_ / "kvcon.inf"), ReadWhole(product_ / "Update/kvcon.inf"));
   EXPECT_EQ(Value(u"Version"), u"2.0");
   EXPECT_FALSE(fs::exists(product_ / "Update/Replaced"));
-  EXPECT_EQ(Restarted(true), "-UGOK");
+  EXPECT_EQ(Restarted(), "-UGOK");
 }
 
 TEST_F(InterruptedApplyTest, TheScannersStartRollsBackToo) {
@@ -353,7 +372,7 @@ TEST_F(ApplierTest, WithoutTheProductKeyFilesAreReplacedAndNoValuesWritten) {
   Swapit(u"inner");
   EXPECT_EQ(ReadWhole(product_ / "a.dat"), "new a");
   EXPECT_EQ(Value(u"Version"), u"-");
-  EXPECT_EQ(Restarted(true), "-UGOK");
+  EXPECT_EQ(Restarted(), "-UGOK");
 }
 
 TEST_F(ApplierTest, EndsTheSuitesProgramsWhateverTheirLetterCaseAndNothingElse) {
