@@ -16,7 +16,7 @@
 #include "BlockList.h"
 #include "CallHistory.h"
 #include "CallerMatch.h"
-#include "LogImage.h"
+#include "LogFiles.h"
 #include "DeviceRadio.h"
 #include "ServiceModule.h"
 #include "Svcer.h"
@@ -100,15 +100,7 @@ class CallBlockingTest : public h::testing::DeviceTest {
   }
   fs::path ProductDir() const { return root_ / "store/Program Files/Tarvel/Sentrix"; }
   // The event texts of the log, oldest first.
-  std::vector<std::u16string> LoggedEvents() const {
-    std::ifstream in(ProductDir() / "KVS.Log", std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    std::vector<LogEntry> entries;
-    ParseLogImage(bytes.data(), bytes.size(), entries);
-    std::vector<std::u16string> events;
-    for (const LogEntry& e : entries) events.push_back(h::AnsiToWide(e.event));
-    return events;
-  }
+  std::vector<std::u16string> LoggedEvents() const { return h::testing::LoggedEvents(ProductDir() / "KVS.Log"); }
   void TearDown() override {
     svc_.CloseLine();
     Module().trace.Close();

@@ -23,7 +23,7 @@
 #include "FileMonitor.h"
 #include "HashList.h"
 #include "KillAction.h"
-#include "LogImage.h"
+#include "LogFiles.h"
 #include "ScanContext.h"
 #include "ScanSettings.h"
 #include "ScanSinks.h"
@@ -291,15 +291,7 @@ TEST_F(ServiceTest, FileChangesScanCreatedFilesAndTemporaryFilesMovedIntoPlace) 
 TEST_F(ServiceTest, TheMonitorAndTheCardScanMoveTheirFindsIntoTheQuarantine) {
   SetDword(kScannerSettingsKey, u"KillType", 1);
   fs::copy_file(fs::path(HANDSET_BIN_DIR) / "KvLog.dll", product_ / "KvLog.dll");
-  auto logged = [&] {
-    std::ifstream in(product_ / "KVS.Log", std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    std::vector<LogEntry> entries;
-    ParseLogImage(bytes.data(), bytes.size(), entries);
-    std::vector<std::u16string> events;
-    for (const LogEntry& e : entries) events.push_back(h::AnsiToWide(e.event));
-    return events;
-  };
+  auto logged = [&] { return h::testing::LoggedEvents(product_ / "KVS.Log"); };
   auto created = [](const std::u16string& path) {
     h::FileChangeInfo info;
     info.eventId = h::kShcneCreate;
@@ -619,14 +611,7 @@ TEST_F(ServiceTest, CardScanFiltersProgramFilesCountsAndPostsItsEnd) {
 // log of the product folder with their source; so does each card scan's end.
 TEST_F(ServiceTest, DetectionsArchiveSkipsAndCardScansAreInTheEventLog) {
   fs::copy_file(fs::path(HANDSET_BIN_DIR) / "KvLog.dll", product_ / "KvLog.dll");
-  auto events = [&] {
-    const std::string bytes = handset::testing::ReadWhole(product_ / "KVS.Log");
-    std::vector<LogEntry> entries;
-    ParseLogImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), entries);
-    std::vector<std::u16string> texts;
-    for (const LogEntry& e : entries) texts.push_back(h::AnsiToWide(e.event));
-    return texts;
-  };
+  auto events = [&] { return h::testing::LoggedEvents(product_ / "KVS.Log"); };
   SetDword(kScannerSettingsKey, u"KillType", 2);  // ignore: the files stay for the card
   const fs::path virus = Plant("card/a.exe");
   Plant("card/clean.txt", Bytes("clean"));

@@ -15,7 +15,7 @@
 #include "KvMAPI.h"
 #include "LanguageFiles.h"
 #include "LanguageTable.h"
-#include "LogImage.h"
+#include "LogFiles.h"
 #include "PlatformType.h"
 #include "SenderMatch.h"
 #include "SmsHistory.h"
@@ -238,13 +238,7 @@ TEST_F(SmsTrapTest, EveryMessageMovedOrDeletedIsInTheEventLogWithItsSenderAndEnt
     SetDword(u"Software\\Tarvel\\SmsWarden", u"Act", c.act);
     inbox.Deliver(std::u16string(c.from), u"hello");
     if (c.logged) expected.push_back(c.logged);
-    std::ifstream in(folder / "KVS.Log", std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    std::vector<LogEntry> entries;
-    ParseLogImage(bytes.data(), bytes.size(), entries);
-    std::vector<std::u16string> events;
-    for (const LogEntry& e : entries) events.push_back(AnsiToWide(e.event));
-    EXPECT_EQ(events, expected) << Utf16ToUtf8(c.from);
+    EXPECT_EQ(handset::testing::LoggedEvents(folder / "KVS.Log"), expected) << Utf16ToUtf8(c.from);
   }
   // The manager reads them back with the same language file.
   LanguageTable texts;
