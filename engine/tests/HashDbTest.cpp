@@ -10,10 +10,11 @@
 #include "Crc32.h"
 #include "EngineTestSupport.h"
 #include "HashDb.h"
-#include "HashList.h"
+#include "HashFiles.h"
 #include "LittleEndian.h"
 
 using namespace enginetest;
+using handset::testing::HashDbImage;
 
 namespace {
 
@@ -24,14 +25,6 @@ kvsig::HashSignature Signature(HashDb::Kind kind, uint64_t size, uint8_t fill, c
   std::memset(s.digest, fill, HashDb::DigestSize(kind));
   s.name = name;
   return s;
-}
-
-std::vector<uint8_t> Image(const std::vector<kvsig::HashSignature>& signatures) {
-  kvsig::HashDbBuilder builder;
-  for (const kvsig::HashSignature& s : signatures) builder.Add(s);
-  std::vector<uint8_t> image;
-  EXPECT_TRUE(builder.Image(image, nullptr));
-  return image;
 }
 
 // Puts a CRC of the body into the trailer again, after a change made on purpose.
@@ -87,7 +80,7 @@ TEST(HashDbTest, LoadRefusesEveryShapeOfDamage) {
   };
   fs::path dir = MakeTempDir("hashdb");
   for (const Case& c : cases) {
-    std::vector<uint8_t> image = Image(kFour);
+    std::vector<uint8_t> image = HashDbImage(kFour);
     c.change(image);
     if (c.reseal) Reseal(image);
     HashDb db;
@@ -112,7 +105,7 @@ TEST(HashDbTest, LoadRefusesEveryShapeOfDamage) {
   RemoveTree(dir);
 
   // An empty database is a database.
-  std::vector<uint8_t> empty = Image({});
+  std::vector<uint8_t> empty = HashDbImage({});
   HashDb db;
   ASSERT_TRUE(db.Load(empty.data(), empty.size()));
   EXPECT_EQ(db.Count(), 0u);
@@ -120,7 +113,7 @@ TEST(HashDbTest, LoadRefusesEveryShapeOfDamage) {
 }
 
 TEST(HashDbTest, OnlyListedSizesAreHashedAndOnlyTheirDigestsMatch) {
-  std::vector<uint8_t> image = Image({kFour[0], kFour[1], kFour[2]});
+  std::vector<uint8_t> image = HashDbImage({kFour[0], kFour[1], kFour[2]});
   HashDb db;
   ASSERT_TRUE(db.Load(image.data(), image.size()));
   uint8_t digest[32];
@@ -138,7 +131,7 @@ TEST(HashDbTest, OnlyListedSizesAreHashedAndOnlyTheirDigestsMatch) {
   EXPECT_EQ(db.Find(HashDb::kSha256, 5000, digest), -1);
 
   // An entry of any size makes every file's SHA-256 wanted, and matches at every size.
-  image = Image(kFour);
+  image = HashDbImage(kFour);
   ASSERT_TRUE(db.Load(image.data(), image.size()));
   EXPECT_EQ(db.DigestsFor(99), sha);
   EXPECT_EQ(db.DigestsFor(200), md5 | sha);
@@ -162,7 +155,7 @@ TEST(HashDbTest, LookupsAgreeWithASearchOfEveryEntry) {
       s.digest[5] = static_cast<uint8_t>(random() % 3);
       signatures.push_back(s);
     }
-    std::vector<uint8_t> image = Image(signatures);
+    std::vector<uint8_t> image = HashDbImage(signatures);
     HashDb db;
     ASSERT_TRUE(db.Load(image.data(), image.size()));
     for (uint64_t size = 1; size <= 22; ++size) {
@@ -205,7 +198,7 @@ TEST(HashDbTest, NamesComeBackAsImported) {
     std::string problem;
     std::string line = "44d88612fea8a8f36de82e1278abb02f:68:" + std::string(c.name);
     ASSERT_EQ(kvsig::ParseHashLine(line, s, problem), kvsig::HashLine::kSignature) << c.name << ": " << problem;
-    std::vector<uint8_t> image = Image({s, Signature(HashDb::kMd5, 68, 0x01, "Worm.Cabir.b")});
+    std::vector<uint8_t> image = HashDbImage({s, Signature(HashDb::kMd5, 68, 0x01, "Worm.Cabir.b")});
     HashDb db;
     ASSERT_TRUE(db.Load(image.data(), image.size())) << c.name;
     int64_t at = db.Find(HashDb::kMd5, 68, s.digest);

@@ -8,7 +8,7 @@
 #include "ArchiveFiles.h"
 #include "EngineTestSupport.h"
 #include "HashDb.h"
-#include "HashList.h"
+#include "HashFiles.h"
 #include "KillAction.h"
 #include "RecordingSink.h"
 #include "ScanContext.h"
@@ -62,16 +62,14 @@ class HashScanTest : public handset::testing::DeviceTest {
 
   void Plant(const std::string& rel, const std::vector<uint8_t>& bytes) { WriteBytes(Store() / rel, bytes); }
   void WriteHashes(const std::vector<std::string>& lines) {
-    kvsig::HashDbBuilder builder;
+    std::vector<kvsig::HashSignature> signatures;
     for (const std::string& line : lines) {
       kvsig::HashSignature s;
       std::string problem;
       ASSERT_EQ(kvsig::ParseHashLine(line, s, problem), kvsig::HashLine::kSignature) << line << ": " << problem;
-      builder.Add(s);
+      signatures.push_back(s);
     }
-    std::vector<uint8_t> image;
-    ASSERT_TRUE(builder.Image(image, nullptr));
-    WriteBytes(Store() / "Program Files" / "Tarvel" / "TarvelDbHash.dat", image);
+    WriteBytes(Store() / "Program Files" / "Tarvel" / "TarvelDbHash.dat", handset::testing::HashDbImage(signatures));
   }
   // Loads the databases and walks "\My Documents"; the detections by file name.
   std::map<std::string, std::string> Scan() {

@@ -21,7 +21,7 @@
 #include "CardScanJob.h"
 #include "DbWriter.h"
 #include "FileMonitor.h"
-#include "HashList.h"
+#include "HashFiles.h"
 #include "KillAction.h"
 #include "LogFiles.h"
 #include "ScanContext.h"
@@ -344,16 +344,8 @@ TEST_F(ServiceTest, TheMonitorAndTheCardScanMoveTheirFindsIntoTheQuarantine) {
 TEST_F(ServiceTest, TheMonitorAndTheCardScanMatchHashSignaturesAndTellADamagedHashFile) {
   // A hash signature of a file the sampled signature does not know.
   const std::vector<uint8_t> hashed = Bytes("Tarvel service test: only its whole-file digest is listed.");
-  kvsig::HashSignature signature;
-  signature.kind = HashDb::kMd5;
-  signature.size = hashed.size();
-  h::Md5Digest digest = h::Md5Of(hashed.data(), hashed.size());
-  std::copy(digest.begin(), digest.end(), signature.digest);
-  signature.name = "Test.Hashed.B";
-  kvsig::HashDbBuilder builder;
-  builder.Add(signature);
-  std::vector<uint8_t> image;
-  ASSERT_TRUE(builder.Image(image, nullptr));
+  std::vector<uint8_t> image =
+      h::testing::HashDbImage({h::testing::WholeFileSignature(HashDb::kMd5, hashed, hashed.size(), "Test.Hashed.B")});
   WriteBytes(product_ / "TarvelDbHash.dat", image);
 
   SetDword(kScannerSettingsKey, u"KillType", 1);  // delete

@@ -7,7 +7,7 @@
 #include "CManualScan.h"
 #include "CQuarantine.h"
 #include "CScanSink.h"
-#include "HashList.h"
+#include "HashFiles.h"
 #include "ScanRecord.h"
 #include "ScanStats.h"
 #include "ScanWindow.h"
@@ -160,16 +160,8 @@ TEST_F(ScanWindowTest, SignatureFilesThatDoNotLoadAreToldAndDoneClosesWithoutAQu
 
 TEST_F(ScanWindowTest, HashFindsAreListedAndADamagedHashFileIsToldWithTheSummary) {
   const std::vector<uint8_t> hashed = RandomBytes(1500, 40);
-  kvsig::HashSignature signature;
-  signature.kind = HashDb::kSha256;
-  signature.size = HashDb::kAnySize;
-  handset::Sha256Digest digest = handset::Sha256Of(hashed.data(), hashed.size());
-  std::copy(digest.begin(), digest.end(), signature.digest);
-  signature.name = "Trojan.Hashed.c";
-  kvsig::HashDbBuilder builder;
-  builder.Add(signature);
-  std::vector<uint8_t> image;
-  ASSERT_TRUE(builder.Image(image, nullptr));
+  std::vector<uint8_t> image = handset::testing::HashDbImage(
+      {handset::testing::WholeFileSignature(HashDb::kSha256, hashed, HashDb::kAnySize, "Trojan.Hashed.c")});
   WriteBytes(ProgramDir() / "TarvelDbHash.dat", image);
   Plant("Docs/a.bin", virusA_);
   Plant("Docs/b.doc", hashed);
