@@ -116,6 +116,14 @@ class ServiceTest : public ::testing::Test {
     ASSERT_NE(card, nullptr);
     ASSERT_EQ(card->worker->WaitServingSentMessages(20000), h::kWaitObject0);
   }
+  // Hands the monitor a change of `event` on the device path `item`, as the shell sends it
+  // to the window `to`.
+  static void Changed(uint32_t event, const std::u16string& item, h::WindowHandle to = nullptr) {
+    h::FileChangeInfo info;
+    info.eventId = event;
+    info.item1 = item.c_str();
+    OnFileChange(to, &info);
+  }
   static bool TakeThreadMessage(uint32_t message) {
     h::Message m;
     return h::PeekMessage(&m, h::kThreadMessagesOnly, message, message, h::kPmRemove);
@@ -252,36 +260,25 @@ TEST_F(ServiceTest, FileChangesScanCreatedFilesAndTemporaryFilesMovedIntoPlace) 
   // The service's own trace is written with every line it traces, and never scanned.
   fs::path trace = Plant("Sentrix/KIVSVC.LOG");
   ASSERT_TRUE(Module().trace.Open(U16(root_ / "files" / "Sentrix" / "KivSvc.log")));
-  std::u16string tracePath = U16(trace);
-  h::FileChangeInfo traced;
-  traced.eventId = h::kShcneUpdateItem;
-  traced.item1 = tracePath.c_str();
-  OnFileChange(nullptr, &traced);
+  Changed(h::kShcneUpdateItem, U16(trace));
   Module().trace.Close();
   EXPECT_TRUE(fs::exists(trace));
-  OnFileChange(nullptr, &traced);
+  Changed(h::kShcneUpdateItem, U16(trace));
   EXPECT_FALSE(fs::exists(trace)) << "a file of that name once the trace is closed";
 
   // With the real-time scan off nothing is scanned; a record without items is ignored.
   SetDword(kProductKey, kRealTimeScanOption, 0);
   fs::path file = Plant("My Documents/off.exe");
-  std::u16string path = U16(file);
-  h::FileChangeInfo created;
-  created.eventId = h::kShcneCreate;
-  created.item1 = path.c_str();
-  OnFileChange(nullptr, &created);
+  Changed(h::kShcneCreate, U16(file));
   EXPECT_TRUE(fs::exists(file));
   SetDword(kProductKey, kRealTimeScanOption, 1);
-  created.item1 = nullptr;
+  h::FileChangeInfo created;
+  created.eventId = h::kShcneCreate;
   OnFileChange(nullptr, &created);
   OnFileChange(nullptr, nullptr);
   // A drive added with the card scan off starts nothing.
   SetDword(kProductKey, kCardScanOption, 0);
-  h::FileChangeInfo drive;
-  drive.eventId = h::kShcneDriveAdd;
-  std::u16string card = U16(root_ / "files");
-  drive.item1 = card.c_str();
-  OnFileChange(nullptr, &drive);
+  Changed(h::kShcneDriveAdd, U16(root_ / "files"));
   EXPECT_EQ(Module().cardJob, nullptr);
 }
 
@@ -292,12 +289,7 @@ TEST_F(ServiceTest, TheMonitorAndTheCardScanMoveTheirFindsIntoTheQuarantine) {
   SetDword(kScannerSettingsKey, u"KillType", 1);
   fs::copy_file(fs::path(HANDSET_BIN_DIR) / "KvLog.dll", product_ / "KvLog.dll");
   auto logged = [&] { return h::testing::LoggedEvents(product_ / "KVS.Log"); };
-  auto created = [](const std::u16string& path) {
-    h::FileChangeInfo info;
-    info.eventId = h::kShcneCreate;
-    info.item1 = path.c_str();
-    OnFileChange(nullptr, &info);
-  };
+  auto created = [](const std::u16string& path) { Changed(h::kShcneCreate, path); };
   CQuarantine quarantine(U16(product_) + u"/");
   fs::path file = Plant("My Documents/a.exe");
   const std::u16string path = U16(file);
@@ -440,26 +432,24 @@ TEST_F(ServiceTest, LostChangesScanTheMonitoredFilesThatChangedSinceTheMonitorLa
   WriteBytes(outside, kVirus);
   fs::create_symlink(root_ / "elsewhere", root_ / "files" / "folder link");
   fs::create_symlink(outside, root_ / "files" / "link.exe");
-  h::FileChangeInfo lost;
-  lost.eventId = h::kShcneUpdateDir;
-  const std::u16string whole = u"\\";
-  lost.item1 = whole.c_str();
+  // The shell's word that changes were lost: the whole store may have changed.
+  const auto lost = [] { Changed(h::kShcneUpdateDir, u"\\"); };
 
   // Seen complete after the files changed: nothing to look at.
   const uint64_t later = h::GetSystemTimeAsFileTime() + 3600ull * 10000000;
   m.monitorCaughtUp = later;
-  OnFileChange(nullptr, &lost);
+  lost();
   for (const fs::path& p : {top, deep, temp, clean}) EXPECT_TRUE(fs::exists(p)) << p;
   EXPECT_LT(m.monitorCaughtUp, later) << "counts from the look";
 
   // Seen complete before: the changed files are scanned, as the monitor's rules have it.
   m.monitorCaughtUp = h::GetSystemTimeAsFileTime() - 3600ull * 10000000;
   SetDword(kProductKey, kRealTimeScanOption, 0);
-  OnFileChange(nullptr, &lost);
+  lost();
   EXPECT_TRUE(fs::exists(top)) << "the real-time scan is off";
   m.monitorCaughtUp = h::GetSystemTimeAsFileTime() - 3600ull * 10000000;
   SetDword(kProductKey, kRealTimeScanOption, 1);
-  OnFileChange(nullptr, &lost);
+  lost();
   EXPECT_FALSE(fs::exists(top));
   EXPECT_FALSE(fs::exists(deep));
   EXPECT_TRUE(fs::exists(temp)) << "under \\Temp";
@@ -655,18 +645,10 @@ TEST_F(ServiceTest, WithTheRealTimeScanOffAnAddedCardIsStillScanned) {
   SetDword(kScannerSettingsKey, u"KillType", 1);
   fs::path onCard = Plant("card/a.exe");
   fs::path created = Plant("My Documents/b.exe");
-  std::u16string createdPath = U16(created);
-  h::FileChangeInfo change;
-  change.eventId = h::kShcneCreate;
-  change.item1 = createdPath.c_str();
-  OnFileChange(nullptr, &change);
+  Changed(h::kShcneCreate, U16(created));
   EXPECT_TRUE(fs::exists(created));
 
-  std::u16string card = U16(root_ / "files" / "card");
-  h::FileChangeInfo drive;
-  drive.eventId = h::kShcneDriveAdd;
-  drive.item1 = card.c_str();
-  OnFileChange(nullptr, &drive);
+  Changed(h::kShcneDriveAdd, U16(root_ / "files" / "card"));
   AwaitCardWorker();
   EXPECT_FALSE(fs::exists(onCard));
   EXPECT_EQ(Module().cardStats.scanned.load(), 1);
@@ -727,11 +709,7 @@ TEST_F(ServiceTest, CardScanDialogShowsDetectionsAndItsDestructionStopsTheScan) 
     // The next card with the signature database gone: the dialog says so instead of the
     // last card's counters, and its soft key closes it without asking to stop a scan.
     fs::rename(product_ / "TarvelDb.dat", root_ / "TarvelDb.dat");
-    std::u16string card = U16(root_ / "files" / "card");
-    h::FileChangeInfo drive;
-    drive.eventId = h::kShcneDriveAdd;
-    drive.item1 = card.c_str();
-    OnFileChange(m.dialog, &drive);
+    Changed(h::kShcneDriveAdd, U16(root_ / "files" / "card"), m.dialog);
     AwaitCardWorker();
     EXPECT_EQ(h::GetWindowText(m.filesControl), u"0");
     EXPECT_EQ(h::GetWindowText(m.virusesControl), u"0");
