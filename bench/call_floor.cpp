@@ -1,6 +1,5 @@
 // The floor of bench/call-bench.sh: the block list's load and the caller comparison, in
 // one process, as the service does them for every call; prints p50 and p99 in ms.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 
 #include "BlockList.h"
 #include "CallerMatch.h"
+#include "FloorTimes.h"
 #include "handset/Text.h"
 #include "handset/CommandLine.h"
 
@@ -44,7 +44,6 @@ int main(int argc, char** argv) {
     }
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
-  std::sort(times.begin(), times.end());
-  std::printf("p50 %.3f ms, p99 %.3f ms\n", times[times.size() / 2], times[times.size() * 99 / 100 - 1]);
+  PrintFloorPercentiles(times, 3);
   return 0;
 }

@@ -1,11 +1,11 @@
 // The floor of bench/sms-bench.sh: storing one text message in the inbox in one process,
 // without a rule client, timed per message; prints p50 and p99.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "FloorTimes.h"
 #include "handset/Device.h"
 #include "handset/internal/StoreNavigation.h"
 #include "handset/internal/StoreObjects.h"
@@ -56,7 +56,6 @@ int main(int argc, char** argv) {
       return 1;
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
-  std::sort(times.begin(), times.end());
-  std::printf("p50 %.2f ms, p99 %.2f ms\n", times[times.size() / 2], times[times.size() * 99 / 100 - 1]);
+  PrintFloorPercentiles(times, 2);
   return 0;
 }
