@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kRowHeight = kListRowHeight;
 constexpr size_t kDescribedRows = 500;  // a screen never shows more; the rest is left out
-constexpr int kDragSlop = 4;  // a press that moves less than this is a tap
 
 struct Column {
   std::u16string text;
@@ -229,7 +228,7 @@ void ListViewData::OnTouchDown(WindowHandle self, Point at) {
 void ListViewData::OnTouchMove(WindowHandle self, Point at) {
   if (!press.down) return;
   const int dx = press.at.x - at.x, dy = press.at.y - at.y;
-  if (!press.dragged && std::abs(dx) < kDragSlop && std::abs(dy) < kDragSlop) return;
+  if (!press.dragged && !PastDragSlop(press.at, at)) return;
   press.dragged = true;
   const ListLayout l = LayOut(self);
   if (press.hit.part == HitPart::kScrollThumb) {

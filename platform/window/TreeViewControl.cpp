@@ -253,7 +253,7 @@ struct TreeData : ControlData {
   void OnTouchMove(WindowHandle self, Point at) {
     if (!down) return;
     const int dy = downAt.y - at.y;
-    if (!dragged && std::abs(dy) < 4 && std::abs(downAt.x - at.x) < 4) return;
+    if (!dragged && !PastDragSlop(downAt, at)) return;
     dragged = true;
     std::vector<std::pair<uintptr_t, int>> shown;
     Visible(roots, 0, shown);

@@ -2,6 +2,7 @@
 // active and focused windows, and the hooks between the window files.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -209,6 +210,12 @@ inline intptr_t PointParam(Point p) {
 inline Point ParamPoint(intptr_t lParam) {
   return Point{static_cast<int>(static_cast<int16_t>(LowWord(static_cast<uintptr_t>(lParam)))),
                static_cast<int>(static_cast<int16_t>(HighWord(static_cast<uintptr_t>(lParam))))};
+}
+// A press that moves less than this along both axes is a tap; one that moves further drags.
+constexpr int kDragSlop = 4;
+// Whether a touch that went down at `down` and is now at `at` has moved past the tap's slop.
+inline bool PastDragSlop(Point down, Point at) {
+  return std::abs(at.x - down.x) >= kDragSlop || std::abs(at.y - down.y) >= kDragSlop;
 }
 
 // Geometry of the screen's controls, shared by their descriptions (which the page draws)
