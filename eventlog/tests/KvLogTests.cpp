@@ -14,10 +14,8 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "AddressSpace.h"
+#include "ChildProcesses.h"
 #include "Sanitizers.h"
 #include "KvLog.h"
 #include "LogImage.h"
@@ -281,51 +279,8 @@ TEST_F(KvLogTest, ConcurrentWritersNeverInterleaveAnEntry) {
 
 // Other processes of the same log: children forked from the test, each with its own copy
 // of the library's state, as the scanner, the service and the rule client each have one.
-class LogProcesses {
- public:
-  // Starts `body` in a child that first waits for Release(); its result is its exit code.
-  void Start(const std::function<int()>& body) {
-    int gate[2];
-    ASSERT_EQ(pipe(gate), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(gate[1]);
-      char go = 0;
-      const bool released = read(gate[0], &go, 1) == 1;
-      _exit(released ? body() : 99);
-    }
-    close(gate[0]);
-    children_.push_back({pid, gate[1]});
-  }
-  // Lets every child started so far run at once, and waits for them; their exit codes.
-  std::vector<int> Release() {
-    for (const Child& c : children_) {
-      EXPECT_EQ(write(c.gate, "g", 1), 1);
-      close(c.gate);
-    }
-    std::vector<int> codes;
-    for (const Child& c : children_) {
-      int status = 0;
-      codes.push_back(waitpid(c.pid, &status, 0) == c.pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    }
-    children_.clear();
-    return codes;
-  }
-  // Runs one body in a child to its end; its exit code.
-  int Run(const std::function<int()>& body) {
-    Start(body);
-    std::vector<int> codes = Release();
-    return codes.empty() ? -1 : codes[0];
-  }
-
- private:
-  struct Child {
-    pid_t pid;
-    int gate;
-  };
-  std::vector<Child> children_;
-};
+using handset::testing::ChildProcesses;
+using handset::testing::RunInChild;
 
 // Each writer's entries are "<tag> <number> " padded with its tag to a length of its own
 // choosing, so a torn, mixed or doubled entry shows at once.
@@ -340,7 +295,7 @@ TEST_F(KvLogTest, SeveralProcessesWritingAtOnceLoseNoEntryAndTearNone) {
   ASSERT_EQ(LOG_Write("%s", "before"), 1);
   constexpr int kPerWriter = 120;
   const std::string tags = "abcde";
-  LogProcesses writers;
+  ChildProcesses writers;
   for (char tag : tags) {
     writers.Start([&, tag] {
       if (LOG_Open(path_.c_str()) != 1) return 1;
@@ -380,7 +335,7 @@ TEST_F(KvLogTest, WritersInSeveralProcessesPassTheLimitByOneEntryAtMost) {
   const int entrySize = 6 + static_cast<int>(std::strlen("2006-12-5") + std::strlen("9:5:0")) + 100;
   constexpr int kLimit = 6000;
   // Every writer writes until the log is full, so the log ends at or above the limit.
-  LogProcesses writers;
+  ChildProcesses writers;
   for (int w = 0; w < 6; ++w) {
     writers.Start([&] {
       if (LOG_Open(path_.c_str()) != 1) return 1;
@@ -406,8 +361,7 @@ TEST_F(KvLogTest, WritersInSeveralProcessesPassTheLimitByOneEntryAtMost) {
 TEST_F(KvLogTest, AClearByAnotherProcessIsNotUndoneAndAWaitingEntryIsKept) {
   ASSERT_EQ(LOG_Open(path_.c_str()), 1);
   ASSERT_EQ(LOG_Write("%s", "mine, cleared"), 1);
-  LogProcesses other;
-  ASSERT_EQ(other.Run([&] { return LOG_Open(path_.c_str()) == 1 && LOG_Clear() == 1 ? 0 : 1; }), 0);
+  ASSERT_EQ(RunInChild([&] { return LOG_Open(path_.c_str()) == 1 && LOG_Clear() == 1 ? 0 : 1; }), 0);
   EXPECT_EQ(LOG_GetCount(), 0);
 
   // While another process holds the folder past the wait, the entry waits in the list and
@@ -416,7 +370,7 @@ TEST_F(KvLogTest, AClearByAnotherProcessIsNotUndoneAndAWaitingEntryIsKept) {
   EXPECT_EQ(LOG_Write("%s", "waited"), 0);
   EXPECT_EQ(LOG_GetCount(), 1);
   EXPECT_EQ(fs::file_size(file_), 0u);
-  ASSERT_EQ(other.Run([&] { return LOG_Open(path_.c_str()) == 1 && LOG_Write("%s", "theirs") == 1 ? 0 : 1; }), 0);
+  ASSERT_EQ(RunInChild([&] { return LOG_Open(path_.c_str()) == 1 && LOG_Write("%s", "theirs") == 1 ? 0 : 1; }), 0);
   EXPECT_EQ(LOG_Write("%s", "after"), 1);
   std::vector<std::string> events;
   for (const LogEntry& e : FileEntries()) events.push_back(e.event);

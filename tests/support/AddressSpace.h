@@ -2,11 +2,11 @@
 // beyond what it holds at the start, so that a memory bound binds there alone.
 #pragma once
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <string>
+
+#include "ChildProcesses.h"
 
 namespace handset::testing {
 
@@ -14,20 +14,16 @@ namespace handset::testing {
 // `spare` bytes: 10 when the limit could not be set, -1 when the child did not exit.
 template <class Body>
 int RunWithSpareAddressSpace(rlim_t spare, Body body) {
-  pid_t pid = fork();
-  if (pid == 0) {
+  return RunInChild([&] {
     std::ifstream status("/proc/self/status");
     rlim_t size = 0;
     for (std::string line; std::getline(status, line);) {
       if (line.rfind("VmSize:", 0) == 0) size = std::stoull(line.substr(7)) * 1024;
     }
     struct rlimit limit{size + spare, size + spare};
-    if (size == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
-    _exit(body());
-  }
-  int status = -1;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+    if (size == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return 10;
+    return body();
+  });
 }
 
 }  // namespace handset::testing

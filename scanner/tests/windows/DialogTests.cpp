@@ -1,7 +1,4 @@
 // The settings dialog, the log viewer, the folder chooser and the about box, in-process.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -9,6 +6,7 @@
 #include "AboutBox.h"
 #include "CFolderTree.h"
 #include "CManualScan.h"
+#include "ChildProcesses.h"
 #include "KillAction.h"
 #include "LogViewer.h"
 #include "ScannerCommands.h"
@@ -251,15 +249,12 @@ TEST_F(DialogTest, TheLogViewerShowsWhatOtherProgramsWrote) {
   ASSERT_TRUE(app.log.WriteLimited(u"手动扫描"));
   // A child process with its own copy of the library's list writes the entries.
   auto elsewhere = [&](std::initializer_list<const char16_t*> texts) {
-    const pid_t pid = fork();
-    if (pid == 0) {
+    return handset::testing::RunInChild([&] {
       for (const char16_t* text : texts) {
-        if (!app.log.WriteLimited(text)) _exit(1);
+        if (!app.log.WriteLimited(text)) return 1;
       }
-      _exit(0);
-    }
-    int status = -1;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      return 0;
+    }) == 0;
   };
   ASSERT_TRUE(elsewhere({u"拦截来电：13800000000,张三", u"Message moved to spam: 13900000001,Spam"}));
   handset::WindowHandle viewer = OpenLogViewer(main_);
