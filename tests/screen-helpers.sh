@@ -45,6 +45,9 @@ refuse() {
   done
 }
 
+# How many lines of the process list name the text (a program's file name).
+instances() { "$handset" ps | grep -c -F -- "$1" || true; }
+
 # The picture of the service's tray icon (5000), from the screen's state.
 tray_icon() {
   "$handset" screen --json | python3 -c '

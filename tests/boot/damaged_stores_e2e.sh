@@ -32,7 +32,6 @@ stores=(registry.sqlite messages.sqlite contacts.sqlite)
 restore() {
   for s in "${stores[@]}"; do cp "$work/good/$s" "$dev/$s"; done
 }
-running() { "$handset" ps | grep -c 'shell32.exe' || true; }
 
 "$handset" create >/dev/null
 "$handset" reg set 'HKCU\Software\Kept' Value --sz kept >/dev/null
@@ -65,7 +64,7 @@ for damaged in registry.sqlite:flipped registry.sqlite:header-zeroed registry.sq
   for other in "${stores[@]}"; do
     [[ $other == "$file" || $err != *"$other is damaged"* ]] || fail "$damaged: the whole $other was called damaged"
   done
-  (( $(running) == 0 )) || fail "$damaged: the shell was started"
+  (( $(instances shell32.exe) == 0 )) || fail "$damaged: the shell was started"
   [[ $(cksum <"$dev/$file") == "$before" ]] || fail "$damaged: boot changed the damaged file"
   ls "$dev" | grep -q 'damaged-' && fail "$damaged: something was kept aside without being asked"
 done
@@ -86,7 +85,7 @@ for file in registry.sqlite messages.sqlite; do
 done
 cmp -s "$dev"/registry.sqlite.damaged-* "$work/registry.damaged" || fail "the kept registry is not the damaged one"
 [[ ! -s $(echo "$dev"/messages.sqlite.damaged-*) ]] || fail "the kept message store is not the empty one"
-(( $(running) == 1 )) || fail "the shell does not run"
+(( $(instances shell32.exe) == 1 )) || fail "the shell does not run"
 "$handset" reg get 'HKCU\Software\Kept' Value >/dev/null 2>&1 && fail "the new registry holds the damaged one's value"
 "$handset" reg set 'HKCU\Software\New' Value --dword 1 >/dev/null || fail "the new registry takes no value"
 [[ $("$handset" sms -- 13800000000 hello) == inbox ]] || fail "the new message store takes no message"

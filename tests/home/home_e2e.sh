@@ -12,7 +12,6 @@ source "$(dirname "$0")/../screen-helpers.sh"
 menu='\Windows\Start Menu\Programs'
 store=$HANDSET_DEVICE/store
 product="$store/Program Files/Tarvel/Sentrix"
-running() { "$handset" ps | grep -c -F -- "$1" || true; }
 
 "$handset" create >/dev/null
 out=$("$handset" install "$package") || fail "install: $out"
@@ -53,10 +52,10 @@ picture '\Windows\services.exe' "$work/served" >/dev/null && fail "a program tha
 # A tap on a row starts its program; when it ends, the home screen is back.
 "$handset" tap "Call Firewall" || fail "the tap on Call Firewall matched nothing"
 expect "== Call Firewall =="
-(( $(running CallWarden.exe) == 1 )) || fail "CallWarden does not run once"
+(( $(instances CallWarden.exe) == 1 )) || fail "CallWarden does not run once"
 "$handset" key F2 7  # Menu, then its seventh item: the exit
 expect "== Home ==" "> 1 Call Firewall"
-(( $(running CallWarden.exe) == 0 )) || fail "CallWarden still runs"
+(( $(instances CallWarden.exe) == 0 )) || fail "CallWarden still runs"
 # The arrow keys and OK, and the number keys.
 "$handset" key down down
 expect "> 3 Tarvel Antivirus"

@@ -14,7 +14,6 @@ source "$(dirname "$0")/../screen-helpers.sh"
 store=$HANDSET_DEVICE/store
 product='\Program Files\Tarvel\Sentrix\'
 name='Tarvel Sentrix'
-running() { "$handset" ps | grep -c "$1" || true; }
 
 "$handset" create >/dev/null
 # An installation killed partway (as it is about to make its 40th change) leaves nothing
@@ -89,7 +88,7 @@ expect "-- notification:" "File: \\My Documents\\sample3.txt" "Virus: Tarvel.Tes
 "$handset" reg set 'HKCU\Software\Tarvel' UpdateTime --sz 2026-12-31 >/dev/null
 "$handset" run "${product}KivCE.exe" >/dev/null
 expect "== Tarvel Antivirus ==" "Virus scan"
-(( $(running KivCE.exe) == 1 )) || fail "the scanner does not run"
+(( $(instances KivCE.exe) == 1 )) || fail "the scanner does not run"
 # The help page is the installed language's, English first.
 "$handset" key F2
 expect "-- menu --" "Help topics"
@@ -99,8 +98,8 @@ expect "== Tarvel Antivirus Help ==" "Main screen"
 expect "== Tarvel Antivirus =="
 out=$("$handset" install "$package") || fail "install again: $out"
 [[ $out == *"(over an earlier installation)"* && $(tail -1 <<<"$out") == "installed: $name" ]] || fail "install again: $out"
-for _ in $(seq 1 300); do (( $(running KivCE.exe) == 0 )) && break; sleep 0.1; done
-(( $(running KivCE.exe) == 0 )) || fail "the old scanner still runs"
+for _ in $(seq 1 300); do (( $(instances KivCE.exe) == 0 )) && break; sleep 0.1; done
+(( $(instances KivCE.exe) == 0 )) || fail "the old scanner still runs"
 "$handset" run "${product}KivCE.exe" >/dev/null
 expect "== Tarvel Antivirus ==" "Virus scan"
 [[ $("$handset" services) == *KivSVC* ]] || fail "the service went with the new installation"
@@ -114,7 +113,7 @@ chmod a-w "$store/Program Files/Tarvel/Sentrix/notes.txt"
 out=$("$handset" uninstall "$name") || fail "uninstall: $out"
 [[ $(tail -1 <<<"$out") == "uninstalled: $name" ]] || fail "the removal's last line: $out"
 [[ $("$handset" services) != *KivSVC* ]] || fail "the service still runs: $("$handset" services)"
-(( $(running KivCE.exe) == 0 )) || fail "the scanner still runs"
+(( $(instances KivCE.exe) == 0 )) || fail "the scanner still runs"
 [[ -e "$store/Program Files/Tarvel" ]] && fail "the installation folder is still there: $(find "$store/Program Files/Tarvel")"
 [[ -e "$store/Windows/SmsTrap.dll" || -e "$store/Windows/Start Menu/Programs/Tarvel Antivirus.lnk" ]] && fail "files left behind"
 "$handset" messages 'Tarvel Spam' >/dev/null 2>&1 && fail "the spam folder is still there"

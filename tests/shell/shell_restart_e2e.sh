@@ -48,11 +48,10 @@ done
 (($(waiting) == 1)) || fail "$(waiting) of the three scanners run on, not one"
 # An ended scanner leaves the process list once it has been reaped, which may come a
 # moment after its wait returned.
-scanners() { "$handset" ps | grep -c 'KivCE.exe' || true; }
 for _ in $(seq 1 100); do
-  (($(scanners) == 1)) && break
+  (($(instances KivCE.exe) == 1)) && break
   sleep 0.1
 done
-count=$(scanners)
+count=$(instances KivCE.exe)
 [[ $count == 1 ]] || fail "$count scanners run"
 echo "shell restart scenario passed"
