@@ -48,6 +48,12 @@ refuse() {
 # How many lines of the process list name the text (a program's file name).
 instances() { "$handset" ps | grep -c -F -- "$1" || true; }
 
+# The event texts of the suite's event log on the handset, oldest first, one a line; fails
+# when the log cannot be pulled or read.
+logged_events() {
+  "$handset" pull '\Program Files\Tarvel\Sentrix\KVS.Log' "$work/KVS.Log" >/dev/null && "$bin/kvlog" "$work/KVS.Log" | cut -f3
+}
+
 # The picture of the service's tray icon (5000), from the screen's state.
 tray_icon() {
   "$handset" screen --json | python3 -c '

@@ -80,8 +80,7 @@ reg 'HKCU\SOFTWARE\Tarvel\CallWarden' BlockHidden --dword 0
 
 # The event log, pulled from the handset, holds every dropped call with the number (as the
 # network gave it, without angle brackets) and the list entry's name, oldest first.
-"$handset" pull "${product}KVS.Log" "$work/KVS.Log" >/dev/null
-"$bin/kvlog" "$work/KVS.Log" | cut -f3 >"$work/events" || fail "kvlog could not read the pulled log"
+logged_events >"$work/events" || fail "the event log could not be pulled or read"
 expected=$'拦截来电：+8613700000001,n\n拦截来电：01081234567,n\n拦截来电：+8613700000001,n\n拦截来电：13800000000,n\n拦截来电：13800000000,n\n拦截来电：(无号码),'
 [[ $(cat "$work/events") == "$expected" ]] || fail "the event log holds $(cat "$work/events")"
 echo "call blocking scenario passed"

@@ -23,8 +23,7 @@ rings() { [[ $(call --ring-seconds 1 -- "$1") == rang ]] || fail "$1 was dropped
 await_blocked() {
   local n=0
   for _ in $(seq 1 100); do
-    "$handset" pull "${product}KVS.Log" "$work/KVS.Log" >/dev/null 2>&1 &&
-      n=$("$bin/kvlog" "$work/KVS.Log" | cut -f3 | grep -c '^Call blocked: ' || true)
+    n=$(logged_events 2>/dev/null | grep -c '^Call blocked: ' || true)
     ((n >= $1)) && return 0
     sleep 0.1
   done
@@ -219,9 +218,7 @@ await_blocked 8
 history
 [[ $(rows) == '13800000000|Zhang ' ]] || fail "after Clear the history's rows are $(rows)"
 "$handset" key F1
-"$handset" pull "${product}KVS.Log" "$work/KVS.Log" >/dev/null
-[[ $("$bin/kvlog" "$work/KVS.Log" | cut -f3 | grep -c '^Call blocked: ') == 8 ]] ||
-  fail "the event log holds $("$bin/kvlog" "$work/KVS.Log")"
+[[ $(logged_events | grep -c '^Call blocked: ') == 8 ]] || fail "the event log holds $(logged_events)"
 
 # A second start brings the running window to the front.
 "$handset" run --wait "${product}CallWarden.exe" >/dev/null || fail "the second start failed"

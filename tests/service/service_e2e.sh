@@ -98,8 +98,7 @@ expect_off "本次共扫描文件"
 
 # The event log, pulled from the handset, holds each detection of the monitor and of the
 # card scan with its source, and the card scan's summary.
-"$handset" pull "${product}KVS.Log" "$work/KVS.Log" >/dev/null
-"$bin/kvlog" "$work/KVS.Log" | cut -f3 >"$work/events" || fail "kvlog could not read the pulled log"
+logged_events >"$work/events" || fail "the event log could not be pulled or read"
 for event in '实时监控：EICAR.Test.File,\My Documents\eicar.com,清除成功' \
   "实时监控：EICAR.Test.File,\\My Documents\\$markup,删除成功" '实时监控：EICAR.Test.File,\My Documents\x.exe,删除成功' \
   '插卡扫描：EICAR.Test.File,\Storage Card\a.com,删除成功' '插卡扫描：EICAR.Test.File,\Storage Card\sub\b.exe,删除成功'; do

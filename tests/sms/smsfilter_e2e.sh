@@ -218,8 +218,7 @@ history
 expect "13600000006 | Later"
 refuse "Spammer" "Lei Li"
 "$handset" key F1
-"$handset" pull "${product}KVS.Log" "$work/KVS.Log" >/dev/null
-"$bin/kvlog" "$work/KVS.Log" | cut -f3 >"$work/events" || fail "kvlog could not read the pulled log"
+logged_events >"$work/events" || fail "the event log could not be pulled or read"
 expected=$'Message moved to spam: 13900000001,Spammer\nMessage deleted: +8613900000001,Spammer'
 [[ $(head -2 "$work/events") == "$expected" ]] || fail "the event log begins $(head -2 "$work/events")"
 [[ $(wc -l <"$work/events") == 7 && $(tail -1 "$work/events") == 'Message moved to spam: 13600000006,Later' ]] ||
