@@ -37,6 +37,28 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, fmt, *args):
         sys.stderr.write("%s\n" % (fmt % args))
 
+    def served(self):
+        """The bytes of the requested file."""
+        with open(os.path.join(folder, self.path.lstrip("/")), "rb") as f:
+            return f.read()
+
+    def send_body(self, length, pieces, pause=0.0, end=True):
+        """Answers 200 with `length` bytes announced and sends the pieces, pausing after
+        each, for as long as the client reads; with `end`, the connection ends after it."""
+        self.send_response(200)
+        self.send_header("Content-Length", str(length))
+        self.end_headers()
+        try:
+            for piece in pieces:
+                self.wfile.write(piece)
+                self.wfile.flush()
+                if pause:
+                    time.sleep(pause)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        if end:
+            self.close_connection = True
+
     def do_GET(self):
         rule = rules().get(self.path)
         if rule is None:
@@ -46,52 +68,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
         elif rule[0] == "short":
-            with open(os.path.join(folder, self.path.lstrip("/")), "rb") as f:
-                data = f.read()
-            self.send_response(200)
-            self.send_header("Content-Length", str(len(data)))
-            self.end_headers()
-            self.wfile.write(data[: len(data) // 2])
-            self.wfile.flush()
-            self.close_connection = True
+            data = self.served()
+            self.send_body(len(data), [data[: len(data) // 2]])
         elif rule[0] == "slow":
-            with open(os.path.join(folder, self.path.lstrip("/")), "rb") as f:
-                data = f.read()
-            self.send_response(200)
-            self.send_header("Content-Length", str(len(data)))
-            self.end_headers()
+            data = self.served()
             step = max(1, len(data) // 60)
-            for at in range(0, len(data), step):
-                self.wfile.write(data[at:at + step])
-                self.wfile.flush()
-                time.sleep(0.05)
+            self.send_body(len(data), (data[at:at + step] for at in range(0, len(data), step)), 0.05, end=False)
         elif rule[0] == "trickle":
             # Never silent, but a byte every 0.1 s.
-            with open(os.path.join(folder, self.path.lstrip("/")), "rb") as f:
-                data = f.read()
-            self.send_response(200)
-            self.send_header("Content-Length", str(len(data)))
-            self.end_headers()
-            try:
-                for at in range(len(data)):
-                    self.wfile.write(data[at:at + 1])
-                    self.wfile.flush()
-                    time.sleep(0.1)
-            except (BrokenPipeError, ConnectionResetError):
-                pass
-            self.close_connection = True
+            data = self.served()
+            self.send_body(len(data), (data[at:at + 1] for at in range(len(data))), 0.1)
         elif rule[0] == "huge":
             # 1 GiB announced and sent for as long as the client reads.
-            self.send_response(200)
-            self.send_header("Content-Length", str(1 << 30))
-            self.end_headers()
             chunk = b"\0" * 65536
-            try:
-                for _ in range((1 << 30) // len(chunk)):
-                    self.wfile.write(chunk)
-            except (BrokenPipeError, ConnectionResetError):
-                pass
-            self.close_connection = True
+            self.send_body(1 << 30, (chunk for _ in range((1 << 30) // len(chunk))))
         elif rule[0] == "silent":
             time.sleep(60)
             self.close_connection = True
