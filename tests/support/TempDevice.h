@@ -119,10 +119,7 @@ class DeviceTest : public ::testing::Test {
     std::filesystem::path file = Store() / relative;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (std::filesystem::exists(file)) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-      }
+      if (std::filesystem::exists(file)) return ReadWhole(file);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return std::nullopt;
