@@ -48,6 +48,16 @@ refuse() {
 # How many lines of the process list name the text (a program's file name).
 instances() { "$handset" ps | grep -c -F -- "$1" || true; }
 
+# Waits (up to $3 seconds, 10 when not given) until no process of the list names the
+# program $1; fails with the message $2.
+expect_ended() {
+  for _ in $(seq 1 $((${3:-10} * 10))); do
+    (( $(instances "$1") == 0 )) && return 0
+    sleep 0.1
+  done
+  fail "$2"
+}
+
 # The event texts of the suite's event log on the handset, oldest first, one a line; fails
 # when the log cannot be pulled or read.
 logged_events() {

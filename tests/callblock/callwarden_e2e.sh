@@ -61,8 +61,7 @@ wait_for_service
 "$handset" run '\Temp\CallWarden.exe' >/dev/null
 expect "== CallWarden ==" "LoadLanguageCgf fail!" "-- [OK] --"
 "$handset" key F1
-for _ in $(seq 1 100); do "$handset" ps | grep -q 'CallWarden.exe' || break; sleep 0.1; done
-"$handset" ps | grep -q 'CallWarden.exe' && fail "the program without its language file still runs"
+expect_ended CallWarden.exe "the program without its language file still runs"
 
 "$handset" run "${product}CallWarden.exe" >/dev/null
 expect "== Call Firewall ==" "Name | Number" "-- [New] [Menu] --"
@@ -229,8 +228,7 @@ expect "== Call Firewall =="
 # saved over it, and each failed save is said: the file stays as it was.
 pid=$("$handset" ps | awk '/CallWarden.exe/ { print $1 }')
 "$handset" kill "$pid" >/dev/null
-for _ in $(seq 1 100); do "$handset" ps | grep -q 'CallWarden.exe' || break; sleep 0.1; done
-"$handset" ps | grep -q 'CallWarden.exe' && fail "the killed call firewall still runs"
+expect_ended CallWarden.exe "the killed call firewall still runs"
 list="$HANDSET_DEVICE/store/Storage/windows/Kvcfw.lst"
 cp "$list" "$work/list.before"
 chmod a-w "$list"
@@ -274,7 +272,6 @@ expect "-- menu --" "Settings" "Exit"
 menu=$("$handset" screen)
 [[ $menu != *Cancel* ]] || fail "the main menu reads Cancel: $menu"
 "$handset" tap Exit
-for _ in $(seq 1 100); do "$handset" ps | grep -q CallWarden.exe || break; sleep 0.1; done
-"$handset" ps | grep -q CallWarden.exe && fail "Exit did not end the call firewall"
+expect_ended CallWarden.exe "Exit did not end the call firewall"
 
 echo "call firewall scenario passed"

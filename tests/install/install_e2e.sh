@@ -98,8 +98,7 @@ expect "== Tarvel Antivirus Help ==" "Main screen"
 expect "== Tarvel Antivirus =="
 out=$("$handset" install "$package") || fail "install again: $out"
 [[ $out == *"(over an earlier installation)"* && $(tail -1 <<<"$out") == "installed: $name" ]] || fail "install again: $out"
-for _ in $(seq 1 300); do (( $(instances KivCE.exe) == 0 )) && break; sleep 0.1; done
-(( $(instances KivCE.exe) == 0 )) || fail "the old scanner still runs"
+expect_ended KivCE.exe "the old scanner still runs" 30
 "$handset" run "${product}KivCE.exe" >/dev/null
 expect "== Tarvel Antivirus ==" "Virus scan"
 [[ $("$handset" services) == *KivSVC* ]] || fail "the service went with the new installation"

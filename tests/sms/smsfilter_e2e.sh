@@ -231,6 +231,5 @@ count=$("$handset" ps | grep -c 'SmsWarden.exe' || true)
 expect "== SMS Firewall =="
 # Sent behind (minimised), the program ends.
 "$handset" key back
-for _ in $(seq 1 300); do "$handset" ps | grep -q 'SmsWarden.exe' || break; sleep 0.1; done
-"$handset" ps | grep -q 'SmsWarden.exe' && fail "SmsWarden still runs after it was minimised"
+expect_ended SmsWarden.exe "SmsWarden still runs after it was minimised" 30
 echo "sms filter scenario passed"

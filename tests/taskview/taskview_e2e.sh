@@ -83,11 +83,7 @@ expect "== Process information ==" "KivCE.exe"
 "$handset" key F1
 "$handset" key F1
 "$handset" tap End
-for _ in $(seq 1 100); do
-  running KivCE.exe || break
-  sleep 0.1
-done
-running KivCE.exe && fail "the scanner still runs"
+expect_ended KivCE.exe "the scanner still runs"
 refuse "KivCE.exe" "This is a system task"
 # No row is selected now: ending fails, and the thread list is empty.
 "$handset" key F1
@@ -127,9 +123,5 @@ count=$("$handset" ps | grep -c 'tskvw.exe' || true)
 # Exit ends it.
 "$handset" key F2
 "$handset" tap Exit
-for _ in $(seq 1 100); do
-  running tskvw.exe || break
-  sleep 0.1
-done
-running tskvw.exe && fail "the task manager did not end"
+expect_ended tskvw.exe "the task manager did not end"
 echo "task manager scenario passed"

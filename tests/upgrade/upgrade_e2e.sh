@@ -168,8 +168,7 @@ for entry in "${cases[@]}"; do
     "$handset" key F1
     expect "[####################] 100%" "Latest version already installed"
     "$handset" key F1
-    for _ in $(seq 1 100); do "$handset" ps | grep -q Upgrade.exe || break; sleep 0.1; done
-    "$handset" ps | grep -q Upgrade.exe && fail "$change: Exit after the latest version asked or failed"
+    expect_ended Upgrade.exe "$change: Exit after the latest version asked or failed"
   else
     leave_upgrade
   fi
@@ -209,8 +208,7 @@ expect "(information) Latest version already installed"
 "$handset" key F1
 expect "Update server: $base" "[####################] 100%"
 "$handset" key F1
-for _ in $(seq 1 100); do "$handset" ps | grep -q Upgrade.exe || break; sleep 0.1; done
-"$handset" ps | grep -q Upgrade.exe && fail "Exit after the latest version from the server setting asked or failed"
+expect_ended Upgrade.exe "Exit after the latest version from the server setting asked or failed"
 # A server that is set is used every time; no setting leaves the configuration's address.
 "$handset" run "${product}Upgrade.exe" >/dev/null
 expect "(information) Latest version already installed"
@@ -266,8 +264,7 @@ expect "Downloading file (KivCE.exe)"
 "$handset" key F1
 expect "(information) Exit? The update is incomplete."
 "$handset" key F1
-for _ in $(seq 1 100); do "$handset" ps | grep -q Upgrade.exe || break; sleep 0.1; done
-"$handset" ps | grep -q Upgrade.exe && fail "the upgrade program did not end during the download"
+expect_ended Upgrade.exe "the upgrade program did not end during the download"
 unchanged "leaving during the download"
 
 # The update, the file with the odd name too: an open GPRS dial-up connection is hung up
