@@ -48,6 +48,10 @@ refuse() {
 # How many lines of the process list name the text (a program's file name).
 instances() { "$handset" ps | grep -c -F -- "$1" || true; }
 
+# The process ID of the first process of the list whose line names the text (a program's
+# file name or device path); nothing when none does.
+pid_of() { "$handset" ps | text=$1 awk 'index($0, ENVIRON["text"]) { print $1; exit }'; }
+
 # Waits (up to $3 seconds, 10 when not given) until no process of the list names the
 # program $1; fails with the message $2.
 expect_ended() {

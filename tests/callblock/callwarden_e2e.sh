@@ -226,7 +226,7 @@ count=$("$handset" ps | grep -c 'CallWarden.exe' || true)
 expect "== Call Firewall =="
 # A read-only list loads its entries at the next start and in the service; a change is not
 # saved over it, and each failed save is said: the file stays as it was.
-pid=$("$handset" ps | awk '/CallWarden.exe/ { print $1 }')
+pid=$(pid_of CallWarden.exe)
 "$handset" kill "$pid" >/dev/null
 expect_ended CallWarden.exe "the killed call firewall still runs"
 list="$HANDSET_DEVICE/store/Storage/windows/Kvcfw.lst"

@@ -61,11 +61,11 @@ expect "== Home ==" "> 1 Call Firewall"
 expect "> 3 Tarvel Antivirus"
 "$handset" key action
 expect "== Tarvel Antivirus =="
-"$handset" kill "$("$handset" ps | awk '/KivCE.exe/ { print $1 }')" >/dev/null
+"$handset" kill "$(pid_of KivCE.exe)" >/dev/null
 expect "== Home ==" "> 3 Tarvel Antivirus"
 "$handset" key 4
 expect "== Task Manager =="
-"$handset" kill "$("$handset" ps | awk '/tskvw.exe/ { print $1 }')" >/dev/null
+"$handset" kill "$(pid_of tskvw.exe)" >/dev/null
 expect "== Home ==" "> 4 Task Manager"
 
 # A shortcut put in the folder shows at once; one to a missing program is greyed and
@@ -94,7 +94,7 @@ expect "== Task Manager =="
 started=$(programs | comm -13 "$work/before" - | awk '{ $1 = ""; print }')
 [[ $started == *'\tskvw.exe' && $started != *$'\n'* ]] || fail "besides the task manager, a greyed row started: $started"
 grep -a 'shell: cannot start' "$HANDSET_DEVICE"/run/*.log && fail "a greyed row was started"
-"$handset" kill "$("$handset" ps | awk '/tskvw.exe/ { print $1 }')" >/dev/null
+"$handset" kill "$(pid_of tskvw.exe)" >/dev/null
 expect "== Tools ==" "  1 Gone (grayed)" "> 2 Task Manager"
 "$handset" key back
 expect "== Home ==" "> 6 Tools >>"

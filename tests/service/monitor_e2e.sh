@@ -5,7 +5,6 @@ set -euo pipefail
 bin=$1
 # shellcheck source=../screen-helpers.sh
 source "$(dirname "$0")/../screen-helpers.sh"
-pid_of() { "$handset" ps | awk -v image="$1" '$4 == image { print $1 }'; }
 
 product='\Program Files\Tarvel\Sentrix\'
 store=$HANDSET_DEVICE/store
@@ -65,7 +64,7 @@ else
   mkdir "$docs/burst"
   cp "$work/eicar.com" "$docs/burst/marker.com"
   expect_gone "$docs/burst/marker.com"
-  shell=$(pid_of '\\Windows\\shell32.exe')
+  shell=$(pid_of '\Windows\shell32.exe')
   [[ -n $shell ]] || fail "no shell in the process list"
   kill -STOP "$shell"
   python3 - "$docs/burst" "$files" "$eicar" <<'PY'
@@ -102,7 +101,7 @@ expect_tray_icon 103
 mkdir "$docs/storm"
 cp "$work/eicar.com" "$docs/storm/marker.com"
 expect_gone "$docs/storm/marker.com"
-host=$(pid_of '\\Windows\\services.exe')
+host=$(pid_of '\Windows\services.exe')
 [[ -n $host ]] || fail "no service host in the process list"
 kill -STOP "$host"
 count=6000
@@ -129,12 +128,12 @@ expect_tray_icon 103
 # A killed service host is started again by the shell, which says so in its log, and the
 # monitor is back; a stop stops it for good.
 console=$HANDSET_DEVICE/run/console.log
-host=$(pid_of '\\Windows\\services.exe')
+host=$(pid_of '\Windows\services.exe')
 : >"$trace"
 kill -KILL "$host"
 expect_line "shell: the service host ended without a stop" "$console"
 expect_line "shell: started the service host again" "$console"
-again=$(pid_of '\\Windows\\services.exe')
+again=$(pid_of '\Windows\services.exe')
 [[ -n $again && $again != "$host" ]] || fail "no new service host: '$again'"
 expect_line '^hwnd=' "$trace"
 cp "$work/eicar.com" "$docs/after the kill.com"

@@ -13,8 +13,7 @@ source "$(dirname "$0")/../screen-helpers.sh"
 "$handset" run '\Program Files\ScreenTest\ScreenTest.exe' >/dev/null
 expect "== 屏幕测试 == (tray 5000)"
 
-shell_pid() { "$handset" ps | awk '$4 == "\\Windows\\shell32.exe" { print $1 }'; }
-first=$(shell_pid)
+first=$(pid_of '\Windows\shell32.exe')
 [[ -n $first ]] || fail "no shell in the process list"
 "$handset" kill "$first" >/dev/null
 for _ in $(seq 1 100); do
@@ -23,7 +22,7 @@ for _ in $(seq 1 100); do
 done
 "$handset" screen >/dev/null 2>&1 && fail "the killed shell still answers"
 "$handset" boot >/dev/null
-[[ $(shell_pid) != "$first" ]] || fail "no new shell"
+[[ $(pid_of '\Windows\shell32.exe') != "$first" ]] || fail "no new shell"
 # The program shows again, with its tray icon, and its subscription holds.
 expect "== 屏幕测试 == (tray 5000)" "病毒扫描 | 1"
 printf 'x' >"$HANDSET_DEVICE/store/My Documents/after.txt"

@@ -15,7 +15,6 @@ for file in "$bin/KivCE.exe" "$bin/KvLog.dll" "$bin/tskvw.exe" "$bin/tskvw112.pn
   "$handset" push "$file" "$product"
 done
 # The process id of a device program, as `handset ps` lists it.
-pid_of() { "$handset" ps | awk -v p="$1" 'index($0, p) { print $1 }' | head -1; }
 hex() { printf '0x%08x' "$1"; }
 running() { "$handset" ps | grep -q -F -- "$1"; }
 

@@ -74,7 +74,7 @@ done
 "$handset" boot >/dev/null
 "$handset" run "${product}KivCE.exe" >/dev/null
 expect "== Tarvel杀毒 ==" "1 病毒扫描"
-scanner_pid=$("$handset" ps | awk '/KivCE.exe/ {print $1}')
+scanner_pid=$(pid_of KivCE.exe)
 
 # Nothing of the install changed, and the scanner still runs.
 unchanged() {
@@ -329,7 +329,7 @@ expect "当前版本：" "2.0" "$updated"
 # as it was.
 rm -rf "$served/set" "$work/rules"
 "$kvpack" build --key "$work/keys/update.key" --version 3.0 --base "$base" --out "$served/set" >/dev/null
-scanner_pid=$("$handset" ps | awk '/KivCE.exe/ {print $1}')
+scanner_pid=$(pid_of KivCE.exe)
 "$handset" run "${product}Upgrade.exe" >/dev/null
 expect "(information) 您安装的Tarvel杀毒软件已经成功更新!" "-- [OK] --"
 "$handset" reg get 'HKEY_CURRENT_USER\SOFTWARE\Tarvel' Version | grep -q '3\.0$' || fail "Version is not 3.0"
