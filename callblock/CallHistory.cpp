@@ -30,10 +30,7 @@ int BlockingEntryOf(const BlockList& list, const BlockedCall& call) {
   const uint32_t n = ReadStoredCompareChars(kDefaultCompareChars);
   const std::vector<BlockEntry>& entries = list.Entries();
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (EntryName(entries[i]) != call.name) continue;
-    BlockList one;
-    one.AppendEntry(entries[i]);
-    if (MatchCallerWith(one, call.number, n)) return static_cast<int>(i);
+    if (EntryName(entries[i]) == call.name && EntryMatchesCaller(entries[i], call.number, n)) return static_cast<int>(i);
   }
   return MatchingCallerEntry(list, call.number, n);
 }

@@ -3,20 +3,31 @@
 
 #include "NumberMatch.h"
 
+namespace {
+
+// The comparison of one entry with a caller whose brackets are already gone.
+bool EntryMatchesBareCaller(const BlockEntry& entry, std::u16string_view caller, uint32_t compareChars) {
+  std::u16string_view number = EntryNumber(entry);
+  size_t star = number.find(u'*');
+  if (star != std::u16string_view::npos) {
+    std::u16string_view prefix = number.substr(0, star);
+    return caller.substr(0, prefix.size()) == prefix;
+  }
+  // A count beyond any number's length makes every comparison an exact one.
+  return TailsAgree(number, caller, compareChars);
+}
+
+}  // namespace
+
+bool EntryMatchesCaller(const BlockEntry& entry, std::u16string_view caller, uint32_t compareChars) {
+  return EntryMatchesBareCaller(entry, StripAddressBrackets(caller), compareChars);
+}
+
 int MatchingCallerEntry(const BlockList& list, std::u16string_view caller, uint32_t compareChars) {
   caller = StripAddressBrackets(caller);
-  // A count beyond any number's length makes every comparison an exact one.
-  const size_t n = compareChars;
   const std::vector<BlockEntry>& entries = list.Entries();
   for (size_t i = 0; i < entries.size(); ++i) {
-    std::u16string_view number = EntryNumber(entries[i]);
-    size_t star = number.find(u'*');
-    if (star != std::u16string_view::npos) {
-      std::u16string_view prefix = number.substr(0, star);
-      if (caller.substr(0, prefix.size()) == prefix) return static_cast<int>(i);
-      continue;
-    }
-    if (TailsAgree(number, caller, n)) return static_cast<int>(i);
+    if (EntryMatchesBareCaller(entries[i], caller, compareChars)) return static_cast<int>(i);
   }
   return -1;
 }

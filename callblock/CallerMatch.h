@@ -15,6 +15,8 @@ constexpr uint32_t kDefaultCompareChars = 7;
 // N characters, an entry of at least N characters whose last N agree; for a shorter caller,
 // an entry equal to it. Everything else takes part in the comparison as it is.
 bool MatchCallerWith(const BlockList& list, std::u16string_view caller, uint32_t compareChars);
+// The same comparison with one entry.
+bool EntryMatchesCaller(const BlockEntry& entry, std::u16string_view caller, uint32_t compareChars);
 // The position of the first entry that matches the caller so; -1 when none does.
 int MatchingCallerEntry(const BlockList& list, std::u16string_view caller, uint32_t compareChars);
 // The same with N read from "CompareChars" (default 7).

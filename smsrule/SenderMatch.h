@@ -11,5 +11,7 @@
 int ReadCompareChars();
 // The first entry that matches with n trailing characters compared; -1 when none.
 int MatchSenderWithin(const FilterList& list, std::u16string_view address, int n);
+// Whether one entry matches so.
+bool EntryMatchesSender(const FilterEntry& entry, std::u16string_view address, int n);
 // The same with n read from the registry.
 bool MatchSender(const FilterList& list, std::u16string_view address);

@@ -138,10 +138,7 @@ int FilteringEntryOf(const FilterList& list, const HistoryRow& row) {
   const int n = ReadCompareChars();
   const std::vector<FilterEntry>& entries = list.Entries();
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (EntryName(entries[i]) != row.name) continue;
-    FilterList one;
-    one.AppendEntry(entries[i]);
-    if (MatchSenderWithin(one, row.number, n) >= 0) return static_cast<int>(i);
+    if (EntryName(entries[i]) == row.name && EntryMatchesSender(entries[i], row.number, n)) return static_cast<int>(i);
   }
   return MatchSenderWithin(list, row.number, n);
 }
