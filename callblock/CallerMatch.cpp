@@ -2,6 +2,7 @@
 #include "CallerMatch.h"
 
 #include "NumberMatch.h"
+#include "ProductKey.h"
 
 namespace {
 
@@ -41,3 +42,5 @@ int MatchingCallerEntry(const BlockList& list, std::u16string_view caller) {
 }
 
 bool MatchCaller(const BlockList& list, std::u16string_view caller) { return MatchingCallerEntry(list, caller) >= 0; }
+
+bool BlockingHidden() { return ReadSetting(kCallWardenSettingsKey, u"BlockHidden") == 1u; }

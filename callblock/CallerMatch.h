@@ -22,3 +22,7 @@ int MatchingCallerEntry(const BlockList& list, std::u16string_view caller, uint3
 // The same with N read from "CompareChars" (default 7).
 bool MatchCaller(const BlockList& list, std::u16string_view caller);
 int MatchingCallerEntry(const BlockList& list, std::u16string_view caller);
+
+// "BlockHidden" of the call-blocking settings: 1 drops a call without caller
+// identification; absent or anything else lets it ring.
+bool BlockingHidden();

@@ -5,6 +5,7 @@
 #include "BlockHistory.h"
 #include "CallHistory.h"
 #include "CallWardenIds.h"
+#include "CallerMatch.h"
 #include "ContactPicker.h"
 #include "EntryRules.h"
 #include "FullScreenDialog.h"
@@ -84,9 +85,6 @@ void StoreSettings(uint32_t value) {
     key.SetDword(u"Settings", value);
   }
 }
-
-// "BlockHidden": 1 drops a call without a number; absent or anything else lets it ring.
-bool BlockingHidden() { return ReadSetting(kCallWardenSettingsKey, u"BlockHidden") == 1u; }
 
 void StoreBlockHidden(bool on) {
   handset::RegistryKey key;

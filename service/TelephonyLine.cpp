@@ -51,10 +51,6 @@ std::u16string CallerOf(const std::vector<uint8_t>& buffer) {
   return caller;
 }
 
-// "BlockHidden" 1: a call without caller identification is dropped; absent or anything
-// else lets it ring.
-bool BlockingHidden() { return ReadSetting(kCallWardenSettingsKey, u"BlockHidden") == 1u; }
-
 // Records a dropped call in the suite's event log, in the call-blocking manager's words.
 void LogBlockedCall(const BlockedCall& call) {
   WriteProductLog(kCallWardenSection, [&](LanguageTable* table) { return BlockedCallText(table, call); });
