@@ -14,15 +14,6 @@ std::u16string_view WithoutFinalSlash(std::u16string_view address) {
   return address;
 }
 
-bool SameLetters(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? static_cast<char16_t>(a[i] + 32) : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::u16string StoredServer() {
@@ -57,7 +48,8 @@ bool IsUsableServer(std::u16string_view address) {
   }
   handset::UrlComponents parts;
   if (!SplitSetAddress(SetFileAddress(handset::WideToAnsi(address), "kvcon.inf"), parts)) return false;
-  return (SameLetters(parts.scheme, u"http") || SameLetters(parts.scheme, u"https")) && !parts.host.empty();
+  return (handset::EqualsNoCase(parts.scheme, u"http") || handset::EqualsNoCase(parts.scheme, u"https")) &&
+         !parts.host.empty();
 }
 
 std::string UpdateBase(std::string_view configured) {
