@@ -24,3 +24,13 @@ void SelectFirstRow(handset::WindowHandle list) {
   handset::ListViewSetItemState(list, 0, handset::kLvisSelected | handset::kLvisFocused,
                                 handset::kLvisSelected | handset::kLvisFocused);
 }
+
+bool RowParam(handset::WindowHandle list, int row, intptr_t& param) {
+  handset::ListViewItem item;
+  item.mask = handset::kLvifParam;
+  item.item = row;
+  if (row < 0 || handset::SendMessage(list, handset::kLvmGetItem, 0, reinterpret_cast<intptr_t>(&item)) == 0)
+    return false;
+  param = item.param;
+  return true;
+}

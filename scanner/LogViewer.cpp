@@ -8,6 +8,7 @@
 
 #include "CKivCEApp.h"
 #include "HandsetKind.h"
+#include "ProgramWindow.h"
 #include "ScannerCommands.h"
 #include "ScannerUi.h"
 #include "handset/Controls.h"
@@ -18,11 +19,8 @@ namespace {
 
 // The entry of the log a row shows, or -1.
 int EntryOf(handset::WindowHandle list, int row) {
-  handset::ListViewItem item;
-  item.mask = handset::kLvifParam;
-  item.item = row;
-  if (!handset::SendMessage(list, handset::kLvmGetItem, 0, reinterpret_cast<intptr_t>(&item))) return -1;
-  return static_cast<int>(item.param);
+  intptr_t param = 0;
+  return RowParam(list, row, param) ? static_cast<int>(param) : -1;
 }
 
 // Inserts entry `index` of the log as row `row`; false when the entry cannot be read.

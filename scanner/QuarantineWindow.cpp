@@ -59,13 +59,10 @@ void Fill(h::WindowHandle dialog) {
 bool Selected(h::WindowHandle dialog, QuarantineEntry& out) {
   h::WindowHandle list = List(dialog);
   int row = static_cast<int>(h::SendMessage(list, h::kLvmGetNextItem, static_cast<uintptr_t>(-1), h::kLvniSelected));
-  if (row < 0) return false;
-  h::ListViewItem item;
-  item.mask = h::kLvifParam;
-  item.item = row;
-  if (!h::SendMessage(list, h::kLvmGetItem, 0, reinterpret_cast<intptr_t>(&item))) return false;
+  intptr_t param = 0;
+  if (!RowParam(list, row, param)) return false;
   for (const QuarantineEntry& entry : App().quarantine->List()) {
-    if (entry.number == static_cast<uint32_t>(item.param)) {
+    if (entry.number == static_cast<uint32_t>(param)) {
       out = entry;
       return true;
     }

@@ -167,12 +167,8 @@ intptr_t TaskViewProc(handset::WindowHandle window, uint32_t message, uintptr_t 
 
 uint32_t SelectedValue(handset::WindowHandle list) {
   int row = static_cast<int>(handset::SendMessage(list, handset::kLvmGetSelectionMark));
-  if (row < 0) return 0;
-  handset::ListViewItem item;
-  item.mask = handset::kLvifParam;
-  item.item = row;
-  if (handset::SendMessage(list, handset::kLvmGetItem, 0, reinterpret_cast<intptr_t>(&item)) == 0) return 0;
-  return static_cast<uint32_t>(item.param);
+  intptr_t param = 0;
+  return RowParam(list, row, param) ? static_cast<uint32_t>(param) : 0;
 }
 
 bool RegisterTaskViewClass() {
