@@ -37,6 +37,7 @@ async function until(check, what) {
   }
 }
 const title = (want) => (s) => s.window && s.window.title === want && s;
+const mainWindow = (s) => s.window && s.window.class === "TarvelKivCEMain" && s;
 // The page draws a state a moment after the shell has it: waits until it shows the window
 // of `s`, under its title.
 async function drawn(s) {
@@ -86,6 +87,8 @@ function menuItem(s, text) {
 }
 const menuOpen = (s) => (s.menu || []).length > 0;
 function push(file, where) { execFileSync(handset, ["push", file, where]); }
+// Keeps a screenshot of the whole screen as <prefix>-<name>.png.
+async function shoot(name) { writeFileSync(`${shotPrefix}-${name}.png`, await page.locator("#screen").screenshot()); }
 
 // The selected row of the list on the screen shows the selection colour behind the
 // highlight text colour, whatever picture its owner draws behind both.
@@ -120,7 +123,7 @@ try {
     await page.waitForFunction(() => { const i = document.querySelector("#tray img"); return i && i.complete && i.naturalWidth > 0; });
   }
   assert.ok(!(await page.locator("#titlebar").textContent()).includes(String(icon.id)), "the title bar shows the icon's number");
-  writeFileSync(`${shotPrefix}-main.png`, await page.locator("#screen").screenshot());
+  await shoot("main");
   if (!pocket) await selectedRowReadable("main list", s);
 
   // A bubble of the real-time scan shows one OK, below its text, and a tap on it closes it.
@@ -130,7 +133,7 @@ try {
   await page.frameLocator(".bubble iframe").locator("body").waitFor();
   assert.equal(await page.frameLocator(".bubble iframe").locator("input, button").count(), 0, "the bubble's text has a button of its own");
   assert.equal(await page.locator(".bubble button").count(), 1, "the bubble shows one OK");
-  writeFileSync(`${shotPrefix}-bubble.png`, await page.locator("#screen").screenshot());
+  await shoot("bubble");
   await tap(center(s.bubbles[0].buttons[0].rect));
   await until((x) => x.bubbles.length === 0 && x, "the bubble to close");
 
@@ -141,7 +144,7 @@ try {
   assert.equal(s.window.class, "TarvelKivCEMain", "the window behind the tray menu");
   if (pocket) assert.equal(await page.locator("#content button.drawn").count(), 5, "the picture buttons behind the menu");
   else assert.ok((await page.locator("#content").textContent()).includes("Virus scan"), "the rows behind the menu");
-  writeFileSync(`${shotPrefix}-tray-menu.png`, await page.locator("#screen").screenshot());
+  await shoot("tray-menu");
   const menuTop = s.menu[0].rect[1];
   await tap([10, Math.max(30, menuTop - 30)]);
   s = await until((x) => !menuOpen(x) && x, "the menu to close");
@@ -162,7 +165,7 @@ try {
   }));
   assert.ok(fits.lines >= 2 && fits.wide && fits.inBox, "the question is cut: " + JSON.stringify(fits));
   assert.ok(s.under && s.under.class === "TarvelKivCEMain", "the box shows over the window in front");
-  writeFileSync(`${shotPrefix}-question.png`, await page.locator("#screen").screenshot());
+  await shoot("question");
   await tap(softKey(s, 0));  // Yes
   await until((x) => x.window && x.window.kind !== "messagebox" && x, "the answer");
 
@@ -213,7 +216,7 @@ try {
   const header = places.header;
   assert.ok(header.x >= listBox.x && header.x + 20 <= listBox.x + listBox.width, "the status header is not in view: " + JSON.stringify(places));
   assert.equal(Math.round(places.rowCell.x), Math.round(header.x), "the rows did not scroll with the header");
-  writeFileSync(`${shotPrefix}-scrolled.png`, await page.locator("#screen").screenshot());
+  await shoot("scrolled");
   await tap(cellPoint(s.window, results, 1, 2));
   s = await until((x) => control(x, (c) => c.kind === "listview" && c.header).rows[1].selected && x, "the tapped row to be selected");
   await tap(softKey(s, 0));  // Done
@@ -222,7 +225,7 @@ try {
     s = await until(title("Virus scan"), "the virus-scan list");
     await page.keyboard.press("Escape");
   }
-  s = await until((x) => x.window && x.window.class === "TarvelKivCEMain" && x, "the main window");
+  s = await until(mainWindow, "the main window");
 
   // The log viewer: long events end inside their column; a tap on the third row selects
   // it, a second tap opens that entry, not the first of its date.
@@ -247,7 +250,7 @@ try {
     return { overflows: e.scrollWidth > e.clientWidth, ellipsis: getComputedStyle(e).textOverflow, right: r.right, listRight: list.right };
   }, longRow)).jsonValue();
   assert.ok(cut.overflows && cut.ellipsis === "ellipsis" && cut.right <= cut.listRight + 0.5, "the event's end: " + JSON.stringify(cut));
-  writeFileSync(`${shotPrefix}-log.png`, await page.locator("#screen").screenshot());
+  await shoot("log");
   await tap(cellPoint(s.window, log, 2, 0));
   s = await until((x) => { const l = control(x, (c) => c.kind === "listview"); return (!l || l.rows[2].selected) && x; },
     "the third row to be selected");
@@ -259,7 +262,7 @@ try {
   await page.keyboard.press("Escape");
   s = await until(title("Log"), "the log again");
   await tap(softKey(s, 0));  // Done
-  await until((x) => x.window && x.window.class === "TarvelKivCEMain" && x, "the main window");
+  await until(mainWindow, "the main window");
 
   // Settings: the spin list's arrows step it forward and back.
   await openFromMenu(pocket ? "Settings" : "System settings");
@@ -275,7 +278,7 @@ try {
   await tap(onScreen(s.window, spin, 6, spin.rect[3] / 2));
   s = await until((x) => control(x, (c) => c.id === spin.id).text === first && x, "the entry before");
   await tap(softKey(s, 1));  // Cancel
-  await until((x) => x.window && x.window.class === "TarvelKivCEMain" && x, "the main window");
+  await until(mainWindow, "the main window");
 
   // The folder chooser (on a Pocket PC its picture button): a tap on an expander opens the
   // folder, a tap on a check box unchecks it and leaves its parent partly checked.
@@ -299,7 +302,7 @@ try {
   await tap(treePart(s.window, tree, docs, "check"));
   s = await until((x) => control(x, (c) => c.kind === "tree").items[docs].state === 3 && x, "the folder to be unchecked");
   assert.equal(control(s, (c) => c.kind === "tree").items[0].state, 2, "the root is not partly checked");
-  writeFileSync(`${shotPrefix}-chooser.png`, await page.locator("#screen").screenshot());
+  await shoot("chooser");
   await tap(softKey(s, pocket ? 0 : 1));  // OK, or Close
 
   // The help page of the installed language: on a Pocket PC the one that tells of its
@@ -308,7 +311,7 @@ try {
     s = await until(title("Virus scan"), "the virus-scan list");
     await tap(softKey(s, 1));  // Close
   }
-  s = await until((x) => x.window && x.window.class === "TarvelKivCEMain" && x, "the main window");
+  s = await until(mainWindow, "the main window");
   if (pocket) await tap(onScreen(s.window, control(s, (c) => c.id === 124), 10, 9));
   else await tap(softKey(s, 1));
   s = await until((x) => menuOpen(x) && x, "the help menu");
@@ -319,7 +322,7 @@ try {
   assert.equal(help.includes("Tap the buttons along the bottom"), pocket, "the help page's English: " + help.slice(0, 200));
   assert.equal(help.includes("press its digit"), !pocket, "the help page's English: " + help.slice(0, 200));
   await page.keyboard.press("Escape");
-  await until((x) => x.window && x.window.class === "TarvelKivCEMain" && x, "the main window after the help");
+  await until(mainWindow, "the main window after the help");
 
   // The call firewall's new entry: a tap on the number field takes what is typed next.
   await tap(center(icon.rect));
@@ -344,7 +347,7 @@ try {
   await tap(menuItem(s, "Task manager"));
   s = await until(title("Task Manager"), "the task manager");
   await selectedRowReadable("task manager", s);
-  writeFileSync(`${shotPrefix}-tasks.png`, await page.locator("#screen").screenshot());
+  await shoot("tasks");
   console.log(`suite browser scenario on ${kind} passed`);
 } finally {
   await browser.close();
