@@ -16,6 +16,7 @@
 #include "ScanStats.h"
 #include "TempDevice.h"
 #include "handset/Crypto.h"
+#include "handset/Text.h"
 
 using namespace enginetest;
 
@@ -23,21 +24,14 @@ namespace {
 
 using handset::testing::RecordingSink;
 
-std::string Hex(const uint8_t* data, size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (size_t i = 0; i < size; ++i) (text += kDigits[data[i] >> 4]) += kDigits[data[i] & 15];
-  return text;
-}
-
 std::string Md5Line(const std::vector<uint8_t>& bytes, const std::string& name) {
   handset::Md5Digest d = handset::Md5Of(bytes.data(), bytes.size());
-  return Hex(d.data(), d.size()) + ":" + std::to_string(bytes.size()) + ":" + name;
+  return handset::HexText(d.data(), d.size()) + ":" + std::to_string(bytes.size()) + ":" + name;
 }
 
 std::string Sha256Line(const std::vector<uint8_t>& bytes, const std::string& size, const std::string& name) {
   handset::Sha256Digest d = handset::Sha256Of(bytes.data(), bytes.size());
-  return Hex(d.data(), d.size()) + ":" + size + ":" + name;
+  return handset::HexText(d.data(), d.size()) + ":" + size + ":" + name;
 }
 
 class HashScanTest : public handset::testing::DeviceTest {

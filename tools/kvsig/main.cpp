@@ -188,13 +188,6 @@ int LoadHashDb(const std::string& dir, HashDb& hashes) {
   return LoadHashFile(FolderPath(dir) + HashDb::kFileName, dir + "/TarvelDbHash.dat", hashes);
 }
 
-std::string Hex(const uint8_t* data, size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (size_t i = 0; i < size; ++i) (text += kDigits[data[i] >> 4]) += kDigits[data[i] & 15];
-  return text;
-}
-
 // Every signature of the signature file with its name composed from the name file; 0, or 2
 // when either is missing or damaged (said on stderr).
 int PrintSignatures(const std::u16string& signatureFile, const std::u16string& nameFile) {
@@ -229,7 +222,7 @@ void PrintHashes(const HashDb& hashes) {
       HashDb::Entry e = hashes.At(kind, i);
       std::string size = e.size == HashDb::kAnySize ? "*" : std::to_string(e.size);
       std::printf("%s %s:%s:%s\n", kind == HashDb::kMd5 ? "md5" : "sha256",
-                  Hex(e.digest, HashDb::DigestSize(kind)).c_str(), size.c_str(),
+                  handset::HexText(e.digest, HashDb::DigestSize(kind)).c_str(), size.c_str(),
                   handset::TerminalText(hashes.Name(e)).c_str());
     }
   }
