@@ -262,12 +262,16 @@ int List(const std::string& target) {
   if (!named(SignatureDb::kFileName)) {
     HashDb hashes;
     CIOFile file;
-    if (named(HashDb::kFileName) || (file.Open(given, u"r") && hashes.Load(file))) {
-      file.Close();
-      HashDb listed;
-      if (LoadHashFile(given, target, listed) != 0) return 2;
-      PrintHashes(listed);
+    const bool loaded = file.Open(given, u"r") && hashes.Load(file);
+    file.Close();
+    if (loaded) {
+      PrintHashes(hashes);
       return 0;
+    }
+    // The hash file by its own name is damaged: the load says why.
+    if (named(HashDb::kFileName)) {
+      LoadHashFile(given, target, hashes);
+      return 2;
     }
   }
   return PrintSignatures(given, folder + VirusNameTable::kFileName);
