@@ -390,10 +390,9 @@ int Build(const handset::CommandLineArguments& args) {
 int SignCommand(const handset::CommandLineArguments& args) {
   if (!args.Has("key")) return Missing(kSign, "key");
   const int format = args.Value("list-format").value_or("2") == "1" ? 1 : 2;
-  const std::vector<std::string> rest = {"--key", *args.Value("key"), args.operands[0]};
   std::string error;
-  EVP_PKEY* key = LoadSecretKey(rest[1], error);
-  bool ok = key != nullptr && WriteSignedList(rest[2], key, format, error);
+  EVP_PKEY* key = LoadSecretKey(*args.Value("key"), error);
+  bool ok = key != nullptr && WriteSignedList(args.operands[0], key, format, error);
   EVP_PKEY_free(key);
   if (!ok) {
     std::fprintf(stderr, "kvpack: %s\n", error.c_str());
@@ -417,28 +416,28 @@ const char* Reason(const SetCheck& check) {
   return "not verified";
 }
 
-int Verify(const handset::CommandLineArguments& parsed) {
-  if (!parsed.Has("pub")) return Missing(kVerify, "pub");
-  const std::vector<std::string> args = {"--pub", *parsed.Value("pub"), parsed.operands[0]};
+int Verify(const handset::CommandLineArguments& args) {
+  if (!args.Has("pub")) return Missing(kVerify, "pub");
+  const std::string& dir = args.operands[0];
   std::string text;
   uint8_t pub[handset::kEd25519PublicKeySize];
-  bool haveKey = ReadFile(args[1], text) && ParseHex(FirstLine(text), pub, sizeof pub);
-  std::u16string folder = handset::Utf8ToUtf16((fs::path(args[2]) / "").string());
+  bool haveKey = ReadFile(*args.Value("pub"), text) && ParseHex(FirstLine(text), pub, sizeof pub);
+  std::u16string folder = handset::Utf8ToUtf16((fs::path(dir) / "").string());
   CKvConf conf;
   SetCheck check;
   if (!conf.Load((folder + u"kvcon.inf").c_str())) {
-    std::printf("%s: not verified: the set has no readable kvcon.inf\n", args[2].c_str());
+    std::printf("%s: not verified: the set has no readable kvcon.inf\n", dir.c_str());
     return 1;
   }
   CUpdateSet set;
   check = set.CheckSigned(folder, conf, haveKey ? pub : nullptr);
   if (check.fault == kSetOk) check = set.CheckFiles(folder);
   if (check.fault != kSetOk) {
-    std::printf("%s: not verified: %s%s%s\n", args[2].c_str(), Reason(check), check.file.empty() ? "" : ": ",
+    std::printf("%s: not verified: %s%s%s\n", dir.c_str(), Reason(check), check.file.empty() ? "" : ": ",
                 handset::Utf16ToUtf8(handset::AnsiToWide(check.file)).c_str());
     return 1;
   }
-  std::printf("%s: verified: version %u.%u, %u files\n", args[2].c_str(), conf.MajorVersion(), conf.MinorVersion(),
+  std::printf("%s: verified: version %u.%u, %u files\n", dir.c_str(), conf.MajorVersion(), conf.MinorVersion(),
               conf.FileCount());
   return 0;
 }
