@@ -39,22 +39,12 @@ std::unique_ptr<h::NamedMutex> Claim() {
   }
 }
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool SameText(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The number of an entry file "NNNNNNNN.ext"; false for any other name.
 bool NumberOf(std::u16string_view name, std::u16string_view extension, uint32_t& number) {
-  if (name.size() != 8 + extension.size() || !SameText(name.substr(8), extension)) return false;
+  if (name.size() != 8 + extension.size() || !h::EqualsNoCase(name.substr(8), extension)) return false;
   uint32_t n = 0;
   for (size_t i = 0; i < 8; ++i) {
-    char16_t c = Lower(name[i]);
+    char16_t c = h::ToLower(name[i]);
     uint32_t digit;
     if (c >= u'0' && c <= u'9') {
       digit = static_cast<uint32_t>(c - u'0');
@@ -197,7 +187,7 @@ CQuarantine::CQuarantine(std::u16string_view productFolder) : m_folder(productFo
 }
 
 bool CQuarantine::Holds(std::u16string_view path) const {
-  if (path.size() < m_folder.size() || !SameText(path.substr(0, m_folder.size()), m_folder)) return false;
+  if (path.size() < m_folder.size() || !h::EqualsNoCase(path.substr(0, m_folder.size()), m_folder)) return false;
   return path.size() == m_folder.size() || path[m_folder.size()] == u'\\';
 }
 
