@@ -58,6 +58,7 @@ class OrderedScanWalk::FolderLister : public IWalkSink {
     if (m_destination != nullptr && m_destination->Is(path)) return false;
     if (depth == 0) {
       m_folder = path;
+      handset::GetFileId(m_folder, m_folderId);  // the folder being listed
       return true;
     }
     m_chunk = nullptr;
@@ -72,7 +73,7 @@ class OrderedScanWalk::FolderLister : public IWalkSink {
     if (m_chunk == nullptr) {
       m_chunk = &Make(Task::kFiles);
       m_chunk->folder = m_folder;
-      handset::GetFileId(m_folder, m_chunk->folderId);  // the folder being listed
+      m_chunk->folderId = m_folderId;
     }
     return *m_chunk;
   }
@@ -86,6 +87,7 @@ class OrderedScanWalk::FolderLister : public IWalkSink {
   std::vector<std::unique_ptr<Task>>& m_made;
   Task* m_chunk = nullptr;
   std::u16string m_folder;  // the folder being listed
+  handset::FileId m_folderId;
 };
 
 OrderedScanWalk::OrderedScanWalk(const KvscanOptions& options, const SignatureDb& db, const VirusNameTable& names,
