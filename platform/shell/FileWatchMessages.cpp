@@ -12,8 +12,17 @@ protocol::Ok ShellServer::OnWatch(Connection& c, const p::Watch& m) {
 
 protocol::Ok ShellServer::OnUnwatch(Connection&, const p::Unwatch& m) { return {fileWatches_.Remove(m.handle)}; }
 
+void ShellServer::Deliver(const std::vector<FileChange>& changes) {
+  // The home screen reads its folder once for the whole batch, after all of it happened.
+  bool homeAffected = false;
+  for (const FileChange& change : changes) {
+    homeAffected = homeAffected || home_.Affects(change);
+    Deliver(change);
+  }
+  if (homeAffected) home_.Reload();
+}
+
 void ShellServer::Deliver(const FileChange& change) {
-  if (home_.Affects(change)) home_.Reload();
   for (const FileWatchList::Watch& w : fileWatches_.Reached(change)) {
     Connection* target = ProgramConnection(w.pid);
     if (target == nullptr || target->drop) continue;

@@ -187,14 +187,14 @@ int ShellServer::Run() {
     tray_.Expire(now);
     if (now - lastCardCheck_ > std::chrono::milliseconds(500)) {
       lastCardCheck_ = now;
-      for (const FileChange& change : store_.CheckCard()) Deliver(change);
+      Deliver(store_.CheckCard());
       hostWatch_.Check(now);
     }
     if (n > 0) {
       if (fds[0].revents & POLLIN) Accept(programSocket_, false);
       if (fds[1].revents & POLLIN) Accept(pageSocket_, true);
       if (fds[2].revents & POLLIN) {
-        for (const FileChange& change : store_.Read()) Deliver(change);
+        Deliver(store_.Read());
       }
       for (size_t i = 3; i < fds.size(); ++i) {
         if (!fds[i].revents) continue;

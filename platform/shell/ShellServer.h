@@ -176,6 +176,8 @@ class ShellServer : public windows::ShellSide {
   // FileWatchMessages.cpp
   protocol::Ok OnWatch(Connection& c, const protocol::shell::Watch& m);
   protocol::Ok OnUnwatch(Connection& c, const protocol::shell::Unwatch& m);
+  // Sends each change to the programs it reaches; the home screen reloads once if any alters its rows.
+  void Deliver(const std::vector<FileChange>& changes);
   void Deliver(const FileChange& change);
   void EndSubscriptions(Connection& c);
 
