@@ -9,6 +9,7 @@
 #include "handset/Shell.h"
 #include "handset/Text.h"
 #include "handset/Window.h"
+#include "handset/internal/WindowInspection.h"
 
 namespace handset::shell {
 
@@ -36,11 +37,8 @@ std::string TimeText(const LocalTime& t) {
   return buf;
 }
 
-JsonValue Rect(int x, int y, int w, int h) {
-  JsonValue r = JsonValue::Array();
-  for (int v : {x, y, w, h}) r.Push(v);
-  return r;
-}
+// The rectangle at x, y of w by h pixels as the screen's state holds it.
+JsonValue Rect(int x, int y, int w, int h) { return windows::RectValue(handset::Rect{x, y, x + w, y + h}); }
 
 std::string RowsText(const JsonValue& rows, const std::string& indent) {
   std::string out;
