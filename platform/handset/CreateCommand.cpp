@@ -1,5 +1,4 @@
 // handset create: makes the device folder with its store, registry and settings.
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -7,6 +6,7 @@
 #include "Command.h"
 #include "SettingsText.h"
 #include "handset/Device.h"
+#include "handset/Text.h"
 
 namespace handset::cli {
 
@@ -18,12 +18,7 @@ constexpr const char* kPlatforms[] = {"SmartPhone", "PocketPC"};
 // The kind a --platform value names, in any letter case; empty when it names none.
 std::string KnownPlatform(const std::string& value) {
   for (const char* kind : kPlatforms) {
-    const std::string name = kind;
-    if (value.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < value.size() && same; ++i)
-      same = std::tolower(static_cast<unsigned char>(value[i])) == std::tolower(static_cast<unsigned char>(name[i]));
-    if (same) return name;
+    if (EqualsNoCase(Utf8ToUtf16(value), Utf8ToUtf16(kind))) return kind;
   }
   return {};
 }
