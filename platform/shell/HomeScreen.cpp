@@ -188,11 +188,12 @@ HomeScreen::Outcome HomeScreen::TapAt(int x, int y, bool shown, ScreenSize scree
   };
   if (pocketPc_ && y >= 0 && y < kTitleBarHeight && x >= 0 && x < kStartWidth) return Tap(kStart, shown);
   if (!ListShown(shown)) return {};
-  const JsonValue rows = pocketPc_ ? StartMenuState(screen)["rows"] : Window({}, LocalTime{}, screen)["rows"];
+  const JsonValue state = pocketPc_ ? StartMenuState(screen) : Window({}, LocalTime{}, screen);
+  const JsonValue& rows = state["rows"];
   for (size_t i = 0; i < rows.Size(); ++i)
     if (inside(rows[i]["rect"])) return Choose(i);
   if (pocketPc_) {
-    if (inside(StartMenuState(screen)["rect"])) return {true, std::nullopt};
+    if (inside(state["rect"])) return {true, std::nullopt};
     // Beside the menu: it closes, and the tap goes on to what it shows.
     menuOpen_ = false;
     return {};
