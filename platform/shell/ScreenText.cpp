@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <string>
 
+#include "handset/Controls.h"
+#include "handset/Dialog.h"
 #include "handset/Text.h"
 
 namespace handset::shell {
@@ -140,7 +142,7 @@ void Control(const JsonValue& c, int depth, const Places& at, std::string& out) 
         case 3: r += "[ ] "; break;
       }
       out += Pad(depth + 1) + r + item["text"].AsString() +
-             rowAt(index++, Small(c["rowHeight"], 16), 0, Small(c["top"])) + "\n";
+             rowAt(index++, Small(c["rowHeight"], kTreeRowHeight), 0, Small(c["top"])) + "\n";
     }
   }
   for (const JsonValue& child : c["children"].Items()) Control(child, depth + 1, at, out);
@@ -210,7 +212,8 @@ std::string ScreenText(const JsonValue& state, bool rects) {
   int key = 0;
   auto keyAt = [&] {
     const long long left = key++ == 0 ? 0 : width / 2;
-    return key > 2 ? std::string() : screen.At(left, height - 26, key == 1 ? width / 2 : width - width / 2, 26);
+    if (key > 2) return std::string();
+    return screen.At(left, height - kSoftKeyBarHeight, key == 1 ? width / 2 : width - width / 2, kSoftKeyBarHeight);
   };
   if (w["kind"].AsString() == "messagebox") {
     for (const JsonValue& b : w["buttons"].Items()) keys += "[" + b.AsString() + "]" + keyAt() + " ";
