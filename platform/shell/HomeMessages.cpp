@@ -1,8 +1,6 @@
 // The home screen in the shell: its share of the input, its window in the screen's state,
 // the programs it starts and the pictures of its rows.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include "ScreenPage.h"
 #include "ShellServer.h"
@@ -10,35 +8,9 @@
 #include "handset/Errors.h"
 #include "handset/Process.h"
 #include "handset/Text.h"
-#include "handset/internal/HostPaths.h"
 #include "handset/internal/WindowInspection.h"
 
 namespace handset::shell {
-
-namespace {
-
-constexpr uintmax_t kMaxPicture = 1024 * 1024;
-
-// The picture file `file` beside the program `program`, when it may be served.
-bool PictureBeside(const std::u16string& program, const std::u16string& file, std::string* type, std::string* body) {
-  const char* mime = ScreenPage::PictureType(Utf16ToUtf8(file));
-  size_t slash = program.find_last_of(u'\\');
-  if (mime == nullptr || slash == std::u16string::npos) return false;
-  auto host = ResolvePath(program.substr(0, slash + 1) + file);
-  if (!host) return false;
-  std::error_code ec;
-  if (std::filesystem::is_symlink(*host, ec) || !std::filesystem::is_regular_file(*host, ec) ||
-      std::filesystem::file_size(*host, ec) > kMaxPicture || ec)
-    return false;
-  std::ifstream in(*host, std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || data.empty() || data.size() > kMaxPicture) return false;
-  *type = mime;
-  *body = std::move(data);
-  return true;
-}
-
-}  // namespace
 
 bool ShellServer::HomeStep(const InputQueue::Step& step) {
   const bool shown = registry_.ForegroundProgram() == nullptr;

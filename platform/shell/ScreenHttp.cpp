@@ -205,17 +205,24 @@ bool ShellServer::Picture(const std::string& pidText, const std::string& moduleT
       return false;
     image = module;
   }
+  return PictureBeside(image, Utf8ToUtf16(file), type, body);
+}
+
+bool ShellServer::PictureBeside(const std::u16string& image, const std::u16string& file, std::string* type,
+                                std::string* body) {
+  constexpr uintmax_t kMaxPicture = 1024 * 1024;
+  const char* mime = ScreenPage::PictureType(Utf16ToUtf8(file));
   size_t slash = image.find_last_of(u'\\');
-  if (slash == std::u16string::npos) return false;
-  auto host = ResolvePath(image.substr(0, slash + 1) + Utf8ToUtf16(file));
+  if (mime == nullptr || slash == std::u16string::npos) return false;
+  auto host = ResolvePath(image.substr(0, slash + 1) + file);
   if (!host) return false;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(*host, ec) || std::filesystem::file_size(*host, ec) > 1024 * 1024 || ec)
+  if (std::filesystem::is_symlink(*host, ec) || !std::filesystem::is_regular_file(*host, ec) ||
+      std::filesystem::file_size(*host, ec) > kMaxPicture || ec)
     return false;
   std::ifstream in(*host, std::ios::binary);
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return false;
-  if (data.empty() || data.size() > 1024 * 1024) return false;
+  if (in.bad() || data.empty() || data.size() > kMaxPicture) return false;
   *type = mime;
   *body = std::move(data);
   return true;

@@ -196,6 +196,10 @@ class ShellServer : public windows::ShellSide {
   // `module`, a library the process has loaded.
   bool Picture(const std::string& pid, const std::string& module, const std::string& file, std::string* type,
                std::string* body) const;
+  // The picture file `file` in or below the folder of the device file `image`: a regular
+  // file of a picture type, at most 1 MB.
+  static bool PictureBeside(const std::u16string& image, const std::u16string& file, std::string* type,
+                            std::string* body);
 
   // HomeMessages.cpp
   // A key or tap for the home screen or the Start menu; true when it took it.
