@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Crc32.h"
+#include "FolderFiles.h"
 #include "ProductKey.h"
 #include "SetFileNames.h"
 #include "handset/Errors.h"
@@ -287,15 +288,8 @@ void CUpdateJournal::Finish() {
 }
 
 void CUpdateJournal::DropCopies() const {
-  std::u16string folder = ReplacedFolder();
-  handset::FindData found;
-  std::vector<std::u16string> names;
-  if (auto finder = handset::FileFinder::First(folder + u"\\*", found)) {
-    do {
-      if ((found.attributes & handset::kAttrDirectory) == 0) names.push_back(found.name);
-    } while (finder->Next(found));
-  }
-  for (const std::u16string& name : names)
+  const std::u16string folder = ReplacedFolder();
+  for (const std::u16string& name : FileNamesIn(folder))
     if (!handset::EqualsNoCase(name, kJournalName)) Remove(folder + u"\\" + name);
   if (!Exists(JournalPath())) handset::RemoveDirectory(folder);
 }

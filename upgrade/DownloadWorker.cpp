@@ -5,6 +5,7 @@
 #include "CKvConf.h"
 #include "CUpdateJournal.h"
 #include "CUpdateSet.h"
+#include "FolderFiles.h"
 #include "LanguageFormat.h"
 #include "PlatformType.h"
 #include "ServerSetting.h"
@@ -134,15 +135,8 @@ void DropFetched(const std::u16string& folder, const CUpdateSet* set) {
 void DropLeftovers(const std::u16string& folder) {
   std::unique_ptr<handset::NamedMutex> lock = CUpdateJournal::ClaimLock();
   if (!lock || CUpdateJournal::Pending(folder)) return;
-  const std::u16string update = folder + u"Update\\";
-  std::vector<std::u16string> names;
-  handset::FindData found;
-  if (auto finder = handset::FileFinder::First(update + u"*", found)) {
-    do {
-      if ((found.attributes & handset::kAttrDirectory) == 0) names.push_back(found.name);
-    } while (finder->Next(found));
-  }
-  for (const std::u16string& name : names) handset::DeleteFile(update + name);
+  const std::u16string update = folder + kUpdateFolderName;
+  for (const std::u16string& name : FileNamesIn(update)) handset::DeleteFile(update + u"\\" + name);
 }
 
 void ReleaseConnection(DownloadWorker& worker) {
