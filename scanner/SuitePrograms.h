@@ -7,13 +7,8 @@
 
 // A program the scanner starts from its own folder, with the text shown when it cannot.
 struct SuiteProgram {
-  constexpr SuiteProgram(const char16_t* program, ScannerText failureText)
-      : file(program), failure(failureText), failureKey(failureText.Key()), failureDefault(failureText.Default()) {}
-
   const char16_t* file;
   ScannerText failure;
-  const char16_t* failureKey;      // the failure text's key
-  const char16_t* failureDefault;  // and its built-in text
 };
 
 inline constexpr SuiteProgram kUpgradeProgram = {u"upgrade.exe", u"IDS_STARTUPUPGRADE_FAIL"};

@@ -96,8 +96,8 @@ TEST_F(SuiteProgramsTest, AProgramStartsFromTheProgramFolderAndAMissingOneFails)
     handset::Sleep(10);
   }
   // The call firewall's failure text is, by default, the SMS firewall's.
-  EXPECT_EQ(std::u16string(kCallProgram.failureDefault), kSmsProgram.failureDefault);
-  EXPECT_NE(std::u16string(kCallProgram.failureKey), kSmsProgram.failureKey);
+  EXPECT_EQ(std::u16string(kCallProgram.failure.Default()), kSmsProgram.failure.Default());
+  EXPECT_NE(std::u16string(kCallProgram.failure.Key()), kSmsProgram.failure.Key());
 }
 
 }  // namespace
