@@ -12,11 +12,9 @@ class CScannerTexts;
 struct ScanRecord;
 
 // The log's texts for a scan's start and its stop by the user (UTF-16 here; written in the
-// ANSI code page), and their built-in texts.
+// ANSI code page).
 inline constexpr ScannerText kLogScanStart = u"IDS_LOG_SCANSTART";
 inline constexpr ScannerText kLogScanStopped = u"IDS_LOG_SCANSTOPPED";
-inline constexpr const char16_t* kLogManualScan = kLogScanStart.Default();
-inline constexpr const char16_t* kLogUserStoppedScan = kLogScanStopped.Default();
 
 // The summary has room for 100 characters with its terminator.
 constexpr size_t kSummaryRoom = 100;

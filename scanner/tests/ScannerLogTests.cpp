@@ -22,7 +22,7 @@ TEST_F(ScannerLogTest, WithoutTheLibraryNothingIsLoggedAndTheQueriesReportTheirF
   LogEntry entry{};
   EXPECT_EQ(log.Read(0, &entry), 0);
   EXPECT_EQ(log.Clear(), 0);
-  EXPECT_FALSE(log.WriteLimited(kLogManualScan));
+  EXPECT_FALSE(log.WriteLimited(kLogScanStart.Default()));
 }
 
 TEST_F(ScannerLogTest, WritesStopOnceTheSizeReachesTheLimitAndTheTextIsNeverAFormat) {
@@ -41,14 +41,14 @@ TEST_F(ScannerLogTest, WritesStopOnceTheSizeReachesTheLimitAndTheTextIsNeverAFor
   EXPECT_STREQ(entry.event, "%s%s%n 100%");
 
   log.SetLimit(log.GetSize() + 1);  // one more entry fits under the limit
-  EXPECT_TRUE(log.WriteLimited(kLogManualScan));
+  EXPECT_TRUE(log.WriteLimited(kLogScanStart.Default()));
   const int size = log.GetSize();
   EXPECT_GT(size, log.Limit());  // the size test runs before the write
-  EXPECT_FALSE(log.WriteLimited(kLogUserStoppedScan));
+  EXPECT_FALSE(log.WriteLimited(kLogScanStopped.Default()));
   EXPECT_EQ(log.GetCount(), 2);
   EXPECT_EQ(log.GetSize(), size);
   ASSERT_EQ(log.Read(1, &entry), 1);
-  EXPECT_EQ(handset::AnsiToWide(entry.event), kLogManualScan);
+  EXPECT_EQ(handset::AnsiToWide(entry.event), kLogScanStart.Default());
 
   EXPECT_EQ(log.Clear(), 1);
   EXPECT_EQ(log.GetCount(), 0);
