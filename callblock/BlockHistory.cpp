@@ -4,6 +4,7 @@
 #include "FullScreenDialog.h"
 #include "LogTimeText.h"
 #include "ProductKey.h"
+#include "ProductLog.h"
 #include "ProgramWindow.h"
 #include "handset/Controls.h"
 #include "handset/Dialog.h"
@@ -88,8 +89,7 @@ bool Initialise(h::WindowHandle dialog) {
   for (int i = 0; i < 3; ++i) {
     h::ListViewInsertColumn(list, i, Lookup(setup.table, setup.section, headers[i].key, headers[i].def), widths[i]);
   }
-  const std::u16string path = setup.logFolder + u"KVS.Log";
-  if (!setup.logFolder.empty() && open.log.Load(setup.logFolder + u"KvLog.dll")) open.log.Open(path.c_str());
+  if (!setup.logFolder.empty()) BindProductLog(open.log, setup.logFolder);
   Fill(dialog);
   h::SetFocus(list);
   return true;

@@ -21,12 +21,16 @@ std::string ToLogText(std::u16string_view text) {
   return buffer;
 }
 
-bool WriteProductLog(const std::u16string& productFolder, std::u16string_view text) {
-  // By its path: these programs' own folders are not the product folder.
-  CLogBinding log;
+bool BindProductLog(CLogBinding& log, const std::u16string& productFolder) {
   if (!log.Load(productFolder + u"KvLog.dll")) return false;
   const std::u16string path = productFolder + u"KVS.Log";
   log.Open(path.c_str());
+  return true;
+}
+
+bool WriteProductLog(const std::u16string& productFolder, std::u16string_view text) {
+  CLogBinding log;
+  if (!BindProductLog(log, productFolder)) return false;
   const int32_t limit = LogLimitOfSetting(ReadSetting(kScannerSettingsKey, u"LogSize"));
   return log.WriteBelow(limit, ToLogText(text).c_str()) == 1;
 }

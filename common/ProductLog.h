@@ -18,6 +18,12 @@ int32_t LogLimitOfSetting(std::optional<uint32_t> logSize);
 // A text for the log: in the ANSI code page, at most 255 bytes and the terminator.
 std::string ToLogText(std::u16string_view text);
 
+class CLogBinding;
+// Binds `log` to the log library and the log of the product folder (`productFolder` ends
+// in "\"), by their paths: the programs beside the scanner have other folders of their own.
+// False when the library cannot be loaded.
+bool BindProductLog(CLogBinding& log, const std::u16string& productFolder);
+
 // Writes one entry into the log of the product folder (`productFolder` ends in "\") while
 // the log is below the limit of the scanner's "LogSize"; true when it was written.
 bool WriteProductLog(const std::u16string& productFolder, std::u16string_view text);
