@@ -222,14 +222,7 @@ TEST_F(ArchiveScanTest, ManySkipsAreCountedBeyondTheListedOnes) {
   EXPECT_EQ(Chain(report.found), std::vector<std::string>{"a.exe"});
 }
 
-class ArchiveJobTest : public ArchiveScanTest {
- protected:
-  void SetSetting(const char16_t* name, uint32_t value) {
-    handset::RegistryKey key;
-    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, kScannerSettingsKey, key), 0u);
-    ASSERT_EQ(key.SetDword(name, value), 0u);
-  }
-};
+class ArchiveJobTest : public ArchiveScanTest {};
 
 TEST_F(ArchiveJobTest, SettingsChooseWhetherArchivesOpenAndTheirLimits) {
   struct Case {
@@ -249,7 +242,7 @@ TEST_F(ArchiveJobTest, SettingsChooseWhetherArchivesOpenAndTheirLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     handset::DeleteRegistryKey(handset::RegistryRoot::kCurrentUser, kScannerSettingsKey);
-    for (const auto& [name, value] : c.values) SetSetting(name, value);
+    for (const auto& [name, value] : c.values) SetScannerSetting(name, value);
     ScanContext context;
     context.archives.scan = !c.scan;
     context.archives.limits.members = 1;
@@ -285,8 +278,8 @@ TEST_F(ArchiveJobTest, TheJobReportsAFindOnTheArchiveAndRemovesTheWholeArchive) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     handset::DeleteRegistryKey(handset::RegistryRoot::kCurrentUser, kScannerSettingsKey);
-    SetSetting(u"KillType", 1);  // delete
-    SetSetting(u"ScanArchives", c.scanArchives);
+    SetScannerSetting(u"KillType", 1);  // delete
+    SetScannerSetting(u"ScanArchives", c.scanArchives);
     WriteBytes(Store() / "mail" / "attachment.zip", at::Zip({{"readme.txt", RandomBytes(800, 4)}, {"docs/a.exe", virus_}}));
     std::vector<std::vector<std::string>> chains;
     handset::testing::RecordingSink sink;

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "DbWriter.h"
+#include "ProductKey.h"
 #include "TestFiles.h"
+#include "handset/Registry.h"
 #include "handset/Text.h"
 
 namespace enginetest {
@@ -34,6 +36,13 @@ inline std::u16string Folder(const fs::path& path) {
 inline void WriteDb(const fs::path& folder, const kvsig::DatabaseBuilder& builder) {
   std::string error;
   ASSERT_TRUE(builder.Write(folder, &error)) << error;
+}
+
+// Sets a REG_DWORD value of the scanner's key, as the scanner's settings dialog writes it.
+inline void SetScannerSetting(const char16_t* name, uint32_t value) {
+  handset::RegistryKey key;
+  ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, kScannerSettingsKey, key), 0u);
+  ASSERT_EQ(key.SetDword(name, value), 0u);
 }
 
 }  // namespace enginetest

@@ -69,16 +69,11 @@ class QuarantineTest : public handset::testing::DeviceTest {
     builder.AddFiller(5, 5);
     ASSERT_TRUE(builder.AddSample("Worm.Cabir.a", virus_, &error)) << error;
     WriteDb(Store() / "Program Files" / "Tarvel", builder);
-    SetSetting(u"KillType", 1);
+    SetScannerSetting(u"KillType", 1);
   }
   void TearDown() override {
     handset::faults::Reset();
     DeviceTest::TearDown();
-  }
-  void SetSetting(const char16_t* name, uint32_t value) {
-    handset::RegistryKey key;
-    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, u"Software\\Tarvel\\KivCE", key), 0u);
-    ASSERT_EQ(key.SetDword(name, value), 0u);
   }
   // An infected file of `size` bytes (at least the sample's), different for each seed.
   std::vector<uint8_t> Infected(size_t size, unsigned seed) {
@@ -208,7 +203,7 @@ TEST_F(QuarantineTest, RestoreAsksBeforeReplacingAndPutsBackMissingFoldersAndAtt
 }
 
 TEST_F(QuarantineTest, TheLimitDropsTheOldestAndAFileLargerThanItIsDeletedAsBefore) {
-  SetSetting(u"QuarantineSize", 1);  // 1 MiB
+  SetScannerSetting(u"QuarantineSize", 1);  // 1 MiB
   for (unsigned i = 1; i <= 3; ++i) {
     Plant("My Documents/f" + std::to_string(i) + ".exe", Infected(400 * 1024, 10 + i));
     OutcomeSink sink = Scan();
@@ -230,7 +225,7 @@ TEST_F(QuarantineTest, TheLimitDropsTheOldestAndAFileLargerThanItIsDeletedAsBefo
   EXPECT_EQ(quarantine_.List().size(), 2u);
 
   // 0 takes nothing in: deleted as before.
-  SetSetting(u"QuarantineSize", 0);
+  SetScannerSetting(u"QuarantineSize", 0);
   Plant("My Documents/small.exe", Infected(3000, 21));
   sink = Scan();
   EXPECT_EQ(sink.seen["\\My Documents\\small.exe"].take, QuarantineTake::kTooLarge);

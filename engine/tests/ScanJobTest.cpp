@@ -73,11 +73,6 @@ class ScanJobTest : public handset::testing::DeviceTest {
   }
 
   void Plant(const std::string& rel, const std::vector<uint8_t>& bytes) { WriteBytes(Store() / rel, bytes); }
-  void SetSetting(const char16_t* name, uint32_t value) {
-    handset::RegistryKey key;
-    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, u"Software\\Tarvel\\KivCE", key), 0u);
-    ASSERT_EQ(key.SetDword(name, value), 0u);
-  }
   static void DrainMessages() { handset::testing::DrainMessages(); }
   // Waits for the finish notification; false when it does not come in time.
   bool WaitForFinish() {
@@ -105,7 +100,7 @@ class ScanJobTest : public handset::testing::DeviceTest {
 };
 
 TEST_F(ScanJobTest, WholeStoreScanReportsPlantedFilesAndNotifies) {
-  SetSetting(u"KillType", 2);  // ignore
+  SetScannerSetting(u"KillType", 2);  // ignore
   Plant("My Documents/evil.exe", virusA_);
   Plant("Windows/deep/er/x.dll", virusB_);
   Plant("Windows/clean.dll", RandomBytes(3000, 3));
@@ -140,7 +135,7 @@ TEST_F(ScanJobTest, WholeStoreScanReportsPlantedFilesAndNotifies) {
 // The whole-store scan also walks an inserted card, and a file whose host name is not
 // well-formed UTF-8 is scanned under its own name, not its clean neighbour's.
 TEST_F(ScanJobTest, WholeStoreScanReachesTheCardAndNamesThatAreNotUtf8) {
-  SetSetting(u"KillType", 2);  // ignore
+  SetScannerSetting(u"KillType", 2);  // ignore
   fs::path card = root_ / "card";
   WriteBytes(card / "Docs" / "oncard.exe", virusA_);
   ASSERT_TRUE(handset::InsertStorageCard(card));
@@ -173,7 +168,7 @@ TEST_F(ScanJobTest, ActionFollowsKillTypeAndReportsResults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     handset::DeleteRegistryKey(handset::RegistryRoot::kCurrentUser, u"Software\\Tarvel\\KivCE");
-    if (c.killType >= 0) SetSetting(u"KillType", static_cast<uint32_t>(c.killType));
+    if (c.killType >= 0) SetScannerSetting(u"KillType", static_cast<uint32_t>(c.killType));
     Plant("infected.bin", virusA_);
     Plant("other.bin", RandomBytes(100, 4));
     if (c.failDelete) handset::faults::FailAfter(handset::faults::HostCall::kFileDelete, 0, 100);
@@ -201,8 +196,8 @@ TEST_F(ScanJobTest, ActionFollowsKillTypeAndReportsResults) {
 }
 
 TEST_F(ScanJobTest, ExecutablesOnlyIsACaseSensitiveSubstringTest) {
-  SetSetting(u"FileType", 1);
-  SetSetting(u"KillType", 2);
+  SetScannerSetting(u"FileType", 1);
+  SetScannerSetting(u"KillType", 2);
   const char* files[] = {"t/a/setup.exe.bak", "t/a/b.Exe", "t/a/C.DLL", "t/a/notes.txt", "t/x.dll.d/readme", "t/y.EXE"};
   for (const char* f : files) Plant(f, virusA_);
   TableChooser chooser;
@@ -300,7 +295,7 @@ TEST_F(ScanJobTest, FailedLoadScansNothingAndSendsNoNotification) {
 }
 
 TEST_F(ScanJobTest, ChosenItemsWalkCheckedAndDescendIntoPartial) {
-  SetSetting(u"KillType", 2);
+  SetScannerSetting(u"KillType", 2);
   for (const char* f : {"A/1", "A/sub/2", "B/3", "B/keep/4", "B/skip/5", "C/6"}) Plant(f, virusB_);
   TableChooser chooser;
   chooser.tree[0] = {{1, IChosenItems::kChecked, u"\\A"},
@@ -329,7 +324,7 @@ TEST_F(ScanJobTest, AFolderSwappedForALinkMidScanCostsNothingOutsideTheTree) {
       {"while its files are read", "\\tree\\a\\f0", false, true},
       {"before the walk enters it", "\\tree\\0.bin", true, false},
   };
-  SetSetting(u"KillType", 1);  // delete
+  SetScannerSetting(u"KillType", 1);  // delete
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(Store() / "tree");
@@ -400,7 +395,7 @@ TEST_F(ScanJobTest, ObjectsThatCannotBeOpenedCountAsScannedClean) {
 }
 
 TEST_F(ScanJobTest, WalkSkipsLinksAndPathsTooLongForTheHandset) {
-  SetSetting(u"KillType", 2);
+  SetScannerSetting(u"KillType", 2);
   Plant("loop/inside", virusA_);
   fs::create_directory_symlink(Store() / "loop", Store() / "loop" / "again");
   fs::create_symlink(Store() / "loop" / "inside", Store() / "loop" / "filelink");

@@ -11,6 +11,7 @@
 #include "CCallback.h"
 #include "Crc32.h"
 #include "DbWriter.h"
+#include "../EngineTestSupport.h"
 #include "IChosenItems.h"
 #include "KillAction.h"
 #include "ScanContext.h"
@@ -30,6 +31,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using enginetest::SetScannerSetting;
 
 constexpr uint32_t kTimeoutMs = 30000;
 constexpr const char16_t* kEvil = u"\\Program Files\\Evil\\EVIL.Exe";
@@ -107,11 +110,6 @@ class RunningProgramTest : public handset::testing::DeviceTest {
     fs::permissions(to, fs::perms::owner_all, fs::perm_options::add);
     return fs::file_size(to);
   }
-  void SetSetting(const char16_t* name, uint32_t value) {
-    handset::RegistryKey key;
-    ASSERT_EQ(handset::RegistryKey::Create(handset::RegistryRoot::kCurrentUser, u"Software\\Tarvel\\KivCE", key), 0u);
-    ASSERT_EQ(key.SetDword(name, value), 0u);
-  }
   bool WaitForFinish() {
     for (;;) {
       handset::Message m;
@@ -156,8 +154,8 @@ TEST_F(RunningProgramTest, ActionsOnAnInfectedRunningProgram) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sink_.seen.clear();
-    SetSetting(u"KillType", c.killType);
-    SetSetting(u"FileType", 1);  // the filter does not apply to running programs
+    SetScannerSetting(u"KillType", c.killType);
+    SetScannerSetting(u"FileType", 1);  // the filter does not apply to running programs
     if (c.failDelete) handset::faults::FailAfter(handset::faults::HostCall::kFileDelete, 0, 100);
     if (c.killType == 1) {  // the program ended by the previous case runs again
       std::optional<handset::ProcessId> pid = handset::CreateProcess(kEvil, u"sleep");
@@ -188,7 +186,7 @@ TEST_F(RunningProgramTest, ActionsOnAnInfectedRunningProgram) {
     EXPECT_EQ(stats_.scanned, static_cast<int32_t>(sink_.Count()));
   }
   // Without the filter the folder walk reaches the note.
-  SetSetting(u"FileType", 0);
+  SetScannerSetting(u"FileType", 0);
   sink_.seen.clear();
   ASSERT_TRUE(job_.Start());
   ASSERT_TRUE(WaitForFinish());
@@ -203,7 +201,7 @@ TEST_F(RunningProgramTest, StopDuringTheProgramsStillNotifies) {
 }
 
 TEST_F(RunningProgramTest, PauseTakesEffectOnlyWhenTheFolderWalkStarts) {
-  SetSetting(u"KillType", 2);
+  SetScannerSetting(u"KillType", 2);
   sink_.hook = RecordingSink::PauseAtFirst(job_);
   ASSERT_TRUE(job_.Start());
   handset::clock::DrivenClock clock(0, handset::clock::DrivenClock::Sleeps::kUntilAdvanced);
