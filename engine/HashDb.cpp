@@ -6,6 +6,7 @@
 #include "CFileObject.h"
 #include "CIOFile.h"
 #include "LittleEndian.h"
+#include "handset/FileStore.h"
 #include "handset/Text.h"
 
 namespace {
@@ -58,6 +59,17 @@ bool HashDb::Load(const uint8_t* data, size_t size) {
   DbImage image;
   if (!BorrowDbImage(data, size, image)) return Fail("cannot be read, or shorter than its trailer");
   return LoadImage(image);
+}
+
+HashDb::FileLoad HashDb::LoadFile(const std::u16string& path) {
+  Clear();
+  if (handset::GetFileAttributes(path) == handset::kInvalidAttributes) return FileLoad::kMissing;
+  CIOFile file;
+  if (!file.Open(path, u"r")) {
+    Fail("cannot be opened");
+    return FileLoad::kDamaged;
+  }
+  return Load(file) ? FileLoad::kLoaded : FileLoad::kDamaged;
 }
 
 bool HashDb::LoadImage(DbImage& image) {

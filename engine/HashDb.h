@@ -81,6 +81,11 @@ class HashDb {
   // The same from `size` bytes at `data`, which the caller keeps alive and unchanged for
   // as long as this database is used.
   bool Load(const uint8_t* data, size_t size);
+  // What a load of the optional file of the database folder found.
+  enum class FileLoad { kMissing, kLoaded, kDamaged };
+  // Loads the file `path` names when there is one: kMissing (the database empty, no
+  // problem) when there is none, kDamaged when it cannot be opened or does not load.
+  FileLoad LoadFile(const std::u16string& path);
   // Why the last load failed, in a few English words for the host tools; empty after a
   // load that succeeded.
   const char* Problem() const { return m_problem; }

@@ -14,7 +14,6 @@
 #include "ScanTarget.h"
 #include "SignatureDb.h"
 #include "VirusNameTable.h"
-#include "handset/FileStore.h"
 #include "handset/Messages.h"
 #include "handset/Thread.h"
 
@@ -118,12 +117,13 @@ bool ScanJob::LoadDatabases(std::u16string_view folder) {
 }
 
 void ScanJob::LoadHashes(const std::u16string& path) {
+  if (!m_hashes) m_hashes = std::make_unique<HashDb>();
   // Without the file everything is as it was before there were hash signatures.
-  if (handset::GetFileAttributes(path) == handset::kInvalidAttributes) return;
-  CIOFile file;
-  m_hashes = std::make_unique<HashDb>();
-  bool loaded = file.Open(path, u"r") && m_hashes->Load(file);
-  m_hashState = loaded ? HashDatabase::kLoaded : HashDatabase::kDamaged;
+  switch (m_hashes->LoadFile(path)) {
+    case HashDb::FileLoad::kMissing: m_hashState = HashDatabase::kNone; break;
+    case HashDb::FileLoad::kLoaded: m_hashState = HashDatabase::kLoaded; break;
+    case HashDb::FileLoad::kDamaged: m_hashState = HashDatabase::kDamaged; break;
+  }
 }
 
 bool ScanJob::HasDatabases() const {

@@ -215,17 +215,12 @@ int main(int argc, char** argv) {
   // The hash signatures are optional: without the file the scan is the sampled one; a
   // damaged file is an error, and the scan goes on with the sampled signatures.
   HashDb hashes;
-  bool hashDamaged = false;
-  std::u16string hashPath = folder + HashDb::kFileName;
-  if (handset::GetFileAttributes(hashPath) != handset::kInvalidAttributes) {
-    CIOFile file;
-    hashDamaged = !file.Open(hashPath, u"r") || !hashes.Load(file);
-    if (hashDamaged) {
-      std::fprintf(stderr,
-                   "kvscan: damaged database: %s/TarvelDbHash.dat fails its integrity check; scanning with the "
-                   "sampled signatures only\n",
-                   db.c_str());
-    }
+  const bool hashDamaged = hashes.LoadFile(folder + HashDb::kFileName) == HashDb::FileLoad::kDamaged;
+  if (hashDamaged) {
+    std::fprintf(stderr,
+                 "kvscan: damaged database: %s/TarvelDbHash.dat fails its integrity check; scanning with the "
+                 "sampled signatures only\n",
+                 db.c_str());
   }
   auto loaded = std::chrono::steady_clock::now();
 

@@ -173,14 +173,13 @@ int Build(const handset::CommandLineArguments& args) {
 // Loads the hash database file `path` (shown as `shown`): 0 loaded, 1 not there, 2 damaged
 // (said on stderr).
 int LoadHashFile(const std::u16string& path, const std::string& shown, HashDb& hashes) {
-  if (handset::GetFileAttributes(path) == handset::kInvalidAttributes) return 1;
-  CIOFile file;
-  if (!file.Open(path, u"r") || !hashes.Load(file)) {
-    std::fprintf(stderr, "kvsig: %s is damaged (%s)\n", shown.c_str(),
-                 file.IsOpen() ? hashes.Problem() : "cannot be opened");
-    return 2;
+  switch (hashes.LoadFile(path)) {
+    case HashDb::FileLoad::kMissing: return 1;
+    case HashDb::FileLoad::kLoaded: return 0;
+    case HashDb::FileLoad::kDamaged: break;
   }
-  return 0;
+  std::fprintf(stderr, "kvsig: %s is damaged (%s)\n", shown.c_str(), hashes.Problem());
+  return 2;
 }
 
 // Loads the hash database of `folder`: 0 loaded, 1 not there, 2 damaged (said on stderr).
@@ -259,19 +258,17 @@ int List(const std::string& target) {
   const std::u16string name = handset::Utf8ToUtf16(path.filename().string());
   auto named = [&](const char16_t* fileName) { return handset::EqualsNoCase(name, fileName); };
   if (named(VirusNameTable::kFileName)) return PrintSignatures(folder + SignatureDb::kFileName, given);
+  if (named(HashDb::kFileName)) {
+    HashDb hashes;
+    if (LoadHashFile(given, target, hashes) != 0) return 2;
+    PrintHashes(hashes);
+    return 0;
+  }
   if (!named(SignatureDb::kFileName)) {
     HashDb hashes;
-    CIOFile file;
-    const bool loaded = file.Open(given, u"r") && hashes.Load(file);
-    file.Close();
-    if (loaded) {
+    if (hashes.LoadFile(given) == HashDb::FileLoad::kLoaded) {
       PrintHashes(hashes);
       return 0;
-    }
-    // The hash file by its own name is damaged: the load says why.
-    if (named(HashDb::kFileName)) {
-      LoadHashFile(given, target, hashes);
-      return 2;
     }
   }
   return PrintSignatures(given, folder + VirusNameTable::kFileName);
