@@ -197,6 +197,18 @@ std::u16string CQuarantine::EntryPath(uint32_t number, const char16_t* extension
 std::u16string CQuarantine::RecordPath(uint32_t number) const { return EntryPath(number, u".kvq"); }
 std::u16string CQuarantine::StoredPath(uint32_t number) const { return EntryPath(number, u".kvd"); }
 
+bool CQuarantine::ReadRecord(uint32_t number, QuarantineRecord& record, bool& opened) const {
+  uint8_t bytes[kQuarantineRecordSize + 1];
+  unsigned read = 0;
+  CIOFile file;
+  opened = file.Open(RecordPath(number), u"rb");
+  if (opened) {
+    read = file.Read(bytes, 1, sizeof bytes);
+    file.Close();
+  }
+  return record.Decode(bytes, read) && record.number == number;
+}
+
 std::vector<QuarantineEntry> CQuarantine::ReadEntries(bool verify) const {
   std::vector<QuarantineEntry> entries;
   h::FindData found;
@@ -210,14 +222,8 @@ std::vector<QuarantineEntry> CQuarantine::ReadEntries(bool verify) const {
     } while (finder->Next(found));
   }
   for (QuarantineEntry& entry : entries) {
-    uint8_t bytes[kQuarantineRecordSize + 1];
-    unsigned read = 0;
-    CIOFile file;
-    if (file.Open(RecordPath(entry.number), u"rb")) {
-      read = file.Read(bytes, 1, sizeof bytes);
-      file.Close();
-    }
-    entry.damaged = !entry.record.Decode(bytes, read) || entry.record.number != entry.number;
+    bool opened = false;
+    entry.damaged = !ReadRecord(entry.number, entry.record, opened);
     CIOFile stored;
     int32_t length = -1;
     if (stored.Open(StoredPath(entry.number), u"rb")) {
@@ -352,14 +358,9 @@ std::vector<QuarantineEntry> CQuarantine::List() const {
 QuarantineRestore CQuarantine::Restore(uint32_t number, bool replace) {
   std::unique_ptr<h::NamedMutex> lock = Claim();
   if (!lock) return QuarantineRestore::kFailed;
-  uint8_t bytes[kQuarantineRecordSize + 1];
-  unsigned read = 0;
-  CIOFile file;
-  if (!file.Open(RecordPath(number), u"rb")) return QuarantineRestore::kFailed;
-  read = file.Read(bytes, 1, sizeof bytes);
-  file.Close();
   QuarantineRecord record;
-  if (!record.Decode(bytes, read) || record.number != number) return QuarantineRestore::kDamaged;
+  bool opened = false;
+  if (!ReadRecord(number, record, opened)) return opened ? QuarantineRestore::kDamaged : QuarantineRestore::kFailed;
 
   // The original bytes are made beside the stored ones and checked before they go back.
   const std::u16string restoring = EntryPath(number, u".rst");

@@ -88,6 +88,10 @@ class CQuarantine {
 
  private:
   std::u16string EntryPath(uint32_t number, const char16_t* extension) const;
+  // Reads and decodes the record of entry `number`; false when it cannot be read, is
+  // damaged or names another entry (`record` then holds what could be read). `opened` tells
+  // whether the record's file could be opened at all.
+  bool ReadRecord(uint32_t number, QuarantineRecord& record, bool& opened) const;
   std::vector<QuarantineEntry> ReadEntries(bool verify) const;
   void DropLeftovers() const;
 
