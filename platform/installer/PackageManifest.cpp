@@ -5,6 +5,7 @@
 #include <set>
 
 #include "HostFiles.h"
+#include "InstallRecord.h"
 #include "handset/Device.h"
 #include "handset/Json.h"
 #include "handset/Text.h"
@@ -28,15 +29,6 @@ std::u16string Expand(std::u16string text, std::u16string_view installDir) {
   for (size_t at = text.find(token); at != std::u16string::npos; at = text.find(token, at + installDir.size()))
     text.replace(at, token.size(), installDir);
   return text;
-}
-
-// A key written as "ROOT\path": its root and the path below it, which is not empty.
-bool SplitKeyText(std::u16string_view text, RegistryRoot& root, std::u16string& path) {
-  size_t cut = text.find(u'\\');
-  if (cut == std::u16string_view::npos || cut + 1 >= text.size() || !ParseRegistryRoot(text.substr(0, cut), root))
-    return false;
-  path = std::u16string(text.substr(cut + 1));
-  return true;
 }
 
 std::u16string Folded(std::u16string_view text) {
