@@ -22,11 +22,6 @@ std::string T(std::u16string_view text) { return TerminalText(text); }
 
 bool Exists(std::u16string_view path) { return GetFileAttributes(path) != kInvalidAttributes; }
 
-std::u16string Parent(const std::u16string& path) {
-  size_t cut = path.rfind(u'\\');
-  return cut == std::u16string::npos || cut == 0 ? std::u16string(u"\\") : path.substr(0, cut);
-}
-
 // A name in `folder` that no entry has yet: the prefix and a number.
 std::u16string FreeName(const std::u16string& folder, std::u16string_view prefix, uint32_t& counter) {
   for (;;) {
@@ -35,35 +30,21 @@ std::u16string FreeName(const std::u16string& folder, std::u16string_view prefix
   }
 }
 
-bool RemoveAnyFile(std::u16string_view path) {
-  uint32_t attributes = GetFileAttributes(path);
-  if (attributes == kInvalidAttributes) return true;
-  if ((attributes & kAttrReadOnly) != 0) SetFileAttributes(path, kAttrNormal);
-  return DeleteFile(path);
-}
-
-bool KeyIsEmpty(RegistryRoot root, const std::u16string& key) {
-  RegistryKey k;
-  if (RegistryKey::Open(root, key, k) != 0) return false;
-  std::u16string name;
-  return k.EnumSubKey(0, name) != 0 && k.EnumValue(0, name, nullptr, nullptr) != 0;
-}
-
 // Undoes one line; false when it could not, with the reason on `err`.
 bool Undo(const JsonValue& line, FILE* err) {
   if (line.Has("file")) {
     std::u16string target = line["file"].AsText();
     std::u16string temp = line["temp"].AsText();
     std::u16string backup = line["backup"].AsText();
-    bool ok = temp.empty() || RemoveAnyFile(temp);
+    bool ok = temp.empty() || RemoveFile(temp);
     if (!backup.empty()) {
       // Without the backup the old file was never moved: it is still the target.
       if (Exists(backup)) {
-        ok = RemoveAnyFile(target) && MoveFile(backup, target) && ok;
+        ok = RemoveFile(target) && MoveFile(backup, target) && ok;
         if (ok && line["readOnly"].AsBool()) SetFileAttributes(target, kAttrReadOnly);
       }
     } else {
-      ok = RemoveAnyFile(target) && ok;
+      ok = RemoveFile(target) && ok;
     }
     if (!ok) std::fprintf(err, "handset install: cannot roll back %s (%s)\n", T(target).c_str(), ErrorText(GetLastError()).c_str());
     return ok;
@@ -119,7 +100,7 @@ bool DropBackups(const std::vector<JsonValue>& lines) {
     if (!line.Has("file")) continue;
     for (const char* kind : {"temp", "backup"}) {
       std::u16string path = line[kind].AsText();
-      if (!path.empty() && !RemoveAnyFile(path)) ok = false;
+      if (!path.empty() && !RemoveFile(path)) ok = false;
     }
   }
   return ok;
@@ -290,7 +271,7 @@ bool InstallJournal::PlaceFile(const std::u16string& target, const FileSource& s
   }
   auto fail = [&](std::string why) {
     error = std::move(why);
-    RemoveAnyFile(temp);
+    RemoveFile(temp);
     return false;
   };
   // The new file is written whole beside the target before the target is touched.

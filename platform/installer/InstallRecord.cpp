@@ -5,6 +5,7 @@
 
 #include "PackageManifest.h"
 #include "handset/Errors.h"
+#include "handset/FileStore.h"
 #include "handset/Json.h"
 #include "handset/Text.h"
 
@@ -107,6 +108,25 @@ bool SplitKeyText(std::u16string_view text, RegistryRoot& root, std::u16string& 
     return false;
   key = std::u16string(text.substr(cut + 1));
   return true;
+}
+
+bool KeyIsEmpty(RegistryRoot root, std::u16string_view key) {
+  RegistryKey k;
+  if (RegistryKey::Open(root, key, k) != 0) return false;
+  std::u16string name;
+  return k.EnumSubKey(0, name) != 0 && k.EnumValue(0, name, nullptr, nullptr) != 0;
+}
+
+std::u16string Parent(const std::u16string& path) {
+  size_t cut = path.rfind(u'\\');
+  return cut == std::u16string::npos || cut == 0 ? std::u16string(u"\\") : path.substr(0, cut);
+}
+
+bool RemoveFile(std::u16string_view path) {
+  uint32_t attributes = GetFileAttributes(path);
+  if (attributes == kInvalidAttributes) return true;
+  if ((attributes & kAttrReadOnly) != 0) SetFileAttributes(path, kAttrNormal);
+  return DeleteFile(path);
 }
 
 std::optional<ValueData> ReadValue(RegistryRoot root, std::u16string_view key, std::u16string_view name) {

@@ -60,6 +60,14 @@ std::u16string ValueText(RegistryRoot root, std::u16string_view key, std::u16str
 // The key of a "ROOT\key" text, split; false when it is no such text.
 bool SplitKeyText(std::u16string_view text, RegistryRoot& root, std::u16string& key);
 
+// Whether the key exists and holds neither subkeys nor values.
+bool KeyIsEmpty(RegistryRoot root, std::u16string_view key);
+
+// The folder of a device path ("\\" for one at the root).
+std::u16string Parent(const std::u16string& path);
+// Removes a device file, read-only or not; true when it is gone or was never there.
+bool RemoveFile(std::u16string_view path);
+
 // A value's type and bytes now; nullopt when the key or the value does not exist.
 std::optional<ValueData> ReadValue(RegistryRoot root, std::u16string_view key, std::u16string_view name);
 // Hexadecimal text of bytes and back; nullopt for text that is no even run of hex digits.

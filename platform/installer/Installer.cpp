@@ -77,18 +77,6 @@ std::optional<InstallerLock> Prepare(const char* command, FILE* out, FILE* err) 
   return lock;
 }
 
-std::u16string Parent(const std::u16string& path) {
-  size_t cut = path.rfind(u'\\');
-  return cut == std::u16string::npos || cut == 0 ? std::u16string(u"\\") : path.substr(0, cut);
-}
-
-bool RemoveFile(const std::u16string& path) {
-  uint32_t attributes = GetFileAttributes(path);
-  if (attributes == kInvalidAttributes) return true;
-  if ((attributes & kAttrReadOnly) != 0) SetFileAttributes(path, kAttrNormal);
-  return DeleteFile(path);
-}
-
 // The other installation whose record lists the file or value; nullptr for none.
 const Installed* OwnerOf(const std::vector<Installed>& others, std::u16string_view item, bool value) {
   for (const Installed& other : others) {
@@ -228,12 +216,7 @@ int RemoveRecorded(const Record& r, const std::vector<Installed>& others, FILE* 
     RegistryRoot root;
     std::u16string sub;
     if (!SplitKeyText(*it, root, sub)) continue;
-    RegistryKey key;
-    if (RegistryKey::Open(root, sub, key) != 0) continue;
-    std::u16string name;
-    bool empty = key.EnumSubKey(0, name) != 0 && key.EnumValue(0, name, nullptr, nullptr) != 0;
-    key.Close();
-    if (empty && DeleteRegistryKey(root, sub) == 0) std::fprintf(out, "removed: %s\n", T(*it).c_str());
+    if (KeyIsEmpty(root, sub) && DeleteRegistryKey(root, sub) == 0) std::fprintf(out, "removed: %s\n", T(*it).c_str());
   }
   // Folders the installation made go when they are empty; the deepest first.
   for (auto it = r.folders.rbegin(); it != r.folders.rend(); ++it) {
