@@ -133,6 +133,22 @@ bool ReplaceAtomically(const filestore::ResolvedPath& resolved, const void* data
   return true;
 }
 
+// The mode of a copy of a file of `sourceMode` at `target`; false (the error set) when the
+// target may not be replaced: it exists and failIfExists is set, or it is a folder or a
+// read-only file. The copy is runnable when the source or the file it replaces was (on a
+// device only its owner runs it).
+bool CopyTargetMode(const filestore::ResolvedPath& target, mode_t sourceMode, bool failIfExists, mode_t& mode) {
+  const mode_t exec = sourceMode & (target.root.empty() ? 0111 : 0100);
+  mode = filestore::NewFileMode(!target.root.empty()) | exec;
+  struct stat tst;
+  if (lstat(target.host.c_str(), &tst) == 0) {
+    if (failIfExists) return Fail(kErrorFileExists);
+    if (S_ISDIR(tst.st_mode) || (tst.st_mode & S_IWUSR) == 0) return Fail(kErrorAccessDenied);
+    if (S_ISREG(tst.st_mode)) mode = (tst.st_mode & 0777) | exec;
+  }
+  return true;
+}
+
 // Removes the entry `name` of the open folder `folder` (AT_FDCWD with a whole path) whose
 // type and permissions are `mode`, by the handset's rules: a folder or a read-only file is
 // refused; a link goes itself.
@@ -294,16 +310,10 @@ bool CopyFileIfSame(std::u16string_view from, const FileId& id, std::u16string_v
     host::Close(src);
     return Fail(kErrorFileInvalid);
   }
-  const mode_t exec = srcMode & (b->root.empty() ? 0111 : 0100);
-  mode_t mode = filestore::NewFileMode(!b->root.empty()) | exec;
-  struct stat tst;
-  if (lstat(b->host.c_str(), &tst) == 0) {
-    bool refused = failIfExists || S_ISDIR(tst.st_mode) || (tst.st_mode & S_IWUSR) == 0;
-    if (refused) {
-      host::Close(src);
-      return Fail(failIfExists ? kErrorFileExists : kErrorAccessDenied);
-    }
-    if (S_ISREG(tst.st_mode)) mode = (tst.st_mode & 0777) | exec;
+  mode_t mode = 0;
+  if (!CopyTargetMode(*b, srcMode, failIfExists, mode)) {
+    host::Close(src);
+    return false;
   }
   bool ok = ReplaceAtomically(*b, nullptr, 0, src, mode, failIfExists);
   host::Close(src);
@@ -383,17 +393,8 @@ bool CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExist
   struct stat st;
   if (stat(a->host.c_str(), &st) != 0) return FailErrno();
   if (!S_ISREG(st.st_mode)) return Fail(kErrorAccessDenied);  // a folder or a special file
-  struct stat tst;
-  // The copy is runnable when the source or the file it replaces was.
-  // (On a device only its owner runs it.)
-  const mode_t exec = st.st_mode & (b->root.empty() ? 0111 : 0100);
-  mode_t mode = filestore::NewFileMode(!b->root.empty()) | exec;
-  if (lstat(b->host.c_str(), &tst) == 0) {
-    if (failIfExists) return Fail(kErrorFileExists);
-    if (S_ISDIR(tst.st_mode)) return Fail(kErrorAccessDenied);
-    if ((tst.st_mode & S_IWUSR) == 0) return Fail(kErrorAccessDenied);
-    if (S_ISREG(tst.st_mode)) mode = (tst.st_mode & 0777) | exec;
-  }
+  mode_t mode = 0;
+  if (!CopyTargetMode(*b, st.st_mode, failIfExists, mode)) return false;
   // Without waiting: the source may have been swapped for a FIFO since it was looked at.
   int src = host::Open(a->host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (src < 0) return FailErrno();
