@@ -20,6 +20,8 @@
 
 namespace handset {
 
+using filestore::kCardName;
+
 namespace {
 
 // Wildcard match without regard to case: '*' any run, '?' one character. "*.*" matches
@@ -103,8 +105,6 @@ void AppendName(std::u16string& out, const char* name, size_t length) {
     out += HostNameToWide(std::string_view(name, length));
   }
 }
-
-constexpr std::u16string_view kCardName = u"Storage Card";
 
 }  // namespace
 

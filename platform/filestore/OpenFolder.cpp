@@ -22,7 +22,6 @@ namespace handset::filestore {
 
 namespace {
 thread_local OpenFolder* t_newest = nullptr;
-constexpr std::u16string_view kCardName = u"Storage Card";
 }  // namespace
 
 OpenFolder::OpenFolder(std::u16string_view folder, int fd, bool storeRoot)

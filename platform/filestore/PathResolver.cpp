@@ -102,7 +102,7 @@ std::optional<ResolvedPath> Resolve(std::u16string_view path, LastLink last) {
   std::vector<std::u16string> parts = SplitComponents(path);
   std::filesystem::path root = device->Store();
   size_t first = 0;
-  if (!parts.empty() && EqualsNoCase(parts[0], u"Storage Card")) {
+  if (!parts.empty() && EqualsNoCase(parts[0], kCardName)) {
     std::string card = device->Settings().cardFolder;
     if (!card.empty()) {
       root = std::filesystem::absolute(card);

@@ -7,6 +7,9 @@
 
 namespace handset::filestore {
 
+// The name at the store's root under which the inserted card shows.
+inline constexpr std::u16string_view kCardName = u"Storage Card";
+
 struct ResolvedPath {
   std::filesystem::path host;   // the host path; its last component may not exist yet
   std::filesystem::path root;   // the store (or card) root it lies in; empty in host mode
