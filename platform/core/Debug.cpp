@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -35,12 +34,7 @@ void DebugOutputAnsi(std::string_view text) {
   // file is its owner's alone, as every file of the device, whatever the umask.
   int fd = host::Open((folder / "debug.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
-  for (size_t done = 0; done < text.size();) {
-    ssize_t n = host::Write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  host::WriteAll(fd, text.data(), text.size());
   host::Close(fd);
 }
 

@@ -70,6 +70,17 @@ ssize_t Pread(int fd, void* buffer, size_t size, off_t at) {
 
 ssize_t Write(int fd, const void* buffer, size_t size) { return Fails(kTable.write) ? -1 : ::write(fd, buffer, size); }
 
+bool WriteAll(int fd, const void* buffer, size_t size) {
+  const char* at = static_cast<const char*>(buffer);
+  for (size_t done = 0; done < size;) {
+    ssize_t n = Write(fd, at + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 ssize_t Pwrite(int fd, const void* buffer, size_t size, off_t at) {
   return Fails(kTable.write) ? -1 : ::pwrite(fd, buffer, size, at);
 }

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -145,13 +144,7 @@ bool Device::SaveSettings(const DeviceSettings& s) const {
   int fd = host::Open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   ::fchmod(fd, 0600);
-  bool ok = !faults::ShouldFail(faults::HostCall::kFileWrite);
-  for (size_t done = 0; ok && done < text.size();) {
-    ssize_t n = host::Write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
+  bool ok = !faults::ShouldFail(faults::HostCall::kFileWrite) && host::WriteAll(fd, text.data(), text.size());
   ok = host::Close(fd) == 0 && ok;
   ok = ok && host::Rename(tmp.c_str(), SettingsFile().c_str()) == 0;
   if (!ok) host::Unlink(tmp.c_str());

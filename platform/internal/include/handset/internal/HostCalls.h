@@ -24,6 +24,9 @@ ssize_t Read(int fd, void* buffer, size_t size);
 ssize_t Pread(int fd, void* buffer, size_t size, off_t at);
 ssize_t Write(int fd, const void* buffer, size_t size);
 ssize_t Pwrite(int fd, const void* buffer, size_t size, off_t at);
+// Writes all `size` bytes through Write, again after an interrupted call; false (errno
+// set) when a write fails or writes nothing.
+bool WriteAll(int fd, const void* buffer, size_t size);
 int Fsync(int fd);
 int Close(int fd);
 int Rename(const char* from, const char* to);
