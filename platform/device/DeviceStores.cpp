@@ -9,7 +9,9 @@
 #include <cstring>
 #include <system_error>
 
+#include "handset/Text.h"
 #include "handset/internal/RegistryDatabase.h"
+#include "handset/internal/SqlStatement.h"
 #include "handset/internal/HostCalls.h"
 
 namespace handset {
@@ -34,32 +36,30 @@ std::optional<std::string> DamageOf(const fs::path& file) {
     return words;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  sqlite3_stmt* stmt = nullptr;
   std::string findings;
-  rc = sqlite3_prepare_v2(db, kIntegrityCheck, -1, &stmt, nullptr);
-  if (rc == SQLITE_OK) rc = SQLITE_ROW;
-  while (rc == SQLITE_ROW && (rc = host::SqlStep(stmt)) == SQLITE_ROW) {
-    const unsigned char* text = sqlite3_column_text(stmt, 0);
-    std::string line = text != nullptr ? reinterpret_cast<const char*>(text) : "";
-    if (line == "ok") continue;  // a whole file
-    // The first finding comes after a line naming the schema, which says nothing here.
-    if (line.rfind("*** in database", 0) == 0) {
-      size_t end = line.find('\n');
-      line = end == std::string::npos ? std::string() : line.substr(end + 1);
-      if (line.empty()) continue;
-    }
-    // One finding a line, said on one line.
-    for (size_t at = 0; (at = line.find_first_of("\r\n\t", at)) != std::string::npos;) line.replace(at, 1, "; ");
-    if (!findings.empty()) findings += "; ";
-    findings += line;
-  }
   std::optional<std::string> damage;
-  if (rc != SQLITE_DONE) {
-    damage = sqlite3_errmsg(db);
-  } else if (!findings.empty()) {
-    damage = "its pages fail the integrity check (" + findings + ")";
+  {
+    SqlStatement check(db, kIntegrityCheck);
+    while ((rc = check.Step()) == SQLITE_ROW) {
+      std::string line = Utf16ToUtf8(check.Text(0));
+      if (line == "ok") continue;  // a whole file
+      // The first finding comes after a line naming the schema, which says nothing here.
+      if (line.rfind("*** in database", 0) == 0) {
+        size_t end = line.find('\n');
+        line = end == std::string::npos ? std::string() : line.substr(end + 1);
+        if (line.empty()) continue;
+      }
+      // One finding a line, said on one line.
+      for (size_t at = 0; (at = line.find_first_of("\r\n\t", at)) != std::string::npos;) line.replace(at, 1, "; ");
+      if (!findings.empty()) findings += "; ";
+      findings += line;
+    }
+    if (rc != SQLITE_DONE) {
+      damage = sqlite3_errmsg(db);
+    } else if (!findings.empty()) {
+      damage = "its pages fail the integrity check (" + findings + ")";
+    }
   }
-  sqlite3_finalize(stmt);
   sqlite3_close_v2(db);
   return damage;
 }
