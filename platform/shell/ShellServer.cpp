@@ -122,7 +122,7 @@ bool ShellServer::Start() {
   }
 
   // The task bar, the input-panel button and the home screen are the shell's own windows.
-  bool smartphone = EqualsNoCase(PlatformTypeText(), u"SmartPhone");
+  const bool smartphone = !home_.PocketPc();
   ScreenSize screen = GetScreenSize();
   std::u16string barClass = smartphone ? u"MSStart" : u"HHTaskBar";
   for (const std::u16string& name : {barClass, std::u16string(u"MS_SIPBUTTON"), std::u16string(HomeScreen::kClassName)}) {
