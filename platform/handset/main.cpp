@@ -38,23 +38,24 @@ const Command* FindCommand(const std::string& name) {
   return nullptr;
 }
 
-std::string UsageText(const Command& c) {
-  const CommandSyntax syntax = {.name = c.fullName.c_str(),
-                                .synopsis = c.synopsis,
-                                .summary = c.summary,
-                                .options = kDeviceOption,
-                                .details = c.details};
-  return handset::UsageText(syntax);
+namespace {
+CommandSyntax SyntaxOf(const Command& c) {
+  return {.name = c.fullName.c_str(), .synopsis = c.synopsis, .summary = c.summary, .options = kDeviceOption,
+          .details = c.details};
 }
+}  // namespace
+
+std::string UsageText(const Command& c) { return handset::UsageText(SyntaxOf(c)); }
 
 int ShowUsage(const char* name) {
   if (const Command* c = FindCommand(name)) std::fputs(UsageText(*c).c_str(), stderr);
   return 2;
 }
 
+// Every caller names its own command, which is always registered.
 int UsageError(const char* name, const std::string& problem) {
-  std::fprintf(stderr, "handset %s: %s\nTry 'handset %s --help'.\n", name, problem.c_str(), name);
-  return 2;
+  const Command* c = FindCommand(name);
+  return c != nullptr ? CommandLineError(SyntaxOf(*c), problem) : 2;
 }
 
 }  // namespace handset::cli
