@@ -232,6 +232,31 @@ TEST_F(HomeScreenTest, KeysAndTapsChooseRowsAsTheHandsetDoes) {
   EXPECT_FALSE(home.Tap(u"Alpha", false).taken) << "and the taps";
 }
 
+// A tap at a point of the screen chooses what the screen shows there: a row, the soft key,
+// a Pocket PC's Start and the rows of its Start menu.
+TEST_F(HomeScreenTest, TapsAtAPointChooseWhatShowsThere) {
+  const ScreenSize screen{240, 320};
+  const std::string beta = "\\Program Files\\P\\beta.exe -quiet";
+  HomeScreen phone(false);
+  phone.Reload();
+  // The rows begin 44 pixels below the title bar, 20 pixels each: Alpha, Beta, Games, Gone.
+  EXPECT_EQ(Launched(phone.TapAt(10, 95, true, screen)), beta) << "the second row";
+  EXPECT_EQ(Launched(phone.TapAt(10, 300, true, screen)), beta) << "Open starts the row selected";
+  EXPECT_EQ(Launched(phone.TapAt(10, 250, true, screen)), "taken") << "below the rows";
+  EXPECT_EQ(Launched(phone.TapAt(10, 95, false, screen)), "not taken") << "a program in front has the taps";
+
+  HomeScreen pocket(true);
+  pocket.Reload();
+  EXPECT_EQ(Launched(pocket.TapAt(10, 10, false, screen)), "taken") << "Start opens the menu";
+  ASSERT_TRUE(pocket.MenuOpen());
+  // The Start menu's rows begin under the title bar.
+  EXPECT_EQ(Launched(pocket.TapAt(10, 50, false, screen)), beta) << "the menu's second row";
+  EXPECT_FALSE(pocket.MenuOpen()) << "a program started closes the menu";
+  pocket.TapAt(10, 10, false, screen);
+  EXPECT_EQ(Launched(pocket.TapAt(200, 60, false, screen)), "not taken") << "beside the menu";
+  EXPECT_FALSE(pocket.MenuOpen()) << "a tap beside the menu closes it";
+}
+
 TEST_F(HomeScreenTest, TheListFollowsTheFolder) {
   HomeScreen home(false);
   home.Reload();
