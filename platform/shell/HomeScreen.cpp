@@ -183,8 +183,8 @@ HomeScreen::Outcome HomeScreen::Tap(std::u16string_view text, bool shown) {
 
 HomeScreen::Outcome HomeScreen::TapAt(int x, int y, bool shown, ScreenSize screen) {
   auto inside = [&](const JsonValue& r) {
-    return r.IsArray() && r.Size() == 4 && x >= r[0].AsInt() && x < r[0].AsInt() + r[2].AsInt() && y >= r[1].AsInt() &&
-           y < r[1].AsInt() + r[3].AsInt();
+    const std::optional<handset::Rect> rect = windows::RectFromValue(r);
+    return rect && windows::Contains(*rect, Point{x, y});
   };
   if (pocketPc_ && y >= 0 && y < kTitleBarHeight && x >= 0 && x < kStartWidth) return Tap(kStart, shown);
   if (!ListShown(shown)) return {};

@@ -394,10 +394,7 @@ WindowHandle ShellFindWindow(std::u16string_view className, std::u16string_view 
   if (!reply || !reply->handle) return nullptr;
   WindowHandle w = HandleFromText(*reply->handle);
   if (w == nullptr || IsLocalHandle(w)) return nullptr;
-  const JsonValue& r = reply->rect ? *reply->rect : JsonValue();
-  ConnectionToShell::Get().Remember(w, Rect{static_cast<int>(r[0].AsInt()), static_cast<int>(r[1].AsInt()),
-                                          static_cast<int>(r[0].AsInt() + r[2].AsInt()),
-                                          static_cast<int>(r[1].AsInt() + r[3].AsInt())});
+  ConnectionToShell::Get().Remember(w, (reply->rect ? RectFromValue(*reply->rect) : std::nullopt).value_or(Rect{}));
   return w;
 }
 

@@ -61,6 +61,12 @@ JsonValue RectValue(const Rect& r) {
   return v;
 }
 
+std::optional<Rect> RectFromValue(const JsonValue& v) {
+  if (!v.IsArray() || v.Size() != 4) return std::nullopt;
+  const int left = static_cast<int>(v[0].AsInt()), top = static_cast<int>(v[1].AsInt());
+  return Rect{left, top, left + static_cast<int>(v[2].AsInt()), top + static_cast<int>(v[3].AsInt())};
+}
+
 const char* ScreenKindName(ScreenKind kind) {
   switch (kind) {
     case ScreenKind::kWindow: return "window";

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "handset/Json.h"
@@ -23,6 +24,8 @@ std::shared_ptr<WindowObject> Object(WindowHandle handle);
 JsonValue DescribeTopLevel(WindowHandle window);
 // A rectangle as the screen reads it: [left, top, width, height].
 JsonValue RectValue(const Rect& r);
+// The rectangle RectValue wrote; nullopt when `v` is no array of four numbers.
+std::optional<Rect> RectFromValue(const JsonValue& v);
 
 // Whether a point lies inside a rectangle (its right and bottom edges outside).
 inline bool Contains(const Rect& r, Point p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
