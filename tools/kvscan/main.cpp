@@ -156,10 +156,9 @@ bool ParseOptions(int argc, char** argv, KvscanOptions& o, int& exitCode) {
     exitCode = handset::CommandLineError(kSyntax, "--move and --copy cannot be used together");
     return false;
   }
-  for (const std::string* dir : {&o.moveTo, &o.copyTo}) {
-    if (args.Has(dir == &o.moveTo ? "move" : "copy") && dir->empty()) {
-      exitCode = handset::CommandLineError(kSyntax, std::string("--") + (dir == &o.moveTo ? "move" : "copy") +
-                                                        " needs a folder");
+  for (const char* option : {"move", "copy"}) {
+    if (args.Has(option) && args.Value(option)->empty()) {
+      exitCode = handset::CommandLineError(kSyntax, std::string("--") + option + " needs a folder");
       return false;
     }
   }
