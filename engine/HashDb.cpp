@@ -175,9 +175,8 @@ int64_t HashDb::Find(Kind kind, uint64_t size, const uint8_t* digest) const {
 }
 
 std::string_view HashDb::NameText(uint32_t index) const {
-  const char* text = reinterpret_cast<const char*>(m_nameRecords) + static_cast<size_t>(index) * NameRecord::kFileSize;
-  const void* zero = std::memchr(text, 0, NameRecord::kTextSize);
-  return std::string_view(text, zero ? static_cast<const char*>(zero) - text : NameRecord::kTextSize);
+  const uint8_t* record = m_nameRecords + static_cast<size_t>(index) * NameRecord::kFileSize;
+  return NameRecord::TextAt(reinterpret_cast<const char*>(record));
 }
 
 std::u16string HashDb::Name(const Entry& entry) const {

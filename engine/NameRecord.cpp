@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-std::string_view NameRecord::Text() const {
-  const void* zero = std::memchr(text, 0, kTextSize);
-  size_t length = zero ? static_cast<const char*>(zero) - text : kTextSize;
-  return std::string_view(text, length);
+std::string_view NameRecord::TextAt(const char* bytes) {
+  const void* zero = std::memchr(bytes, 0, kTextSize);
+  size_t length = zero ? static_cast<const char*>(zero) - bytes : kTextSize;
+  return std::string_view(bytes, length);
 }

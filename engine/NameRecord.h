@@ -16,5 +16,7 @@ struct NameRecord {
   uint8_t reserved[4] = {};
 
   // The text up to its first zero byte, all 32 bytes when there is none.
-  std::string_view Text() const;
+  std::string_view Text() const { return TextAt(text); }
+  // The same of the 32 text bytes at `bytes`, a record where a file's image holds it.
+  static std::string_view TextAt(const char* bytes);
 };
