@@ -20,6 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The file names of the device's stores, in the order they are checked.
+constexpr const char* kStoreFiles[] = {"registry.sqlite", "messages.sqlite", "contacts.sqlite"};
+
 constexpr int kBusyTimeoutMs = 30000;
 // Enough of the integrity check's findings to say what is wrong, not every page of it.
 constexpr const char* kIntegrityCheck = "PRAGMA integrity_check(4)";
@@ -74,14 +77,9 @@ std::string DateStamp(std::time_t when) {
 
 }  // namespace
 
-const std::vector<std::string>& DeviceStoreFiles() {
-  static const std::vector<std::string> files = {"registry.sqlite", "messages.sqlite", "contacts.sqlite"};
-  return files;
-}
-
 std::vector<StoreDamage> CheckDeviceStores(const Device& device) {
   std::vector<StoreDamage> damaged;
-  for (const std::string& name : DeviceStoreFiles()) {
+  for (const std::string name : kStoreFiles) {
     const fs::path file = device.Root() / name;
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0) {

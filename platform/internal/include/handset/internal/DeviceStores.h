@@ -18,9 +18,6 @@ struct StoreDamage {
   std::string words;  // what is wrong with it ("the file is empty", SQLite's findings)
 };
 
-// The file names of the device's stores, in the order they are checked.
-const std::vector<std::string>& DeviceStoreFiles();
-
 // Checks every store file of the device that exists: a file that is empty, not a regular
 // file, not a database or that fails the database's integrity check is damaged. A missing
 // file is none: the store begins empty when it is first used.
